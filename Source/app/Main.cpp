@@ -1,0 +1,3 @@
+#include "MorivaneApp.h"
+
+START_JUCE_APPLICATION (mv::MorivaneApp)

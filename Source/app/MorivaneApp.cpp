@@ -1,0 +1,83 @@
+#include "MorivaneApp.h"
+
+#include "i18n/Languages.h"
+#include "i18n/NoteNames.h"
+#include "i18n/ProductName.h"
+#include "i18n/Translation.h"
+#include "i18n/Utf8.h"
+
+#include <clocale>
+
+namespace mv
+{
+namespace
+{
+class MainWindow : public juce::DocumentWindow
+{
+public:
+    MainWindow()
+        : DocumentWindow (utf8 (productName), juce::Colour (0xff1d2230), DocumentWindow::allButtons)
+    {
+        setUsingNativeTitleBar (true);
+        setResizable (true, false);
+        setResizeLimits (900, 560, 4000, 3000);
+        centreWithSize (1280, 800);
+        setVisible (true);
+    }
+
+    void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+};
+
+/** The value that follows an option ("--lang de"), or an empty text. */
+juce::String optionValue (const juce::StringArray& words, const char* option)
+{
+    const int index = words.indexOf (option);
+    return index >= 0 && index + 1 < words.size() ? words[index + 1] : juce::String();
+}
+} // namespace
+
+const juce::String MorivaneApp::getApplicationName()
+{
+    return utf8 (productName);
+}
+
+const juce::String MorivaneApp::getApplicationVersion()
+{
+    return JUCE_APPLICATION_VERSION_STRING;
+}
+
+void MorivaneApp::initialise (const juce::String& commandLine)
+{
+    // Case folding of accented letters needs a UTF-8 character type; numbers stay in "C".
+    std::setlocale (LC_CTYPE, "C.UTF-8");
+
+    juce::StringArray words;
+    words.addTokens (commandLine, true);
+    words.trim();
+    for (auto& word : words)
+        word = word.unquoted();
+
+    auto language = optionValue (words, "--lang");
+    if (i18n::normaliseLanguageCode (language).isEmpty())
+        language = i18n::systemLanguage();
+    if (! i18n::setLanguage (language))
+        i18n::setLanguage ("en");
+
+    i18n::setNoteLetters (words.contains ("--letters"));
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        juce::Logger::writeToLog (utf8 ("Aucun écran disponible : la fenêtre ne peut pas s'ouvrir."));
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
+    mainWindow = std::make_unique<MainWindow>();
+}
+
+void MorivaneApp::shutdown()
+{
+    mainWindow.reset();
+}
+} // namespace mv

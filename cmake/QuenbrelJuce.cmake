@@ -1,0 +1,50 @@
+# JUCE from Debian's juce-modules-source, compiled once into qp_juce.
+# Everything else links qp_juce and sees the modules' headers and definitions through it.
+
+find_package (JUCE CONFIG REQUIRED)
+find_package (PkgConfig REQUIRED)
+# Debian's JUCE uses the system codecs without linking them.
+pkg_check_modules (QP_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)
+
+add_library (qp_warnings INTERFACE)
+target_compile_options (qp_warnings INTERFACE -Wall -Wextra)
+
+add_library (qp_juce STATIC)
+
+target_link_libraries (qp_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_data_structures
+        juce::juce_events
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_cryptography
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags
+        PkgConfig::QP_CODECS)
+
+target_compile_definitions (qp_juce
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_APPLICATION_NAME_STRING="Quenbrel Piano"
+        JUCE_APPLICATION_VERSION_STRING="${PROJECT_VERSION}"
+    INTERFACE
+        $<TARGET_PROPERTY:qp_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories (qp_juce INTERFACE $<TARGET_PROPERTY:qp_juce,INCLUDE_DIRECTORIES>)
+
+# The JUCE modules' own sources are not ours to warn about.
+set_target_properties (qp_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
