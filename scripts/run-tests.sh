@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer,
+# Sets up the machine, builds the tests (QP_JOBS parallel jobs, default: all cores) with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and runs the whole suite through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
 
-jobs=$(nproc)
+jobs=${QP_JOBS:-$(nproc)}
 build=build-tests
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQP_SANITIZE=ON \
       -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" >/dev/null
