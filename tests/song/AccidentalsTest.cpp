@@ -19,7 +19,7 @@ TEST (Accidentals, AlterationInBothWritings)
         { 61, -1, -3, -1, -1 }, { 61, 1, -3, 1, 1 },  { 62, 2, 0, 0, 2 }, // C double sharp
         { 61, 2, -3, -1, 2 },                         // B double sharp: simple writing follows the key
         { 61, 2, 0, 1, 2 },     { 59, -1, 0, 0, -1 }, // C flat
-        { 64, -2, 0, 0, -2 },                         // F double flat
+        { 62, -2, 0, 0, -2 },                         // E double flat
         { 62, 1, 0, 0, 0 },                           // D as C# would be a black letter: not a spelling
         { 0, 1, 0, 0, 0 },                            // the natural below 0 is outside the keys
         { 127, -1, 0, 0, 0 },                         // the natural above 127 too
