@@ -18,6 +18,4 @@ enum class Division
 
 constexpr int divisionCount = 4;
 
-/** True for the numbers 0 to 3. */
-constexpr bool isDivisionNumber (int number) noexcept { return number >= 0 && number < divisionCount; }
 } // namespace mv::organ
