@@ -6,8 +6,11 @@
 
 namespace mv::organ
 {
-/** The four divisions of the organ. Inside the sound engine a division travels as a MIDI
-    channel: great organ 1, swell 3, positive 4, pedal 2.
+/** The four divisions of the organ: which keyboard (or the pedalboard) a pipe rank belongs to.
+
+    The numbers are stored in the organ console settings and index the engine's divisions, so
+    they must not change. Inside the sound engine a division travels as a MIDI channel: great
+    organ 1, swell 3, positive 4, pedal 2.
 */
 enum class Division : int
 {
