@@ -3,6 +3,7 @@
 
 #include "LessonTestHelpers.h"
 #include "practice/Scoring.h"
+#include "song/BuiltInSongs.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +14,15 @@ using namespace lessontest;
 
 namespace
 {
-/** "Ode à la joie (deux mains)" of the demonstration songs: 30 right-hand and 8 left-hand notes
-    over 32 beats at 84 beats per minute. */
+/** "Ode à la joie (deux mains)": 30 right-hand and 8 left-hand notes over 32 beats at 84 beats
+    per minute. */
 Song odeToJoy()
 {
-    Song song;
-    song.tempo = 84;
-    const auto addHand = [&song] (int hand, std::initializer_list<std::pair<int, double>> table)
-    {
-        double start = 0;
-        for (const auto& [pitch, length] : table)
-        {
-            song.notes.push_back ({ start, length, pitch, hand });
-            start += length;
-        }
-    };
-    addHand (0,
-             { { 64, 1 }, { 64, 1 }, { 65, 1 }, { 67, 1 },   { 67, 1 },   { 65, 1 },   { 64, 1 }, { 62, 1 },
-               { 60, 1 }, { 60, 1 }, { 62, 1 }, { 64, 1 },   { 64, 1.5 }, { 62, 0.5 }, { 62, 2 }, { 64, 1 },
-               { 64, 1 }, { 65, 1 }, { 67, 1 }, { 67, 1 },   { 65, 1 },   { 64, 1 },   { 62, 1 }, { 60, 1 },
-               { 60, 1 }, { 62, 1 }, { 64, 1 }, { 62, 1.5 }, { 60, 0.5 }, { 60, 2 } });
-    addHand (1, { { 48, 4 }, { 55, 4 }, { 48, 4 }, { 55, 4 }, { 48, 4 }, { 55, 4 }, { 48, 4 }, { 48, 4 } });
-    song.sort();
-    return song;
+    for (auto& song : builtInSongs())
+        if (song.id == "builtin:ode-a-la-joie")
+            return song;
+    ADD_FAILURE() << "no built-in song builtin:ode-a-la-joie";
+    return {};
 }
 
 struct Script
