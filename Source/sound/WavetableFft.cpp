@@ -1,0 +1,67 @@
+#include "sound/WavetableFft.h"
+
+#include <cmath>
+#include <utility>
+
+namespace vesk::sarnel
+{
+WavetableFft::WavetableFft (int size)
+    : length (size)
+    , twiddles ((size_t) (size / 2))
+{
+    // Each twiddle is computed directly rather than by recurrence, so long transforms keep
+    // full precision.
+    const double twoPi = 2.0 * 3.14159265358979323846;
+    for (int k = 0; k < size / 2; ++k)
+    {
+        const double angle = twoPi * k / size;
+        twiddles[(size_t) k] = { std::cos (angle), std::sin (angle) };
+    }
+}
+
+void WavetableFft::perform (std::complex<double>* data, int sign) const
+{
+    const int n = length;
+    for (int i = 1, j = 0; i < n; ++i)
+    {
+        int bit = n >> 1;
+        for (; (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+        j |= bit;
+        if (i < j)
+            std::swap (data[i], data[j]);
+    }
+
+    // Plain doubles: the library's complex product checks for infinities on every call.
+    auto* const values = reinterpret_cast<double*> (data);
+    const auto* const table = reinterpret_cast<const double*> (twiddles.data());
+    const double imagSign = sign >= 0 ? 1.0 : -1.0;
+
+    for (int m = 2; m <= n; m <<= 1)
+    {
+        const int half = m / 2;
+        const int stride = n / m; // exp (2 pi i k / m) = twiddle k x stride
+        for (int k = 0; k < half; ++k)
+        {
+            const double wr = table[2 * k * stride];
+            const double wi = imagSign * table[2 * k * stride + 1];
+            for (int start = k; start < n; start += m)
+            {
+                double* const a = values + 2 * start;
+                double* const b = values + 2 * (start + half);
+                const double tr = wr * b[0] - wi * b[1];
+                const double ti = wr * b[1] + wi * b[0];
+                b[0] = a[0] - tr;
+                b[1] = a[1] - ti;
+                a[0] += tr;
+                a[1] += ti;
+            }
+        }
+    }
+}
+
+void transformInPlace (std::complex<double>* data, int size, int sign)
+{
+    WavetableFft (size).perform (data, sign);
+}
+} // namespace vesk::sarnel
