@@ -16,6 +16,10 @@ float value (const Preset& p, int index) { return (float) p[(size_t) index]; }
 
 constexpr double reverbBaseTimes[8] = { 0.0317, 0.0379, 0.0413, 0.0471, 0.0539, 0.0593, 0.0671, 0.0733 };
 constexpr double diffuserTimes[4] = { 0.0047, 0.0036, 0.0127, 0.0093 };
+
+/** A read delay kept inside a line: 1 .. limit, and 1 for a value that is not a number, so a
+    bad parameter can never send a read outside its buffer. */
+float delayWithin (float samples, float limit) { return samples >= 1.0f ? std::min (samples, limit) : 1.0f; }
 } // namespace
 
 EffectSettings EffectSettings::fromPreset (const Preset& p, double tempo)
@@ -194,8 +198,8 @@ void Effects::chorus (float* left, float* right, int count, const EffectSettings
             for (int k = 0; k < 2; ++k)
             {
                 const double sweep = std::sin (2.0 * pi * (h + 0.5 * k)) * 0.5 + 0.5;
-                const float d = std::clamp ((float) ((sweep * s.chorusDepth * 0.012 + 0.007) * sampleRate),
-                                            1.0f, maxDelay);
+                const float d =
+                    delayWithin ((float) ((sweep * s.chorusDepth * 0.012 + 0.007) * sampleRate), maxDelay);
                 wet += chorusLines[(size_t) c].read (d);
             }
             wet *= 0.5f;
@@ -211,7 +215,7 @@ void Effects::chorus (float* left, float* right, int count, const EffectSettings
 void Effects::delay (float* left, float* right, int count, const EffectSettings& s)
 {
     const int length = delayLines[0].length();
-    const float target = std::clamp (s.delayTime * sampleRate, 1.0f, (float) (length - 4));
+    const float target = delayWithin (s.delayTime * sampleRate, (float) (length - 4));
     if (delayTimeInUse < 0.0f)
         delayTimeInUse = target;
     const float glide = (float) (1.0 - std::exp (-1.0 / (0.08 * sampleRate)));
@@ -221,7 +225,7 @@ void Effects::delay (float* left, float* right, int count, const EffectSettings&
     for (int i = 0; i < count; ++i)
     {
         delayTimeInUse += (target - delayTimeInUse) * glide;
-        const float d = std::clamp (delayTimeInUse, 1.0f, (float) (length - 2));
+        const float d = delayWithin (delayTimeInUse, (float) (length - 2));
 
         toneState[0] += (delayLines[0].read (d) - toneState[0]) * tone;
         toneState[1] += (delayLines[1].read (d) - toneState[1]) * tone;
@@ -262,8 +266,7 @@ void Effects::reverb (float* left, float* right, int count, const EffectSettings
 
     std::array<float, 4> diffuserDelays{};
     for (size_t i = 0; i < 4; ++i)
-        diffuserDelays[i] =
-            std::clamp ((float) (diffuserTimes[i] * r), 1.0f, (float) (diffusers[i].length() - 2));
+        diffuserDelays[i] = delayWithin ((float) (diffuserTimes[i] * r), (float) (diffusers[i].length() - 2));
 
     const float lineLimit = (float) (reverbLines[0].length() - 2);
     const float modulationDepth = (float) (0.0004 * r);
@@ -287,7 +290,7 @@ void Effects::reverb (float* left, float* right, int count, const EffectSettings
             float d = lengths[i];
             if (i < 4)
                 d += (float) std::sin (2.0 * pi * (0.25 * (double) i + reverbPhase)) * modulationDepth;
-            d = std::clamp (d, 1.0f, lineLimit);
+            d = delayWithin (d, lineLimit);
             dampingState[i] += (reverbLines[i].read (d) - dampingState[i]) * damping;
             y[i] = dampingState[i];
         }

@@ -1,4 +1,5 @@
 #include "sound/SynthParameters.h"
+#include "sound/InstrumentCatalogue.h"
 #include "sound/SynthPresets.h"
 
 #include <gtest/gtest.h>
@@ -383,5 +384,27 @@ TEST (SynthPresets, EachPresetChangesExactlyItsValues)
         EXPECT_EQ (actual[param::voicePolyphony], 12.0);
         EXPECT_EQ (actual[param::voiceBendRange], 2.0);
     }
+}
+
+// The catalogue's synthesiser rows name the presets of the sound list, and each is a real sound.
+TEST (SynthPresets, CatalogueRowsNameTheirPresets)
+{
+    const std::map<std::string, int> presetOfRow = {
+        { "synthe-solo", 1 },  { "basse-vibrante", 2 },  { "synthe-cristal", 3 },
+        { "nappe-voix", 4 },   { "synthe-tirettes", 5 }, { "synthe-solo-synchro", 7 },
+        { "synthe-large", 9 }, { "basse-profonde", 11 },
+    };
+    int synthRows = 0;
+    for (const auto& row : mv::instruments::catalogue)
+    {
+        if (row.engine != mv::instruments::synthEngine)
+            continue;
+        ++synthRows;
+        ASSERT_TRUE (presetOfRow.count (row.identifier)) << row.identifier;
+        EXPECT_EQ (row.modelOrPreset, presetOfRow.at (row.identifier)) << row.identifier;
+        EXPECT_NE (makePreset (row.modelOrPreset), defaultPreset()) << row.identifier;
+        EXPECT_TRUE (presetChanges.count (row.modelOrPreset)) << row.identifier;
+    }
+    EXPECT_EQ (synthRows, 8);
 }
 } // namespace
