@@ -55,8 +55,9 @@ WavetableFamily WavetableBank::makeFamily (std::string name, const SpectrumFunct
 
     auto spectrum = std::make_unique<Spectrum>();
     std::vector<std::complex<double>> buffer (2048);
-    const WavetableFft transforms[] = { WavetableFft (256), WavetableFft (512), WavetableFft (1024),
-                                        WavetableFft (2048) };
+    std::vector<double> samples (2048);
+    RealWavetableFft transforms[] = { RealWavetableFft (256), RealWavetableFft (512), RealWavetableFft (1024),
+                                      RealWavetableFft (2048) };
 
     for (int frame = 0; frame < F::frameCount; ++frame)
     {
@@ -72,7 +73,7 @@ WavetableFamily WavetableBank::makeFamily (std::string name, const SpectrumFunct
             const int h = F::highestHarmonic (level);
             const double scale = n / 2048.0;
 
-            std::fill (buffer.begin(), buffer.begin() + n, std::complex<double>{});
+            std::fill_n (reinterpret_cast<double*> (buffer.data()), 2 * n, 0.0);
             for (int k = 1; k <= h; ++k)
             {
                 buffer[(size_t) k] = scale * spectrum->bins[(size_t) k];
@@ -80,11 +81,11 @@ WavetableFamily WavetableBank::makeFamily (std::string name, const SpectrumFunct
             }
 
             const int which = n == 256 ? 0 : n == 512 ? 1 : n == 1024 ? 2 : 3;
-            transforms[which].perform (buffer.data(), +1);
+            transforms[which].inverse (buffer.data(), samples.data());
 
             float* const out = frameStart + F::levelOffsets[(size_t) level];
             for (int s = 0; s < n; ++s)
-                out[s] = (float) (buffer[(size_t) s].real() / n);
+                out[s] = (float) (samples[(size_t) s] / n);
             out[n] = out[0];
         }
 

@@ -60,6 +60,61 @@ void WavetableFft::perform (std::complex<double>* data, int sign) const
     }
 }
 
+RealWavetableFft::RealWavetableFft (int size)
+    : length (size)
+    , half (size / 2)
+    , full (size)
+    , work ((size_t) (size / 2))
+{
+}
+
+void RealWavetableFft::inverse (const std::complex<double>* spectrum, double* samples)
+{
+    // Even samples come from X[k] + X[k + n/2], odd ones from (X[k] - X[k + n/2]) W^k with
+    // W = exp (2 pi i / n); both are real, so one transform of n/2 carries them as its real and
+    // imaginary parts.
+    const int h = length / 2;
+    for (int k = 0; k < h; ++k)
+    {
+        const auto a = spectrum[k], b = spectrum[k + h];
+        const auto even = a + b;
+        const auto d = a - b;
+        const auto w = full.twiddle (k);
+        const std::complex<double> odd (d.real() * w.real() - d.imag() * w.imag(),
+                                        d.real() * w.imag() + d.imag() * w.real());
+        work[(size_t) k] = { even.real() - odd.imag(), even.imag() + odd.real() };
+    }
+    half.perform (work.data(), +1);
+    for (int m = 0; m < h; ++m)
+    {
+        samples[2 * m] = work[(size_t) m].real();
+        samples[2 * m + 1] = work[(size_t) m].imag();
+    }
+}
+
+void RealWavetableFft::forward (const double* samples, std::complex<double>* bins)
+{
+    const int h = length / 2;
+    for (int m = 0; m < h; ++m)
+        work[(size_t) m] = { samples[2 * m], samples[2 * m + 1] };
+    half.perform (work.data(), -1);
+
+    // Split the half-length result into the spectra of the even and odd samples, then join
+    // them with the twiddles exp (-2 pi i k / n).
+    for (int k = 0; k < h; ++k)
+    {
+        const auto z = work[(size_t) k];
+        const auto zc = std::conj (work[(size_t) ((h - k) % h)]);
+        const std::complex<double> even = 0.5 * (z + zc);
+        const std::complex<double> diff = 0.5 * (z - zc); // = i x odd
+        const std::complex<double> odd (diff.imag(), -diff.real());
+        const auto w = std::conj (full.twiddle (k));
+        bins[k] = even
+                  + std::complex<double> (odd.real() * w.real() - odd.imag() * w.imag(),
+                                          odd.real() * w.imag() + odd.imag() * w.real());
+    }
+}
+
 void transformInPlace (std::complex<double>* data, int size, int sign)
 {
     WavetableFft (size).perform (data, sign);

@@ -59,15 +59,18 @@ constexpr int drawbarSettings[8][9] = {
 void addMeasured (Spectrum& spectrum, const std::function<double (double)>& waveform)
 {
     constexpr int length = 8192;
-    std::vector<std::complex<double>> buffer ((size_t) length);
-    for (int i = 0; i < length; ++i)
-        buffer[(size_t) i] = { waveform ((double) i / length), 0.0 };
+    // Kept per thread: the bank is built on one thread, but nothing stops two callers.
+    thread_local RealWavetableFft transform (length);
+    thread_local std::vector<double> samples ((size_t) length);
+    thread_local std::vector<std::complex<double>> bins ((size_t) length / 2);
 
-    static const WavetableFft transform (length); // built on the bank's first (and only) build
-    transform.perform (buffer.data(), -1);
+    for (int i = 0; i < length; ++i)
+        samples[(size_t) i] = waveform ((double) i / length);
+
+    transform.forward (samples.data(), bins.data());
 
     for (int k = 1; k <= topHarmonic; ++k)
-        spectrum.bins[(size_t) k] += 0.25 * buffer[(size_t) k];
+        spectrum.bins[(size_t) k] += 0.25 * bins[(size_t) k];
 }
 
 void basic (double p, Spectrum& s)

@@ -195,6 +195,20 @@ TEST (WavetableSpectrum, TransformRoundTripScalesBySize)
     vesk::sarnel::transformInPlace (data.data(), 64, +1);
     for (size_t i = 0; i < data.size(); ++i)
         EXPECT_NEAR (std::abs (data[i] / 64.0 - original[i]), 0.0, 1e-12) << i;
+
+    // The real-signal forms agree with the complex transform.
+    std::vector<double> real (64), back (64);
+    std::vector<std::complex<double>> full (64), half (32);
+    for (size_t i = 0; i < real.size(); ++i)
+        full[i] = real[i] = std::sin (0.3 * (double) i) + 0.25 * std::cos (2.9 * (double) i);
+    vesk::sarnel::RealWavetableFft realFft (64);
+    realFft.forward (real.data(), half.data());
+    vesk::sarnel::transformInPlace (full.data(), 64, -1);
+    for (size_t k = 0; k < half.size(); ++k)
+        EXPECT_NEAR (std::abs (half[k] - full[k]), 0.0, 1e-12) << k;
+    realFft.inverse (full.data(), back.data());
+    for (size_t i = 0; i < real.size(); ++i)
+        EXPECT_NEAR (back[i] / 64.0, real[i], 1e-12) << i;
 }
 
 // The bank is built once per process, whichever thread asks first; its build time is reported.
