@@ -7,11 +7,9 @@ namespace
 {
 void useGerman()
 {
-    static const bool ready = mv::i18n::setCatalogues (
-        "de",
-        juce::JSON::parse (R"({ "Lecture": "Wiedergabe",
+    static const bool ready = mv::i18n::setCatalogues ("de", juce::JSON::parse (R"({ "Lecture": "Wiedergabe",
                                 "%1 notes": { "one": "%1 Note", "other": "%1 Noten" } })"),
-        juce::JSON::parse (R"({ "Pause": "Pause" })"));
+                                                       juce::JSON::parse (R"({ "Pause": "Pause" })"));
     juce::ignoreUnused (ready);
 }
 

@@ -36,15 +36,9 @@ juce::String optionValue (const juce::StringArray& words, const char* option)
 }
 } // namespace
 
-const juce::String MorivaneApp::getApplicationName()
-{
-    return utf8 (productName);
-}
+const juce::String MorivaneApp::getApplicationName() { return utf8 (productName); }
 
-const juce::String MorivaneApp::getApplicationVersion()
-{
-    return JUCE_APPLICATION_VERSION_STRING;
-}
+const juce::String MorivaneApp::getApplicationVersion() { return JUCE_APPLICATION_VERSION_STRING; }
 
 void MorivaneApp::initialise (const juce::String& commandLine)
 {
@@ -60,7 +54,7 @@ void MorivaneApp::initialise (const juce::String& commandLine)
     auto language = optionValue (words, "--lang");
     if (i18n::normaliseLanguageCode (language).isEmpty())
         language = i18n::systemLanguage();
-    if (! i18n::setLanguage (language))
+    if (!i18n::setLanguage (language))
         i18n::setLanguage ("en");
 
     i18n::setNoteLetters (words.contains ("--letters"));
@@ -76,8 +70,5 @@ void MorivaneApp::initialise (const juce::String& commandLine)
     mainWindow = std::make_unique<MainWindow>();
 }
 
-void MorivaneApp::shutdown()
-{
-    mainWindow.reset();
-}
+void MorivaneApp::shutdown() { mainWindow.reset(); }
 } // namespace mv

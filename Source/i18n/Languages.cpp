@@ -116,7 +116,8 @@ juce::String normaliseLanguageCode (const juce::String& code)
     if (auto* language = findLanguage (trimmed))
         return language->code;
 
-    const auto primary = trimmed.replaceCharacter ('_', '-').toLowerCase().upToFirstOccurrenceOf ("-", false, false);
+    const auto primary =
+        trimmed.replaceCharacter ('_', '-').toLowerCase().upToFirstOccurrenceOf ("-", false, false);
 
     static const std::pair<const char*, const char*> aliases[] = {
         { "zh", "zh-Hant" }, { "fil", "tl" }, { "no", "nb" }, { "nn", "nb" }, { "in", "id" }, { "sh", "sr" },

@@ -9,11 +9,11 @@ namespace mv::i18n
 {
 namespace
 {
-std::atomic<bool> letterNamesForced { false };
+std::atomic<bool> letterNamesForced{ false };
 
 const std::array<juce::String, 7>& letterNames()
 {
-    static const std::array<juce::String, 7> names { "C", "D", "E", "F", "G", "A", "B" };
+    static const std::array<juce::String, 7> names{ "C", "D", "E", "F", "G", "A", "B" };
     return names;
 }
 
@@ -25,17 +25,20 @@ const std::array<juce::String, 7>& namesInUse (const State& state)
     return state.language->noteNames;
 }
 
-int pitchClass (int pitch)
-{
-    return ((pitch % 12) + 12) % 12;
-}
+int pitchClass (int pitch) { return ((pitch % 12) + 12) % 12; }
 
 bool isBlackKey (int pitchClassValue)
 {
     switch (pitchClassValue)
     {
-        case 1: case 3: case 6: case 8: case 10: return true;
-        default: return false;
+        case 1:
+        case 3:
+        case 6:
+        case 8:
+        case 10:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -50,11 +53,16 @@ const char* accidentalText (int alteration)
 {
     switch (alteration)
     {
-        case -2: return "bb";
-        case -1: return "b";
-        case 1: return "#";
-        case 2: return "##";
-        default: return "";
+        case -2:
+            return "bb";
+        case -1:
+            return "b";
+        case 1:
+            return "#";
+        case 2:
+            return "##";
+        default:
+            return "";
     }
 }
 
@@ -73,14 +81,22 @@ int letterIndex (juce::juce_wchar c)
 {
     switch (c)
     {
-        case 'C': return 0;
-        case 'D': return 1;
-        case 'E': return 2;
-        case 'F': return 3;
-        case 'G': return 4;
-        case 'A': return 5;
-        case 'B': return 6;
-        default: return -1;
+        case 'C':
+            return 0;
+        case 'D':
+            return 1;
+        case 'E':
+            return 2;
+        case 'F':
+            return 3;
+        case 'G':
+            return 4;
+        case 'A':
+            return 5;
+        case 'B':
+            return 6;
+        default:
+            return -1;
     }
 }
 
@@ -103,15 +119,9 @@ int readPitchName (const juce::String& text, int pos, int& letter, int& alterati
 }
 } // namespace
 
-void setNoteLetters (bool useLetters)
-{
-    letterNamesForced.store (useLetters);
-}
+void setNoteLetters (bool useLetters) { letterNamesForced.store (useLetters); }
 
-bool noteLetters()
-{
-    return letterNamesForced.load();
-}
+bool noteLetters() { return letterNamesForced.load(); }
 
 juce::String noteName (int pitch)
 {
@@ -185,7 +195,8 @@ juce::String localiseChordSymbol (const juce::String& symbol)
     // A bass is "/" + pitch name ending exactly at the end of the symbol.
     int qualityEnd = symbol.length();
     int bassLetter = -1, bassAlteration = 0;
-    for (int slash = symbol.indexOfChar (rootLength, '/'); slash >= 0; slash = symbol.indexOfChar (slash + 1, '/'))
+    for (int slash = symbol.indexOfChar (rootLength, '/'); slash >= 0;
+         slash = symbol.indexOfChar (slash + 1, '/'))
     {
         int letter = 0, alteration = 0;
         const int length = readPitchName (symbol, slash + 1, letter, alteration);

@@ -23,7 +23,7 @@ juce::String pluralCategory (const juce::String& code, int count)
     const auto n = std::llabs ((long long) count);
     const int i = (int) (n % 10);
     const int h = (int) (n % 100);
-    const bool fewEnding = between (i, 2, 4) && ! between (h, 12, 14);
+    const bool fewEnding = between (i, 2, 4) && !between (h, 12, 14);
     const bool oneEnding = i == 1 && h != 11;
 
     if (isAny (code, { "ja", "zh-Hant", "id", "th", "vi" }))
@@ -65,10 +65,14 @@ juce::String pluralCategory (const juce::String& code, int count)
 
     if (code == "ga")
     {
-        if (n == 1) return "one";
-        if (n == 2) return "two";
-        if (n >= 3 && n <= 6) return "few";
-        if (n >= 7 && n <= 10) return "many";
+        if (n == 1)
+            return "one";
+        if (n == 2)
+            return "two";
+        if (n >= 3 && n <= 6)
+            return "few";
+        if (n >= 7 && n <= 10)
+            return "many";
         return "other";
     }
 
@@ -76,31 +80,46 @@ juce::String pluralCategory (const juce::String& code, int count)
     {
         switch (n)
         {
-            case 0: return "zero";
-            case 1: return "one";
-            case 2: return "two";
-            case 3: return "few";
-            case 6: return "many";
-            default: return "other";
+            case 0:
+                return "zero";
+            case 1:
+                return "one";
+            case 2:
+                return "two";
+            case 3:
+                return "few";
+            case 6:
+                return "many";
+            default:
+                return "other";
         }
     }
 
     if (code == "mt")
     {
-        if (n == 1) return "one";
-        if (n == 2) return "two";
-        if (n == 0 || between (h, 3, 10)) return "few";
-        if (between (h, 11, 19)) return "many";
+        if (n == 1)
+            return "one";
+        if (n == 2)
+            return "two";
+        if (n == 0 || between (h, 3, 10))
+            return "few";
+        if (between (h, 11, 19))
+            return "many";
         return "other";
     }
 
     if (code == "ar")
     {
-        if (n == 0) return "zero";
-        if (n == 1) return "one";
-        if (n == 2) return "two";
-        if (between (h, 3, 10)) return "few";
-        if (between (h, 11, 99)) return "many";
+        if (n == 0)
+            return "zero";
+        if (n == 1)
+            return "one";
+        if (n == 2)
+            return "two";
+        if (between (h, 3, 10))
+            return "few";
+        if (between (h, 11, 99))
+            return "many";
         return "other";
     }
 

@@ -15,7 +15,8 @@ juce::String variable (const char* name)
 /** "fr_FR.UTF-8@euro" -> "fr_FR"; the C locale names no language. */
 juce::String languagePart (const juce::String& localeName)
 {
-    auto code = localeName.upToFirstOccurrenceOf (".", false, false).upToFirstOccurrenceOf ("@", false, false);
+    auto code =
+        localeName.upToFirstOccurrenceOf (".", false, false).upToFirstOccurrenceOf ("@", false, false);
     if (code == "C" || code == "POSIX")
         return {};
     return code;

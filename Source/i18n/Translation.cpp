@@ -18,7 +18,7 @@ std::shared_ptr<const State> makeInitialState()
 
 std::atomic<std::shared_ptr<const State>>& stateSlot()
 {
-    static std::atomic<std::shared_ptr<const State>> slot { makeInitialState() };
+    static std::atomic<std::shared_ptr<const State>> slot{ makeInitialState() };
     return slot;
 }
 
@@ -42,10 +42,7 @@ const juce::String& otherCategory()
     return other;
 }
 
-void log (const juce::String& message)
-{
-    juce::Logger::writeToLog (message);
-}
+void log (const juce::String& message) { juce::Logger::writeToLog (message); }
 } // namespace
 
 juce::String CatalogueEntry::text (const juce::String& category) const
@@ -62,15 +59,9 @@ juce::String CatalogueEntry::text (const juce::String& category) const
     return forms.empty() ? juce::String() : forms.begin()->second;
 }
 
-std::shared_ptr<const State> currentState()
-{
-    return stateSlot().load();
-}
+std::shared_ptr<const State> currentState() { return stateSlot().load(); }
 
-void publishState (State state)
-{
-    stateSlot().store (std::make_shared<const State> (std::move (state)));
-}
+void publishState (State state) { stateSlot().store (std::make_shared<const State> (std::move (state))); }
 
 juce::String translate (const char* frenchText)
 {
@@ -100,8 +91,9 @@ juce::String substituteArgs (const juce::String& text, const std::vector<juce::S
     for (size_t pos = 0; pos < source.size();)
     {
         const char c = source[pos];
-        const bool isMarker = c == '%' && pos + 1 < source.size() && source[pos + 1] >= '0' && source[pos + 1] <= '9';
-        if (! isMarker)
+        const bool isMarker =
+            c == '%' && pos + 1 < source.size() && source[pos + 1] >= '0' && source[pos + 1] <= '9';
+        if (!isMarker)
         {
             result += c;
             ++pos;
@@ -172,7 +164,7 @@ Catalogue catalogueFromJson (const juce::var& strings)
             entry.plainText = property.value.toString();
         }
 
-        if (entry.plainText.isNotEmpty() || ! entry.forms.empty())
+        if (entry.plainText.isNotEmpty() || !entry.forms.empty())
             catalogue.insert_or_assign (property.name.toString().toStdString(), std::move (entry));
     }
     return catalogue;
@@ -201,7 +193,8 @@ juce::StringArray catalogueNames()
 {
     juce::StringArray names;
     for (int i = 0; i < TranslationsData::namedResourceListSize; ++i)
-        names.add (utf8 (TranslationsData::originalFilenames[i]).upToLastOccurrenceOf (".json", false, false));
+        names.add (
+            utf8 (TranslationsData::originalFilenames[i]).upToLastOccurrenceOf (".json", false, false));
     return names;
 }
 
@@ -219,7 +212,8 @@ bool setLanguage (const juce::String& code)
         state.current = loadCatalogue (language->code);
         if (state.current.empty())
         {
-            log (utf8 ("i18n : catalogue ") + language->code + utf8 (".json absent ou illisible, langue inchangée"));
+            log (utf8 ("i18n : catalogue ") + language->code
+                 + utf8 (".json absent ou illisible, langue inchangée"));
             return false;
         }
 
@@ -235,15 +229,9 @@ bool setLanguage (const juce::String& code)
     return true;
 }
 
-juce::String currentLanguage()
-{
-    return currentState()->language->code;
-}
+juce::String currentLanguage() { return currentState()->language->code; }
 
-bool isRightToLeft()
-{
-    return currentState()->language->rightToLeft;
-}
+bool isRightToLeft() { return currentState()->language->rightToLeft; }
 
 bool setCatalogues (const juce::String& code, const juce::var& current, const juce::var& fallback)
 {

@@ -90,10 +90,7 @@ bool setCatalogues (const juce::String& code, const juce::var& current, const ju
 namespace mv
 {
 /** Shorthand used by the song readers. */
-inline juce::String tr (const char* frenchText)
-{
-    return i18n::translate (frenchText);
-}
+inline juce::String tr (const char* frenchText) { return i18n::translate (frenchText); }
 } // namespace mv
 
 /** Marks a French text for the catalogues where it is stored (in a table, say) and translated

@@ -1,5 +1,5 @@
-#include "i18n/EmbeddedResources.h"
 #include "i18n/Translation.h"
+#include "i18n/EmbeddedResources.h"
 #include "i18n/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +10,7 @@ using namespace mv;
 
 namespace
 {
-juce::var json (const char* text)
-{
-    return juce::JSON::parse (juce::String::fromUTF8 (text));
-}
+juce::var json (const char* text) { return juce::JSON::parse (juce::String::fromUTF8 (text)); }
 
 class Translation : public ::testing::Test
 {
@@ -23,8 +20,7 @@ protected:
     // German with a few texts, English as its fallback.
     void useFixtureGerman()
     {
-        ASSERT_TRUE (i18n::setCatalogues ("de",
-                                          json (R"({ "Lecture": "Wiedergabe",
+        ASSERT_TRUE (i18n::setCatalogues ("de", json (R"({ "Lecture": "Wiedergabe",
                                                      "Vide": "",
                                                      "%1 fausses notes": { "one": "%1 falsche Note", "other": "%1 falsche Noten" },
                                                      "%1 pièces de %2": { "one": "%1 Stück von %2", "other": "%1 Stücke von %2" } })"),
@@ -47,9 +43,9 @@ TEST_F (Translation, LooksUpCurrentThenEnglishThenFrench)
 {
     useFixtureGerman();
     EXPECT_EQ (i18n::translate ("Lecture"), "Wiedergabe");
-    EXPECT_EQ (i18n::translate ("Arrêt"), "Stop");                   // absent in German
-    EXPECT_EQ (i18n::translate ("Vide"), "Vide");                     // empty translation is absent
-    EXPECT_EQ (i18n::translate ("Inconnu ici"), "Inconnu ici");       // absent everywhere
+    EXPECT_EQ (i18n::translate ("Arrêt"), "Stop");                        // absent in German
+    EXPECT_EQ (i18n::translate ("Vide"), "Vide");                         // empty translation is absent
+    EXPECT_EQ (i18n::translate ("Inconnu ici"), "Inconnu ici");           // absent everywhere
     EXPECT_EQ (i18n::translate ("%1 fausses notes"), "%1 falsche Noten"); // plural read plainly: "other"
     EXPECT_EQ (i18n::translate (nullptr), "");
 }
@@ -61,7 +57,8 @@ TEST_F (Translation, PluralFormsFollowTheLanguageThatAnswers)
     EXPECT_EQ (i18n::translatePlural (3, "%1 fausse note", "%1 fausses notes"), "3 falsche Noten");
     EXPECT_EQ (i18n::translatePlural (1, "%1 note", "%1 notes"), "1 note"); // English rule
     EXPECT_EQ (i18n::translatePlural (0, "%1 note", "%1 notes"), "0 notes");
-    EXPECT_EQ (i18n::translatePlural (1, "%1 pièce de %2", "%1 pièces de %2", { "Bach" }), utf8 ("1 Stück von Bach"));
+    EXPECT_EQ (i18n::translatePlural (1, "%1 pièce de %2", "%1 pièces de %2", { "Bach" }),
+               utf8 ("1 Stück von Bach"));
     EXPECT_EQ (i18n::translatePlural (0, "%1 clé", "%1 clés"), utf8 ("0 clé")); // French rule: 0 is "one"
     EXPECT_EQ (i18n::translatePlural (2, "%1 clé", "%1 clés"), utf8 ("2 clés"));
 }
@@ -70,8 +67,8 @@ TEST_F (Translation, RussianAndJapanesePlurals)
 {
     ASSERT_TRUE (i18n::setCatalogues (
         "ru", json (R"({ "%1 notes": { "one": "%1 нота", "few": "%1 ноты", "many": "%1 нот" } })"), {}));
-    const std::pair<int, const char*> cases[] = { { 1, "1 нота" }, { 3, "3 ноты" }, { 5, "5 нот" },
-                                                  { 11, "11 нот" }, { 21, "21 нота" }, { 22, "22 ноты" },
+    const std::pair<int, const char*> cases[] = { { 1, "1 нота" },    { 3, "3 ноты" },   { 5, "5 нот" },
+                                                  { 11, "11 нот" },   { 21, "21 нота" }, { 22, "22 ноты" },
                                                   { -21, "-21 нота" } };
     for (const auto& [count, expected] : cases)
         EXPECT_EQ (i18n::translatePlural (count, "%1 note", "%1 notes"), utf8 (expected)) << count;
@@ -83,7 +80,7 @@ TEST_F (Translation, RussianAndJapanesePlurals)
 
 TEST_F (Translation, ArgumentSubstitution)
 {
-    const std::vector<juce::String> ab { "a", "b" };
+    const std::vector<juce::String> ab{ "a", "b" };
     struct Case
     {
         const char* text;
@@ -113,8 +110,8 @@ TEST_F (Translation, CatalogueReadingKeepsOnlyNonEmptyEntries)
     auto catalogue = i18n::catalogueFromJson (
         json (R"({ "a": "A", "b": "", "c": { "one": "", "other": "" }, "d": { "few": "D" }, "a": "A2" })"));
     EXPECT_EQ (catalogue.size(), 2u);
-    EXPECT_EQ (catalogue.at ("a").plainText, "A2");          // later duplicate wins
-    EXPECT_EQ (catalogue.at ("d").text ("one"), "D");         // no "one", no "other": first form
+    EXPECT_EQ (catalogue.at ("a").plainText, "A2");   // later duplicate wins
+    EXPECT_EQ (catalogue.at ("d").text ("one"), "D"); // no "one", no "other": first form
     EXPECT_TRUE (i18n::catalogueFromJson (json ("[1, 2]")).empty());
 }
 
@@ -168,18 +165,19 @@ TEST_F (Translation, EmbeddedCataloguesLoadByName)
 TEST_F (Translation, ReadersSeeWholeStatesWhileTheLanguageChanges)
 {
     useFixtureGerman();
-    std::atomic<bool> stop { false };
-    std::atomic<int> mixed { 0 };
+    std::atomic<bool> stop{ false };
+    std::atomic<int> mixed{ 0 };
 
-    std::thread reader ([&]
-    {
-        while (! stop)
+    std::thread reader (
+        [&]
         {
-            auto text = i18n::translate ("Lecture");
-            if (text != "Wiedergabe" && text != "Lecture" && text != "Play")
-                ++mixed;
-        }
-    });
+            while (!stop)
+            {
+                auto text = i18n::translate ("Lecture");
+                if (text != "Wiedergabe" && text != "Lecture" && text != "Play")
+                    ++mixed;
+            }
+        });
 
     for (int i = 0; i < 200; ++i)
     {
