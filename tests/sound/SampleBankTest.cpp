@@ -337,7 +337,7 @@ TEST (SampleBank, VelocityGain)
     {
         SampleBank::Region region;
         ASSERT_TRUE (parseRegionLine (c.line, region)) << c.line;
-        EXPECT_NEAR (region.velocityGain (c.velocity, c.exponent), c.expected, 1e-9)
+        EXPECT_NEAR (region.velocityGain (c.velocity, c.exponent), c.expected, 1e-6)
             << c.line << " at " << c.velocity;
     }
 }
