@@ -74,6 +74,9 @@ public:
     /** One round of the worker without the thread (tests drive a loader built without it). */
     void runOnce();
 
+    /** The banks read and not yet freed; worker thread (or a test driving runOnce). */
+    size_t ownedBankCount() const noexcept { return ownedBanks.size(); }
+
 private:
     void run();
     void loadBank (int model);
