@@ -75,3 +75,30 @@ inline std::filesystem::path writeBank (const std::filesystem::path& folder,
     return writeBank (folder, instrumentText, &bytes);
 }
 } // namespace mv::test
+
+#include "sound/SampleBankReader.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace mv::test
+{
+/** Writes a bank into folder / name and reads it; throws when it cannot be read. */
+inline std::unique_ptr<SampleBank> makeBank (const std::filesystem::path& folder,
+                                             const std::string& instrumentText,
+                                             const std::string& samplesBytes)
+{
+    writeBank (folder, instrumentText, &samplesBytes);
+    std::string error;
+    auto bank = readInstrumentFile (folder, error);
+    if (bank == nullptr)
+        throw std::runtime_error (error);
+    return bank;
+}
+
+/** n frames of a constant value on both channels. */
+inline std::string constantFrames (size_t n, int16_t value)
+{
+    return framesBytes (n, [value] (size_t) { return std::pair (value, value); });
+}
+} // namespace mv::test
