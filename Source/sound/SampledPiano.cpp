@@ -122,7 +122,8 @@ void SampledPiano::startVoice (const SampleBank::Region& region, int note, int l
                    * region.gain * fade * gainFactor;
     if (region.trigger == SampleBank::releaseTrigger && region.releaseDecay > 0.0f && note >= 0)
         level *= std::pow (10.0, -(seconds - noteOnTime[(size_t) note]) * region.releaseDecay / 20.0);
-    if (!(level >= 1e-5))
+    // The level multiplies raw 16-bit values: what must stay audible is the level at full scale.
+    if (!(level * 32768.0 >= 1e-5))
         return;
 
     const double keyed = note < 0 ? 0.0 : (note - region.keyCentre) * region.keyTracking / 100.0;

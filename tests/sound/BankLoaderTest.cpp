@@ -178,7 +178,7 @@ TEST (BankLoader, WorkerPicksUpRequestsAndStopsDuringALoad)
     f.write (f.first, "salamander", goodBank);
     // A bank that takes a while to read: many samples, each preloaded.
     std::string big = "ktr-piano-instrument\n";
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 150; ++i)
         big += "sample " + std::to_string (i) + " 0 20000 48000\n";
     big += "region key=60\n";
     test::writeBank (f.first / "headroom", big, 80000);

@@ -209,6 +209,17 @@ TEST (SampledPiano, HundredAndTwentyNinthVoiceSteals)
     }
 }
 
+TEST (SampledPiano, SoftNotesOfALoudBankSound)
+{
+    // A loud recording gets a small level gain; a soft note still starts, an inaudible one does not.
+    Fixture f ("region key=60\nregion key=61 gain=-200\n", "sample 0 0 24000 48000\n",
+               test::constantFrames (24000, 30000));
+    f.player->noteOn (60, 20, defaults);
+    EXPECT_EQ (f.player->activeVoices(), 1);
+    f.player->noteOn (61, 127, defaults);
+    EXPECT_EQ (f.player->activeVoices(), 1);
+}
+
 TEST (SampledPiano, AbsurdPitchStartsNothing)
 {
     Fixture f ("region key=60 kc=0 kt=1e30\nregion key=61 tune=1e30\n");
