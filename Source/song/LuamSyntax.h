@@ -1,0 +1,161 @@
+#pragma once
+
+/** The text layer of the Luam song format: bytes -> tokens -> statements of literal values.
+
+    A Luam file is a sequence of function calls in a small subset of Lua syntax, such as
+        song { format = 'luam', version = '0.5', title = 'Gamme' }
+        track 'Piano' { instrument = 'piano' }
+        notes ('1:1', 'Piano', 'C4 D4 E4 F4')
+    Arguments are literal texts, numbers, booleans, nil and tables; there are no variables,
+    expressions or control structures, and nothing is executed. Every construct outside the
+    subset is refused with a message naming it (LuamFail.h), so that an author who wrote
+    ordinary Lua learns what the format does not take.
+
+    One linear pass makes the tokens, one recursive descent (bounded by the table depth limit
+    of 64) makes the statements. Pure functions of their input: any thread.
+*/
+
+#include "LuamFail.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mv
+{
+struct LuamToken
+{
+    enum class Kind
+    {
+        name = 0,
+        text = 1,
+        number = 2,
+        punctuation = 3,
+        end = 4
+    };
+
+    Kind kind = Kind::end;
+
+    /** The name, the decoded content of a text, a number as written, or the one punctuation
+        character; empty for the end token. Views the source text or the decoded texts held by
+        the token list, so it lives as long as both. */
+    std::string_view text;
+
+    double number = 0.0;
+    int line = 1; // where the token begins; the end token carries the last line reached
+
+    bool isPunctuation (char c) const { return kind == Kind::punctuation && text.size() == 1 && text[0] == c; }
+};
+
+/** The tokens of one source text, always ending with one end token. The source text must
+    outlive the list; texts that needed decoding (escapes) live in the list itself. */
+struct LuamTokenList
+{
+    std::vector<LuamToken> tokens;
+    std::unique_ptr<char[]> decodedTexts;
+};
+
+struct LuamTable;
+
+/** A literal value. A table owns its nested values; values are copied or moved, never shared. */
+struct LuamValue
+{
+    enum class Kind
+    {
+        nil = 0,
+        boolean = 1,
+        number = 2,
+        text = 3,
+        table = 4
+    };
+
+    Kind kind = Kind::nil;
+    bool boolean = false;
+    double number = 0.0;
+    std::string text; // UTF-8
+    int line = 0;     // the line of the value's first token (a table: its opening brace)
+
+    /** Present for tables only, so that the many scalar values of a file stay small. */
+    std::unique_ptr<LuamTable> table;
+
+    LuamValue() = default;
+    LuamValue (const LuamValue& other);
+    LuamValue& operator= (const LuamValue& other);
+    LuamValue (LuamValue&&) noexcept = default;
+    LuamValue& operator= (LuamValue&&) noexcept = default;
+    ~LuamValue();
+
+    bool isText() const { return kind == Kind::text; }
+    bool isNumber() const { return kind == Kind::number; }
+    bool isTable() const { return kind == Kind::table; }
+    bool isNil() const { return kind == Kind::nil; }
+
+    /** Positional entries of a table in written order (empty for other kinds). */
+    const std::vector<LuamValue>& items() const;
+
+    /** The `name = value` entries in written order, as two parallel lists; duplicates kept. */
+    const std::vector<std::string>& keys() const;
+    const std::vector<LuamValue>& keyedValues() const;
+
+    /** The first keyed value with that key, or null (also for values that are not tables). */
+    const LuamValue* field (std::string_view key) const;
+};
+
+struct LuamTable
+{
+    std::vector<LuamValue> items;
+    std::vector<std::string> keys;
+    std::vector<LuamValue> keyedValues;
+};
+
+struct LuamStatement
+{
+    std::string name;
+    int line = 0;
+
+    /** f (a, b) has one group of two values; track 'Piano' { ... } has two groups of one. */
+    std::vector<std::vector<LuamValue>> argumentGroups;
+};
+
+/** The parser's position in a token list; reading past the end keeps giving the end token. */
+struct LuamParser
+{
+    explicit LuamParser (const LuamTokenList& list) : tokens (list.tokens) {}
+
+    const LuamToken& current() const { return tokens[std::min (index, tokens.size() - 1)]; }
+    const LuamToken& peek (size_t ahead = 1) const { return tokens[std::min (index + ahead, tokens.size() - 1)]; }
+    void advance() { ++index; }
+
+    const std::vector<LuamToken>& tokens;
+    size_t index = 0;
+    int depth = 0;
+};
+
+/** Throws Fail on a lexical fault. */
+LuamTokenList tokenizeLuam (std::string_view source);
+
+std::vector<LuamStatement> parseLuamStatements (LuamParser& parser);
+LuamStatement parseLuamStatement (LuamParser& parser);
+std::vector<LuamValue> parseLuamArguments (LuamParser& parser);
+LuamValue parseLuamValue (LuamParser& parser);
+
+/** Entered after the opening brace, whose line is given. */
+LuamValue parseLuamTable (LuamParser& parser, int braceLine);
+
+/** Tokenizes and parses a whole text. */
+std::vector<LuamStatement> parseLuamText (std::string_view source);
+
+/** The statement's only argument group when it holds min to max values; otherwise fails with
+    "<name> : arguments invalides" at the statement's line. */
+const std::vector<LuamValue>& expectLuamArguments (const LuamStatement& statement, int min, int max);
+
+/** A non-empty text of ASCII letters, digits and "-"; otherwise fails at the value's line
+    naming the context. */
+juce::String parseLuamName (const LuamValue& value, const juce::String& context);
+
+/** 1 to 12 decimal digits, nothing else. */
+std::optional<int64_t> parseLuamCount (std::string_view text);
+} // namespace mv
