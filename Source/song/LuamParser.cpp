@@ -1,7 +1,6 @@
 #include "LuamSyntax.h"
 
 #include "i18n/Translation.h"
-#include "i18n/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -121,17 +120,17 @@ LuamStatement parseLuamStatement (LuamParser& parser)
 
     const auto& after = parser.current();
     if (after.isPunctuation ('='))
-        unsupportedLuamFeature (line, i18n::translateWithArgs ("affectation de variable (%1)", { utf8 (statement.name) }));
+        unsupportedLuamFeature (line, i18n::translateWithArgs ("affectation de variable (%1)", { luamText (statement.name) }));
 
     if (after.isPunctuation ('.') || after.isPunctuation (':') || after.isPunctuation ('['))
         unsupportedLuamFeature (
-            line, i18n::translateWithArgs ("accès à un champ ou appel de méthode (%1)", { utf8 (statement.name) }));
+            line, i18n::translateWithArgs ("accès à un champ ou appel de méthode (%1)", { luamText (statement.name) }));
 
     while (startsArguments (parser.current()))
         statement.argumentGroups.push_back (parseLuamArguments (parser));
 
     if (statement.argumentGroups.empty())
-        failAt (line, i18n::translateWithArgs ("« %1 » : appel de fonction attendu", { utf8 (statement.name) }));
+        failAt (line, i18n::translateWithArgs ("« %1 » : appel de fonction attendu", { luamText (statement.name) }));
 
     return statement;
 }
@@ -245,13 +244,13 @@ LuamValue parseLuamValue (LuamParser& parser)
                 unsupportedLuaConstruct (token.line, token.text);
             if (startsArguments (parser.peek()))
                 unsupportedLuamFeature (token.line,
-                                        i18n::translateWithArgs ("appel de fonction dans une valeur (%1)", { utf8 (token.text) }));
-            unsupportedLuamFeature (token.line, i18n::translateWithArgs ("variable ou constante (%1)", { utf8 (token.text) }));
+                                        i18n::translateWithArgs ("appel de fonction dans une valeur (%1)", { luamText (token.text) }));
+            unsupportedLuamFeature (token.line, i18n::translateWithArgs ("variable ou constante (%1)", { luamText (token.text) }));
     }
 
     if (const auto& after = parser.current(); isOperator (after))
         unsupportedLuamFeature (after.line, i18n::translateWithArgs ("calcul ou concaténation dans une valeur (« %1 »)",
-                                                                     { utf8 (after.text) }));
+                                                                     { luamText (after.text) }));
 
     return value;
 }
@@ -319,7 +318,7 @@ const std::vector<LuamValue>& expectLuamArguments (const LuamStatement& statemen
 {
     if (statement.argumentGroups.size() != 1 || (int) statement.argumentGroups[0].size() < min
         || (int) statement.argumentGroups[0].size() > max)
-        failAt (statement.line, i18n::translateWithArgs ("%1 : arguments invalides", { utf8 (statement.name) }));
+        failAt (statement.line, i18n::translateWithArgs ("%1 : arguments invalides", { luamText (statement.name) }));
 
     return statement.argumentGroups[0];
 }
@@ -341,6 +340,58 @@ juce::String parseLuamName (const LuamValue& value, const juce::String& context)
                     "%1 : nom attendu, fait de lettres, de chiffres et de - (par exemple \"plein-jeu\")", { context }));
 
     return juce::String (value.text.data(), value.text.size());
+}
+
+juce::String luamText (std::string_view bytes)
+{
+    const auto size = bytes.size();
+
+    // Length of the valid UTF-8 character at i, or 0.
+    const auto characterAt = [&] (size_t i) -> size_t {
+        const auto c = (unsigned char) bytes[i];
+        if (c < 0x80)
+            return 1;
+        size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (length == 0 || i + length > size)
+            return 0;
+        for (size_t k = 1; k < length; ++k)
+            if (((unsigned char) bytes[i + k] & 0xC0) != 0x80)
+                return 0;
+        const auto second = (unsigned char) bytes[i + 1];
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90)
+            || (c == 0xF4 && second > 0x8F))
+            return 0;
+        return length;
+    };
+
+    size_t i = 0;
+    while (i < size && bytes[i] != 0)
+    {
+        const auto length = characterAt (i);
+        if (length == 0)
+            break;
+        i += length;
+    }
+
+    if (i == size)
+        return juce::String::fromUTF8 (bytes.data(), (int) size);
+
+    // A zero byte ends a juce::String; anything invalid is replaced.
+    juce::String result = juce::String::fromUTF8 (bytes.data(), (int) i);
+    while (i < size && bytes[i] != 0)
+    {
+        if (const auto length = characterAt (i); length > 0)
+        {
+            result += juce::String::fromUTF8 (bytes.data() + i, (int) length);
+            i += length;
+        }
+        else
+        {
+            result += juce::String::charToString ((juce::juce_wchar) 0xFFFD);
+            ++i;
+        }
+    }
+    return result;
 }
 
 std::optional<int64_t> parseLuamCount (std::string_view text)

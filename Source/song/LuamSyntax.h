@@ -156,6 +156,10 @@ const std::vector<LuamValue>& expectLuamArguments (const LuamStatement& statemen
     naming the context. */
 juce::String parseLuamName (const LuamValue& value, const juce::String& context);
 
+/** Bytes of a file as a juce::String by UTF-8 decoding; a byte that does not belong to a
+    valid UTF-8 character becomes U+FFFD, so a damaged file never makes a damaged string. */
+juce::String luamText (std::string_view bytes);
+
 /** 1 to 12 decimal digits, nothing else. */
 std::optional<int64_t> parseLuamCount (std::string_view text);
 } // namespace mv

@@ -2,7 +2,6 @@
 #include "LuamSyntax.h"
 
 #include "i18n/Translation.h"
-#include "i18n/Utf8.h"
 
 #include <cstring>
 
@@ -44,7 +43,7 @@ juce::String describeCharacter (std::string_view source, size_t pos)
         {
             const auto bytes = source.substr (pos, length);
             if (juce::CharPointer_UTF8::isValidString (bytes.data(), (int) length))
-                return utf8 (bytes);
+                return luamText (bytes);
         }
     }
 
@@ -227,7 +226,7 @@ private:
         const auto text = source.substr (start, pos - start);
         const auto read = readCNumber (text);
         if (read.used != text.size())
-            failAt (line, i18n::translateWithArgs ("nombre mal formé : %1", { utf8 (text) }));
+            failAt (line, i18n::translateWithArgs ("nombre mal formé : %1", { luamText (text) }));
 
         add (LuamToken::Kind::number, text, read.value);
     }
