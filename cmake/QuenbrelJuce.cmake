@@ -28,7 +28,6 @@ target_link_libraries (qp_juce
         juce::juce_dsp
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags
         PkgConfig::QP_CODECS)
 
 target_compile_definitions (qp_juce
@@ -46,5 +45,5 @@ target_compile_definitions (qp_juce
 
 target_include_directories (qp_juce INTERFACE $<TARGET_PROPERTY:qp_juce,INCLUDE_DIRECTORIES>)
 
-# The JUCE modules' own sources are not ours to warn about.
+# No LTO: it only adds link-time noise here.
 set_target_properties (qp_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -1,0 +1,95 @@
+#include "ChordSymbol.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace mv
+{
+namespace
+{
+constexpr int maxSymbolLength = 20;
+
+/** Length of the root (letter A to G and an optional sharp or flat) at position i, 0 if none. */
+int rootLength (const juce::String& text, int i)
+{
+    if (i >= text.length())
+        return 0;
+    const auto letter = text[i];
+    if (letter < 'A' || letter > 'G')
+        return 0;
+    if (i + 1 < text.length())
+    {
+        const auto accidental = text[i + 1];
+        if (accidental == '#' || accidental == 'b' || accidental == 0x266F || accidental == 0x266D)
+            return 2;
+    }
+    return 1;
+}
+
+bool isQualityCharacter (juce::juce_wchar c)
+{
+    switch (c)
+    {
+        case 'm':
+        case 'M':
+        case ' ':
+        case '#':
+        case '(':
+        case ')':
+        case '+':
+        case ',':
+        case '-':
+        case 'b':
+        case 0x00B0: // degree sign
+        case 0x00F8: // o with stroke (half-diminished)
+        case 0x0394: // capital delta
+        case 0x25B3: // white up-pointing triangle
+        case 0x266D: // flat sign
+        case 0x266F: // sharp sign
+            return true;
+        default:
+            return c >= '0' && c <= '9';
+    }
+}
+} // namespace
+
+bool isChordSymbol (const juce::String& original)
+{
+    const auto text = original.trim();
+    if (text == "N.C.")
+        return true;
+
+    const auto length = text.length();
+    if (length < 1 || length > maxSymbolLength)
+        return false;
+
+    auto i = rootLength (text, 0);
+    if (i == 0)
+        return false;
+
+    static const char* const words[] = { "maj", "Maj", "min", "dim", "aug", "sus", "add", "alt" };
+
+    while (i < length)
+    {
+        const auto rest = text.substring (i);
+        if (const auto* word = std::find_if (std::begin (words), std::end (words),
+                                             [&] (const char* w) { return rest.startsWith (w); });
+            word != std::end (words))
+        {
+            i += 3;
+            continue;
+        }
+
+        if (text[i] == '/')
+        {
+            const auto bass = rootLength (text, i + 1);
+            return bass > 0 && i + 1 + bass == length;
+        }
+
+        if (!isQualityCharacter (text[i]))
+            return false;
+        ++i;
+    }
+    return true;
+}
+} // namespace mv
