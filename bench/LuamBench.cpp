@@ -8,15 +8,19 @@ namespace
 {
 const std::string& largeLuamText()
 {
-    static const std::string text = [] {
+    static const std::string text = []
+    {
         std::string t = "song { format = 'luam', version = '0.5', title = 'Grand' }\n"
                         "track 'Piano' { instrument = 'piano', staves = 2 }\n";
         for (int bar = 1; t.size() < 16 * 1024 * 1024 - 200; ++bar)
         {
             const auto b = std::to_string (bar);
             t += "-- Mesure " + b + "\n";
-            t += "notes(\"" + b + ":1\", \"Piano\", 'mf C4/8 D4 E4 F4 [G4 B4]/4~ [G4 B4] | ', { hand = \"right\" })\n";
-            t += "notes(\"" + b + ":1\", \"Piano\", { {0, \"C3\", 6720, finger = 5}, {6720, \"G3\", 13440} }, { hand = \"left\" })\n";
+            t += "notes(\"" + b
+                 + ":1\", \"Piano\", 'mf C4/8 D4 E4 F4 [G4 B4]/4~ [G4 B4] | ', { hand = \"right\" })\n";
+            t += "notes(\"" + b
+                 + ":1\", \"Piano\", { {0, \"C3\", 6720, finger = 5}, {6720, \"G3\", 13440} }, { hand = "
+                   "\"left\" })\n";
         }
         return t;
     }();

@@ -18,20 +18,11 @@ constexpr int maxTupletDepth = 8;
 constexpr int64_t maxTupletNumber = 999;
 constexpr size_t maxLineNotes = 100000;
 
-bool isSpace (char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool isDigit (char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit (char c) { return c >= '0' && c <= '9'; }
 
-bool endsWord (char c)
-{
-    return isSpace (c) || (c != 0 && std::strchr ("/])[(~'>_^@|", c) != nullptr);
-}
+bool endsWord (char c) { return isSpace (c) || (c != 0 && std::strchr ("/])[(~'>_^@|", c) != nullptr); }
 } // namespace
 
 LuamWideTicks TupletGroup::toBlockTicks (LuamWideTicks time) const
@@ -42,7 +33,9 @@ LuamWideTicks TupletGroup::toBlockTicks (LuamWideTicks time) const
 }
 
 CompactLineParser::CompactLineParser (std::string_view line, int startVelocity, BarLineTest barLineTest)
-    : text (line), velocity (startVelocity), barLine (std::move (barLineTest))
+    : text (line)
+    , velocity (startVelocity)
+    , barLine (std::move (barLineTest))
 {
     pendingTie.fill (-1);
 }
@@ -61,7 +54,8 @@ LuamBlock CompactLineParser::parse()
 
 void CompactLineParser::fail (const juce::String& message) const
 {
-    throw Fail { i18n::translateWithArgs ("notes : %1 (car. %2)", { message, juce::String ((juce::int64) pos + 1) }) };
+    throw Fail{ i18n::translateWithArgs ("notes : %1 (car. %2)",
+                                         { message, juce::String ((juce::int64) pos + 1) }) };
 }
 
 void CompactLineParser::skipSpaces()
@@ -73,7 +67,7 @@ void CompactLineParser::skipSpaces()
 std::string_view CompactLineParser::readWord()
 {
     const auto start = pos;
-    while (pos < text.size() && ! endsWord (text[pos]))
+    while (pos < text.size() && !endsWord (text[pos]))
         ++pos;
     return text.substr (start, pos - start);
 }
@@ -125,10 +119,11 @@ void CompactLineParser::parseCompactNotes (TupletGroup& group, int depth)
             if (group.enclosing != nullptr)
                 fail (i18n::translate ("barre de mesure dans un n-olet"));
             const auto t = (int64_t) group.length;
-            if (barLine && ! barLine (t))
-                fail (i18n::translateWithArgs ("barre de mesure à %1 tics du début du bloc : ne tombe pas sur une barre "
-                                               "du morceau (mesure incomplète)",
-                                               { juce::String ((juce::int64) t) }));
+            if (barLine && !barLine (t))
+                fail (i18n::translateWithArgs (
+                    "barre de mesure à %1 tics du début du bloc : ne tombe pas sur une barre "
+                    "du morceau (mesure incomplète)",
+                    { juce::String ((juce::int64) t) }));
             ++pos;
             continue;
         }
@@ -161,9 +156,11 @@ void CompactLineParser::parseTuplet (TupletGroup& group, int depth)
     if (n < 1 || m < 1)
         fail (i18n::translate ("n-olet : nombres >= 1 attendus"));
     if (n > maxTupletNumber || m > maxTupletNumber)
-        fail (i18n::translateWithArgs ("n-olet : %1 au plus pour n et pour m", { juce::String (maxTupletNumber) }));
+        fail (i18n::translateWithArgs ("n-olet : %1 au plus pour n et pour m",
+                                       { juce::String (maxTupletNumber) }));
     if (depth + 1 > maxTupletDepth)
-        fail (i18n::translateWithArgs ("n-olets imbriqués sur plus de %1 niveaux", { juce::String (maxTupletDepth) }));
+        fail (i18n::translateWithArgs ("n-olets imbriqués sur plus de %1 niveaux",
+                                       { juce::String (maxTupletDepth) }));
 
     TupletGroup inner;
     inner.enclosing = &group;
@@ -197,7 +194,7 @@ void CompactLineParser::parseChord (TupletGroup& group)
             fail (i18n::translate ("accord : hauteur attendue"));
 
         const auto pitch = parseLuamPitch (word);
-        if (! pitch.has_value())
+        if (!pitch.has_value())
             fail (i18n::translateWithArgs ("hauteur \"%1\" invalide", { luamText (word) }));
 
         elementPitches.push_back (pitch->pitch);
@@ -216,7 +213,9 @@ void CompactLineParser::parseWordElement (TupletGroup& group)
 {
     const auto word = readWord();
     if (word.empty())
-        fail (i18n::translateWithArgs ("caractère \"%1\" inattendu", { juce::String::charToString ((juce::juce_wchar) (unsigned char) text[pos]) }));
+        fail (i18n::translateWithArgs (
+            "caractère \"%1\" inattendu",
+            { juce::String::charToString ((juce::juce_wchar) (unsigned char) text[pos]) }));
 
     if (word == "r")
     {
@@ -236,8 +235,9 @@ void CompactLineParser::parseWordElement (TupletGroup& group)
     }
 
     const auto pitch = parseLuamPitch (word);
-    if (! pitch.has_value())
-        fail (i18n::translateWithArgs ("élément \"%1\" inconnu (hauteur, r, nuance, [accord], (n-olet), |)", { luamText (word) }));
+    if (!pitch.has_value())
+        fail (i18n::translateWithArgs ("élément \"%1\" inconnu (hauteur, r, nuance, [accord], (n-olet), |)",
+                                       { luamText (word) }));
 
     elementPitches.assign (1, pitch->pitch);
     elementAccidentals[(size_t) pitch->pitch] = pitch->accidental;
@@ -254,8 +254,10 @@ int64_t CompactLineParser::parseLuamDuration()
     ++pos;
     std::string_view digits;
     const auto d = readDigitRun (digits);
-    if (digits.empty() || digits.size() > 3 || ! (d == 1 || d == 2 || d == 4 || d == 8 || d == 16 || d == 32 || d == 64))
-        fail (i18n::translateWithArgs ("durée \"%1\" : 1, 2, 4, 8, 16, 32 ou 64 attendu", { luamText (digits) }));
+    if (digits.empty() || digits.size() > 3
+        || !(d == 1 || d == 2 || d == 4 || d == 8 || d == 16 || d == 32 || d == 64))
+        fail (i18n::translateWithArgs ("durée \"%1\" : 1, 2, 4, 8, 16, 32 ou 64 attendu",
+                                       { luamText (digits) }));
 
     int64_t step = luamTicksPerWhole / d;
     int64_t total = step;
@@ -334,9 +336,8 @@ void CompactLineParser::emitNotes (int64_t blockStart, int64_t blockLength, cons
     if (suffix.marcato)
         factor *= 0.75;
 
-    const auto shortened = [factor] (int64_t length) {
-        return std::max<int64_t> (1, (int64_t) roundHalfEven ((double) length * factor));
-    };
+    const auto shortened = [factor] (int64_t length)
+    { return std::max<int64_t> (1, (int64_t) roundHalfEven ((double) length * factor)); };
 
     // Pending ties are those of the element before; the new ones replace them afterwards.
     std::vector<std::pair<int, int>> newPending;

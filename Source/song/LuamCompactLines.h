@@ -87,7 +87,7 @@ private:
 
     // The pitches of the element being read, in written order, and their written accidentals.
     std::vector<int> elementPitches;
-    std::array<int, 128> elementAccidentals {};
+    std::array<int, 128> elementAccidentals{};
 
     const TupletGroup* outermost = nullptr;
 };

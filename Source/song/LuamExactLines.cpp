@@ -16,15 +16,16 @@ namespace
 [[noreturn]] void failBadLine (int statementLine, int lineIndex)
 {
     failAt (statementLine,
-            i18n::translateWithArgs ("notes : ligne exacte %1 invalide ({ début, hauteur, durée [, vélocité [, relâchement]] })",
-                                     { juce::String (lineIndex) }));
+            i18n::translateWithArgs (
+                "notes : ligne exacte %1 invalide ({ début, hauteur, durée [, vélocité [, relâchement]] })",
+                { juce::String (lineIndex) }));
 }
 
 int64_t readTicks (const LuamValue& value, int lineIndex, int statementLine)
 {
     if (value.number > (double) maxLuamTicks)
         failSongTooLong (statementLine);
-    if (! (value.number > -1.0e9))
+    if (!(value.number > -1.0e9))
         failBadLine (statementLine, lineIndex);
     return (int64_t) roundHalfEven (value.number);
 }
@@ -33,7 +34,8 @@ int64_t readTicks (const LuamValue& value, int lineIndex, int statementLine)
 LuamNote parseExactLine (const LuamValue& item, int lineIndex, int statementLine, int velocity)
 {
     const auto& values = item.items();
-    if (! item.isTable() || values.size() < 3 || values.size() > 5 || ! values[0].isNumber() || ! values[2].isNumber())
+    if (!item.isTable() || values.size() < 3 || values.size() > 5 || !values[0].isNumber()
+        || !values[2].isNumber())
         failBadLine (statementLine, lineIndex);
 
     LuamNote note;
@@ -61,7 +63,7 @@ LuamNote parseExactLine (const LuamValue& item, int lineIndex, int statementLine
     note.velocity = velocity;
     if (values.size() >= 4)
     {
-        if (! values[3].isNumber())
+        if (!values[3].isNumber())
             failBadLine (statementLine, lineIndex);
         const auto v = values[3].number;
         note.velocity = std::isnan (v) ? 1 : (int) std::clamp (std::trunc (v), 1.0, 127.0);

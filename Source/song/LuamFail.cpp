@@ -9,9 +9,9 @@ namespace mv
 void failAt (int line, const juce::String& message)
 {
     if (line <= 0)
-        throw Fail { message };
+        throw Fail{ message };
 
-    throw Fail { i18n::translateWithArgs ("Ligne %1 : %2", { juce::String (line), message }) };
+    throw Fail{ i18n::translateWithArgs ("Ligne %1 : %2", { juce::String (line), message }) };
 }
 
 void unsupportedLuamFeature (int line, const juce::String& feature)
@@ -27,7 +27,8 @@ void unsupportedLuaConstruct (int line, std::string_view keyword)
     if (keyword == "local")
         unsupportedLuamFeature (line, i18n::translate ("variable locale (local)"));
 
-    if (keyword == "for" || keyword == "while" || keyword == "repeat" || keyword == "until" || keyword == "in")
+    if (keyword == "for" || keyword == "while" || keyword == "repeat" || keyword == "until"
+        || keyword == "in")
         unsupportedLuamFeature (line, i18n::translateWithArgs ("boucle (%1)", { word }));
 
     if (keyword == "if" || keyword == "then" || keyword == "else" || keyword == "elseif")

@@ -10,28 +10,30 @@ namespace mv
 {
 namespace
 {
-bool isDigit (char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit (char c) { return c >= '0' && c <= '9'; }
 
-bool isSpace (char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 int letterPitchClass (char letter)
 {
     switch (letter)
     {
-        case 'C': return 0;
-        case 'D': return 2;
-        case 'E': return 4;
-        case 'F': return 5;
-        case 'G': return 7;
-        case 'A': return 9;
-        case 'B': return 11;
-        default: return -1;
+        case 'C':
+            return 0;
+        case 'D':
+            return 2;
+        case 'E':
+            return 4;
+        case 'F':
+            return 5;
+        case 'G':
+            return 7;
+        case 'A':
+            return 9;
+        case 'B':
+            return 11;
+        default:
+            return -1;
     }
 }
 
@@ -47,7 +49,7 @@ std::vector<std::string_view> wordsAtWhiteSpace (std::string_view text)
             continue;
         }
         const auto start = i;
-        while (i < text.size() && ! isSpace (text[i]))
+        while (i < text.size() && !isSpace (text[i]))
             ++i;
         words.push_back (text.substr (start, i - start));
     }
@@ -57,14 +59,14 @@ std::vector<std::string_view> wordsAtWhiteSpace (std::string_view text)
 
 std::optional<LuamPitch> parseLuamPitch (std::string_view text)
 {
-    if (! text.empty() && text.size() <= 3 && std::all_of (text.begin(), text.end(), isDigit))
+    if (!text.empty() && text.size() <= 3 && std::all_of (text.begin(), text.end(), isDigit))
     {
         int number = 0;
         for (auto c : text)
             number = number * 10 + (c - '0');
         if (number > 127)
             return std::nullopt;
-        return LuamPitch { number, 0 };
+        return LuamPitch{ number, 0 };
     }
 
     if (text.size() < 2)
@@ -98,7 +100,7 @@ std::optional<LuamPitch> parseLuamPitch (std::string_view text)
     if (pitch < 0 || pitch > 127)
         return std::nullopt;
 
-    return LuamPitch { pitch, accidental };
+    return LuamPitch{ pitch, accidental };
 }
 
 int dynamicVelocity (std::string_view word)
@@ -131,7 +133,7 @@ int parseHand (const LuamValue& value, const juce::String& context)
 
 std::vector<int> parseFingers (const LuamValue& value, int statementLine)
 {
-    if (! value.isText())
+    if (!value.isText())
         failAt (statementLine, i18n::translate ("notes : fingers : texte attendu, par exemple \"3 3 4 5\""));
 
     std::vector<int> fingers;
@@ -142,15 +144,16 @@ std::vector<int> parseFingers (const LuamValue& value, int statementLine)
         else if (word == "0" || word == "-")
             fingers.push_back (0);
         else
-            failAt (statementLine, i18n::translateWithArgs ("notes : fingers : mot « %1 » invalide (1 à 5, 0 ou - attendu)",
-                                                            { luamText (word) }));
+            failAt (statementLine,
+                    i18n::translateWithArgs ("notes : fingers : mot « %1 » invalide (1 à 5, 0 ou - attendu)",
+                                             { luamText (word) }));
     }
     return fingers;
 }
 
 std::vector<int> parseFeet (const LuamValue& value, int statementLine)
 {
-    if (! value.isText())
+    if (!value.isText())
         failAt (statementLine, i18n::translate ("notes : feet : texte attendu, par exemple \"lt rt lt rt\""));
 
     std::vector<int> feet;
@@ -168,19 +171,22 @@ std::vector<int> parseFeet (const LuamValue& value, int statementLine)
             feet.push_back (0);
         else
             failAt (statementLine, i18n::translateWithArgs (
-                                       "notes : feet : mot « %1 » invalide (rt, rh, lt, lh, 0 ou - attendu)", { luamText (word) }));
+                                       "notes : feet : mot « %1 » invalide (rt, rh, lt, lh, 0 ou - attendu)",
+                                       { luamText (word) }));
     }
     return feet;
 }
 
 int parseExactFinger (const LuamValue& value, int lineIndex)
 {
-    if (value.isNumber() && value.number >= 0.0 && value.number <= 5.0 && std::floor (value.number) == value.number)
+    if (value.isNumber() && value.number >= 0.0 && value.number <= 5.0
+        && std::floor (value.number) == value.number)
         return (int) value.number;
 
-    failAt (value.line, i18n::translateWithArgs ("notes : ligne exacte %1 : finger doit être un entier de 0 à 5 "
-                                                 "(1 = pouce … 5 = auriculaire, 0 = inconnu)",
-                                                 { juce::String (lineIndex) }));
+    failAt (value.line,
+            i18n::translateWithArgs ("notes : ligne exacte %1 : finger doit être un entier de 0 à 5 "
+                                     "(1 = pouce … 5 = auriculaire, 0 = inconnu)",
+                                     { juce::String (lineIndex) }));
 }
 
 int parseExactFoot (const LuamValue& value, int lineIndex)
@@ -230,7 +236,7 @@ std::optional<int> parseLuamKeySignature (std::string_view text)
 
     std::string mode;
     for (; i < text.size(); ++i)
-        if (! isSpace (text[i]))
+        if (!isSpace (text[i]))
             mode += text[i];
 
     bool minor = false;

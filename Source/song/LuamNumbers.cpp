@@ -28,7 +28,7 @@ CNumberRead readCNumber (std::string_view text)
 
 double roundHalfEven (double value)
 {
-    if (! std::isfinite (value))
+    if (!std::isfinite (value))
         return value;
 
     const double floor = std::floor (value);

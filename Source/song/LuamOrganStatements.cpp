@@ -6,16 +6,17 @@ namespace mv
 {
 void checkLuamTrack (const LuamStatement& statement, const LuamValue& value, const std::string& trackName)
 {
-    if (! value.isText() || value.text != trackName)
-        failAt (statement.line, i18n::translateWithArgs ("%1 : piste « %2 » inconnue (piste déclarée : %3)",
-                                                         { luamText (statement.name),
-                                                           value.isText() ? luamText (value.text) : juce::String ("?"),
-                                                           luamText (trackName) }));
+    if (!value.isText() || value.text != trackName)
+        failAt (statement.line,
+                i18n::translateWithArgs ("%1 : piste « %2 » inconnue (piste déclarée : %3)",
+                                         { luamText (statement.name),
+                                           value.isText() ? luamText (value.text) : juce::String ("?"),
+                                           luamText (trackName) }));
 }
 
 LuamPlacedOrganEvent parseManuals (const LuamValue& value)
 {
-    if (! value.isTable() || value.keys().empty() || ! value.items().empty())
+    if (!value.isTable() || value.keys().empty() || !value.items().empty())
         failAt (value.line, i18n::translate ("manuals : table { right = …, left = …, pedal = … } attendue"));
 
     LuamPlacedOrganEvent event;
@@ -25,10 +26,14 @@ LuamPlacedOrganEvent parseManuals (const LuamValue& value)
     for (size_t i = 0; i < keys.size(); ++i)
     {
         const auto& key = keys[i];
-        juce::String* manual = key == "right" ? &event.right : key == "left" ? &event.left : key == "pedal" ? &event.pedal : nullptr;
+        juce::String* manual = key == "right"   ? &event.right
+                               : key == "left"  ? &event.left
+                               : key == "pedal" ? &event.pedal
+                                                : nullptr;
         if (manual == nullptr)
             failAt (value.line,
-                    i18n::translateWithArgs ("manuals : clé « %1 » inconnue (right, left ou pedal)", { luamText (key) }));
+                    i18n::translateWithArgs ("manuals : clé « %1 » inconnue (right, left ou pedal)",
+                                             { luamText (key) }));
         *manual = parseLuamName (value.keyedValues()[i], "manuals");
     }
 
@@ -48,12 +53,14 @@ LuamPlacedOrganEvent readCcStatement (const LuamStatement& statement, const Metr
     checkLuamTrack (statement, values[1], trackName);
 
     const auto& controller = values[2];
-    if (! ((controller.isText() && controller.text == "expression") || (controller.isNumber() && controller.number == 11.0)))
-        unsupportedLuamFeature (statement.line,
-                                i18n::translate ("messages MIDI et réglages de son : cc (seul le contrôleur expression est lu)"));
+    if (!((controller.isText() && controller.text == "expression")
+          || (controller.isNumber() && controller.number == 11.0)))
+        unsupportedLuamFeature (
+            statement.line,
+            i18n::translate ("messages MIDI et réglages de son : cc (seul le contrôleur expression est lu)"));
 
     const auto& value = values[3];
-    if (! value.isNumber() || ! (value.number >= 0.0 && value.number <= 127.0))
+    if (!value.isNumber() || !(value.number >= 0.0 && value.number <= 127.0))
         failAt (statement.line, i18n::translate ("cc : valeur de 0 à 127 attendue"));
 
     event.expression = (float) (value.number / 127.0);
@@ -64,7 +71,7 @@ LuamPlacedOrganEvent readPresetStatement (const LuamStatement& statement, const 
                                           const std::string& trackName)
 {
     const auto& values = expectLuamArguments (statement, 2, 4);
-    const bool hasPosition = values.size() == 4 || (values.size() == 3 && ! values[2].isTable());
+    const bool hasPosition = values.size() == 4 || (values.size() == 3 && !values[2].isTable());
 
     LuamPlacedOrganEvent event;
     event.kind = 0;
@@ -81,15 +88,16 @@ LuamPlacedOrganEvent readPresetStatement (const LuamStatement& statement, const 
     if (next < values.size())
     {
         const auto& options = values[next];
-        if (! options.isTable() || options.keys().empty() || ! options.items().empty())
+        if (!options.isTable() || options.keys().empty() || !options.items().empty())
             failAt (statement.line, i18n::translate ("preset : options { manual = \"nom\" } attendues"));
 
         const auto& keys = options.keys();
         for (size_t i = 0; i < keys.size(); ++i)
         {
             if (keys[i] != "manual")
-                failAt (statement.line, i18n::translateWithArgs ("preset : option « %1 » inconnue (manual seulement)",
-                                                                 { luamText (keys[i]) }));
+                failAt (statement.line,
+                        i18n::translateWithArgs ("preset : option « %1 » inconnue (manual seulement)",
+                                                 { luamText (keys[i]) }));
             event.manual = parseLuamName (options.keyedValues()[i], "preset : manual");
         }
     }
@@ -102,8 +110,9 @@ LuamPlacedOrganEvent readManualsStatement (const LuamStatement& statement, const
 {
     const auto& values = expectLuamArguments (statement, 2, 4);
     if (values.size() == 4)
-        failAt (statement.line,
-                i18n::translate ("manuals : ([position,] piste, { right = …, left = …, pedal = … }) attendu"));
+        failAt (
+            statement.line,
+            i18n::translate ("manuals : ([position,] piste, { right = …, left = …, pedal = … }) attendu"));
 
     int64_t tick = 0;
     size_t next = 0;

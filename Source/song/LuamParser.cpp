@@ -13,7 +13,7 @@ constexpr int maxTableDepth = 64;
 
 bool isLuaKeyword (std::string_view word)
 {
-    static constexpr std::array<std::string_view, 22> keywords {
+    static constexpr std::array<std::string_view, 22> keywords{
         "and", "break", "do",  "else", "elseif", "end",    "false",  "for",  "function", "goto",  "if",
         "in",  "local", "nil", "not",  "or",     "repeat", "return", "then", "true",     "until", "while"
     };
@@ -120,17 +120,19 @@ LuamStatement parseLuamStatement (LuamParser& parser)
 
     const auto& after = parser.current();
     if (after.isPunctuation ('='))
-        unsupportedLuamFeature (line, i18n::translateWithArgs ("affectation de variable (%1)", { luamText (statement.name) }));
+        unsupportedLuamFeature (
+            line, i18n::translateWithArgs ("affectation de variable (%1)", { luamText (statement.name) }));
 
     if (after.isPunctuation ('.') || after.isPunctuation (':') || after.isPunctuation ('['))
-        unsupportedLuamFeature (
-            line, i18n::translateWithArgs ("accès à un champ ou appel de méthode (%1)", { luamText (statement.name) }));
+        unsupportedLuamFeature (line, i18n::translateWithArgs ("accès à un champ ou appel de méthode (%1)",
+                                                               { luamText (statement.name) }));
 
     while (startsArguments (parser.current()))
         statement.argumentGroups.push_back (parseLuamArguments (parser));
 
     if (statement.argumentGroups.empty())
-        failAt (line, i18n::translateWithArgs ("« %1 » : appel de fonction attendu", { luamText (statement.name) }));
+        failAt (line, i18n::translateWithArgs ("« %1 » : appel de fonction attendu",
+                                               { luamText (statement.name) }));
 
     return statement;
 }
@@ -244,13 +246,16 @@ LuamValue parseLuamValue (LuamParser& parser)
                 unsupportedLuaConstruct (token.line, token.text);
             if (startsArguments (parser.peek()))
                 unsupportedLuamFeature (token.line,
-                                        i18n::translateWithArgs ("appel de fonction dans une valeur (%1)", { luamText (token.text) }));
-            unsupportedLuamFeature (token.line, i18n::translateWithArgs ("variable ou constante (%1)", { luamText (token.text) }));
+                                        i18n::translateWithArgs ("appel de fonction dans une valeur (%1)",
+                                                                 { luamText (token.text) }));
+            unsupportedLuamFeature (token.line, i18n::translateWithArgs ("variable ou constante (%1)",
+                                                                         { luamText (token.text) }));
     }
 
     if (const auto& after = parser.current(); isOperator (after))
-        unsupportedLuamFeature (after.line, i18n::translateWithArgs ("calcul ou concaténation dans une valeur (« %1 »)",
-                                                                     { luamText (after.text) }));
+        unsupportedLuamFeature (after.line,
+                                i18n::translateWithArgs ("calcul ou concaténation dans une valeur (« %1 »)",
+                                                         { luamText (after.text) }));
 
     return value;
 }
@@ -258,8 +263,9 @@ LuamValue parseLuamValue (LuamParser& parser)
 LuamValue parseLuamTable (LuamParser& parser, int braceLine)
 {
     if (++parser.depth > maxTableDepth)
-        failAt (braceLine, i18n::translateWithArgs ("Tables imbriquées sur plus de %1 niveaux : fichier refusé.",
-                                                    { juce::String (maxTableDepth) }));
+        failAt (braceLine,
+                i18n::translateWithArgs ("Tables imbriquées sur plus de %1 niveaux : fichier refusé.",
+                                         { juce::String (maxTableDepth) }));
 
     LuamValue value;
     value.kind = LuamValue::Kind::table;
@@ -298,7 +304,7 @@ LuamValue parseLuamTable (LuamParser& parser, int braceLine)
         const auto& separator = parser.current();
         if (separator.isPunctuation (',') || separator.isPunctuation (';'))
             parser.advance();
-        else if (! separator.isPunctuation ('}'))
+        else if (!separator.isPunctuation ('}'))
             failAt (separator.line, i18n::translate ("« , » ou « } » attendu dans la table"));
     }
 
@@ -318,26 +324,29 @@ const std::vector<LuamValue>& expectLuamArguments (const LuamStatement& statemen
 {
     if (statement.argumentGroups.size() != 1 || (int) statement.argumentGroups[0].size() < min
         || (int) statement.argumentGroups[0].size() > max)
-        failAt (statement.line, i18n::translateWithArgs ("%1 : arguments invalides", { luamText (statement.name) }));
+        failAt (statement.line,
+                i18n::translateWithArgs ("%1 : arguments invalides", { luamText (statement.name) }));
 
     return statement.argumentGroups[0];
 }
 
 juce::String parseLuamName (const LuamValue& value, const juce::String& context)
 {
-    const auto valid = [&] {
-        if (! value.isText() || value.text.empty())
+    const auto valid = [&]
+    {
+        if (!value.isText() || value.text.empty())
             return false;
         for (auto c : value.text)
-            if (! ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'))
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'))
                 return false;
         return true;
     };
 
-    if (! valid())
+    if (!valid())
         failAt (value.line,
                 i18n::translateWithArgs (
-                    "%1 : nom attendu, fait de lettres, de chiffres et de - (par exemple \"plein-jeu\")", { context }));
+                    "%1 : nom attendu, fait de lettres, de chiffres et de - (par exemple \"plein-jeu\")",
+                    { context }));
 
     return juce::String (value.text.data(), value.text.size());
 }
@@ -347,11 +356,15 @@ juce::String luamText (std::string_view bytes)
     const auto size = bytes.size();
 
     // Length of the valid UTF-8 character at i, or 0.
-    const auto characterAt = [&] (size_t i) -> size_t {
+    const auto characterAt = [&] (size_t i) -> size_t
+    {
         const auto c = (unsigned char) bytes[i];
         if (c < 0x80)
             return 1;
-        size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                        : c >= 0xE0 && c <= 0xEF ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
         if (length == 0 || i + length > size)
             return 0;
         for (size_t k = 1; k < length; ++k)

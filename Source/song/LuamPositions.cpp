@@ -10,10 +10,7 @@
 
 namespace mv
 {
-MetreList defaultMetreList()
-{
-    return { MetreChange {} };
-}
+MetreList defaultMetreList() { return { MetreChange{} }; }
 
 const MetreChange& metreAtTick (const MetreList& metres, int64_t tick)
 {
@@ -29,33 +26,32 @@ const MetreChange& metreInBar (const MetreList& metres, int64_t bar)
     return it == metres.begin() ? metres.front() : *std::prev (it);
 }
 
-void failSongTooLong (int line)
-{
-    failAt (line, songTooLongMessage());
-}
+void failSongTooLong (int line) { failAt (line, songTooLongMessage()); }
 
 void failBadPosition (int line, const juce::String& context)
 {
     failAt (line, i18n::translateWithArgs (
-                      "%1 : position invalide, \"mesure:temps\", \"mesure:temps:tic\" ou \"@noires\" attendu", { context }));
+                      "%1 : position invalide, \"mesure:temps\", \"mesure:temps:tic\" ou \"@noires\" attendu",
+                      { context }));
 }
 
 void failBadDuration (int line, const juce::String& context)
 {
-    failAt (line, i18n::translateWithArgs ("%1 : durée invalide (par exemple \"quarter\", \"dotted half\", \"2 bars\", "
-                                           "\"3 beats\", \"1680 ticks\")",
-                                           { context }));
+    failAt (line, i18n::translateWithArgs (
+                      "%1 : durée invalide (par exemple \"quarter\", \"dotted half\", \"2 bars\", "
+                      "\"3 beats\", \"1680 ticks\")",
+                      { context }));
 }
 
 int64_t parseLuamPosition (const LuamValue& value, const MetreList& metres, const juce::String& context)
 {
     const auto line = value.line;
-    if (! value.isText())
+    if (!value.isText())
         failBadPosition (line, context);
 
     const std::string_view text = value.text;
 
-    if (! text.empty() && text[0] == '@')
+    if (!text.empty() && text[0] == '@')
     {
         const auto rest = text.substr (1);
         const auto read = readCNumber (rest);
@@ -72,9 +68,10 @@ int64_t parseLuamPosition (const LuamValue& value, const MetreList& metres, cons
     for (;;)
     {
         const auto colon = text.find (':', start);
-        const auto piece = text.substr (start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
+        const auto piece =
+            text.substr (start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
         const auto number = parseLuamCount (piece);
-        if (count == 3 || ! number.has_value())
+        if (count == 3 || !number.has_value())
             failBadPosition (line, context);
         numbers[count++] = *number;
         if (colon == std::string_view::npos)
@@ -142,15 +139,17 @@ int64_t parseLongDuration (const LuamValue& value, int64_t positionTick, const M
                            const juce::String& context)
 {
     const auto line = value.line;
-    if (! value.isText())
+    if (!value.isText())
         failBadDuration (line, context);
 
     const auto words = wordsAtSpaces (value.text);
     if (words.empty())
         failBadDuration (line, context);
 
+    // "16th", "32nd" and "64th" start with digits but are note words: read as numbers they
+    // could only fail (unit "th"), while "dotted 16th" is accepted.
     const auto first = words[0];
-    if ((first[0] >= '0' && first[0] <= '9') || first[0] == '.')
+    if (((first[0] >= '0' && first[0] <= '9') || first[0] == '.') && noteWordTicks (first) == 0)
     {
         const auto read = readCNumber (first);
         std::string_view unit;
@@ -161,7 +160,7 @@ int64_t parseLongDuration (const LuamValue& value, int64_t positionTick, const M
         else
             failBadDuration (line, context);
 
-        if (! (read.value > 0.0))
+        if (!(read.value > 0.0))
             failBadDuration (line, context);
 
         const auto& metre = metreAtTick (metres, positionTick);

@@ -31,14 +31,17 @@ const UnsupportedNames unsupportedNames[] = {
     { { "drums" }, MV_TRANSLATABLE ("batterie (drums)") },
     { { "bend", "bend_amount", "bend_range", "pressure", "poly_pressure", "program" },
       MV_TRANSLATABLE ("messages MIDI et réglages de son") },
-    { { "set", "ramp", "press", "hold", "release", "at", "norm" }, MV_TRANSLATABLE ("boutons et automation") },
+    { { "set", "ramp", "press", "hold", "release", "at", "norm" },
+      MV_TRANSLATABLE ("boutons et automation") },
     { { "rack", "cable", "uncable", "add_module", "remove_module" }, MV_TRANSLATABLE ("racks et câbles") },
     { { "scene", "recall" }, MV_TRANSLATABLE ("scènes") },
-    { { "segno", "coda", "to_coda", "dal_segno", "da_capo", "fine" }, MV_TRANSLATABLE ("renvois (segno, coda, da capo)") },
+    { { "segno", "coda", "to_coda", "dal_segno", "da_capo", "fine" },
+      MV_TRANSLATABLE ("renvois (segno, coda, da capo)") },
     { { "section", "arrangement", "go" }, MV_TRANSLATABLE ("sections et arrangement") },
     { { "every", "after", "once", "now", "value", "chance", "random", "pick", "shuffle" },
       MV_TRANSLATABLE ("logique et hasard") },
-    { { "device", "perform", "on_note", "on_cc", "on_message" }, MV_TRANSLATABLE ("périphériques et entrées en direct") },
+    { { "device", "perform", "on_note", "on_cc", "on_message" },
+      MV_TRANSLATABLE ("périphériques et entrées en direct") },
     { { "sample" }, MV_TRANSLATABLE ("échantillons") },
     { { "stop" }, MV_TRANSLATABLE ("arrêt (stop)") },
     { { "layer" }, MV_TRANSLATABLE ("calques") },
@@ -71,7 +74,10 @@ struct NotesOptions
 class DocumentReader
 {
 public:
-    DocumentReader (const juce::String& name) : title (name) {}
+    DocumentReader (const juce::String& name)
+        : title (name)
+    {
+    }
 
     Song read (std::string_view bytes)
     {
@@ -89,7 +95,7 @@ public:
                 readTrack (statements[i]);
         }
 
-        if (! trackName.has_value())
+        if (!trackName.has_value())
             failAt (0, i18n::translate ("aucune piste (track \"Piano\" { instrument = \"piano\" })"));
 
         for (size_t i = 1; i < statements.size(); ++i)
@@ -100,7 +106,7 @@ public:
             earliestNote = std::min (earliestNote, note.tick);
 
         bool beyondLimit = false;
-        if (! repeats.empty())
+        if (!repeats.empty())
         {
             const auto spans = expandLuamRepeats (repeats, luamRepeatEndTick (repeats, notes, marks));
             unrollLuamRepeats (spans, notes, marks, organEvents, beyondLimit);
@@ -128,9 +134,11 @@ private:
     //==============================================================================
     void readHeader()
     {
-        const auto refused = [] {
-            return i18n::translate ("fichier Luam refusé : le premier appel doit être song { format = \"luam\", "
-                                    "version = \"0.5\", … }");
+        const auto refused = []
+        {
+            return i18n::translate (
+                "fichier Luam refusé : le premier appel doit être song { format = \"luam\", "
+                "version = \"0.5\", … }");
         };
 
         if (statements.empty())
@@ -138,35 +146,37 @@ private:
 
         const auto& first = statements.front();
         if (first.name != "song" || first.argumentGroups.size() != 1 || first.argumentGroups[0].size() != 1
-            || ! first.argumentGroups[0][0].isTable())
+            || !first.argumentGroups[0][0].isTable())
             failAt (first.line, refused());
 
         const auto& table = first.argumentGroups[0][0];
 
         const auto* format = table.field ("format");
-        if (format == nullptr || ! format->isText() || format->text != "luam")
+        if (format == nullptr || !format->isText() || format->text != "luam")
             failAt (first.line, i18n::translate ("fichier Luam refusé : song { format = \"luam\" } attendu"));
 
         const auto* version = table.field ("version");
-        if (version == nullptr || ! version->isText() || version->text != "0.5")
-            failAt (first.line, i18n::translateWithArgs ("fichier Luam refusé : version \"0.5\" attendue (lue : %1)",
-                                                         { version != nullptr && version->isText()
-                                                               ? luamText (version->text)
-                                                               : i18n::translate ("aucune") }));
+        if (version == nullptr || !version->isText() || version->text != "0.5")
+            failAt (first.line,
+                    i18n::translateWithArgs ("fichier Luam refusé : version \"0.5\" attendue (lue : %1)",
+                                             { version != nullptr && version->isText()
+                                                   ? luamText (version->text)
+                                                   : i18n::translate ("aucune") }));
 
         if (const auto* profiles = table.field ("requires"))
         {
-            if (! profiles->isTable())
+            if (!profiles->isTable())
                 failAt (profiles->line, i18n::translate ("song : requires doit être une table de profils"));
 
             for (const auto& item : profiles->items())
-                if (! item.isText() || item.text != "core")
-                    unsupportedLuamFeature (item.line,
-                                            i18n::translateWithArgs ("profil Luam « %1 » (seul « core » est lu)",
-                                                                     { item.isText() ? luamText (item.text) : juce::String ("?") }));
+                if (!item.isText() || item.text != "core")
+                    unsupportedLuamFeature (
+                        item.line, i18n::translateWithArgs (
+                                       "profil Luam « %1 » (seul « core » est lu)",
+                                       { item.isText() ? luamText (item.text) : juce::String ("?") }));
         }
 
-        if (const auto* t = table.field ("title"); t != nullptr && t->isText() && ! t->text.empty())
+        if (const auto* t = table.field ("title"); t != nullptr && t->isText() && !t->text.empty())
             title = luamText (t->text);
 
         if (const auto* c = table.field ("composer"); c != nullptr && c->isText())
@@ -178,7 +188,7 @@ private:
     {
         const auto line = statement.line;
         if (statement.argumentGroups.size() != 1 || statement.argumentGroups[0].size() != 2
-            || ! statement.argumentGroups[0][1].isText())
+            || !statement.argumentGroups[0][1].isText())
             failAt (line, i18n::translate ("time_signature : (position, \"n/d\") attendu"));
 
         const auto& values = statement.argumentGroups[0];
@@ -199,7 +209,7 @@ private:
             {
                 const auto plus = top.find ('+');
                 const auto piece = parseLuamCount (top.substr (0, plus));
-                if (! piece.has_value() || *piece < 1)
+                if (!piece.has_value() || *piece < 1)
                 {
                     valid = false;
                     break;
@@ -213,15 +223,18 @@ private:
             }
         }
 
-        const bool knownDenominator = denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8
-                                      || denominator == 16 || denominator == 32 || denominator == 64;
-        if (! valid || numerator < 1 || numerator > 64 || ! knownDenominator)
-            failAt (line, i18n::translateWithArgs ("time_signature : \"%1\" invalide (n/d, d = 1, 2, 4, 8, 16, 32 ou 64)",
-                                                   { luamText (text) }));
+        const bool knownDenominator = denominator == 1 || denominator == 2 || denominator == 4
+                                      || denominator == 8 || denominator == 16 || denominator == 32
+                                      || denominator == 64;
+        if (!valid || numerator < 1 || numerator > 64 || !knownDenominator)
+            failAt (line, i18n::translateWithArgs (
+                              "time_signature : \"%1\" invalide (n/d, d = 1, 2, 4, 8, 16, 32 ou 64)",
+                              { luamText (text) }));
 
         auto& last = metres.back();
         if (position < last.tick)
-            failAt (line, i18n::translate ("time_signature : les changements de mesure doivent être écrits dans l'ordre"));
+            failAt (line, i18n::translate (
+                              "time_signature : les changements de mesure doivent être écrits dans l'ordre"));
 
         MetreChange change;
         change.numerator = (int) numerator;
@@ -249,8 +262,8 @@ private:
     {
         const auto line = statement.line;
         const auto& groups = statement.argumentGroups;
-        if (groups.size() != 2 || groups[0].size() != 1 || groups[1].size() != 1 || ! groups[0][0].isText()
-            || ! groups[1][0].isTable())
+        if (groups.size() != 2 || groups[0].size() != 1 || groups[1].size() != 1 || !groups[0][0].isText()
+            || !groups[1][0].isTable())
             failAt (line, i18n::translate ("track : écrire track \"Nom\" { instrument = \"piano\", … }"));
 
         const auto& name = groups[0][0].text;
@@ -264,7 +277,8 @@ private:
 
         const auto& table = groups[1][0];
         if (const auto* staves = table.field ("staves"))
-            if (! staves->isNumber() || ! (staves->number == 1.0 || staves->number == 2.0 || staves->number == 3.0))
+            if (!staves->isNumber()
+                || !(staves->number == 1.0 || staves->number == 2.0 || staves->number == 3.0))
                 failAt (staves->line, i18n::translate ("track : staves vaut 1, 2 ou 3"));
 
         if (const auto* value = table.field ("instrument"); value != nullptr && value->isText())
@@ -299,9 +313,10 @@ private:
         {
             const auto& values = expectLuamArguments (statement, 2, 3);
             const auto tick = parseLuamPosition (values[0], metres, "tempo");
-            if (! values[1].isNumber() || ! (values[1].number >= 1.0 && values[1].number <= 999.0))
+            if (!values[1].isNumber() || !(values[1].number >= 1.0 && values[1].number <= 999.0))
                 failAt (line, i18n::translate ("tempo : bpm de 1 à 999 attendu"));
-            if (values.size() == 3 && ! (values[2].isText() && (values[2].text == "hold" || values[2].text == "linear")))
+            if (values.size() == 3
+                && !(values[2].isText() && (values[2].text == "hold" || values[2].text == "linear")))
                 failAt (line, i18n::translate ("tempo : courbe \"hold\" ou \"linear\" attendue"));
             tempos.push_back ({ tick, values[1].number });
             return;
@@ -311,7 +326,7 @@ private:
         {
             const auto& values = expectLuamArguments (statement, 2, 2);
             const auto tick = parseLuamPosition (values[0], metres, luamText (name));
-            if (! values[1].isText())
+            if (!values[1].isText())
                 failAt (line, i18n::translateWithArgs ("%1 : texte attendu", { luamText (name) }));
 
             if (name == "key_signature")
@@ -351,14 +366,15 @@ private:
                 if (unsupported == name)
                     unsupportedLuamFeature (line, i18n::translate (row.feature) + " : " + luamText (name));
 
-        unsupportedLuamFeature (line, i18n::translateWithArgs ("fonction inconnue : %1", { luamText (name) }));
+        unsupportedLuamFeature (line,
+                                i18n::translateWithArgs ("fonction inconnue : %1", { luamText (name) }));
     }
 
     //==============================================================================
     NotesOptions readNotesOptions (const LuamStatement& statement, const LuamValue& table, int64_t position)
     {
         const auto line = statement.line;
-        if (! table.isTable())
+        if (!table.isTable())
             failAt (line, i18n::translate ("notes : options (table) attendues"));
 
         NotesOptions options;
@@ -377,19 +393,19 @@ private:
                 options.feet = parseFeet (value, line);
             else if (key == "times")
             {
-                if (! (number >= 1.0 && number <= 100000.0))
+                if (!(number >= 1.0 && number <= 100000.0))
                     failAt (line, i18n::translate ("notes : times >= 1 attendu"));
                 options.times = (int64_t) number;
             }
             else if (key == "transpose")
             {
-                if (! (number >= -127.0 && number <= 127.0))
+                if (!(number >= -127.0 && number <= 127.0))
                     failAt (line, i18n::translate ("notes : transpose en demi-tons attendu"));
                 options.transpose = (int) std::trunc (number);
             }
             else if (key == "velocity")
             {
-                if (! (number >= 1.0 && number <= 127.0))
+                if (!(number >= 1.0 && number <= 127.0))
                     failAt (line, i18n::translate ("notes : velocity de 1 à 127"));
                 options.velocity = (int) number;
             }
@@ -404,11 +420,12 @@ private:
                 options.length = parseLongDuration (value, position, metres, "notes");
             else if (key == "time")
             {
-                if (! value.isText() || value.text != "musical")
+                if (!value.isText() || value.text != "musical")
                     failAt (line, i18n::translate ("notes : time = \"musical\" seulement"));
             }
             else if (key == "gate" || key == "swing" || key == "humanize")
-                unsupportedLuamFeature (line, i18n::translateWithArgs ("option notes « %1 » (jeu expressif)", { luamText (key) }));
+                unsupportedLuamFeature (line, i18n::translateWithArgs ("option notes « %1 » (jeu expressif)",
+                                                                       { luamText (key) }));
             else
                 failAt (line, i18n::translateWithArgs ("notes : option « %1 » inconnue", { luamText (key) }));
         }
@@ -422,13 +439,14 @@ private:
         const auto& values = expectLuamArguments (statement, 3, 4);
         const auto position = parseLuamPosition (values[0], metres, "notes");
 
-        if (! values[1].isText() || values[1].text != *trackName)
-            failAt (line, i18n::translateWithArgs ("notes : piste « %1 » inconnue (piste déclarée : %2)",
-                                                   { values[1].isText() ? luamText (values[1].text) : juce::String ("?"),
-                                                     luamText (*trackName) }));
+        if (!values[1].isText() || values[1].text != *trackName)
+            failAt (line, i18n::translateWithArgs (
+                              "notes : piste « %1 » inconnue (piste déclarée : %2)",
+                              { values[1].isText() ? luamText (values[1].text) : juce::String ("?"),
+                                luamText (*trackName) }));
 
         NotesOptions options;
-        if (values.size() == 4 && ! values[3].isNil())
+        if (values.size() == 4 && !values[3].isNil())
             options = readNotesOptions (statement, values[3], position);
 
         const auto& content = values[2];
@@ -437,16 +455,19 @@ private:
         if (content.isTable())
         {
             if (options.fingers.has_value())
-                failAt (line, i18n::translate ("notes : fingers ne s'applique qu'à une ligne compacte (texte) ; écrire "
-                                               "finger = n dans les lignes exactes"));
+                failAt (line, i18n::translate (
+                                  "notes : fingers ne s'applique qu'à une ligne compacte (texte) ; écrire "
+                                  "finger = n dans les lignes exactes"));
             if (options.feet.has_value())
-                failAt (line, i18n::translate ("notes : feet ne s'applique qu'à une ligne compacte (texte) ; écrire "
-                                               "foot = \"rightToe\" dans les lignes exactes"));
+                failAt (line, i18n::translate (
+                                  "notes : feet ne s'applique qu'à une ligne compacte (texte) ; écrire "
+                                  "foot = \"rightToe\" dans les lignes exactes"));
             block = parseExactLines (content, line, options.velocity);
         }
         else if (content.isText())
         {
-            const auto onBarLine = [this, position] (int64_t t) {
+            const auto onBarLine = [this, position] (int64_t t)
+            {
                 const auto tick = position + t;
                 const auto& metre = metreAtTick (metres, tick);
                 return (tick - metre.tick) % metre.barTicks == 0;
@@ -461,21 +482,27 @@ private:
                 failAt (line, fail.message);
             }
 
-            const auto assign = [&] (const std::optional<std::vector<int>>& words, int LuamNote::*member, const char* tooMany) {
-                if (! words.has_value())
+            const auto assign =
+                [&] (const std::optional<std::vector<int>>& words, int LuamNote::*member, const char* tooMany)
+            {
+                if (!words.has_value())
                     return;
                 if (words->size() > block.notes.size())
-                    failAt (line, i18n::translateWithArgs (tooMany, { juce::String ((juce::int64) words->size()),
-                                                                      juce::String ((juce::int64) block.notes.size()) }));
+                    failAt (line, i18n::translateWithArgs (
+                                      tooMany, { juce::String ((juce::int64) words->size()),
+                                                 juce::String ((juce::int64) block.notes.size()) }));
                 for (size_t i = 0; i < words->size(); ++i)
                     block.notes[i].*member = (*words)[i];
             };
-            assign (options.fingers, &LuamNote::finger, MV_TRANSLATABLE ("notes : fingers : %1 doigtés pour %2 notes (trop de mots)"));
-            assign (options.feet, &LuamNote::foot, MV_TRANSLATABLE ("notes : feet : %1 pieds pour %2 notes (trop de mots)"));
+            assign (options.fingers, &LuamNote::finger,
+                    MV_TRANSLATABLE ("notes : fingers : %1 doigtés pour %2 notes (trop de mots)"));
+            assign (options.feet, &LuamNote::foot,
+                    MV_TRANSLATABLE ("notes : feet : %1 pieds pour %2 notes (trop de mots)"));
         }
         else
         {
-            failAt (line, i18n::translate ("notes : ligne compacte (texte) ou lignes exactes (table) attendues"));
+            failAt (line,
+                    i18n::translate ("notes : ligne compacte (texte) ou lignes exactes (table) attendues"));
         }
 
         const auto repeatLength = options.length > 0 ? options.length : block.length;
@@ -503,7 +530,8 @@ private:
                 notes.push_back (placed);
 
                 if (notes.size() > maxPlacedNotes)
-                    failAt (line, i18n::translate ("trop de notes : le fichier est refusé au-delà de 100 000 notes"));
+                    failAt (line, i18n::translate (
+                                      "trop de notes : le fichier est refusé au-delà de 100 000 notes"));
             }
         }
     }
@@ -514,12 +542,14 @@ private:
     void resolveSamePitchOverlaps()
     {
         std::vector<size_t> order (notes.size());
-        std::iota (order.begin(), order.end(), size_t { 0 });
-        std::stable_sort (order.begin(), order.end(), [this] (size_t a, size_t b) {
-            if (notes[a].pitch != notes[b].pitch)
-                return notes[a].pitch < notes[b].pitch;
-            return notes[a].tick < notes[b].tick;
-        });
+        std::iota (order.begin(), order.end(), size_t{ 0 });
+        std::stable_sort (order.begin(), order.end(),
+                          [this] (size_t a, size_t b)
+                          {
+                              if (notes[a].pitch != notes[b].pitch)
+                                  return notes[a].pitch < notes[b].pitch;
+                              return notes[a].tick < notes[b].tick;
+                          });
 
         std::vector<bool> removed (notes.size(), false);
         for (size_t k = 0; k + 1 < order.size(); ++k)
@@ -535,7 +565,7 @@ private:
 
         size_t kept = 0;
         for (size_t i = 0; i < notes.size(); ++i)
-            if (! removed[i])
+            if (!removed[i])
                 notes[kept++] = notes[i];
         notes.resize (kept);
     }
@@ -572,7 +602,10 @@ private:
             note.start = beats (placed.tick);
             note.length = beats (placed.length);
             note.pitch = placed.pitch;
-            note.hand = placed.hand == 1 ? 0 : placed.hand == 2 ? 1 : placed.hand == 3 ? 2 : (placed.pitch < 60 ? 1 : 0);
+            note.hand = placed.hand == 1   ? 0
+                        : placed.hand == 2 ? 1
+                        : placed.hand == 3 ? 2
+                                           : (placed.pitch < 60 ? 1 : 0);
             note.finger = placed.finger;
             note.foot = placed.foot;
             note.spelling = placed.accidental;
@@ -616,10 +649,7 @@ private:
     std::vector<LuamPlacedOrganEvent> organEvents;
 };
 
-juce::String tooLargeMessage()
-{
-    return i18n::translate ("Fichier Luam trop gros (16 Mo au plus).");
-}
+juce::String tooLargeMessage() { return i18n::translate ("Fichier Luam trop gros (16 Mo au plus)."); }
 } // namespace
 
 bool readLuam (std::string_view bytes, const juce::String& name, Song& song)
@@ -659,12 +689,13 @@ bool readLuamText (const juce::String& text, const juce::String& name, Song& son
 
 bool readLuamFile (const juce::File& file, Song& song, juce::String& error)
 {
-    const auto cannotRead = [&] {
+    const auto cannotRead = [&]
+    {
         error = i18n::translateWithArgs ("Impossible de lire %1", { file.getFileName() });
         return false;
     };
 
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return cannotRead();
 
     // The size decides before anything is read: a huge file is never loaded. The stream is
@@ -676,11 +707,11 @@ bool readLuamFile (const juce::File& file, Song& song, juce::String& error)
     }
 
     juce::FileInputStream stream (file);
-    if (! stream.openedOk())
+    if (!stream.openedOk())
         return cannotRead();
 
     juce::MemoryBlock data;
-    const auto read = stream.readIntoMemoryBlock (data, (juce::ssize_t) maxLuamFileBytes + 1);
+    const auto read = stream.readIntoMemoryBlock (data, (juce::int64) maxLuamFileBytes + 1);
     if (stream.getStatus().failed())
         return cannotRead();
     if (read > maxLuamFileBytes)
@@ -689,7 +720,7 @@ bool readLuamFile (const juce::File& file, Song& song, juce::String& error)
         return false;
     }
 
-    return readLuamData (static_cast<const char*> (data.getData()), data.getSize(), file.getFileNameWithoutExtension(),
-                         song, error);
+    return readLuamData (static_cast<const char*> (data.getData()), data.getSize(),
+                         file.getFileNameWithoutExtension(), song, error);
 }
 } // namespace mv

@@ -3,8 +3,8 @@
 #include "i18n/Translation.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 
 namespace mv
 {
@@ -24,14 +24,16 @@ template <typename Item>
 std::vector<Item> sortedByTick (std::vector<Item>& items)
 {
     std::vector<Item> sorted (std::make_move_iterator (items.begin()), std::make_move_iterator (items.end()));
-    std::stable_sort (sorted.begin(), sorted.end(), [] (const Item& a, const Item& b) { return a.tick < b.tick; });
+    std::stable_sort (sorted.begin(), sorted.end(),
+                      [] (const Item& a, const Item& b) { return a.tick < b.tick; });
     return sorted;
 }
 
 template <typename Item>
 auto firstAtOrAfter (const std::vector<Item>& sorted, int64_t tick)
 {
-    return std::lower_bound (sorted.begin(), sorted.end(), tick, [] (const Item& item, int64_t t) { return item.tick < t; });
+    return std::lower_bound (sorted.begin(), sorted.end(), tick,
+                             [] (const Item& item, int64_t t) { return item.tick < t; });
 }
 
 [[noreturn]] void failTooManyNotes()
@@ -60,13 +62,14 @@ RepeatMark readRepeatEnd (const LuamStatement& statement, const MetreList& metre
 
     if (values.size() == 2)
     {
-        if (! values[1].isTable())
+        if (!values[1].isTable())
             failAt (statement.line, i18n::translate ("repeat_end : options (table) attendues"));
 
         if (const auto* times = values[1].field ("times"))
         {
-            if (! times->isNumber())
-                failAt (statement.line, i18n::translateWithArgs ("%1 : %2 : nombre attendu", { "repeat_end", "times" }));
+            if (!times->isNumber())
+                failAt (statement.line,
+                        i18n::translateWithArgs ("%1 : %2 : nombre attendu", { "repeat_end", "times" }));
 
             const auto written = times->number;
             if (std::isnan (written) || written < 1.0 || std::trunc (written) >= 100.0)
@@ -85,12 +88,13 @@ RepeatMark readEnding (const LuamStatement& statement, const MetreList& metres)
     mark.kind = RepeatMark::ending;
     mark.tick = parseLuamPosition (values[0], metres, "ending");
 
-    if (! values[1].isTable() || values[1].items().empty())
-        failAt (statement.line, i18n::translate ("ending : { numéros } attendus, par exemple ending(\"9:1\", { 1 })"));
+    if (!values[1].isTable() || values[1].items().empty())
+        failAt (statement.line,
+                i18n::translate ("ending : { numéros } attendus, par exemple ending(\"9:1\", { 1 })"));
 
     for (const auto& item : values[1].items())
     {
-        if (! item.isNumber() || ! (item.number >= 1.0) || std::floor (item.number) != item.number)
+        if (!item.isNumber() || !(item.number >= 1.0) || std::floor (item.number) != item.number)
             failAt (statement.line, i18n::translate ("ending : numéros entiers >= 1 attendus"));
         // Passes never go beyond 99, so larger numbers only need to stay larger.
         mark.numbers.insert (item.number > (double) INT_MAX ? INT_MAX : (int) item.number);
@@ -101,11 +105,13 @@ RepeatMark readEnding (const LuamStatement& statement, const MetreList& metres)
 
 std::vector<RepeatSpan> expandLuamRepeats (std::vector<RepeatMark> marks, int64_t endTick)
 {
-    std::stable_sort (marks.begin(), marks.end(), [] (const RepeatMark& a, const RepeatMark& b) {
-        if (a.tick != b.tick)
-            return a.tick < b.tick;
-        return orderAtSameTick (a.kind) < orderAtSameTick (b.kind);
-    });
+    std::stable_sort (marks.begin(), marks.end(),
+                      [] (const RepeatMark& a, const RepeatMark& b)
+                      {
+                          if (a.tick != b.tick)
+                              return a.tick < b.tick;
+                          return orderAtSameTick (a.kind) < orderAtSameTick (b.kind);
+                      });
 
     std::vector<RepeatSpan> spans;
     size_t i = 0;
@@ -114,7 +120,8 @@ std::vector<RepeatSpan> expandLuamRepeats (std::vector<RepeatMark> marks, int64_
     int c = 1;
     int steps = 1;
 
-    const auto emitUpTo = [&] (int64_t x) {
+    const auto emitUpTo = [&] (int64_t x)
+    {
         if (x > s)
             spans.push_back ({ s, x });
     };
@@ -194,15 +201,18 @@ void unrollLuamRepeats (const std::vector<RepeatSpan>& spans, std::vector<LuamPl
     marks.clear();
     organEvents.clear();
 
-    const auto countMarksAndEvents = [&] {
+    const auto countMarksAndEvents = [&]
+    {
         if (marks.size() + organEvents.size() > maxUnrolledMarksAndEvents)
-            failAt (0, i18n::translate ("reprises : plus de 1 000 000 marques et changements d'orgue une fois déroulées"));
+            failAt (0, i18n::translate (
+                           "reprises : plus de 1 000 000 marques et changements d'orgue une fois déroulées"));
     };
 
     int64_t offset = 0;
     for (const auto& span : spans)
     {
-        for (auto it = firstAtOrAfter (writtenNotes, span.from); it != writtenNotes.end() && it->tick < span.to; ++it)
+        for (auto it = firstAtOrAfter (writtenNotes, span.from);
+             it != writtenNotes.end() && it->tick < span.to; ++it)
         {
             auto copy = *it;
             copy.tick = offset + it->tick - span.from;
@@ -212,7 +222,8 @@ void unrollLuamRepeats (const std::vector<RepeatSpan>& spans, std::vector<LuamPl
                 failTooManyNotes();
         }
 
-        for (auto it = firstAtOrAfter (writtenMarks, span.from); it != writtenMarks.end() && it->tick < span.to; ++it)
+        for (auto it = firstAtOrAfter (writtenMarks, span.from);
+             it != writtenMarks.end() && it->tick < span.to; ++it)
         {
             const auto tick = offset + it->tick - span.from;
             if (tick > maxLuamTicks)
@@ -225,7 +236,8 @@ void unrollLuamRepeats (const std::vector<RepeatSpan>& spans, std::vector<LuamPl
             countMarksAndEvents();
         }
 
-        for (auto it = firstAtOrAfter (writtenEvents, span.from); it != writtenEvents.end() && it->tick < span.to; ++it)
+        for (auto it = firstAtOrAfter (writtenEvents, span.from);
+             it != writtenEvents.end() && it->tick < span.to; ++it)
         {
             const auto tick = offset + it->tick - span.from;
             if (tick > maxLuamTicks)

@@ -28,7 +28,7 @@ struct RepeatMark
 
     int kind = repeatStart;
     int64_t tick = 0;
-    int times = 2;           // repeat end: how often the passage is played in all, 1 to 99
+    int times = 2;         // repeat end: how often the passage is played in all, 1 to 99
     std::set<int> numbers; // ending: the passes it belongs to, 1 = the first time through
 };
 

@@ -47,7 +47,10 @@ struct LuamToken
     double number = 0.0;
     int line = 1; // where the token begins; the end token carries the last line reached
 
-    bool isPunctuation (char c) const { return kind == Kind::punctuation && text.size() == 1 && text[0] == c; }
+    bool isPunctuation (char c) const
+    {
+        return kind == Kind::punctuation && text.size() == 1 && text[0] == c;
+    }
 };
 
 /** The tokens of one source text, always ending with one end token. The source text must
@@ -123,10 +126,16 @@ struct LuamStatement
 /** The parser's position in a token list; reading past the end keeps giving the end token. */
 struct LuamParser
 {
-    explicit LuamParser (const LuamTokenList& list) : tokens (list.tokens) {}
+    explicit LuamParser (const LuamTokenList& list)
+        : tokens (list.tokens)
+    {
+    }
 
     const LuamToken& current() const { return tokens[std::min (index, tokens.size() - 1)]; }
-    const LuamToken& peek (size_t ahead = 1) const { return tokens[std::min (index + ahead, tokens.size() - 1)]; }
+    const LuamToken& peek (size_t ahead = 1) const
+    {
+        return tokens[std::min (index + ahead, tokens.size() - 1)];
+    }
     void advance() { ++index; }
 
     const std::vector<LuamToken>& tokens;

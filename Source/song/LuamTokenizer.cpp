@@ -14,15 +14,9 @@ bool isSpace (unsigned char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool isDigit (unsigned char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit (unsigned char c) { return c >= '0' && c <= '9'; }
 
-bool isLetter (unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool isLetter (unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool isPunctuation (unsigned char c)
 {
@@ -56,7 +50,8 @@ juce::String describeCharacter (std::string_view source, size_t pos)
 class Tokenizer
 {
 public:
-    explicit Tokenizer (std::string_view text) : source (text)
+    explicit Tokenizer (std::string_view text)
+        : source (text)
     {
         // Typical files run four to eight bytes per token; growth takes care of the rest.
         result.tokens.reserve (source.size() / 8 + 1);
@@ -98,7 +93,9 @@ private:
         if (isLetter (c) || c == '_')
         {
             const auto start = pos;
-            while (pos < source.size() && (isLetter ((unsigned char) source[pos]) || isDigit ((unsigned char) source[pos]) || source[pos] == '_'))
+            while (pos < source.size()
+                   && (isLetter ((unsigned char) source[pos]) || isDigit ((unsigned char) source[pos])
+                       || source[pos] == '_'))
                 ++pos;
             add (LuamToken::Kind::name, source.substr (start, pos - start));
             return;
@@ -134,7 +131,8 @@ private:
             return;
         }
 
-        failAt (line, i18n::translateWithArgs ("caractère inattendu « %1 »", { describeCharacter (source, pos) }));
+        failAt (line,
+                i18n::translateWithArgs ("caractère inattendu « %1 »", { describeCharacter (source, pos) }));
     }
 
     char next (size_t ahead) const { return pos + ahead < source.size() ? source[pos + ahead] : '\0'; }
@@ -260,9 +258,8 @@ private:
         size_t length = 0;
         pos = start;
 
-        const auto badEscape = [&] {
-            failAt (startLine, i18n::translate ("séquence d'échappement invalide dans un texte"));
-        };
+        const auto badEscape = [&]
+        { failAt (startLine, i18n::translate ("séquence d'échappement invalide dans un texte")); };
 
         for (;;)
         {
@@ -314,11 +311,12 @@ private:
                 case 'v':
                     break;
                 default:
-                    if (! isDigit ((unsigned char) e))
+                    if (!isDigit ((unsigned char) e))
                         badEscape();
                     {
                         int value = e - '0';
-                        for (int i = 0; i < 2 && pos < source.size() && isDigit ((unsigned char) source[pos]); ++i)
+                        for (int i = 0; i < 2 && pos < source.size() && isDigit ((unsigned char) source[pos]);
+                             ++i)
                             value = value * 10 + (source[pos++] - '0');
                         if (value > 255)
                             badEscape();
@@ -341,8 +339,5 @@ private:
 };
 } // namespace
 
-LuamTokenList tokenizeLuam (std::string_view source)
-{
-    return Tokenizer (source).run();
-}
+LuamTokenList tokenizeLuam (std::string_view source) { return Tokenizer (source).run(); }
 } // namespace mv

@@ -1,5 +1,5 @@
-#include "LuamTestSupport.h"
 #include "song/LuamCompactLines.h"
+#include "LuamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,8 @@ std::string failure (const std::string& message, int column)
 TEST (LuamCompactLines, DurationsCarryOver)
 {
     const auto block = read ("C4 D4/8 E4 F4/4");
-    EXPECT_EQ (lengths (block), (std::vector<int64_t> { 6720, 3360, 3360, 6720 }));
-    EXPECT_EQ (starts (block), (std::vector<int64_t> { 0, 6720, 10080, 13440 }));
+    EXPECT_EQ (lengths (block), (std::vector<int64_t>{ 6720, 3360, 3360, 6720 }));
+    EXPECT_EQ (starts (block), (std::vector<int64_t>{ 0, 6720, 10080, 13440 }));
     EXPECT_EQ (block.length, 20160);
 
     const std::pair<const char*, int64_t> single[] = {
@@ -82,21 +82,21 @@ TEST (LuamCompactLines, Ties)
     EXPECT_EQ (std::tie (chord.notes[2].pitch, chord.notes[2].start), std::make_tuple (67, int64_t (6720)));
 
     // A whole note tied over a bar line, at 1:1 in 4/4.
-    EXPECT_EQ (lengths (read ("C4/1~ | C4", barsOf44())), (std::vector<int64_t> { 53760 }));
+    EXPECT_EQ (lengths (read ("C4/1~ | C4", barsOf44())), (std::vector<int64_t>{ 53760 }));
 }
 
 TEST (LuamCompactLines, Tuplets)
 {
     const auto triplet = read ("(3:2 C4/8 D4 E4)");
-    EXPECT_EQ (starts (triplet), (std::vector<int64_t> { 0, 2240, 4480 }));
-    EXPECT_EQ (lengths (triplet), (std::vector<int64_t> { 2240, 2240, 2240 }));
+    EXPECT_EQ (starts (triplet), (std::vector<int64_t>{ 0, 2240, 4480 }));
+    EXPECT_EQ (lengths (triplet), (std::vector<int64_t>{ 2240, 2240, 2240 }));
     EXPECT_EQ (triplet.length, 6720);
 
     EXPECT_EQ (lengths (read ("(5:4 C4/16 D4 E4 F4 G4)")), (std::vector<int64_t> (5, 1344)));
 
-    // Nested: a triplet inside a triplet, then a note after both.
+    // Nested: a triplet inside a triplet, then a note after both (G4 keeps the eighth).
     const auto nested = read ("(3:2 C4/4 (3:2 D4/8 E4 F4) G4) A4");
-    EXPECT_EQ (starts (nested), (std::vector<int64_t> { 0, 4480, 5973, 7467, 8960, 13440 }));
+    EXPECT_EQ (starts (nested), (std::vector<int64_t>{ 0, 4480, 5973, 7467, 8960, 11200 }));
 
     // Halves round up when a tuplet's time is mapped: 2361 ticks in (2:1) take 1180.5.
     EXPECT_EQ (read ("(2:1 r/64... r r) C4").notes.at (0).start, 1181);
@@ -116,7 +116,7 @@ TEST (LuamCompactLines, ArticulationsAndVelocities)
     std::vector<int> velocities;
     for (const auto& note : block.notes)
         velocities.push_back (note.velocity);
-    EXPECT_EQ (velocities, (std::vector<int> { 80, 49, 127, 79, 120, 49, 3, 120 }));
+    EXPECT_EQ (velocities, (std::vector<int>{ 80, 49, 127, 79, 120, 49, 3, 120 }));
     EXPECT_EQ (block.notes[3].length, 5040) << "marcato keeps three quarters";
     EXPECT_EQ (block.notes[4].length, 3360) << "staccato keeps half";
     EXPECT_EQ (block.notes[5].length, 6720) << "tenuto changes nothing";
@@ -135,10 +135,11 @@ TEST (LuamCompactLines, BarChecks)
     EXPECT_EQ (read ("| C4 C4 C4 C4 |", barsOf44()).notes.size(), 4u);
     EXPECT_EQ (read ("C4 C4 C4 |", barsOf44 (6720)).notes.size(), 3u) << "written at 1:2";
     EXPECT_EQ (read ("C4 C4 C4 |").notes.size(), 3u) << "no test, no check";
-    EXPECT_EQ (failureOf ([] { read ("C4 C4 C4 |", barsOf44()); }),
-               failure ("barre de mesure à 20160 tics du début du bloc : ne tombe pas sur une barre du morceau "
-                        "(mesure incomplète)",
-                        10));
+    EXPECT_EQ (
+        failureOf ([] { read ("C4 C4 C4 |", barsOf44()); }),
+        failure ("barre de mesure à 20160 tics du début du bloc : ne tombe pas sur une barre du morceau "
+                 "(mesure incomplète)",
+                 10));
 }
 
 TEST (LuamCompactLines, Refusals)

@@ -1,7 +1,7 @@
+#include "song/LuamPositions.h"
 #include "LuamTestSupport.h"
 #include "song/LuamExactLines.h"
 #include "song/LuamNoteWords.h"
-#include "song/LuamPositions.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ struct PositionCase
     const char* text;
     int numerator;
     int denominator;
-    int64_t tick;            // when accepted
+    int64_t tick;             // when accepted
     std::string failure = {}; // when refused
 };
 
@@ -116,8 +116,9 @@ struct DurationCase
     std::string failure = {};
 };
 
-const std::string badDuration = atLine (4, "notes : durée invalide (par exemple \"quarter\", \"dotted half\", "
-                                           "\"2 bars\", \"3 beats\", \"1680 ticks\")");
+const std::string badDuration =
+    atLine (4, "notes : durée invalide (par exemple \"quarter\", \"dotted half\", "
+               "\"2 bars\", \"3 beats\", \"1680 ticks\")");
 
 const DurationCase durationCases[] = {
     { "quarter", 4, 6720 },
@@ -126,12 +127,14 @@ const DurationCase durationCases[] = {
     { "dotted half", 4, 20160 },
     { "eighth triplet", 4, 2240 },
     { "  64th  ", 4, 420 },
+    { "16th triplet", 4, 1120 },
+    { "dotted 32nd", 4, 1260 },
     { "2 bars", 3, 40320 },
     { "3 beats", 4, 20160 },
     { "3beats", 4, 20160 },
     { "1680 ticks", 4, 1680 },
     { "0.5 ticks", 4, 1 },
-    { "2.5 ticks", 4, 2 },   // halves to even
+    { "2.5 ticks", 4, 2 }, // halves to even
     { "0.25 beat", 4, 1680 },
     { "80000 beats", 4, 537600000 },
     { "80001 beats", 4, 0, atLine (4, tooLong) },
@@ -156,7 +159,8 @@ TEST (LuamPositions, LongDurations)
     {
         const auto metres = metre (row.numerator, 4);
         int64_t ticks = -1;
-        const auto failure = failureOf ([&] { ticks = parseLongDuration (text (row.text), 0, metres, "notes"); });
+        const auto failure =
+            failureOf ([&] { ticks = parseLongDuration (text (row.text), 0, metres, "notes"); });
         if (row.failure.empty())
             EXPECT_EQ (ticks, row.ticks) << row.text;
         else
@@ -167,9 +171,9 @@ TEST (LuamPositions, LongDurations)
 TEST (LuamNoteWords, Pitches)
 {
     const std::tuple<const char*, int, int> accepted[] = {
-        { "C4", 60, 0 },  { "A0", 21, 0 },  { "C-1", 0, 0 },   { "G9", 127, 0 }, { "Cb4", 59, -1 },
-        { "B#3", 60, 1 }, { "Cx4", 62, 2 }, { "Dbb4", 60, -2 }, { "127", 127, 0 }, { "0", 0, 0 },
-        { "060", 60, 0 },
+        { "C4", 60, 0 },   { "A0", 21, 0 },  { "C-1", 0, 0 },  { "G9", 127, 0 },
+        { "Cb4", 59, -1 }, { "B#3", 60, 1 }, { "Cx4", 62, 2 }, { "Dbb4", 60, -2 },
+        { "127", 127, 0 }, { "0", 0, 0 },    { "060", 60, 0 },
     };
     for (const auto& [written, pitch, accidental] : accepted)
     {
@@ -179,14 +183,17 @@ TEST (LuamNoteWords, Pitches)
         EXPECT_EQ (read->accidental, accidental) << written;
     }
 
-    for (const char* refused : { "c4", "128", "0060", "C", "C44", "H4", "F#", "C10", "Cb-1", "G#9", "", "C#-2" })
+    for (const char* refused :
+         { "c4", "128", "0060", "C", "C44", "H4", "F#", "C10", "Cb-1", "G#9", "", "C#-2" })
         EXPECT_FALSE (parseLuamPitch (refused).has_value()) << refused;
 }
 
 TEST (LuamNoteWords, DynamicsHandsFingersFeet)
 {
-    const std::pair<const char*, int> dynamics[] = { { "ppp", 16 }, { "pp", 33 }, { "p", 49 },  { "mp", 64 },  { "mf", 80 },
-                                                     { "f", 96 },   { "ff", 112 }, { "fff", 127 }, { "ffff", 0 }, { "MF", 0 } };
+    const std::pair<const char*, int> dynamics[] = { { "ppp", 16 }, { "pp", 33 },   { "p", 49 },
+                                                     { "mp", 64 },  { "mf", 80 },   { "f", 96 },
+                                                     { "ff", 112 }, { "fff", 127 }, { "ffff", 0 },
+                                                     { "MF", 0 } };
     for (const auto& [word, velocity] : dynamics)
         EXPECT_EQ (dynamicVelocity (word), velocity) << word;
 
@@ -196,14 +203,15 @@ TEST (LuamNoteWords, DynamicsHandsFingersFeet)
     EXPECT_EQ (failureOf ([] { parseHand (text ("Right"), "notes"); }),
                atLine (4, "notes : hand doit valoir \"right\", \"left\" ou \"pedal\""));
 
-    EXPECT_EQ (parseFingers (text ("1 - 3\t0 "), 9), (std::vector<int> { 1, 0, 3, 0 }));
+    EXPECT_EQ (parseFingers (text ("1 - 3\t0 "), 9), (std::vector<int>{ 1, 0, 3, 0 }));
     for (const char* word : { "6", "11" })
         EXPECT_EQ (failureOf ([&] { parseFingers (text (std::string ("1 ") + word), 9); }),
-                   atLine (9, std::string ("notes : fingers : mot « ") + word + " » invalide (1 à 5, 0 ou - attendu)"));
+                   atLine (9, std::string ("notes : fingers : mot « ") + word
+                                  + " » invalide (1 à 5, 0 ou - attendu)"));
     EXPECT_EQ (failureOf ([] { parseFingers (LuamValue(), 9); }),
                atLine (9, "notes : fingers : texte attendu, par exemple \"3 3 4 5\""));
 
-    EXPECT_EQ (parseFeet (text ("lt rt - lh rh 0"), 9), (std::vector<int> { 3, 1, 0, 4, 2, 0 }));
+    EXPECT_EQ (parseFeet (text ("lt rt - lh rh 0"), 9), (std::vector<int>{ 3, 1, 0, 4, 2, 0 }));
     EXPECT_EQ (failureOf ([] { parseFeet (text ("lt x"), 9); }),
                atLine (9, "notes : feet : mot « x » invalide (rt, rh, lt, lh, 0 ou - attendu)"));
     EXPECT_EQ (failureOf ([] { parseFeet (LuamValue(), 9); }),
@@ -213,9 +221,9 @@ TEST (LuamNoteWords, DynamicsHandsFingersFeet)
 TEST (LuamNoteWords, KeyNames)
 {
     const std::pair<const char*, int> keys[] = {
-        { "C", 0 },        { "c", 0 },        { "Am", 0 },        { "A minor", 0 },  { "Ebm", -6 },
-        { "Cmin", -3 },    { "C minor", -3 }, { "Bb minor", -5 }, { "F# major", 6 }, { "a minor", 0 },
-        { " f# m", 3 },    { "C M", 0 },      { "D MAJOR", 2 },   { "Cb major", -7 }, { "C# major", 7 },
+        { "C", 0 },     { "c", 0 },        { "Am", 0 },        { "A minor", 0 },   { "Ebm", -6 },
+        { "Cmin", -3 }, { "C minor", -3 }, { "Bb minor", -5 }, { "F# major", 6 },  { "a minor", 0 },
+        { " f# m", 3 }, { "C M", 0 },      { "D MAJOR", 2 },   { "Cb major", -7 }, { "C# major", 7 },
     };
     for (const auto& [name, fifths] : keys)
         EXPECT_EQ (parseLuamKeySignature (name), std::optional<int> (fifths)) << name;
@@ -226,23 +234,27 @@ TEST (LuamNoteWords, KeyNames)
 
 TEST (LuamExactLines, ReadsAndRefusesLines)
 {
-    const auto parse = [] (const std::string& table) {
-        return parseExactLines (parseLuamText ("f(" + table + ")")[0].argumentGroups[0][0], 7, 80);
-    };
+    const auto parse = [] (const std::string& table)
+    { return parseExactLines (parseLuamText ("f(" + table + ")")[0].argumentGroups[0][0], 7, 80); };
 
-    const auto block = parse ("{ {0, 'C4', 6720, 90, 64, hand = 'left', finger = 2, foot = 'leftToe', other = 1},"
-                              "  {6720.5, 61.7, 3360}, {7.5, 'Db4', 2.5, 300}, ignored = 1 }");
+    const auto block =
+        parse ("{ {0, 'C4', 6720, 90, 64, hand = 'left', finger = 2, foot = 'leftToe', other = 1},"
+               "  {6720.5, 61.7, 3360}, {7.5, 'Db4', 2.5, 300}, ignored = 1 }");
     ASSERT_EQ (block.notes.size(), 3u);
     const auto& first = block.notes[0];
-    EXPECT_EQ (std::tie (first.start, first.pitch, first.length, first.velocity, first.hand, first.finger, first.foot),
+    EXPECT_EQ (std::tie (first.start, first.pitch, first.length, first.velocity, first.hand, first.finger,
+                         first.foot),
                std::make_tuple (int64_t (0), 60, int64_t (6720), 90, 2, 2, 3));
     EXPECT_EQ (std::tie (block.notes[1].start, block.notes[1].pitch, block.notes[1].velocity),
-               std::make_tuple (int64_t (6720), 61, 80)) << "halves to even, fraction of a pitch cut";
-    EXPECT_EQ (std::tie (block.notes[2].start, block.notes[2].length, block.notes[2].accidental, block.notes[2].velocity),
+               std::make_tuple (int64_t (6720), 61, 80))
+        << "halves to even, fraction of a pitch cut";
+    EXPECT_EQ (std::tie (block.notes[2].start, block.notes[2].length, block.notes[2].accidental,
+                         block.notes[2].velocity),
                std::make_tuple (int64_t (8), int64_t (2), -1, 127));
     EXPECT_EQ (block.length, 6720 + 3360);
 
-    const auto bad = [] (int k) {
+    const auto bad = [] (int k)
+    {
         return atLine (7, "notes : ligne exacte " + std::to_string (k)
                               + " invalide ({ début, hauteur, durée [, vélocité [, relâchement]] })");
     };
@@ -259,13 +271,17 @@ TEST (LuamExactLines, ReadsAndRefusesLines)
         { "{ 'C4' }", bad (1) },
         { "{ {537600001, 60, 1} }", atLine (7, tooLong) },
         { "{ {0, 60, 1e10} }", atLine (7, tooLong) },
-        { "{ {0, 60, 1, finger = 6} }", atLine (1, "notes : ligne exacte 1 : finger doit être un entier de 0 à 5 "
-                                                   "(1 = pouce … 5 = auriculaire, 0 = inconnu)") },
-        { "{ {0, 60, 1, finger = 1.5} }", atLine (1, "notes : ligne exacte 1 : finger doit être un entier de 0 à 5 "
-                                                     "(1 = pouce … 5 = auriculaire, 0 = inconnu)") },
-        { "{ {0, 60, 1, foot = 'toe'} }", atLine (1, "notes : ligne exacte 1 : foot doit valoir \"rightToe\", "
-                                                     "\"rightHeel\", \"leftToe\" ou \"leftHeel\"") },
-        { "{ {0, 60, 1, hand = 1} }", atLine (1, "notes : hand doit valoir \"right\", \"left\" ou \"pedal\"") },
+        { "{ {0, 60, 1, finger = 6} }",
+          atLine (1, "notes : ligne exacte 1 : finger doit être un entier de 0 à 5 "
+                     "(1 = pouce … 5 = auriculaire, 0 = inconnu)") },
+        { "{ {0, 60, 1, finger = 1.5} }",
+          atLine (1, "notes : ligne exacte 1 : finger doit être un entier de 0 à 5 "
+                     "(1 = pouce … 5 = auriculaire, 0 = inconnu)") },
+        { "{ {0, 60, 1, foot = 'toe'} }",
+          atLine (1, "notes : ligne exacte 1 : foot doit valoir \"rightToe\", "
+                     "\"rightHeel\", \"leftToe\" ou \"leftHeel\"") },
+        { "{ {0, 60, 1, hand = 1} }",
+          atLine (1, "notes : hand doit valoir \"right\", \"left\" ou \"pedal\"") },
     };
     for (const auto& [table, message] : refused)
         EXPECT_EQ (failureOf ([&] { parse (table); }), message) << table;

@@ -1,5 +1,5 @@
-#include "LuamTestSupport.h"
 #include "song/LuamRepeats.h"
+#include "LuamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,7 @@ namespace
 {
 constexpr int64_t bar = 26880;
 
-RepeatMark start (int64_t barNumber)
-{
-    return { RepeatMark::repeatStart, (barNumber - 1) * bar, 2, {} };
-}
+RepeatMark start (int64_t barNumber) { return { RepeatMark::repeatStart, (barNumber - 1) * bar, 2, {} }; }
 
 RepeatMark end (int64_t barNumber, int times = 2)
 {
@@ -49,8 +46,12 @@ TEST (LuamRepeats, PlayedBarsOfFourBarPieces)
         { "end at 3, times 3", { end (3, 3) }, { 1, 2, 1, 2, 1, 2, 3, 4 } },
         { "times 1", { end (3, 1) }, { 1, 2, 3, 4 } },
         { "start 2, end 3", { start (2), end (3) }, { 1, 2, 2, 3, 4 } },
-        { "first and second endings", { start (1), ending (2, { 1 }), end (3), ending (3, { 2 }) }, { 1, 2, 1, 3, 4 } },
-        { "written out of order", { ending (3, { 2 }), end (3), ending (2, { 1 }), start (1) }, { 1, 2, 1, 3, 4 } },
+        { "first and second endings",
+          { start (1), ending (2, { 1 }), end (3), ending (3, { 2 }) },
+          { 1, 2, 1, 3, 4 } },
+        { "written out of order",
+          { ending (3, { 2 }), end (3), ending (2, { 1 }), start (1) },
+          { 1, 2, 1, 3, 4 } },
         { "ending on both passes", { ending (2, { 1, 2 }), end (3) }, { 1, 2, 1, 2, 3, 4 } },
         { "second ending with nothing after it", { ending (2, { 2 }) }, { 1 } },
         { "end and start together", { start (1), end (2), start (2), end (3) }, { 1, 1, 2, 2, 3, 4 } },
@@ -77,12 +78,15 @@ TEST (LuamRepeats, UnrollCopiesAndCutsAtSpanEnds)
 {
     // Bars 1-2 repeated: a note crossing the repeat end is cut there in every pass; a mark and an
     // organ event in bar 1 are copied; what lies outside every span is dropped.
-    std::vector<LuamPlacedNote> notes { { 0, 6720, 60 }, { bar + bar / 2, bar, 62 }, { 2 * bar, 6720, 64 } };
-    std::vector<LuamPlacedMark> marks { { 0, "Am", 0 } };
-    std::vector<LuamPlacedOrganEvent> events { { 100, 2 }, { 3 * bar, 2 } };
+    std::vector<LuamPlacedNote> notes{ { 0, 6720, 60 }, { bar + bar / 2, bar, 62 }, { 2 * bar, 6720, 64 } };
+    std::vector<LuamPlacedMark> marks{ { 0, "Am", 0 } };
+    std::vector<LuamPlacedOrganEvent> events (2);
+    events[0].tick = 100;
+    events[1].tick = 3 * bar;
 
     bool beyond = false;
-    unrollLuamRepeats ({ { 0, 2 * bar }, { 0, 2 * bar }, { 2 * bar, 3 * bar } }, notes, marks, events, beyond);
+    unrollLuamRepeats ({ { 0, 2 * bar }, { 0, 2 * bar }, { 2 * bar, 3 * bar } }, notes, marks, events,
+                       beyond);
     ASSERT_EQ (notes.size(), 5u);
     EXPECT_EQ (std::tie (notes[1].tick, notes[1].length), std::make_tuple (bar + bar / 2, bar / 2));
     EXPECT_EQ (std::tie (notes[3].tick, notes[3].length), std::make_tuple (3 * bar + bar / 2, bar / 2));
@@ -96,11 +100,14 @@ TEST (LuamRepeats, UnrollCopiesAndCutsAtSpanEnds)
 
 TEST (LuamRepeats, UnrollStopsAtTheNoteLimit)
 {
-    std::vector<LuamPlacedNote> notes (50001, LuamPlacedNote { 0, 1, 60 });
+    std::vector<LuamPlacedNote> notes (50001, LuamPlacedNote{ 0, 1, 60 });
     std::vector<LuamPlacedMark> marks;
     std::vector<LuamPlacedOrganEvent> events;
     bool beyond = false;
-    EXPECT_EQ (failureOf ([&] { unrollLuamRepeats ({ { 0, 1 }, { 0, 1 } }, notes, marks, events, beyond); }),
+    EXPECT_EQ (failureOf (
+                   [&] {
+                       unrollLuamRepeats ({ { 0, 1 }, { 0, 1 } }, notes, marks, events, beyond);
+                   }),
                "trop de notes : le fichier est refusé au-delà de 100 000 notes");
 }
 } // namespace

@@ -1,5 +1,5 @@
-#include "LuamTestSupport.h"
 #include "song/LuamSyntax.h"
+#include "LuamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,7 @@ using namespace luamtest;
 
 namespace
 {
-std::vector<LuamStatement> parse (const std::string& text)
-{
-    return parseLuamText (text);
-}
+std::vector<LuamStatement> parse (const std::string& text) { return parseLuamText (text); }
 
 std::string nestedTables (int depth)
 {
@@ -86,11 +83,12 @@ TEST (LuamSyntax, RefusesWithMessageAndLine)
 
 TEST (LuamSyntax, ReadsStatementsAndValues)
 {
-    const auto statements = parse ("-- note\n--[==[ long\n]] still ]==]\n"
-                                   "song { format = 'luam', version = \"0.5\", title = [[\nGamme]] };\n"
-                                   "track 'Piano' { instrument = 'piano' }\n"
-                                   "f(-3, - 3, 1e5, 5., .5, true, false, nil, {1, 2,}, {1; 2}, {}, { a = 1, a = 2 })\n"
-                                   "g()");
+    const auto statements =
+        parse ("-- note\n--[==[ long\n]] still ]==]\n"
+               "song { format = 'luam', version = \"0.5\", title = [[\nGamme]] };\n"
+               "track 'Piano' { instrument = 'piano' }\n"
+               "f(-3, - 3, 1e5, 5., .5, true, false, nil, {1, 2,}, {1; 2}, {}, { a = 1, a = 2 })\n"
+               "g()");
 
     ASSERT_EQ (statements.size(), 4u);
     EXPECT_EQ (statements[0].name, "song");
@@ -124,9 +122,10 @@ TEST (LuamSyntax, ReadsStatementsAndValues)
 
 TEST (LuamSyntax, DecodesEscapesAndCountsLines)
 {
-    const auto statements = parse ("f('a\\tb\\65', 'a\\fb', \"q\\\"\\'\\\\\", 'x\\\ny', 'caf\xC3\xA9', '\\0\\10')\n"
-                                   "--[[ one\ntwo\nthree ]] g(1)\n"
-                                   "h(1)");
+    const auto statements =
+        parse ("f('a\\tb\\65', 'a\\fb', \"q\\\"\\'\\\\\", 'x\\\ny', 'caf\xC3\xA9', '\\0\\10')\n"
+               "--[[ one\ntwo\nthree ]] g(1)\n"
+               "h(1)");
     const auto& values = statements.at (0).argumentGroups.at (0);
     EXPECT_EQ (values[0].text, "a\tbA");
     EXPECT_EQ (values[1].text, "ab");
@@ -150,12 +149,15 @@ TEST (LuamSyntax, Helpers)
 {
     const auto statements = parse ("f(1, 2)\ng{}{}\nh('plein-jeu', 'plein jeu', 3)");
     EXPECT_EQ (expectLuamArguments (statements[0], 1, 2).size(), 2u);
-    EXPECT_EQ (failureOf ([&] { expectLuamArguments (statements[0], 3, 4); }), atLine (1, "f : arguments invalides"));
-    EXPECT_EQ (failureOf ([&] { expectLuamArguments (statements[1], 1, 1); }), atLine (2, "g : arguments invalides"));
+    EXPECT_EQ (failureOf ([&] { expectLuamArguments (statements[0], 3, 4); }),
+               atLine (1, "f : arguments invalides"));
+    EXPECT_EQ (failureOf ([&] { expectLuamArguments (statements[1], 1, 1); }),
+               atLine (2, "g : arguments invalides"));
 
     const auto& names = statements[2].argumentGroups[0];
     EXPECT_EQ (parseLuamName (names[0], "preset"), "plein-jeu");
-    const auto refused = atLine (3, "preset : nom attendu, fait de lettres, de chiffres et de - (par exemple \"plein-jeu\")");
+    const auto refused =
+        atLine (3, "preset : nom attendu, fait de lettres, de chiffres et de - (par exemple \"plein-jeu\")");
     EXPECT_EQ (failureOf ([&] { parseLuamName (names[1], "preset"); }), refused);
     EXPECT_EQ (failureOf ([&] { parseLuamName (names[2], "preset"); }), refused);
 
