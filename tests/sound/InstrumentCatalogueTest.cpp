@@ -20,7 +20,8 @@ struct PickCase
 
 void PrintTo (const PickCase& c, std::ostream* os)
 {
-    *os << "\"" << c.identifier << "\" gives row " << c.expectedRow;
+    const char* test = c.allowed == nullptr ? "no test" : c.allowed == &acceptAll ? "accepted" : "refused";
+    *os << "\"" << c.identifier << "\" " << test << " gives row " << c.expectedRow;
 }
 
 class InstrumentCataloguePick : public ::testing::TestWithParam<PickCase>
