@@ -1,0 +1,42 @@
+#pragma once
+
+/** Notices MIDI inputs and outputs being plugged in or out.
+
+    The framework gives no notification when the system's device lists change, so this looks at
+    them about once a second and calls onChange when they differ from the last look.
+    Message thread only.
+*/
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <functional>
+
+namespace mv
+{
+class MidiDeviceWatcher : private juce::Timer
+{
+public:
+    /** A text that changes whenever a device list changes. */
+    using Snapshot = std::function<juce::String()>;
+
+    /** Takes the first look at once; starts looking every intervalMs. */
+    explicit MidiDeviceWatcher (std::function<void()> onChange, int intervalMs = 1000,
+                                Snapshot snapshot = systemDevices);
+    ~MidiDeviceWatcher() override;
+
+    /** Looks now; calls onChange when the lists differ from the last look. */
+    void check();
+
+    /** Identifiers and names of every MIDI input and output, in the system's order. */
+    static juce::String systemDevices();
+
+private:
+    void timerCallback() override { check(); }
+
+    std::function<void()> onChange;
+    Snapshot snapshot;
+    juce::String last;
+
+    JUCE_DECLARE_NON_COPYABLE (MidiDeviceWatcher)
+};
+} // namespace mv
