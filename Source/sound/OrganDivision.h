@@ -1,14 +1,18 @@
 #pragma once
 
-/** The four divisions of the organ: which keyboard (or the pedalboard) a pipe rank belongs to.
+#include <juce_core/juce_core.h>
 
-    The numbers are stored in the organ console settings and index the engine's divisions, so
-    they must not change.
-*/
+#include <optional>
 
 namespace mv::organ
 {
-enum class Division
+/** The four divisions of the organ: which keyboard (or the pedalboard) a pipe rank belongs to.
+
+    The numbers are stored in the organ console settings and index the engine's divisions, so
+    they must not change. Inside the sound engine a division travels as a MIDI channel: great
+    organ 1, swell 3, positive 4, pedal 2.
+*/
+enum class Division : int
 {
     great = 0,
     swell = 1,
@@ -16,6 +20,42 @@ enum class Division
     pedal = 3
 };
 
-constexpr int divisionCount = 4;
+inline constexpr int divisionCount = 4;
 
+/** The division with this index, or nothing when a caller hands an index outside 0..3. */
+constexpr std::optional<Division> divisionFromIndex (int index) noexcept
+{
+    if (index < 0 || index >= divisionCount)
+        return std::nullopt;
+    return static_cast<Division> (index);
+}
+
+constexpr int divisionIndex (Division d) noexcept { return static_cast<int> (d); }
+
+/** The MIDI channel (1..16) on which the division's messages travel. */
+constexpr int divisionChannel (Division d) noexcept
+{
+    constexpr int channels[divisionCount] = { 1, 3, 4, 2 };
+    const auto i = divisionIndex (d);
+    return i >= 0 && i < divisionCount ? channels[i] : 1;
+}
+
+/** The division a channel carries; a channel that carries none counts as the great organ. */
+constexpr Division divisionForChannel (int channel) noexcept
+{
+    switch (channel)
+    {
+        case 3:
+            return Division::swell;
+        case 4:
+            return Division::positive;
+        case 2:
+            return Division::pedal;
+        default:
+            return Division::great;
+    }
+}
+
+/** The division's name in the UI language. Any thread. */
+juce::String divisionName (Division d);
 } // namespace mv::organ
