@@ -1,0 +1,179 @@
+#include "song/ChordRecognition.h"
+#include "i18n/Translation.h"
+#include "i18n/Utf8.h"
+#include "song/ChordOptions.h"
+
+#include <gtest/gtest.h>
+
+using namespace mv;
+
+namespace
+{
+const juce::String nnbsp = juce::String::charToString ((juce::juce_wchar) 0x202F);
+
+struct Sounding
+{
+    int pitch;
+    double start = 0.0, length = 4.0; // through the span [0, 4) unless said otherwise
+};
+
+struct RecognitionCase
+{
+    const char* what;
+    std::vector<Sounding> notes;
+    int vocabulary; // 1 simple, 0 full
+    bool bass;
+    int keyFifths;
+    const char* symbol;
+    juce::String french; // the symbol as the French interface names it
+};
+
+void PrintTo (const RecognitionCase& c, std::ostream* os) { *os << c.what; }
+
+class ChordRecognition : public ::testing::TestWithParam<RecognitionCase>
+{
+protected:
+    void TearDown() override { i18n::setLanguage ("fr"); }
+};
+
+constexpr int simple = 1, full = 0;
+} // namespace
+
+TEST_P (ChordRecognition, NamesTheChordOfTheSpan)
+{
+    const auto& c = GetParam();
+    std::vector<SongNote> notes;
+    for (const auto& s : c.notes)
+    {
+        SongNote n;
+        n.pitch = s.pitch;
+        n.start = s.start;
+        n.length = s.length;
+        notes.push_back (n);
+    }
+    Song song;
+    song.notes = notes;
+    song.sort();
+
+    const auto symbol = recogniseChord (song.notes, 0.0, 4.0, c.vocabulary, c.bass, c.keyFifths);
+    EXPECT_EQ (symbol, c.symbol);
+
+    ASSERT_TRUE (i18n::setLanguage ("en"));
+    EXPECT_EQ (chordLabel (symbol, ChordWriting::name), c.symbol);
+    ASSERT_TRUE (i18n::setLanguage ("fr"));
+    EXPECT_EQ (chordLabel (symbol, ChordWriting::name), c.french);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Song, ChordRecognition,
+    ::testing::Values (
+        RecognitionCase{ "majorTriad", { { 60 }, { 64 }, { 67 } }, full, true, 0, "C", "Do" },
+        RecognitionCase{ "thirdInTheBass",
+                         { { 52 }, { 60 }, { 64 }, { 67 } },
+                         full,
+                         true,
+                         0,
+                         "C/E",
+                         "Do/Mi" },
+        RecognitionCase{ "bassNotAsked", { { 52 }, { 60 }, { 64 }, { 67 } }, full, false, 0, "C", "Do" },
+        RecognitionCase{ "bareFifth", { { 48 }, { 67 } }, full, true, 0, "C5", "Do5" },
+        RecognitionCase{ "seventhInSimpleVocabulary",
+                         { { 60 }, { 64 }, { 67 }, { 70 } },
+                         simple,
+                         true,
+                         0,
+                         "C",
+                         "Do" },
+        RecognitionCase{ "seventhInFullVocabulary",
+                         { { 60 }, { 64 }, { 67 }, { 70 } },
+                         full,
+                         true,
+                         0,
+                         "C7",
+                         "Do7" },
+        RecognitionCase{ "bassBonusPicksEdim",
+                         { { 52 }, { 60 }, { 67 }, { 70 } },
+                         simple,
+                         true,
+                         0,
+                         "Edim",
+                         "Mi" + nnbsp + "dim" },
+        RecognitionCase{ "fifthMayBeMissing", { { 64 }, { 67 } }, full, true, 0, "Em", "Mi" + nnbsp + "m" },
+        RecognitionCase{ "tieGoesToTheLowerRoot",
+                         { { 60 }, { 62 }, { 67 } },
+                         full,
+                         false,
+                         0,
+                         "Csus2",
+                         "Do" + nnbsp + "sus2" },
+        RecognitionCase{ "tieWithDInTheBass",
+                         { { 50 }, { 60 }, { 67 } },
+                         full,
+                         false,
+                         0,
+                         "Csus2",
+                         "Do" + nnbsp + "sus2" },
+        RecognitionCase{ "bassBonusBreaksTheTie",
+                         { { 55 }, { 60 }, { 62 } },
+                         full,
+                         false,
+                         0,
+                         "Gsus4",
+                         "Sol" + nnbsp + "sus4" },
+        RecognitionCase{ "slashMinorSeventh",
+                         { { 58 }, { 60 }, { 63 }, { 67 } },
+                         full,
+                         true,
+                         0,
+                         "Cm7/Bb",
+                         "Do" + nnbsp + "m7/Sib" },
+        RecognitionCase{ "passingNoteIsAbsent",
+                         { { 60 }, { 64 }, { 67 }, { 62, 1.0, 0.08 } },
+                         full,
+                         true,
+                         0,
+                         "C",
+                         "Do" },
+        RecognitionCase{ "onlyPartlyInTheSpan",
+                         { { 60, -2.0, 4.0 }, { 64, 1.0, 5.0 }, { 67, 3.0, 1.0 } },
+                         full,
+                         true,
+                         0,
+                         "C",
+                         "Do" },
+        RecognitionCase{ "flatKey", { { 63 }, { 67 }, { 70 } }, full, true, -3, "Eb", "Mib" },
+        RecognitionCase{ "sharpKey", { { 63 }, { 67 }, { 70 } }, full, true, 2, "D#", utf8 ("Ré#") },
+        RecognitionCase{ "neutralKeyEb", { { 63 }, { 67 }, { 70 } }, full, true, 0, "Eb", "Mib" },
+        RecognitionCase{ "flatKeyGb", { { 66 }, { 70 }, { 73 } }, full, true, -1, "Gb", "Solb" },
+        RecognitionCase{ "neutralKeyFSharp", { { 66 }, { 70 }, { 73 } }, full, true, 0, "F#", "Fa#" },
+        RecognitionCase{ "sharpKeyFSharp", { { 66 }, { 70 }, { 73 } }, full, true, 4, "F#", "Fa#" },
+        RecognitionCase{ "nothingSounds", {}, full, true, 0, "", "" },
+        RecognitionCase{ "startedTooLongBefore",
+                         { { 60, -40.0, 50.0 }, { 64, -40.0, 50.0 }, { 67, -40.0, 50.0 } },
+                         full,
+                         true,
+                         0,
+                         "",
+                         "" },
+        RecognitionCase{ "touchingTheSpanOnly",
+                         { { 60, -4.0, 4.0 }, { 64, -4.0, 4.0 }, { 67, 4.0, 1.0 } },
+                         full,
+                         true,
+                         0,
+                         "",
+                         "" },
+        RecognitionCase{ "noTemplateFits", { { 60 }, { 61 }, { 62 } }, full, true, 0, "", "" }),
+    [] (const auto& info) { return std::string (info.param.what); });
+
+TEST (ChordTemplates, SimpleRowsComeFirst)
+{
+    const auto& basic = basicChordTemplates();
+    const auto& all = chordTemplates();
+    ASSERT_EQ (basic.size(), 7u);
+    ASSERT_EQ (all.size(), 20u);
+    for (size_t i = 0; i < basic.size(); ++i)
+        EXPECT_STREQ (all[i].suffix, basic[i].suffix);
+    EXPECT_STREQ (all[19].suffix, "7sus4");
+    for (const auto& t : all)
+        EXPECT_EQ (t.intervals.front(), 0) << t.suffix;
+}
