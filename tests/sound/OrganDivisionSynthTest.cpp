@@ -291,6 +291,22 @@ TEST (OrganDivisionSynth, RegistrationChangeDrawsAStopUnderAHeldKey)
     EXPECT_TRUE (pipeOf (d, 60, 1).sounding);
 }
 
+TEST (OrganDivisionSynth, EachRegistrationSoundsExactlyItsDrawnStops)
+{
+    for (int number = 0; number < registrationCount; ++number)
+    {
+        const auto reg = applyRegistration (number);
+        auto d = makeDivision (reg);
+        d->noteOn (62, 1.0f);
+        const auto out = render (*d, 0.05);
+        EXPECT_GT (out.rms(), 1e-3) << "registration " << number;
+        for (int s = 0; s < stopCount; ++s)
+            for (int r = 0; r < stopTable[(std::size_t) s].rankCount; ++r)
+                EXPECT_EQ (pipeOf (*d, 62, s, r).sounding, reg.stopLevels[(std::size_t) s] > 0)
+                    << "registration " << number << " stop " << s << " rank " << r;
+    }
+}
+
 TEST (OrganDivisionSynth, RetriggerReusesTheVoiceAndChiffsOnlyAfterDyingAway)
 {
     DivisionSynth d;
