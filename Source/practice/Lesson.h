@@ -13,7 +13,8 @@
     keyDown/keyUp (or pedalKeyDown/pedalKeyUp) per input event. The views query it on every
     repaint. A tick costs work in proportion to the notes near the play position, never a scan
     of the song: steps, the program's notes and the song's end are prepared on every reset and
-    repetition, and positions are found by binary search.
+    repetition, and positions are found by binary search. So give a new song through setSong,
+    or call reset() after changing `song` in place.
 
     Message thread only; no locks.
 */

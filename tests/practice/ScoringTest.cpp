@@ -79,6 +79,30 @@ TEST_F (ScoringFixture, LevelSetsTheTolerance)
     }
 }
 
+TEST_F (ScoringFixture, TheLevelClassDecidesWhatIsOnTime)
+{
+    // A quarter note struck 0.2 beat late and held 0.7 beat, for each level class.
+    struct Case
+    {
+        double difficulty;
+        const char* summary;
+    };
+    const Case cases[] = {
+        { 0.0, "Justes 1 / 1   Fausses 0   Ratées 0   Hors rythme 1   Score 50 %" },  // 0.25: too short
+        { 2.0, "Justes 1 / 1   Fausses 0   Ratées 0   Hors rythme 0   Score 100 %" }, // 0.35: right
+        { 5.0, "Justes 1 / 1   Fausses 0   Ratées 0   Hors rythme 1   Score 50 %" },  // 0.25: too short
+        { 9.0, "Justes 1 / 1   Fausses 0   Ratées 0   Hors rythme 1   Score 50 %" },  // 0.15: too late
+    };
+    for (const auto& c : cases)
+    {
+        start (songOf ({ { 0, 1, 60 } }));
+        scoring.setLevel (c.difficulty);
+        strike (60, 0.2, 0.7);
+        EXPECT_EQ (scoring.summary (lesson), utf8 (c.summary)) << c.difficulty;
+        EXPECT_EQ (scoring.offDuration, c.difficulty > 6.5 ? 0 : scoring.offRhythm) << c.difficulty;
+    }
+}
+
 TEST_F (ScoringFixture, HitsTooEarlyOrLateAreOffRhythmAndNotTimed)
 {
     struct Case
