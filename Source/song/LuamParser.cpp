@@ -43,9 +43,9 @@ const std::vector<LuamValue>& noValues()
 LuamValue::LuamValue (const LuamValue& other)
     : kind (other.kind)
     , boolean (other.boolean)
+    , line (other.line)
     , number (other.number)
     , text (other.text)
-    , line (other.line)
     , table (other.table != nullptr ? std::make_unique<LuamTable> (*other.table) : nullptr)
 {
 }
@@ -168,6 +168,8 @@ std::vector<LuamValue> parseLuamArguments (LuamParser& parser)
         return values;
     }
 
+    values.reserve (4); // the statements of the format take two to four
+
     for (;;)
     {
         values.push_back (parseLuamValue (parser));
@@ -218,8 +220,9 @@ LuamValue parseLuamValue (LuamParser& parser)
             }
             if (token.isPunctuation ('{'))
             {
+                const auto line = token.line;
                 parser.advance();
-                value = parseLuamTable (parser, token.line);
+                value = parseLuamTable (parser, line);
                 break;
             }
             if (token.isPunctuation ('('))
@@ -314,8 +317,10 @@ LuamValue parseLuamTable (LuamParser& parser, int braceLine)
 
 std::vector<LuamStatement> parseLuamText (std::string_view source)
 {
-    const auto tokens = tokenizeLuam (source);
-    LuamParser parser (tokens);
+    for (LuamLexer lexer (source); lexer.next().kind != LuamToken::Kind::end;)
+        ;
+
+    LuamParser parser (source);
     return parseLuamStatements (parser);
 }
 

@@ -81,9 +81,21 @@ public:
 
     Song read (std::string_view bytes)
     {
-        const auto tokens = tokenizeLuam (bytes);
-        LuamParser parser (tokens);
-        statements = parseLuamStatements (parser);
+        // The statements are parsed twice rather than held: the first time (after every token
+        // has been checked) keeps only the header, tracks and metre changes, which apply
+        // wherever they are written; the second time reads each statement as soon as it is
+        // parsed. A file of millions of values thus never holds them all at once, and a fault
+        // of the grammar anywhere is still reported before any statement is interpreted.
+        for (LuamLexer lexer (bytes); lexer.next().kind != LuamToken::Kind::end;)
+            ;
+
+        forEachStatement (bytes,
+                          [this] (size_t index, LuamStatement&& statement)
+                          {
+                              if (index == 0 || statement.name == "time_signature"
+                                  || statement.name == "track")
+                                  statements.push_back (std::move (statement));
+                          });
 
         readHeader();
 
@@ -98,8 +110,13 @@ public:
         if (!trackName.has_value())
             failAt (0, i18n::translate ("aucune piste (track \"Piano\" { instrument = \"piano\" })"));
 
-        for (size_t i = 1; i < statements.size(); ++i)
-            readStatement (statements[i]);
+        statements.clear();
+        forEachStatement (bytes,
+                          [this] (size_t index, LuamStatement&& statement)
+                          {
+                              if (index > 0)
+                                  readStatement (statement);
+                          });
 
         int64_t earliestNote = std::numeric_limits<int64_t>::max();
         for (const auto& note : notes)
@@ -131,6 +148,19 @@ public:
     }
 
 private:
+    template <typename Visit>
+    static void forEachStatement (std::string_view bytes, Visit&& visit)
+    {
+        LuamParser parser (bytes);
+        for (size_t index = 0; parser.current().kind != LuamToken::Kind::end; ++index)
+        {
+            auto statement = parseLuamStatement (parser);
+            if (parser.current().isPunctuation (';'))
+                parser.advance();
+            visit (index, std::move (statement));
+        }
+    }
+
     //==============================================================================
     void readHeader()
     {

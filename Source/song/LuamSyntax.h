@@ -11,8 +11,9 @@
     subset is refused with a message naming it (LuamFail.h), so that an author who wrote
     ordinary Lua learns what the format does not take.
 
-    One linear pass makes the tokens, one recursive descent (bounded by the table depth limit
-    of 64) makes the statements. Pure functions of their input: any thread.
+    One linear pass checks the tokens, then one recursive descent (bounded by the table depth
+    limit of 64) makes the statements while a second pass streams the tokens to it, so that
+    no token list is held. Pure functions of their input: any thread.
 */
 
 #include "LuamFail.h"
@@ -66,7 +67,7 @@ struct LuamTable;
 /** A literal value. A table owns its nested values; values are copied or moved, never shared. */
 struct LuamValue
 {
-    enum class Kind
+    enum class Kind : uint8_t
     {
         nil = 0,
         boolean = 1,
@@ -75,11 +76,12 @@ struct LuamValue
         table = 4
     };
 
+    // Laid out so that a value takes 56 bytes: files hold millions of them.
     Kind kind = Kind::nil;
     bool boolean = false;
+    int line = 0; // the line of the value's first token (a table: its opening brace)
     double number = 0.0;
     std::string text; // UTF-8
-    int line = 0;     // the line of the value's first token (a table: its opening brace)
 
     /** Present for tables only, so that the many scalar values of a file stay small. */
     std::unique_ptr<LuamTable> table;
@@ -123,27 +125,73 @@ struct LuamStatement
     std::vector<std::vector<LuamValue>> argumentGroups;
 };
 
-/** The parser's position in a token list; reading past the end keeps giving the end token. */
-struct LuamParser
+/** Reads the tokens of a source text one at a time, so that no token list is ever held: the
+    last token is the end token, returned again on every later call. Throws Fail on a lexical
+    fault. The source text must outlive the tokens. */
+class LuamLexer
 {
-    explicit LuamParser (const LuamTokenList& list)
-        : tokens (list.tokens)
-    {
-    }
+public:
+    explicit LuamLexer (std::string_view source);
 
-    const LuamToken& current() const { return tokens[std::min (index, tokens.size() - 1)]; }
-    const LuamToken& peek (size_t ahead = 1) const
-    {
-        return tokens[std::min (index + ahead, tokens.size() - 1)];
-    }
-    void advance() { ++index; }
+    LuamToken next();
 
-    const std::vector<LuamToken>& tokens;
-    size_t index = 0;
-    int depth = 0;
+    /** The store of texts that needed decoding (escapes), which the tokens view. */
+    std::unique_ptr<char[]> releaseDecodedTexts();
+
+private:
+    void step();
+    char peekByte (size_t ahead) const;
+    void add (LuamToken::Kind kind, std::string_view text, double number = 0.0);
+    long longBracketLevel() const;
+    std::string_view readLongBracket (size_t level);
+    void skipComment();
+    void readNumber();
+    void readQuotedText (char quote);
+
+    std::string_view source;
+    size_t pos = 0;
+    int line = 1;
+    LuamToken token;
+    bool produced = false;
+
+    // Decoded texts are never longer than their source, so one store of the source's size
+    // holds them all and never moves.
+    std::unique_ptr<char[]> decodedTexts;
+    size_t decodedSize = 0;
 };
 
-/** Throws Fail on a lexical fault. */
+/** The parser's position: the current token and the one after it, read from a lexer as the
+    parser advances, and the current table depth. */
+class LuamParser
+{
+public:
+    explicit LuamParser (std::string_view source)
+        : lexer (source)
+    {
+        tokens[0] = lexer.next();
+        tokens[1] = lexer.next();
+    }
+
+    const LuamToken& current() const { return tokens[0]; }
+    const LuamToken& peek() const { return tokens[1]; }
+
+    /** The token that was current is gone afterwards: copy what is needed first. */
+    void advance()
+    {
+        tokens[0] = tokens[1];
+        if (tokens[1].kind != LuamToken::Kind::end)
+            tokens[1] = lexer.next();
+    }
+
+    int depth = 0;
+
+private:
+    LuamLexer lexer;
+    LuamToken tokens[2];
+};
+
+/** Every token of a text at once (the reader itself streams them). Throws Fail on a lexical
+    fault. */
 LuamTokenList tokenizeLuam (std::string_view source);
 
 std::vector<LuamStatement> parseLuamStatements (LuamParser& parser);
@@ -154,7 +202,8 @@ LuamValue parseLuamValue (LuamParser& parser);
 /** Entered after the opening brace, whose line is given. */
 LuamValue parseLuamTable (LuamParser& parser, int braceLine);
 
-/** Tokenizes and parses a whole text. */
+/** Parses a whole text. A lexical fault anywhere is reported before any fault of the grammar,
+    as if the whole text were tokenized first. */
 std::vector<LuamStatement> parseLuamText (std::string_view source);
 
 /** The statement's only argument group when it holds min to max values; otherwise fails with
