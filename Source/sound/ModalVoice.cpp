@@ -370,7 +370,8 @@ void ModalVoice::prune() noexcept
     int i = 0;
     while (i < modeCount)
     {
-        if (re[i] * re[i] + im[i] * im[i] < 2.25e-12f)
+        // Written so that a mode gone non-finite counts as dead too.
+        if (!(re[i] * re[i] + im[i] * im[i] >= 2.25e-12f))
         {
             const int last = --modeCount;
             re[i] = re[last];

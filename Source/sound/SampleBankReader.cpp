@@ -1,0 +1,415 @@
+#include "SampleBankReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+
+namespace mv
+{
+namespace
+{
+constexpr std::string_view formatTag = "ktr-piano-instrument";
+
+[[noreturn]] void unreadable (std::string_view text)
+{
+    throw std::invalid_argument ("unreadable number: " + std::string (text));
+}
+
+/** A finite number at the start of text; returns where it ends. Trailing characters are left. */
+template <typename Number>
+const char* readNumber (const char* begin, const char* end, Number& value)
+{
+    if (begin != end && *begin == '+')
+        ++begin;
+    const auto result = std::from_chars (begin, end, value);
+    if (result.ec != std::errc() || result.ptr == begin)
+        unreadable (std::string_view (begin, (size_t) (end - begin)));
+    if constexpr (std::is_floating_point_v<Number>)
+        if (!std::isfinite (value))
+            unreadable (std::string_view (begin, (size_t) (end - begin)));
+    return result.ptr;
+}
+
+template <typename Number>
+Number leadingNumber (std::string_view text)
+{
+    Number value{};
+    readNumber (text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+/** A decimal number cut towards zero, within the range of Integer. */
+template <typename Integer>
+Integer truncatedNumber (std::string_view text)
+{
+    const double value = leadingNumber<double> (text);
+    const double cut = std::trunc (value);
+    if (cut < (double) std::numeric_limits<Integer>::min()
+        || cut >= std::ldexp (1.0, std::numeric_limits<Integer>::digits))
+        unreadable (text);
+    return (Integer) cut;
+}
+
+/** "lo,hi" or "n" as two values. */
+template <typename Reader>
+auto readPair (std::string_view text, Reader&& read)
+{
+    const auto comma = text.find (',');
+    if (comma == std::string_view::npos)
+    {
+        const auto single = read (text);
+        return std::pair (single, single);
+    }
+    return std::pair (read (text.substr (0, comma)), read (text.substr (comma + 1)));
+}
+
+/** Up to count numbers separated by single characters of any kind; returns how many were read. */
+template <typename Number>
+int readList (std::string_view text, Number* values, int count)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    int read = 0;
+    while (read < count && p < end)
+    {
+        p = readNumber (p, end, values[read++]);
+        if (p < end)
+            ++p; // the separator
+    }
+    return read;
+}
+
+float finiteFloat (double value, std::string_view text)
+{
+    if (!std::isfinite ((float) value))
+        unreadable (text);
+    return (float) value;
+}
+
+std::vector<std::string_view> splitWhiteSpace (std::string_view text)
+{
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < text.size())
+    {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t')
+            ++i;
+        if (i > start)
+            words.push_back (text.substr (start, i - start));
+    }
+    return words;
+}
+
+bool parseSampleLine (std::string_view value, SampleBank::Sample& sample, uint64_t& index)
+{
+    try
+    {
+        const auto fields = splitWhiteSpace (value);
+        if (fields.empty())
+            return false;
+        index = leadingNumber<uint64_t> (fields[0]);
+        if (fields.size() > 1)
+            sample.offset = leadingNumber<uint64_t> (fields[1]);
+        if (fields.size() > 2)
+            sample.length = leadingNumber<uint64_t> (fields[2]);
+        if (fields.size() > 3)
+            sample.rate = leadingNumber<uint32_t> (fields[3]);
+        if (fields.size() > 4)
+            sample.gain = leadingNumber<float> (fields[4]);
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+std::string pathText (const std::filesystem::path& path) { return path.string(); }
+} // namespace
+
+void parseRegion (const std::string& value, SampleBank::Region& region)
+{
+    for (const auto token : splitWhiteSpace (value))
+    {
+        const auto equals = token.find ('=');
+        if (equals == std::string_view::npos)
+            continue;
+        const auto opcode = token.substr (0, equals);
+        const auto text = token.substr (equals + 1);
+
+        if (opcode == "s")
+            region.sample = leadingNumber<int32_t> (text);
+        else if (opcode == "key")
+            std::tie (region.lowKey, region.highKey) = readPair (text, truncatedNumber<int32_t>);
+        else if (opcode == "kc")
+            region.keyCentre = leadingNumber<int32_t> (text);
+        else if (opcode == "kt")
+            region.keyTracking = leadingNumber<float> (text);
+        else if (opcode == "tune")
+            region.tune = leadingNumber<float> (text);
+        else if (opcode == "vel")
+            std::tie (region.lowVelocity, region.highVelocity) = readPair (text, truncatedNumber<int32_t>);
+        else if (opcode == "xf")
+        {
+            float values[4] = { region.fadeInLow, region.fadeInHigh, region.fadeOutLow, region.fadeOutHigh };
+            readList (text, values, 4);
+            region.fadeInLow = values[0];
+            region.fadeInHigh = values[1];
+            region.fadeOutLow = values[2];
+            region.fadeOutHigh = values[3];
+        }
+        else if (opcode == "trig")
+            region.trigger = text == "release"     ? SampleBank::releaseTrigger
+                             : text == "pedaldown" ? SampleBank::pedalDownTrigger
+                             : text == "pedalup"   ? SampleBank::pedalUpTrigger
+                                                   : SampleBank::attackTrigger;
+        else if (opcode == "pedal")
+            region.pedalCondition = leadingNumber<int32_t> (text);
+        else if (opcode == "gain")
+            region.gain = finiteFloat (std::pow (10.0, leadingNumber<double> (text) / 20.0), text);
+        else if (opcode == "pan")
+            region.pan = leadingNumber<float> (text);
+        else if (opcode == "vt")
+            region.velocityTracking = leadingNumber<float> (text);
+        else if (opcode == "env")
+        {
+            float values[5] = { region.attack, region.hold, region.decay, region.sustain * 100.0f,
+                                region.release };
+            readList (text, values, 5);
+            region.attack = values[0];
+            region.hold = values[1];
+            region.decay = values[2];
+            region.sustain = values[3] / 100.0f;
+            region.release = values[4];
+        }
+        else if (opcode == "rt")
+            region.releaseDecay = leadingNumber<float> (text);
+        else if (opcode == "off")
+        {
+            const double offset = std::trunc (leadingNumber<double> (text));
+            if (offset >= std::ldexp (1.0, 64))
+                unreadable (text);
+            region.startOffset = offset <= 0.0 ? 0 : (uint64_t) offset;
+        }
+        else if (opcode == "end")
+            region.end = truncatedNumber<int64_t> (text);
+        else if (opcode == "seq")
+            std::tie (region.roundRobinLength, region.roundRobinPosition) =
+                readPair (text, truncatedNumber<int32_t>);
+        else if (opcode == "rand")
+            std::tie (region.randomLow, region.randomHigh) = readPair (text, leadingNumber<float>);
+        else if (opcode == "vc")
+        {
+            region.velocityCurve.clear();
+            size_t start = 0;
+            while (start <= text.size())
+            {
+                const auto stop = std::min (text.find (';', start), text.size());
+                const auto item = text.substr (start, stop - start);
+                if (!item.empty())
+                {
+                    const auto colon = item.find (':');
+                    if (colon == std::string_view::npos)
+                        unreadable (item);
+                    region.velocityCurve.emplace_back (leadingNumber<int32_t> (item.substr (0, colon)),
+                                                       leadingNumber<float> (item.substr (colon + 1)));
+                }
+                start = stop + 1;
+            }
+        }
+        else if (opcode == "loop")
+        {
+            // on, start and end: all three or no loop at all.
+            const char* p = text.data();
+            const char* end = p + text.size();
+            int64_t on = 0;
+            uint64_t loopStart = 0, loopEnd = 0;
+            p = readNumber (p, end, on);
+            bool complete = false;
+            if (p < end && ++p < end)
+            {
+                p = readNumber (p, end, loopStart);
+                if (p < end && ++p < end)
+                {
+                    readNumber (p, end, loopEnd);
+                    complete = true;
+                }
+            }
+            region.loop = complete && on != 0;
+            region.loopStart = complete ? loopStart : 0;
+            region.loopEnd = complete ? loopEnd : 0;
+        }
+    }
+}
+
+bool parseRegionLine (const std::string& value, SampleBank::Region& region)
+{
+    try
+    {
+        parseRegion (value, region);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+
+    region.lowKey = std::clamp (region.lowKey, 0, 127);
+    region.highKey = std::clamp (region.highKey, 0, 127);
+    region.keyCentre = std::clamp (region.keyCentre, 0, 127);
+    region.lowVelocity = std::clamp (region.lowVelocity, 0, 127);
+    region.highVelocity = std::clamp (region.highVelocity, 0, 127);
+    if (region.roundRobinLength < 2)
+        region.roundRobinLength = 1;
+    // A negative decay per second held would make long-held release samples ever louder.
+    region.releaseDecay = std::max (region.releaseDecay, 0.0f);
+    region.release = std::max (region.release, 0.0f);
+    return std::isfinite (region.tune) && std::isfinite (region.gain) && std::isfinite (region.pan);
+}
+
+std::unique_ptr<SampleBank> readInstrumentFile (const std::filesystem::path& folder, std::string& error)
+{
+    auto bank = std::make_unique<SampleBank>();
+    const auto instrumentPath = folder / "instrument.txt";
+
+    std::ifstream stream (instrumentPath, std::ios::binary);
+    std::error_code ec;
+    if (!stream || std::filesystem::is_directory (instrumentPath, ec))
+    {
+        error = "banque absente : " + pathText (instrumentPath);
+        return nullptr;
+    }
+
+    std::string line;
+    if (!std::getline (stream, line) || line.size() < formatTag.size()
+        || line.compare (0, formatTag.size(), formatTag) != 0)
+    {
+        error = "format inconnu : " + pathText (folder);
+        return nullptr;
+    }
+
+    while (std::getline (stream, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const auto space = line.find (' ');
+        const std::string key = line.substr (0, space);
+        const std::string value = space == std::string::npos ? std::string() : line.substr (space + 1);
+
+        if (key == "id")
+            bank->id = value;
+        else if (key == "name")
+            bank->name = value;
+        else if (key == "credit")
+            bank->credit = value;
+        else if (key == "license")
+            bank->licence = value;
+        else if (key == "url")
+            bank->url = value;
+        else if (key == "category")
+            bank->category = value;
+        else if (key == "sample")
+        {
+            SampleBank::Sample sample;
+            uint64_t index = 0;
+            if (!parseSampleLine (value, sample, index) || !std::isfinite (sample.gain))
+            {
+                error = "échantillon illisible : " + line;
+                return nullptr;
+            }
+            if (index != bank->samples.size())
+            {
+                error = "échantillons non ordonnés";
+                return nullptr;
+            }
+            bank->samples.push_back (sample);
+        }
+        else if (key == "region")
+        {
+            SampleBank::Region region;
+            if (!parseRegionLine (value, region))
+            {
+                error = "région illisible : " + line;
+                return nullptr;
+            }
+            if (region.sample < 0 || (size_t) region.sample >= bank->samples.size())
+            {
+                error = "région vers un échantillon absent";
+                return nullptr;
+            }
+            const auto& sample = bank->samples[(size_t) region.sample];
+            if (region.startOffset >= sample.length)
+            {
+                error = "région illisible (début hors de l'échantillon) : " + line;
+                return nullptr;
+            }
+            if (region.end > 0 && (uint64_t) region.end > sample.length)
+                region.end = (int64_t) sample.length;
+            if (!(region.loop && region.loopStart < region.loopEnd && region.loopEnd <= sample.length))
+                region.loop = false;
+            bank->regions.push_back (std::move (region));
+        }
+    }
+
+    if (!mapFile (bank->mapping, folder / "samples.bin"))
+    {
+        error = "samples.bin illisible : " + pathText (folder);
+        return nullptr;
+    }
+
+    // Every sample must lie inside the file; compared in frames so that no sum can wrap.
+    const uint64_t frames = (uint64_t) bank->mapping.size / 4;
+    for (const auto& sample : bank->samples)
+    {
+        if (sample.offset > frames || sample.length > frames - sample.offset)
+        {
+            error = "samples.bin tronqué : " + pathText (folder);
+            return nullptr;
+        }
+    }
+
+    uint64_t preloadValues = 0;
+    for (auto& sample : bank->samples)
+    {
+        sample.preloadFrames = std::min ((uint64_t) (sample.rate * 0.5), sample.length);
+        preloadValues += 2 * sample.preloadFrames;
+    }
+    bank->preload.assign ((size_t) preloadValues, 0);
+    bank->preloadStarts.reserve (bank->samples.size());
+    uint64_t next = 0;
+    for (const auto& sample : bank->samples)
+    {
+        bank->preloadStarts.push_back (next);
+        const uint8_t* p = bank->mapping.data + 4 * sample.offset;
+        for (uint64_t value = 0; value < 2 * sample.preloadFrames; ++value, p += 2)
+            bank->preload[(size_t) (next + value)] = (int16_t) (uint16_t) (p[0] | (p[1] << 8));
+        next += 2 * sample.preloadFrames;
+    }
+
+    for (size_t i = 0; i < bank->regions.size(); ++i)
+    {
+        const auto& region = bank->regions[i];
+        const auto index = (int32_t) i;
+        if (region.trigger == SampleBank::pedalDownTrigger)
+            bank->pedalDownRegions.push_back (index);
+        else if (region.trigger == SampleBank::pedalUpTrigger)
+            bank->pedalUpRegions.push_back (index);
+        else
+            for (int key = std::max (region.lowKey, 0); key <= std::min (region.highKey, 127); ++key)
+                (region.trigger == SampleBank::releaseTrigger ? bank->releaseRegions
+                                                              : bank->attackRegions)[(size_t) key]
+                    .push_back (index);
+    }
+
+    bank->levelGain = (float) (0.06 / std::max (bank->referenceLevel(), 1e-6));
+    bank->startPrefetch();
+    return bank;
+}
+} // namespace mv

@@ -1,0 +1,28 @@
+#pragma once
+
+/** Reading a sample bank folder ("instrument.txt" and "samples.bin") into a SampleBank.
+
+    Bank files come from outside the program, so every number is checked: unreadable or
+    non-finite values reject their line, sizes are compared without overflow, and a failure
+    leaves nothing behind. Runs on the bank loader's thread; touches no shared state.
+*/
+
+#include "SampleBank.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace mv
+{
+/** The bank in folder, or nullptr with error set to the (French) message of the first failure.
+    A std::exception of the standard library (a failed allocation) may escape. */
+std::unique_ptr<SampleBank> readInstrumentFile (const std::filesystem::path& folder, std::string& error);
+
+/** Reads the opcodes of a region line's value into region (which holds the defaults), then
+    clamps its ranges; false when a number cannot be read or is not finite. */
+bool parseRegionLine (const std::string& value, SampleBank::Region& region);
+
+/** The opcodes alone; throws std::invalid_argument on an unreadable number. */
+void parseRegion (const std::string& value, SampleBank::Region& region);
+} // namespace mv
