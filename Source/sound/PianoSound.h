@@ -114,6 +114,8 @@ public:
     void setClock (Clock newClock);
     /** Messages waiting in the command ring. */
     int pendingMessages() const noexcept { return ring.waiting(); }
+    /** The index-th waiting message, oldest first. */
+    SoundCommand pendingMessage (int index) const noexcept { return ring.peek (index); }
     /** The engines, to be read on the audio thread or between offline renders. */
     const SoundEngine& engine() const noexcept { return *engines; }
     int appliedInstrument() const noexcept { return appliedRow; }

@@ -57,6 +57,15 @@ public:
 
     int waiting() const noexcept { return fifo.getNumReady(); }
 
+    /** The index-th waiting message (0 = oldest), left in the ring; index < waiting(). For tests
+        and diagnostics, while the audio thread is not draining. */
+    SoundCommand peek (int index) const noexcept
+    {
+        int start1, size1, start2, size2;
+        fifo.prepareToRead (index + 1, start1, size1, start2, size2);
+        return slots[(size_t) (index < size1 ? start1 + index : start2 + index - size1)];
+    }
+
 private:
     std::array<SoundCommand, slotCount> slots{};
     juce::AbstractFifo fifo{ slotCount };
