@@ -1,5 +1,7 @@
 #include "NoteInput.h"
 
+#include "i18n/Translation.h"
+
 namespace mv
 {
 namespace
@@ -29,7 +31,7 @@ NoteInput::NoteInput()
 
 NoteInput::~NoteInput()
 {
-    // The microphone stops first, once it lives here.
+    stopMicrophone();
     deviceWatcher.reset();
     closeMidiOutput();
     for (auto& open : openInputs)
@@ -127,6 +129,35 @@ void NoteInput::pushMicrophoneNote (int pitch, float level, bool on)
 }
 
 //==================================================================================================
+juce::String NoteInput::startMicrophone (const mic::Result& calibration)
+{
+    if (mic == nullptr)
+        mic = std::make_unique<mic::MicInput> ([this] (const mic::MicNote& note)
+                                               { pushMicrophoneNote (note.pitch, note.level, note.on); },
+                                               micDeviceType);
+
+    return mic->open (calibration);
+}
+
+void NoteInput::stopMicrophone()
+{
+    if (mic != nullptr)
+        mic->stop();
+}
+
+void NoteInput::setMicExpected (const std::vector<int>& keys)
+{
+    if (isMicrophoneOn())
+        mic->setExpected (keys);
+}
+
+void NoteInput::setAppSounding (int note, bool on)
+{
+    if (isMicrophoneOn() && note >= 0 && note <= 127)
+        mic->setAppSounding (note, on);
+}
+
+//==================================================================================================
 void NoteInput::rescanInputs()
 {
     const auto available = juce::MidiInput::getAvailableDevices();
@@ -194,7 +225,9 @@ juce::StringArray NoteInput::inputNames() const
     for (const auto& open : openInputs)
         if (!playsOnlyPedal (open.input->getIdentifier()))
             names.add (open.input->getName());
-    // While the microphone listens, its entry goes last.
+    if (isMicrophoneOn())
+        names.add (i18n::translate ("micro") + " (" + mic->deviceName() + ")");
+
     return names;
 }
 

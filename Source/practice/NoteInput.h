@@ -17,6 +17,7 @@
     takes no lock other than the queue's spin lock and never allocates.
 */
 
+#include "MicInput.h"
 #include "MidiDeviceWatcher.h"
 #include "NoteEventQueue.h"
 #include "sound/OrganConsole.h"
@@ -109,6 +110,29 @@ public:
     std::optional<Learned> takeLearned();
 
     //==============================================================================================
+    // The microphone (message thread)
+
+    /** Starts listening with this calibration; the microphone input is made on first use.
+        Empty when it listens, else the microphone's error text. */
+    juce::String startMicrophone (const mic::Result& calibration);
+    void stopMicrophone();
+    bool isMicrophoneOn() const noexcept { return mic != nullptr && mic->isListening(); }
+
+    /** The keys the lesson expects now, for the detector to confirm. */
+    void setMicExpected (const std::vector<int>& keys);
+
+    /** The program starts (on) or stops sounding a note, so the microphone does not take the
+        program's own piano for the learner's. */
+    void setAppSounding (int note, bool on);
+
+    /** The audio device type the microphone will use instead of the system's; for tests, set
+        before the first startMicrophone(). */
+    void setMicrophoneDeviceType (mic::MicInput::DeviceTypeFactory factory)
+    {
+        micDeviceType = std::move (factory);
+    }
+
+    //==============================================================================================
     // The MIDI output towards a piano (message thread)
 
     /** An identifier opens that output; an empty one chooses automatically. */
@@ -158,6 +182,8 @@ private:
     std::atomic<bool> learnArmed{ false };
     std::atomic<int> learnedDevice{ -1 };
     std::atomic<int> learnedChannel{ 0 };
+    std::unique_ptr<mic::MicInput> mic;
+    mic::MicInput::DeviceTypeFactory micDeviceType;
     std::unique_ptr<MidiDeviceWatcher> deviceWatcher;
 
     JUCE_DECLARE_NON_COPYABLE (NoteInput)
