@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
   juce-modules-source libgtest-dev libgmock-dev libbenchmark-dev
+  libx11-dev libxi-dev libxtst-dev libxkbcommon-dev x11-xkb-utils
   xvfb xauth fontconfig-config fonts-dejavu-core fonts-freefont-ttf
   python3
 )

@@ -1,0 +1,41 @@
+#pragma once
+
+/** What the Luam document reader collects while it reads the statements of one file, in ticks
+    of the written piece, before repeats are unrolled and the song is filled. */
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace mv
+{
+struct LuamPlacedNote
+{
+    int64_t tick = 0;
+    int64_t length = 0;
+    int pitch = 60;
+    int hand = 0; // 0 not given, 1 right, 2 left, 3 pedal
+    int finger = 0;
+    int foot = 0;
+    int8_t accidental = 0;
+};
+
+struct LuamPlacedMark
+{
+    int64_t tick = 0;
+    juce::String text; // trimmed
+    int kind = 0;      // 0 chord symbol, 1 text, 2 rehearsal
+};
+
+struct LuamPlacedOrganEvent
+{
+    int64_t tick = 0;
+    int kind = 0; // 0 preset, 1 manuals, 2 expression
+    juce::String preset;
+    juce::String manual;
+    float expression = 1.0f;
+    juce::String right;
+    juce::String left;
+    juce::String pedal;
+};
+} // namespace mv

@@ -1,0 +1,429 @@
+#include "LuamSyntax.h"
+
+#include "i18n/Translation.h"
+
+#include <algorithm>
+#include <array>
+
+namespace mv
+{
+namespace
+{
+constexpr int maxTableDepth = 64;
+
+bool isLuaKeyword (std::string_view word)
+{
+    static constexpr std::array<std::string_view, 22> keywords{
+        "and", "break", "do",  "else", "elseif", "end",    "false",  "for",  "function", "goto",  "if",
+        "in",  "local", "nil", "not",  "or",     "repeat", "return", "then", "true",     "until", "while"
+    };
+    return std::binary_search (keywords.begin(), keywords.end(), word);
+}
+
+bool isOperator (const LuamToken& token)
+{
+    if (token.kind != LuamToken::Kind::punctuation)
+        return false;
+    return std::string_view ("+-*/%^.<>~#&|=").find (token.text[0]) != std::string_view::npos;
+}
+
+bool startsArguments (const LuamToken& token)
+{
+    return token.isPunctuation ('(') || token.isPunctuation ('{') || token.kind == LuamToken::Kind::text;
+}
+
+const std::vector<LuamValue>& noValues()
+{
+    static const std::vector<LuamValue> none;
+    return none;
+}
+} // namespace
+
+//==============================================================================
+LuamValue::LuamValue (const LuamValue& other)
+    : kind (other.kind)
+    , boolean (other.boolean)
+    , line (other.line)
+    , number (other.number)
+    , text (other.text)
+    , table (other.table != nullptr ? std::make_unique<LuamTable> (*other.table) : nullptr)
+{
+}
+
+LuamValue& LuamValue::operator= (const LuamValue& other)
+{
+    if (this != &other)
+        *this = LuamValue (other);
+    return *this;
+}
+
+LuamValue::~LuamValue() = default;
+
+const std::vector<LuamValue>& LuamValue::items() const
+{
+    return table != nullptr ? table->items : noValues();
+}
+
+const std::vector<std::string>& LuamValue::keys() const
+{
+    static const std::vector<std::string> none;
+    return table != nullptr ? table->keys : none;
+}
+
+const std::vector<LuamValue>& LuamValue::keyedValues() const
+{
+    return table != nullptr ? table->keyedValues : noValues();
+}
+
+const LuamValue* LuamValue::field (std::string_view key) const
+{
+    if (table == nullptr)
+        return nullptr;
+
+    for (size_t i = 0; i < table->keys.size(); ++i)
+        if (table->keys[i] == key)
+            return &table->keyedValues[i];
+
+    return nullptr;
+}
+
+//==============================================================================
+std::vector<LuamStatement> parseLuamStatements (LuamParser& parser)
+{
+    std::vector<LuamStatement> statements;
+
+    while (parser.current().kind != LuamToken::Kind::end)
+    {
+        statements.push_back (parseLuamStatement (parser));
+        if (parser.current().isPunctuation (';'))
+            parser.advance();
+    }
+
+    return statements;
+}
+
+LuamStatement parseLuamStatement (LuamParser& parser)
+{
+    const auto& first = parser.current();
+    const auto line = first.line;
+
+    if (first.kind != LuamToken::Kind::name)
+        failAt (line, i18n::translate ("appel de fonction attendu (par exemple notes(…))"));
+
+    if (isLuaKeyword (first.text))
+        unsupportedLuaConstruct (line, first.text);
+
+    LuamStatement statement;
+    statement.name = std::string (first.text);
+    statement.line = line;
+    parser.advance();
+
+    const auto& after = parser.current();
+    if (after.isPunctuation ('='))
+        unsupportedLuamFeature (
+            line, i18n::translateWithArgs ("affectation de variable (%1)", { luamText (statement.name) }));
+
+    if (after.isPunctuation ('.') || after.isPunctuation (':') || after.isPunctuation ('['))
+        unsupportedLuamFeature (line, i18n::translateWithArgs ("accès à un champ ou appel de méthode (%1)",
+                                                               { luamText (statement.name) }));
+
+    while (startsArguments (parser.current()))
+        statement.argumentGroups.push_back (parseLuamArguments (parser));
+
+    if (statement.argumentGroups.empty())
+        failAt (line, i18n::translateWithArgs ("« %1 » : appel de fonction attendu",
+                                               { luamText (statement.name) }));
+
+    return statement;
+}
+
+std::vector<LuamValue> parseLuamArguments (LuamParser& parser)
+{
+    std::vector<LuamValue> values;
+    const auto& first = parser.current();
+
+    if (first.kind == LuamToken::Kind::text)
+    {
+        LuamValue value;
+        value.kind = LuamValue::Kind::text;
+        value.text = std::string (first.text);
+        value.line = first.line;
+        parser.advance();
+        values.push_back (std::move (value));
+        return values;
+    }
+
+    if (first.isPunctuation ('{'))
+    {
+        const auto line = first.line;
+        parser.advance();
+        values.push_back (parseLuamTable (parser, line));
+        return values;
+    }
+
+    parser.advance(); // "("
+    if (parser.current().isPunctuation (')'))
+    {
+        parser.advance();
+        return values;
+    }
+
+    values.reserve (4); // the statements of the format take two to four
+
+    for (;;)
+    {
+        values.push_back (parseLuamValue (parser));
+
+        const auto& separator = parser.current();
+        if (separator.isPunctuation (','))
+        {
+            parser.advance();
+            continue;
+        }
+        if (separator.isPunctuation (')'))
+        {
+            parser.advance();
+            return values;
+        }
+        failAt (separator.line, i18n::translate ("« , » ou « ) » attendu"));
+    }
+}
+
+LuamValue parseLuamValue (LuamParser& parser)
+{
+    const auto& token = parser.current();
+    LuamValue value;
+    value.line = token.line;
+
+    switch (token.kind)
+    {
+        case LuamToken::Kind::text:
+            value.kind = LuamValue::Kind::text;
+            value.text = std::string (token.text);
+            parser.advance();
+            break;
+
+        case LuamToken::Kind::number:
+            value.kind = LuamValue::Kind::number;
+            value.number = token.number;
+            parser.advance();
+            break;
+
+        case LuamToken::Kind::punctuation:
+            if (token.isPunctuation ('-') && parser.peek().kind == LuamToken::Kind::number)
+            {
+                value.kind = LuamValue::Kind::number;
+                value.number = -parser.peek().number;
+                parser.advance();
+                parser.advance();
+                break;
+            }
+            if (token.isPunctuation ('{'))
+            {
+                const auto line = token.line;
+                parser.advance();
+                value = parseLuamTable (parser, line);
+                break;
+            }
+            if (token.isPunctuation ('('))
+                unsupportedLuamFeature (token.line, i18n::translate ("expression entre parenthèses"));
+            [[fallthrough]];
+
+        case LuamToken::Kind::end:
+            failAt (token.line, i18n::translate ("valeur attendue (texte, nombre, true, false ou table)"));
+
+        case LuamToken::Kind::name:
+            if (token.text == "true" || token.text == "false")
+            {
+                value.kind = LuamValue::Kind::boolean;
+                value.boolean = token.text == "true";
+                parser.advance();
+                break;
+            }
+            if (token.text == "nil")
+            {
+                parser.advance();
+                break;
+            }
+            if (isLuaKeyword (token.text))
+                unsupportedLuaConstruct (token.line, token.text);
+            if (startsArguments (parser.peek()))
+                unsupportedLuamFeature (token.line,
+                                        i18n::translateWithArgs ("appel de fonction dans une valeur (%1)",
+                                                                 { luamText (token.text) }));
+            unsupportedLuamFeature (token.line, i18n::translateWithArgs ("variable ou constante (%1)",
+                                                                         { luamText (token.text) }));
+    }
+
+    if (const auto& after = parser.current(); isOperator (after))
+        unsupportedLuamFeature (after.line,
+                                i18n::translateWithArgs ("calcul ou concaténation dans une valeur (« %1 »)",
+                                                         { luamText (after.text) }));
+
+    return value;
+}
+
+LuamValue parseLuamTable (LuamParser& parser, int braceLine)
+{
+    if (++parser.depth > maxTableDepth)
+        failAt (braceLine,
+                i18n::translateWithArgs ("Tables imbriquées sur plus de %1 niveaux : fichier refusé.",
+                                         { juce::String (maxTableDepth) }));
+
+    LuamValue value;
+    value.kind = LuamValue::Kind::table;
+    value.line = braceLine;
+    value.table = std::make_unique<LuamTable>();
+    auto& table = *value.table;
+
+    for (;;)
+    {
+        const auto& token = parser.current();
+
+        if (token.kind == LuamToken::Kind::end)
+            failAt (braceLine, i18n::translate ("table non fermée"));
+
+        if (token.isPunctuation ('}'))
+        {
+            parser.advance();
+            break;
+        }
+
+        if (token.isPunctuation ('['))
+            unsupportedLuamFeature (token.line, i18n::translate ("clé calculée dans une table ([…] = …)"));
+
+        if (token.kind == LuamToken::Kind::name && parser.peek().isPunctuation ('='))
+        {
+            table.keys.emplace_back (token.text);
+            parser.advance();
+            parser.advance();
+            table.keyedValues.push_back (parseLuamValue (parser));
+        }
+        else
+        {
+            table.items.push_back (parseLuamValue (parser));
+        }
+
+        const auto& separator = parser.current();
+        if (separator.isPunctuation (',') || separator.isPunctuation (';'))
+            parser.advance();
+        else if (!separator.isPunctuation ('}'))
+            failAt (separator.line, i18n::translate ("« , » ou « } » attendu dans la table"));
+    }
+
+    --parser.depth;
+    return value;
+}
+
+std::vector<LuamStatement> parseLuamText (std::string_view source)
+{
+    for (LuamLexer lexer (source); lexer.next().kind != LuamToken::Kind::end;)
+        ;
+
+    LuamParser parser (source);
+    return parseLuamStatements (parser);
+}
+
+//==============================================================================
+const std::vector<LuamValue>& expectLuamArguments (const LuamStatement& statement, int min, int max)
+{
+    if (statement.argumentGroups.size() != 1 || (int) statement.argumentGroups[0].size() < min
+        || (int) statement.argumentGroups[0].size() > max)
+        failAt (statement.line,
+                i18n::translateWithArgs ("%1 : arguments invalides", { luamText (statement.name) }));
+
+    return statement.argumentGroups[0];
+}
+
+juce::String parseLuamName (const LuamValue& value, const juce::String& context)
+{
+    const auto valid = [&]
+    {
+        if (!value.isText() || value.text.empty())
+            return false;
+        for (auto c : value.text)
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'))
+                return false;
+        return true;
+    };
+
+    if (!valid())
+        failAt (value.line,
+                i18n::translateWithArgs (
+                    "%1 : nom attendu, fait de lettres, de chiffres et de - (par exemple \"plein-jeu\")",
+                    { context }));
+
+    return juce::String (value.text.data(), value.text.size());
+}
+
+juce::String luamText (std::string_view bytes)
+{
+    const auto size = bytes.size();
+
+    // Length of the valid UTF-8 character at i, or 0.
+    const auto characterAt = [&] (size_t i) -> size_t
+    {
+        const auto c = (unsigned char) bytes[i];
+        if (c < 0x80)
+            return 1;
+        size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                        : c >= 0xE0 && c <= 0xEF ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
+        if (length == 0 || i + length > size)
+            return 0;
+        for (size_t k = 1; k < length; ++k)
+            if (((unsigned char) bytes[i + k] & 0xC0) != 0x80)
+                return 0;
+        const auto second = (unsigned char) bytes[i + 1];
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90)
+            || (c == 0xF4 && second > 0x8F))
+            return 0;
+        return length;
+    };
+
+    size_t i = 0;
+    while (i < size && bytes[i] != 0)
+    {
+        const auto length = characterAt (i);
+        if (length == 0)
+            break;
+        i += length;
+    }
+
+    if (i == size)
+        return juce::String::fromUTF8 (bytes.data(), (int) size);
+
+    // A zero byte ends a juce::String; anything invalid is replaced.
+    juce::String result = juce::String::fromUTF8 (bytes.data(), (int) i);
+    while (i < size && bytes[i] != 0)
+    {
+        if (const auto length = characterAt (i); length > 0)
+        {
+            result += juce::String::fromUTF8 (bytes.data() + i, (int) length);
+            i += length;
+        }
+        else
+        {
+            result += juce::String::charToString ((juce::juce_wchar) 0xFFFD);
+            ++i;
+        }
+    }
+    return result;
+}
+
+std::optional<int64_t> parseLuamCount (std::string_view text)
+{
+    if (text.empty() || text.size() > 12)
+        return std::nullopt;
+
+    int64_t value = 0;
+    for (auto c : text)
+    {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+} // namespace mv
