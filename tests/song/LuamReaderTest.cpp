@@ -38,6 +38,15 @@ std::string errorOf (const std::string& text)
     return error.toStdString();
 }
 
+/** A compact line of `count` short notes. */
+std::string manyNotes (int count)
+{
+    std::string line;
+    for (int i = 0; i < count; ++i)
+        line += "C4/64 ";
+    return line;
+}
+
 struct Refusal
 {
     std::string text;
@@ -154,6 +163,9 @@ const Refusal refusals[] = {
       atLine (3, "notes : note hors 0 à 127 après transposition") },
     { head + "notes('20000:1', 'Piano', 'C4/1~ C4/64')", atLine (3, tooLong) },
     { head + "notes('20000:1', 'Piano', 'C4/1', { times = 2 })", atLine (3, tooLong) },
+    // A runaway times option fails at the 100,001st placed note, not after placing them all.
+    { head + "notes('1:1', 'Piano', '" + manyNotes (1000) + "', { times = 100000 })",
+      atLine (3, "trop de notes : le fichier est refusé au-delà de 100 000 notes") },
     { head + "notes('1:1', 'Piano', 'C4/64 D4/64', { times = 50001 })",
       atLine (3, "trop de notes : le fichier est refusé au-delà de 100 000 notes") },
 

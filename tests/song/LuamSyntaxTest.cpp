@@ -161,6 +161,16 @@ TEST (LuamSyntax, Helpers)
     EXPECT_EQ (failureOf ([&] { parseLuamName (names[1], "preset"); }), refused);
     EXPECT_EQ (failureOf ([&] { parseLuamName (names[2], "preset"); }), refused);
 
+    // Bytes that are not UTF-8 become U+FFFD; a zero byte ends the text.
+    EXPECT_EQ (luamText ("caf\xC3\xA9"), juce::String::fromUTF8 ("caf\xC3\xA9"));
+    EXPECT_EQ (luamText ("a\xFF"
+                         "b\xC3"),
+               juce::String::fromUTF8 ("a\xEF\xBF\xBD"
+                                       "b\xEF\xBF\xBD"));
+    EXPECT_EQ (luamText ("\xED\xA0\x80"), juce::String::fromUTF8 ("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"))
+        << "no surrogates";
+    EXPECT_EQ (luamText (std::string_view ("ab\0cd", 5)), "ab");
+
     EXPECT_EQ (parseLuamCount ("000000000012"), 12);
     EXPECT_EQ (parseLuamCount ("999999999999"), 999999999999);
     for (const char* bad : { "", "1234567890123", "+1", " 1", "1 ", "1.0", "-1" })
