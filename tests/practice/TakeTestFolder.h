@@ -4,12 +4,12 @@
 
 namespace taketest
 {
-/** A fresh folder of the test's own, removed with everything in it at the end. */
+/** A fresh folder of the test's own, removed with everything in it at the end. The name is
+    random: test processes run side by side and must never share a folder. */
 struct ScratchFolder
 {
     ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("qp-takes-", ""))
+        : folder (juce::File::createTempFile ("qp-takes"))
     {
         folder.createDirectory();
     }

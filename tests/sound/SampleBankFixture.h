@@ -13,13 +13,13 @@
 
 namespace mv::test
 {
-/** A temporary folder removed with everything in it when the object dies. */
+/** A temporary folder removed with everything in it when the object dies. The name is random:
+    test processes run side by side and must never share a folder. */
 class TemporaryFolder
 {
 public:
     TemporaryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("qp-banks", "", false))
+        : folder (juce::File::createTempFile ("qp-banks"))
     {
         folder.createDirectory();
     }
@@ -32,11 +32,19 @@ private:
     juce::File folder;
 };
 
+/** Replaces a file whole (written beside it, then renamed over it), as an installer would: a
+    bank being read keeps its mapped samples, whereas truncating a mapped file in place would
+    make the reader fault. */
 inline void writeBytes (const std::filesystem::path& path, const std::string& bytes)
 {
     std::filesystem::create_directories (path.parent_path());
-    std::ofstream out (path, std::ios::binary | std::ios::trunc);
-    out.write (bytes.data(), (std::streamsize) bytes.size());
+    auto partial = path;
+    partial += ".part";
+    {
+        std::ofstream out (partial, std::ios::binary | std::ios::trunc);
+        out.write (bytes.data(), (std::streamsize) bytes.size());
+    }
+    std::filesystem::rename (partial, path);
 }
 
 /** samples.bin made of frames given by a function of the frame number. */
