@@ -1,4 +1,5 @@
 #include "ModalPiano.h"
+#include "OldestVoice.h"
 
 #include <algorithm>
 
@@ -15,16 +16,7 @@ void ModalPiano::prepare (double rate) noexcept
 int ModalPiano::allocate() noexcept
 {
     auto oldestWhere = [this] (auto&& condition)
-    {
-        int best = -1;
-        for (int i = 0; i < playableVoices; ++i)
-        {
-            const auto& v = voices[(size_t) i];
-            if (condition (v) && (best < 0 || v.age < voices[(size_t) best].age))
-                best = i;
-        }
-        return best;
-    };
+    { return oldestVoiceWhere (voices, playableVoices, condition); };
 
     for (int i = 0; i < playableVoices; ++i)
         if (!voices[(size_t) i].active)

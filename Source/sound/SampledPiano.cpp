@@ -1,4 +1,5 @@
 #include "SampledPiano.h"
+#include "OldestVoice.h"
 
 #include "BankLoader.h"
 
@@ -68,16 +69,7 @@ int SampledPiano::allocate() noexcept
             return i;
 
     auto oldestWhere = [this] (auto&& condition)
-    {
-        int best = -1;
-        for (int i = 0; i < playableVoices; ++i)
-        {
-            const auto& v = voices[(size_t) i];
-            if (condition (v) && (best < 0 || v.age < voices[(size_t) best].age))
-                best = i;
-        }
-        return best;
-    };
+    { return oldestVoiceWhere (voices, playableVoices, condition); };
     int chosen = oldestWhere ([] (const SampledVoice& v) { return v.stage == SampledVoice::releaseStage; });
     if (chosen < 0)
         chosen = oldestWhere ([] (const SampledVoice&) { return true; });
