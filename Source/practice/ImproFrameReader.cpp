@@ -1,6 +1,7 @@
 #include "ImproFrameReader.h"
 
 #include "i18n/Translation.h"
+#include "song/Accidentals.h"
 
 #include <algorithm>
 #include <charconv>
@@ -129,27 +130,10 @@ std::optional<double> parseNumber (const juce::String& text)
     return value;
 }
 
+/** Note letters are read in either case ("eb" as well as "Eb"). */
 int letterClass (juce::juce_wchar c)
 {
-    switch (juce::CharacterFunctions::toUpperCase (c))
-    {
-        case 'C':
-            return 0;
-        case 'D':
-            return 2;
-        case 'E':
-            return 4;
-        case 'F':
-            return 5;
-        case 'G':
-            return 7;
-        case 'A':
-            return 9;
-        case 'B':
-            return 11;
-        default:
-            return -1;
-    }
+    return letterPitchClass ((int) juce::CharacterFunctions::toUpperCase (c));
 }
 
 /** "C", "eb", "F##", "Cb" ... as 0..11. */

@@ -4,6 +4,29 @@
 
 namespace mv
 {
+int letterPitchClass (int letter)
+{
+    switch (letter)
+    {
+        case 'C':
+            return 0;
+        case 'D':
+            return 2;
+        case 'E':
+            return 4;
+        case 'F':
+            return 5;
+        case 'G':
+            return 7;
+        case 'A':
+            return 9;
+        case 'B':
+            return 11;
+        default:
+            return -1;
+    }
+}
+
 bool isBlackKey (int pitch)
 {
     const auto pitchClass = ((pitch % 12) + 12) % 12;

@@ -18,6 +18,9 @@ enum class NoteWriting
     solfege = 1
 };
 
+/** The pitch class (0..11) of a capital note letter C D E F G A B, or -1 for any other character. */
+int letterPitchClass (int letter);
+
 /** Pitch class 1, 3, 6, 8 or 10 (negative pitches wrap: -1 is B, -11 is C sharp). */
 bool isBlackKey (int pitch);
 

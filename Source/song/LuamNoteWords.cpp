@@ -1,5 +1,7 @@
 #include "LuamNoteWords.h"
 
+#include "Accidentals.h"
+
 #include "i18n/Translation.h"
 
 #include <algorithm>
@@ -13,29 +15,6 @@ namespace
 bool isDigit (char c) { return c >= '0' && c <= '9'; }
 
 bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-int letterPitchClass (char letter)
-{
-    switch (letter)
-    {
-        case 'C':
-            return 0;
-        case 'D':
-            return 2;
-        case 'E':
-            return 4;
-        case 'F':
-            return 5;
-        case 'G':
-            return 7;
-        case 'A':
-            return 9;
-        case 'B':
-            return 11;
-        default:
-            return -1;
-    }
-}
 
 std::vector<std::string_view> wordsAtWhiteSpace (std::string_view text)
 {
@@ -72,7 +51,7 @@ std::optional<LuamPitch> parseLuamPitch (std::string_view text)
     if (text.size() < 2)
         return std::nullopt;
 
-    const auto pitchClass = letterPitchClass (text[0]);
+    const auto pitchClass = letterPitchClass ((unsigned char) text[0]);
     if (pitchClass < 0)
         return std::nullopt;
 
