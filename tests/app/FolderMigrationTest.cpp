@@ -187,21 +187,21 @@ TEST (FolderMigration, FailuresAreReportedAndLoseNothing)
     EXPECT_EQ (report.failed, juce::StringArray (arrow (former, h.settings())));
     EXPECT_EQ (former.loadFileAsString(), "old");
 
-    // The copy fails too: a folder that cannot be read.
+    // The copy fails too: a named pipe holds no data to copy, so the folder is left whole.
     Homes h2;
-    const auto locked = h2.docs().getChildFile ("Morivane/Mes prises");
-    put (locked.getChildFile ("take.luam"), "t");
+    const auto former2 = h2.docs().getChildFile ("Morivane/Mes prises");
+    put (former2.getChildFile ("take.luam"), "t");
+    ASSERT_EQ (::mkfifo (former2.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_TRUE (h2.documents().createDirectory());
-    ::chmod (locked.getFullPathName().toRawUTF8(), 0);
+
     const auto report2 = h2.migrate (refuse);
-    ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
-    if (::geteuid() != 0) // root reads everything
-    {
-        EXPECT_EQ (report2.failed,
-                   juce::StringArray (arrow (locked, h2.documents().getChildFile ("Mes prises"))));
-        EXPECT_FALSE (mv::safefiles::entryExists (h2.documents().getChildFile ("Mes prises.migration")));
-    }
-    EXPECT_TRUE (locked.getChildFile ("take.luam").existsAsFile());
+
+    EXPECT_TRUE (report2.moved.isEmpty());
+    EXPECT_EQ (report2.failed,
+               juce::StringArray (arrow (former2, h2.documents().getChildFile ("Mes prises"))));
+    EXPECT_FALSE (mv::safefiles::entryExists (h2.documents().getChildFile ("Mes prises")));
+    EXPECT_FALSE (mv::safefiles::entryExists (h2.documents().getChildFile ("Mes prises.migration")));
+    EXPECT_TRUE (former2.getChildFile ("take.luam").existsAsFile());
 }
 
 TEST (SafeFileMoves, RenameNeverReplaces)
