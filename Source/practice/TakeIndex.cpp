@@ -1,6 +1,6 @@
 #include "practice/TakeIndex.h"
 
-#include "practice/TakeFileWriting.h"
+#include "song/CheckedFileWriting.h"
 #include "practice/TakeFolders.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "practice/TakeIndex.h"
-#include "practice/TakeFileWriting.h"
+#include "song/CheckedFileWriting.h"
 #include "practice/TakePruning.h"
 
 #include "TakeTestFolder.h"
