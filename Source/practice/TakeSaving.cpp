@@ -2,9 +2,9 @@
 
 #include "i18n/ProductName.h"
 #include "i18n/Utf8.h"
-#include "song/CheckedFileWriting.h"
 #include "practice/TakeFolders.h"
 #include "practice/TakePruning.h"
+#include "song/CheckedFileWriting.h"
 #include "song/LuamWriter.h"
 
 #include <algorithm>
