@@ -7,6 +7,16 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <ostream>
+
+namespace juce
+{
+/** Loss lists print as their lines in failure messages. */
+inline void PrintTo (const StringArray& lines, std::ostream* out)
+{
+    *out << "[" << lines.joinIntoString (" | ") << "]";
+}
+} // namespace juce
 
 namespace exporttest
 {
