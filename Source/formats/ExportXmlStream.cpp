@@ -1,6 +1,11 @@
 #include "formats/ExportXmlStream.h"
 
+#include <algorithm>
 #include <charconv>
+
+#if JUCE_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace mv::editor
 {
@@ -21,25 +26,57 @@ bool isAllowedInXml (juce::juce_wchar c)
 }
 } // namespace
 
-ExportXmlStream::ExportXmlStream (juce::MemoryOutputStream& output, const char* doctype)
-    : out (output)
+ExportXmlStream::ExportXmlStream (const char* doctype, size_t expectedBytes)
 {
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n" << doctype << "\n";
+    reserve (expectedBytes);
+    put ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n");
+    put (doctype);
+    put ('\n');
+}
+
+void ExportXmlStream::reserve (size_t bytes)
+{
+    // The string's own buffer is written in place; growing it keeps what is written.
+    const auto wanted = std::max ({ bytes, capacity * 2, (size_t) 4096 });
+    result.preallocateBytes (wanted + 1);
+    data = const_cast<char*> (result.getCharPointer().getAddress());
+    capacity = wanted;
+
+#if JUCE_LINUX
+    // A long score fills tens of megabytes: in huge pages that costs a few hundred page
+    // faults instead of thousands (a hint; ignored where the system does not support it).
+    constexpr uintptr_t hugePage = 2 << 20;
+    if (capacity >= 4 * hugePage)
+    {
+        const auto first = ((uintptr_t) data + size + hugePage - 1) & ~(hugePage - 1);
+        const auto last = ((uintptr_t) data + capacity) & ~(hugePage - 1);
+        if (last > first)
+            madvise ((void*) first, last - first, MADV_HUGEPAGE);
+    }
+#endif
+}
+
+void ExportXmlStream::spaces (size_t count)
+{
+    if (size + count > capacity)
+        reserve (size + count);
+    std::memset (data + size, ' ', count);
+    size += count;
 }
 
 void ExportXmlStream::endStartTag()
 {
     if (startTagOpen)
     {
-        out.writeByte ('>');
+        put ('>');
         startTagOpen = false;
     }
 }
 
 void ExportXmlStream::newLine (size_t depth)
 {
-    out.writeByte ('\n');
-    out.writeRepeatedByte (' ', depth * 2);
+    put ('\n');
+    spaces (depth * 2);
 }
 
 void ExportXmlStream::open (const char* tag)
@@ -50,57 +87,37 @@ void ExportXmlStream::open (const char* tag)
         stack.back().hasChildren = true;
         newLine (stack.size());
     }
-    out.writeByte ('<');
-    out << tag;
+    put ('<');
+    put (tag);
     stack.push_back ({ tag, false });
     startTagOpen = true;
 }
 
 void ExportXmlStream::attribute (const char* name, const juce::String& value)
 {
-    out.writeByte (' ');
-    out << name;
-    out.write ("=\"", 2);
+    put (' ');
+    put (name);
+    put ("=\"", 2);
     escaped (value, true);
-    out.writeByte ('"');
+    put ('"');
 }
 
 void ExportXmlStream::attribute (const char* name, const char* value)
 {
-    out.writeByte (' ');
-    out << name;
-    out.write ("=\"", 2);
-    out << value; // fixed texts of the format, plain already
-    out.writeByte ('"');
+    put (' ');
+    put (name);
+    put ("=\"", 2);
+    put (value); // fixed texts of the format, plain already
+    put ('"');
 }
 
 void ExportXmlStream::attribute (const char* name, int64_t value)
 {
-    out.writeByte (' ');
-    out << name;
-    out.write ("=\"", 2);
+    put (' ');
+    put (name);
+    put ("=\"", 2);
     number (value);
-    out.writeByte ('"');
-}
-
-void ExportXmlStream::close()
-{
-    jassert (!stack.empty());
-    const auto element = stack.back();
-    stack.pop_back();
-
-    if (startTagOpen)
-    {
-        out.write ("/>", 2);
-        startTagOpen = false;
-        return;
-    }
-
-    if (element.hasChildren)
-        newLine (stack.size());
-    out.write ("</", 2);
-    out << element.tag;
-    out.writeByte ('>');
+    put ('"');
 }
 
 void ExportXmlStream::text (const juce::String& content)
@@ -112,7 +129,27 @@ void ExportXmlStream::text (const juce::String& content)
 void ExportXmlStream::text (const char* content)
 {
     endStartTag();
-    out << content; // fixed texts of the format, plain already
+    put (content); // fixed texts of the format, plain already
+}
+
+void ExportXmlStream::close()
+{
+    jassert (!stack.empty());
+    const auto element = stack.back();
+    stack.pop_back();
+
+    if (startTagOpen)
+    {
+        put ("/>", 2);
+        startTagOpen = false;
+        return;
+    }
+
+    if (element.hasChildren)
+        newLine (stack.size());
+    put ("</", 2);
+    put (element.tag);
+    put ('>');
 }
 
 void ExportXmlStream::leaf (const char* tag, const juce::String& content)
@@ -143,23 +180,27 @@ void ExportXmlStream::empty (const char* tag)
     close();
 }
 
-void ExportXmlStream::finish()
+juce::String ExportXmlStream::finish()
 {
     while (!stack.empty())
         close();
-    out.writeByte ('\n');
+    put ('\n');
+    put ('\0'); // the string ends here: nothing written holds a zero byte
+    data = nullptr;
+    size = capacity = 0;
+    return std::move (result);
 }
 
 void ExportXmlStream::number (int64_t value)
 {
     char buffer[24];
-    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
-    out.write (buffer, (size_t) (result.ptr - buffer));
+    const auto end = std::to_chars (buffer, buffer + sizeof (buffer), value);
+    put (buffer, (size_t) (end.ptr - buffer));
 }
 
-void ExportXmlStream::escaped (const juce::String& text, bool inAttribute)
+void ExportXmlStream::escaped (const juce::String& content, bool inAttribute)
 {
-    auto t = text.getCharPointer();
+    auto t = content.getCharPointer();
     for (;;)
     {
         const auto c = t.getAndAdvance();
@@ -168,38 +209,38 @@ void ExportXmlStream::escaped (const juce::String& text, bool inAttribute)
 
         if (isPlain (c))
         {
-            out.writeByte ((char) c);
+            put ((char) c);
             continue;
         }
 
         switch (c)
         {
             case '&':
-                out << "&amp;";
+                put ("&amp;", 5);
                 break;
             case '"':
-                out << "&quot;";
+                put ("&quot;", 6);
                 break;
             case '>':
-                out << "&gt;";
+                put ("&gt;", 4);
                 break;
             case '<':
-                out << "&lt;";
+                put ("&lt;", 4);
                 break;
             case '\n':
             case '\r':
                 if (!inAttribute)
                 {
-                    out.writeByte ((char) c);
+                    put ((char) c);
                     break;
                 }
                 [[fallthrough]];
             default:
                 if (isAllowedInXml (c))
                 {
-                    out.write ("&#", 2);
+                    put ("&#", 2);
                     number ((int64_t) c);
-                    out.writeByte (';');
+                    put (';');
                 }
                 break;
         }

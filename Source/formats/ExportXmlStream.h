@@ -5,7 +5,8 @@
 
     Building a juce::XmlElement tree first is far too slow for a long score: every tag name
     goes through the framework's locked string pool and appending a child walks the list of
-    its elements. The exporters write their elements straight into one memory stream instead.
+    its elements. The exporters write their elements straight into the buffer of the string
+    they return instead (tens of megabytes for a long score: no second buffer, no copy).
 
     Escaping follows the framework: ASCII letters, digits, spaces and common punctuation stay
     as they are, "&" "<" ">" and quotes become entities, every other character a numeric
@@ -18,6 +19,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace mv::editor
@@ -25,8 +27,9 @@ namespace mv::editor
 class ExportXmlStream
 {
 public:
-    /** Writes the XML declaration and the given document type line. */
-    ExportXmlStream (juce::MemoryOutputStream& output, const char* doctype);
+    /** Writes the XML declaration and the given document type line into a buffer of about
+        the expected size (it grows when needed). */
+    ExportXmlStream (const char* doctype, size_t expectedBytes);
 
     /** Opens an element; attributes may follow until its first child or end. */
     void open (const char* tag);
@@ -49,8 +52,8 @@ public:
     /** An element without content: <tag/>. */
     void empty (const char* tag);
 
-    /** Closes every open element and ends the document with a line feed. */
-    void finish();
+    /** Closes every open element, ends the document with a line feed and hands it over. */
+    juce::String finish();
 
 private:
     void endStartTag();
@@ -58,7 +61,26 @@ private:
     void escaped (const juce::String& text, bool inAttribute);
     void number (int64_t value);
 
-    juce::MemoryOutputStream& out;
+    void reserve (size_t bytes);
+    void put (char c)
+    {
+        if (size == capacity)
+            reserve (size + 1);
+        data[size++] = c;
+    }
+    void put (const char* bytes, size_t count)
+    {
+        if (size + count > capacity)
+            reserve (size + count);
+        std::memcpy (data + size, bytes, count);
+        size += count;
+    }
+    void put (const char* text) { put (text, std::strlen (text)); }
+    void spaces (size_t count);
+
+    juce::String result;
+    char* data = nullptr;
+    size_t size = 0, capacity = 0;
 
     struct Open
     {

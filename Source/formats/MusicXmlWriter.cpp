@@ -378,13 +378,11 @@ juce::String MusicXmlWriter::writeScore()
     if (!(song.tempo >= 20.0 && song.tempo <= 400.0))
         addLoss (i18n::translate ("tempo hors de 20 à 400 : écrit, mais non relu par Quenbrel Piano"));
 
-    juce::MemoryOutputStream output ((size_t) 4096 + items.size() * 256);
-    ExportXmlStream xml (output, doctype);
+    ExportXmlStream xml (doctype, 4096 + items.size() * 256);
     streamHeader (xml);
     for (const auto& item : items)
         streamItem (xml, item);
-    xml.finish();
-    return output.toUTF8();
+    return xml.finish();
 }
 
 void MusicXmlWriter::writeMeasure (int64_t index)
