@@ -35,6 +35,34 @@ void add (juce::MidiMessageSequence& track, juce::MidiMessage message, int64_t t
     track.addEvent (message, stamp (tick));
 }
 
+/** A delta time is written in at most four groups of 7 bits (about 39,945 beats here): a
+    longer silence is bridged by empty text events, which readers pass over. */
+void bridgeLongGaps (juce::MidiMessageSequence& track)
+{
+    constexpr double longestDelta = 0x0fffffff;
+    double last = 0;
+    bool needed = false;
+    for (const auto* holder : track)
+    {
+        needed = needed || holder->message.getTimeStamp() - last > longestDelta;
+        last = holder->message.getTimeStamp();
+    }
+    if (!needed)
+        return;
+
+    juce::MidiMessageSequence bridged;
+    last = 0;
+    for (const auto* holder : track)
+    {
+        const auto tick = holder->message.getTimeStamp();
+        for (; tick - last > longestDelta; last += longestDelta)
+            bridged.addEvent (juce::MidiMessage::textMetaEvent (1, {}), last + longestDelta);
+        bridged.addEvent (holder->message);
+        last = tick;
+    }
+    track.swapWith (bridged);
+}
+
 bool isPowerOfTwoUpTo64 (int value) { return value >= 1 && value <= 64 && (value & (value - 1)) == 0; }
 
 /** Written by hand: the framework's time-signature event says 1 clock and 96 thirty-seconds
@@ -110,6 +138,7 @@ juce::MidiMessageSequence conductorTrack (const Song& song, const juce::String& 
     }
 
     add (track, juce::MidiMessage::endOfTrack(), end);
+    bridgeLongGaps (track);
     return track;
 }
 
@@ -176,6 +205,7 @@ juce::MidiMessageSequence handTrack (const Song& song, int hand, LossCounts& cou
              event.tick);
     }
     add (track, juce::MidiMessage::endOfTrack(), events.back().tick);
+    bridgeLongGaps (track);
     return track;
 }
 } // namespace

@@ -180,6 +180,32 @@ TEST (SongToMidiFile, ReadsBackThroughTheMidiImport)
     EXPECT_EQ (read.keyFifths, -3);
 }
 
+TEST (SongToMidiFile, SilencesLongerThanADeltaTimeStayReadable)
+{
+    // 45,000 beats are 302,400,000 ticks: more than the 28 bits of one delta time.
+    auto song = songOf ({ note (0, 1, 60), note (45000, 1, 62), note (45000, 2, 40, 1) });
+    song.marks = { { 0, "A", SongMark::textMarker }, { 79000, "B", SongMark::textMarker } };
+
+    exporttest::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("long.mid");
+    juce::String error;
+    ASSERT_TRUE (writeMidiFile (song, file, error, nullptr, {})) << error;
+
+    juce::MidiFile midi;
+    juce::FileInputStream stream (file);
+    ASSERT_TRUE (midi.readFrom (stream));
+    const auto& conductor = *midi.getTrack (0);
+    EXPECT_EQ (conductor.getEndTime(), 79000.0 * 6720);
+    EXPECT_EQ (describe (*midi.getTrack (1)).back(), "302406720 end");
+
+    Song read;
+    ASSERT_TRUE (readMidiFile (file, read, error)) << error;
+    ASSERT_EQ (read.notes.size(), 3u);
+    EXPECT_EQ (read.notes[1].start, 45000.0);
+    EXPECT_EQ (read.notes[2].start, 45000.0);
+    EXPECT_EQ (read.notes[2].length, 1.0);
+}
+
 TEST (SongToMidiFile, DebianMidoReadsTheFile)
 {
     const juce::File python ("/usr/bin/python3");
