@@ -1,7 +1,7 @@
 #include "practice/TakeIndex.h"
 
-#include "song/CheckedFileWriting.h"
 #include "practice/TakeFolders.h"
+#include "song/CheckedFileWriting.h"
 
 #include <algorithm>
 
