@@ -4,8 +4,9 @@
 
     Every page is rendered at `pdfWidth` pixels across (its /Rotate applied first, so a quarter
     turn swaps its sides), its height following the page's proportions, both reduced so the
-    longest side is at most `maxSide`. The page is rendered in colour on white paper and made
-    grey with the page images' weights (0.299, 0.587, 0.114).
+    longest side is at most `maxSide`. The page is rendered on white paper straight to grey by
+    poppler, whose colour weights (0.30, 0.59, 0.11) stay within one level of the page images'
+    (0.299, 0.587, 0.114).
 
     poppler keeps process-wide state and its thread safety is not documented, so all calls into
     it from any thread are serialised behind one mutex; the page callback runs outside it, on

@@ -110,17 +110,33 @@ TEST (PdfPages, PagesAreRenderedAtTheirSizeWithRotationApplied)
     EXPECT_NEAR (left, 2480 - (841.89 - 668) * 2480 / 841.89, 3);
 }
 
-TEST (PdfPages, ColoursBecomeGreyWithThePageWeights)
+TEST (PdfPages, ColoursBecomeGreyWithinOneLevelOfThePageWeights)
 {
-    const auto r = render (pdfBytes ({ { 300, 100, 0,
-                                         "1 0 0 rg 0 0 100 100 re f 0 1 0 rg 100 0 100 100 re f "
-                                         "0 0 1 rg 200 0 100 100 re f" } }));
+    // poppler makes the grey itself; each colour must land within one level of
+    // 0.299 r + 0.587 g + 0.114 b.
+    const struct
+    {
+        double r, g, b;
+    } colours[] = { { 1, 0, 0 }, { 0, 1, 0 },       { 0, 0, 1 },       { 1, 0, 1 },       { 0, 1, 1 },
+                    { 1, 1, 0 }, { 0.5, 0.5, 0.5 }, { 0.2, 0.6, 0.9 }, { 0.9, 0.3, 0.1 }, { 1, 1, 1 } };
+    const int count = (int) std::size (colours);
+    std::string content;
+    for (int i = 0; i < count; ++i)
+        content += juce::String::formatted ("%.3f %.3f %.3f rg %d 0 10 10 re f\n", colours[i].r, colours[i].g,
+                                            colours[i].b, 10 * i)
+                       .toStdString();
+    mv::PageOptions options;
+    options.pdfWidth = 10 * count * 4;
+    const auto r = render (pdfBytes ({ { 10.0 * count, 10, 0, content } }), options);
     ASSERT_TRUE (r.ok) << r.error;
     const auto& page = r.pages[0];
-    ASSERT_EQ (page.getBounds(), juce::Rectangle<int> (0, 0, 2480, 827));
-    EXPECT_EQ (greyAt (page, 400, 400), 76);   // 0.299 × 255
-    EXPECT_EQ (greyAt (page, 1240, 400), 150); // 0.587 × 255
-    EXPECT_EQ (greyAt (page, 2000, 400), 29);  // 0.114 × 255
+    ASSERT_EQ (page.getBounds(), juce::Rectangle<int> (0, 0, 40 * count, 40));
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& c = colours[i];
+        const auto expected = std::round ((0.299 * c.r + 0.587 * c.g + 0.114 * c.b) * 255);
+        EXPECT_NEAR (greyAt (page, 40 * i + 20, 20), expected, 1.0) << c.r << " " << c.g << " " << c.b;
+    }
 }
 
 TEST (PdfPages, RefusalsCarryTheirMessages)
