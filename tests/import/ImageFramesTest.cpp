@@ -72,6 +72,8 @@ TEST (ImageFrames, EachFormatGivesOneUprightGreyPage)
         { "png", "page.png", bytesWriter ([] (const juce::Image& p) { return pngBytes (p); }) },
         { "jpeg", "page.jpg", bytesWriter ([] (const juce::Image& p) { return jpegBytes (p); }) },
         { "gif", "page.gif", textWriter ([] (const juce::Image& p) { return gifBytes (p); }) },
+        { "gif interlaced", "page.gif",
+          textWriter ([] (const juce::Image& p) { return gifBytes (p, 0, 0, true); }) },
         { "bmp 24 bits bottom-up", "page.bmp",
           textWriter ([] (const juce::Image& p) { return bmpBytes (p, 24, false); }) },
         { "bmp 8 bits top-down", "page.bmp",
@@ -298,4 +300,18 @@ TEST (ImageFrames, DecoderReportsWhetherItRecognisedTheFile)
     EXPECT_FALSE (mv::decodeImageFrames (scratch.file ("unknown.png"), {}, error, {}, {}, recognised));
     EXPECT_FALSE (recognised);
     EXPECT_TRUE (error.isEmpty());
+}
+
+TEST (ImageFrames, InterlacedGifRowsLandInPlace)
+{
+    // Every row its own grey: rows read in the wrong pass order show up at once.
+    juce::Image ramp (juce::Image::RGB, 5, 61, false);
+    for (int y = 0; y < 61; ++y)
+        ramp.clear ({ 0, y, 5, 1 }, juce::Colour::greyLevel ((float) (4 * y) / 255.0f));
+    ScratchFolder scratch;
+    writeBytes (scratch.file ("ramp.gif"), gifBytes (ramp, 0, 0, true));
+    const auto d = readPages (scratch.file ("ramp.gif"));
+    ASSERT_TRUE (d.ok) << d.error;
+    for (int y = 0; y < 61; ++y)
+        ASSERT_NEAR (greyAt (d.pages[0], 2, y), 4 * y, 1) << y;
 }

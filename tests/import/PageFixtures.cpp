@@ -189,7 +189,7 @@ int lumaOf (const juce::Image& picture, int x, int y)
 }
 } // namespace
 
-std::string gifBytes (const juce::Image& picture, int screenWidth, int screenHeight)
+std::string gifBytes (const juce::Image& picture, int screenWidth, int screenHeight, bool interlaced)
 {
     const int w = picture.getWidth(), h = picture.getHeight();
     std::string b = "GIF89a";
@@ -206,8 +206,18 @@ std::string gifBytes (const juce::Image& picture, int screenWidth, int screenHei
     put16 (b, 0);
     put16 (b, w);
     put16 (b, h);
-    b += '\0';
+    b += (char) (interlaced ? 0x40 : 0);
     b += (char) 8; // minimum code size
+
+    // Interlaced rows come in four passes: every 8th from 0, every 8th from 4, every 4th from
+    // 2, every 2nd from 1.
+    std::vector<int> rows;
+    for (const auto& pass : { std::pair{ 0, 8 }, std::pair{ 4, 8 }, std::pair{ 2, 4 }, std::pair{ 1, 2 } })
+        for (int y = pass.first; y < h; y += pass.second)
+            rows.push_back (y);
+    if (!interlaced)
+        for (int y = 0; y < h; ++y)
+            rows[(size_t) y] = y;
 
     // Every pixel as a literal 9-bit code, the table cleared before codes would widen.
     std::string codes;
@@ -226,7 +236,7 @@ std::string gifBytes (const juce::Image& picture, int screenWidth, int screenHei
     };
     int sinceClear = 0;
     emit (256);
-    for (int y = 0; y < h; ++y)
+    for (int y : rows)
         for (int x = 0; x < w; ++x)
         {
             if (++sinceClear == 250)

@@ -47,9 +47,11 @@ void writeFlatGreyPng (const juce::File& file, int width, int height, int value)
 /** The first 24 bytes of a PNG claiming the given size (nothing after its header chunk). */
 std::string pngHeaderOnly (juce::uint32 width, juce::uint32 height);
 
-/** A GIF of the picture's grey levels, LZW written without compression. `screenWidth` and
-    `screenHeight` override the logical screen (0: the picture's size). */
-std::string gifBytes (const juce::Image& picture, int screenWidth = 0, int screenHeight = 0);
+/** A GIF of the picture's grey levels, LZW written without compression, rows optionally in
+    interlaced order. `screenWidth` and `screenHeight` override the logical screen (0: the
+    picture's size). */
+std::string gifBytes (const juce::Image& picture, int screenWidth = 0, int screenHeight = 0,
+                      bool interlaced = false);
 
 /** BMP of the picture: 1, 8, 24 or 32 bits (32 with bit fields and an alpha mask, fully
     opaque), bottom-up or top-down. */

@@ -1,6 +1,7 @@
 #include "import/PageSource.h"
 #include "PageFixtures.h"
 #include "i18n/Utf8.h"
+#include "import/OmrSource.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,17 @@ mv::PageOptions smallPdfPages()
     return options;
 }
 } // namespace
+
+TEST (PageSource, ImportsUseTheDefaultLimits)
+{
+    const mv::PageOptions options;
+    EXPECT_EQ (options.maxSide, 3000);
+    EXPECT_EQ (options.pdfWidth, 2480);
+    EXPECT_EQ (options.maxPages, 40);
+    EXPECT_EQ (options.maxPixels, 100000000);
+    static_assert ((int) mv::OmrSource::printed == 0 && (int) mv::OmrSource::camera == 1);
+    static_assert (sizeof (mv::OmrSource) == 1);
+}
 
 TEST (PageSource, RefusedFilesGiveTheirMessage)
 {
