@@ -213,7 +213,11 @@ ParsedXml parseXml (const juce::String& original)
     ParsedXml parsed;
     parsed.root = document.getDocumentElement();
     if (parsed.root == nullptr)
+    {
         parsed.error = document.getLastParseError();
+        if (parsed.error.isEmpty()) // text that holds no element at all
+            parsed.error = tr ("aucun élément XML");
+    }
     return parsed;
 }
 } // namespace mv::score

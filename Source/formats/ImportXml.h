@@ -31,7 +31,7 @@ inline constexpr int maxXmlNesting = 64;
 struct ParsedXml
 {
     std::unique_ptr<juce::XmlElement> root; // null when the parser refused the text
-    juce::String error;                     // the parser's last error text when root is null
+    juce::String error; // the parser's last error text when root is null ("aucun élément XML" if it has none)
 };
 
 /** The deepest element nesting of the text, stopping as soon as it passes `cap` (the answer is
