@@ -34,20 +34,6 @@ size_t endAfter (std::string_view text, size_t from, std::string_view terminator
     return found == npos ? text.size() : found + terminator.size();
 }
 
-/** Where the framework ends a document type: at the ">" that balances its "<". */
-size_t frameworkDeclarationEnd (std::string_view text, size_t from)
-{
-    int open = 1;
-    for (auto i = from; i < text.size(); ++i)
-    {
-        if (text[i] == '<')
-            ++open;
-        else if (text[i] == '>' && --open == 0)
-            return i + 1;
-    }
-    return text.size();
-}
-
 struct MarkupDepth
 {
     int depth = 0;
@@ -112,16 +98,13 @@ MarkupDepth markupDepth (std::string_view text, int cap)
                 }
             }
 
-            // A document type holding a bracket anywhere, as read here or as the framework
-            // reads it, may declare entities: refused whole.
-            if (startsWithIgnoringCase (text, i, "<!DOCTYPE"))
+            // A document type holding a bracket anywhere may declare entities: refused whole.
+            // (The framework's own reading of the prolog's document type, which ends it
+            // differently, is checked by frameworkParserDepth.)
+            if (startsWithIgnoringCase (text, i, "<!DOCTYPE") && text.substr (i, end - i).find ('[') != npos)
             {
-                const auto furthest = std::max (end, frameworkDeclarationEnd (text, i + 9));
-                if (text.substr (i, furthest - i).find ('[') != npos)
-                {
-                    result.internalSubset = true;
-                    return result;
-                }
+                result.internalSubset = true;
+                return result;
             }
             i = end;
             continue;

@@ -3,6 +3,8 @@
 #include "ScoreArchive.h"
 #include "i18n/Translation.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace mv::score
@@ -59,6 +61,7 @@ juce::String decodeScoreText (const void* bytes, size_t size)
     auto* data = static_cast<const unsigned char*> (bytes);
     if (data == nullptr || size == 0)
         return {};
+    size = std::min (size, (size_t) std::numeric_limits<int>::max() / 3); // room for the repairs
 
     if (size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf)
     {

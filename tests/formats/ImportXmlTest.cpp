@@ -82,6 +82,10 @@ TEST (ImportXml, DepthScanStopsOnceTheCapIsPassed)
     EXPECT_EQ (xmlNestingDepth (nested (100000), 64), 65);
     EXPECT_EQ (xmlNestingDepth ("</a></a><a><a></a></a>", 10), 2);
     EXPECT_EQ (xmlNestingDepth ("", 64), 0);
+
+    // Linear whatever the markup: many declarations, unclosed tags and entity names.
+    for (const auto* piece : { "<!DOCTYPE <>", "<a b='", "&<x;", "</a", "<!--", "<a><!DOCTYPE a>" })
+        EXPECT_LE (xmlNestingDepth (repeat (piece, 300000), 64), 65) << piece;
 }
 
 // Markup the framework's parser would still descend into although a plain markup count
