@@ -146,15 +146,17 @@ struct Nesting
 {
     int depth = 0;
     bool internalSubset = false;
+    bool endless = false;
 };
 
 Nesting nesting (std::string_view text, int cap)
 {
     const auto markup = markupDepth (text, cap);
     if (markup.internalSubset)
-        return { markup.depth, true };
+        return { markup.depth, true, false };
     const auto parser = frameworkParserDepth (text, cap);
-    return { std::min (std::max (markup.depth, parser.depth), cap + 1), parser.internalSubset };
+    return { std::min (std::max (markup.depth, parser.depth), cap + 1), parser.internalSubset,
+             parser.endless };
 }
 
 bool isAsciiOrValidText (const juce::String& text)
@@ -188,6 +190,8 @@ ParsedXml parseXml (const juce::String& original)
     const auto found = nesting (view, maxXmlNesting);
     if (found.internalSubset)
         fail (unreadableXmlMessage (tr ("les déclarations internes de DOCTYPE ne sont pas acceptées")));
+    if (found.endless)
+        fail (unreadableXmlMessage (tr ("instruction de traitement suivie de texte dans un élément")));
     if (found.depth > maxXmlNesting)
         fail (i18n::translateWithArgs ("XML imbriqué sur plus de %1 niveaux : fichier refusé.",
                                        { juce::String (maxXmlNesting) }));

@@ -8,7 +8,9 @@
     without allocation:
     - a DOCTYPE declaration holding a "[" (an internal subset, or a bracket anywhere in it) is
       refused: real scores carry only an external one;
-    - text nested deeper than 64 levels is refused.
+    - text nested deeper than 64 levels is refused;
+    - a processing instruction followed by text inside an element is refused: the framework's
+      parser would turn on it for ever.
     Only then is the text parsed, always from memory: the framework's file-based parse would
     read a SYSTEM document type named by the document as a file beside it.
 
@@ -40,7 +42,7 @@ int xmlNestingDepth (std::string_view text, int cap);
 
 /** Parses the text. Raises ParseFailure with "XML imbriqué sur plus de %1 niveaux : fichier
     refusé." (64) for deeper text, and "XML illisible : %1" with a short reason for a document
-    type holding an internal subset; a text the parser cannot read gives no root and the
+    type holding an internal subset or for text the parser would never finish; a text the parser cannot read gives no root and the
     parser's message (readers show it as "XML illisible : %1"). */
 ParsedXml parseXml (const juce::String& text);
 

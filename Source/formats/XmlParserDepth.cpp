@@ -14,16 +14,16 @@ namespace
 class DepthWalk
 {
 public:
-    DepthWalk (std::string_view textToWalk, int depthCap, int startDepth, int& deepest)
+    DepthWalk (std::string_view textToWalk, int depthCap, int startDepth, ParserDepth& outcome)
         : text (textToWalk.substr (0, std::min (textToWalk.size(), textToWalk.find ('\0'))))
         , cap (depthCap)
         , depth (startDepth)
-        , maxDepth (deepest)
+        , result (outcome)
     {
     }
 
     /** Header, document type and the root element. */
-    void document (bool& internalSubset)
+    void document()
     {
         if (text.empty())
             return;
@@ -53,7 +53,7 @@ public:
                     --open;
             }
             if (text.substr (start, pos - start).find ('[') != std::string_view::npos)
-                internalSubset = true;
+                result.internalSubset = true;
         }
 
         readElement();
@@ -67,7 +67,8 @@ public:
         }
     }
 
-    bool capped() const { return maxDepth > cap; }
+    /** Past the cap, or at a point where the parser would never finish: nothing more to learn. */
+    bool capped() const { return result.depth > cap || result.endless; }
 
 private:
     enum class Opened
@@ -82,7 +83,7 @@ private:
     bool outOfData = false;
     const int cap;
     int depth;
-    int& maxDepth;
+    ParserDepth& result;
 
     unsigned char byteAt (size_t offset) const
     {
@@ -331,7 +332,7 @@ private:
             {
                 advance();
                 ++depth;
-                maxDepth = std::max (maxDepth, depth);
+                result.depth = std::max (result.depth, depth);
                 return Opened::withContent;
             }
 
@@ -434,6 +435,15 @@ private:
                     pos = close + 3;
                     continue;
                 }
+
+                // A processing instruction followed by text: the parser's white-space skip
+                // passes over the instruction, its text reading stops at it, and it turns
+                // between the two for ever.
+                if (pos == before)
+                {
+                    result.endless = true;
+                    return false;
+                }
                 return true;
             }
 
@@ -444,7 +454,7 @@ private:
                 // is parsed as elements at this depth.
                 if (name.size() > 1 && name.front() == '<')
                 {
-                    DepthWalk inner (name, cap, depth, maxDepth);
+                    DepthWalk inner (name, cap, depth, result);
                     inner.elementSequence();
                     if (capped())
                     {
@@ -464,8 +474,8 @@ private:
 ParserDepth frameworkParserDepth (std::string_view text, int cap)
 {
     ParserDepth result;
-    DepthWalk walk (text, cap, 0, result.depth);
-    walk.document (result.internalSubset);
+    DepthWalk walk (text, cap, 0, result);
+    walk.document();
     result.depth = std::min (result.depth, cap + 1);
     return result;
 }

@@ -19,6 +19,7 @@ struct ParserDepth
 {
     int depth = 0;               // deepest level reached (cap + 1 once the cap is passed)
     bool internalSubset = false; // the document type the parser takes holds a "["
+    bool endless = false;        // the parser would never finish (an instruction followed by text)
 };
 
 ParserDepth frameworkParserDepth (std::string_view text, int cap);

@@ -153,6 +153,19 @@ TEST (ImportXml, ExternalDocumentTypesAreAcceptedAndNeverRead)
     EXPECT_FALSE (system.root->getAllSubText().contains ("INJECTED"));
 }
 
+TEST (ImportXml, TextThatWouldNeverFinishParsingIsRefused)
+{
+    const auto endless =
+        utf8 ("XML illisible : instruction de traitement suivie de texte dans un \xc3\xa9l\xc3\xa9ment");
+    for (const char* text : { "<r><?pi?>x</r>", "<r> <?pi?> <!-- c --> x</r>", "<r><a/><?pi x?>&amp;</r>",
+                              "<r>&<s><?p?>t;</r>" })
+        EXPECT_EQ (refusal (text), endless) << text;
+
+    // Instructions before the root or before an element are fine.
+    for (const char* text : { "<?xml version=\"1.0\"?><?style x?><r>t</r>", "<r><?pi?><a/>x</r>" })
+        EXPECT_NE (parseXml (text).root, nullptr) << text;
+}
+
 TEST (ImportXml, OddCharacterReferencesGiveAResultOrAMessage)
 {
     for (const char* text :
