@@ -111,19 +111,20 @@ int handFor (const ImportedNote& note, HandRule rule, size_t slot, const Importe
     return note.pitch < 60 ? 1 : 0;
 }
 
+/** A note on the time line, before ties are joined (kept small: there may be 100,000). */
 struct LaidNote
 {
     double start = 0.0;
     double length = 0.0;
     int32_t pitch = 0;
     int32_t staff = 1;
-    size_t slot = 0;
-    bool tieStart = false;
-    bool tieStop = false;
-    int32_t hand = 0;
     int32_t finger = 0;
     int32_t foot = 0;
+    int8_t hand = 0;
     int8_t alteration = 0;
+    uint8_t slot = 0;
+    bool tieStart = false;
+    bool tieStop = false;
 };
 
 /** Places the marks of one pass over a measure, once per kind, text and beat (within the
@@ -152,7 +153,7 @@ private:
 
 struct TieKey
 {
-    size_t slot;
+    uint8_t slot;
     int32_t staff;
     int32_t pitch;
 
@@ -224,7 +225,15 @@ Song flattenImportedScore (const ImportedScore& score, const juce::String& title
             if (!part.measures[i].marks.empty())
                 markedMeasures[i].push_back (&part.measures[i]);
 
+    // Every played note is written once here: size it for the repeats at the start.
+    size_t played = 0;
+    for (const auto index : order)
+        for (const auto slot : choice.slots)
+            if (index < score.parts[slot].measures.size())
+                played += score.parts[slot].measures[index].notes.size();
+
     std::vector<LaidNote> laid;
+    laid.reserve (std::min (played, maxPlayedNotes + 1));
     std::vector<SongMark> marks;
     MarkPass pass;
     double position = 0.0;
@@ -270,8 +279,19 @@ Song flattenImportedScore (const ImportedScore& score, const juce::String& title
                 if (laid.size() >= maxPlayedNotes)
                     fail (tr ("Partition trop longue (plus de 100 000 notes, reprises comprises)."));
 
-                laid.push_back ({ start, note.length, note.pitch, note.staff, slot, note.tieStart,
-                                  note.tieStop, hand, note.finger, note.foot, note.alteration });
+                LaidNote placed;
+                placed.start = start;
+                placed.length = note.length;
+                placed.pitch = note.pitch;
+                placed.staff = note.staff;
+                placed.finger = note.finger;
+                placed.foot = note.foot;
+                placed.hand = (int8_t) hand;
+                placed.alteration = note.alteration;
+                placed.slot = (uint8_t) slot;
+                placed.tieStart = note.tieStart;
+                placed.tieStop = note.tieStop;
+                laid.push_back (placed);
             }
         }
 
