@@ -147,16 +147,17 @@ struct Nesting
     int depth = 0;
     bool internalSubset = false;
     bool endless = false;
+    bool overRun = false;
 };
 
 Nesting nesting (std::string_view text, int cap)
 {
     const auto markup = markupDepth (text, cap);
     if (markup.internalSubset)
-        return { markup.depth, true, false };
+        return { markup.depth, true, false, false };
     const auto parser = frameworkParserDepth (text, cap);
-    return { std::min (std::max (markup.depth, parser.depth), cap + 1), parser.internalSubset,
-             parser.endless };
+    return { std::min (std::max (markup.depth, parser.depth), cap + 1), parser.internalSubset, parser.endless,
+             parser.overRun };
 }
 
 bool isAsciiOrValidText (const juce::String& text)
@@ -192,6 +193,8 @@ ParsedXml parseXml (const juce::String& original)
         fail (unreadableXmlMessage (tr ("les déclarations internes de DOCTYPE ne sont pas acceptées")));
     if (found.endless)
         fail (unreadableXmlMessage (tr ("instruction de traitement suivie de texte dans un élément")));
+    if (found.overRun)
+        fail (unreadableXmlMessage (tr ("référence de caractère inachevée")));
     if (found.depth > maxXmlNesting)
         fail (i18n::translateWithArgs ("XML imbriqué sur plus de %1 niveaux : fichier refusé.",
                                        { juce::String (maxXmlNesting) }));

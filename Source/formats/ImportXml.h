@@ -10,7 +10,10 @@
       refused: real scores carry only an external one;
     - text nested deeper than 64 levels is refused;
     - a processing instruction followed by text inside an element is refused: the framework's
-      parser would turn on it for ever.
+      parser would turn on it for ever;
+    - a hexadecimal character reference cut by the end of an entity's text is refused: the
+      framework's parser would read past the end of its memory (the text itself gets a trailing
+      space so that the same cannot happen at its own end).
     Only then is the text parsed, always from memory: the framework's file-based parse would
     read a SYSTEM document type named by the document as a file beside it.
 

@@ -68,7 +68,7 @@ public:
     }
 
     /** Past the cap, or at a point where the parser would never finish: nothing more to learn. */
-    bool capped() const { return result.depth > cap || result.endless; }
+    bool capped() const { return result.depth > cap || result.endless || result.overRun; }
 
 private:
     enum class Opened
@@ -239,6 +239,13 @@ private:
                     if (juce::CharacterFunctions::getHexDigitValue (charAt()) < 0 || ++digits > 8)
                         break;
                     advance();
+                }
+                // The parser steps over the character that ended the reference even when it
+                // is the end of the text, and reads on beyond it.
+                if (pos >= text.size())
+                {
+                    result.overRun = true;
+                    return {};
                 }
                 advance();
             }

@@ -20,6 +20,8 @@ struct ParserDepth
     int depth = 0;               // deepest level reached (cap + 1 once the cap is passed)
     bool internalSubset = false; // the document type the parser takes holds a "["
     bool endless = false;        // the parser would never finish (an instruction followed by text)
+    bool overRun = false;        // the parser would read past the end of a text (a hexadecimal
+                                 // reference cut by the end of an entity that holds tags)
 };
 
 ParserDepth frameworkParserDepth (std::string_view text, int cap);

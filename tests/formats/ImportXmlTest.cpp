@@ -166,6 +166,14 @@ TEST (ImportXml, TextThatWouldNeverFinishParsingIsRefused)
         EXPECT_NE (parseXml (text).root, nullptr) << text;
 }
 
+TEST (ImportXml, ReferencesTheParserWouldReadPastAreRefused)
+{
+    // An unknown entity holding tags is parsed from its own text, which here ends inside a
+    // hexadecimal reference.
+    EXPECT_EQ (refusal ("<t>&<u>x&#x110;</t>"),
+               utf8 ("XML illisible : référence de caractère inachevée"));
+}
+
 TEST (ImportXml, OddCharacterReferencesGiveAResultOrAMessage)
 {
     for (const char* text :
