@@ -4,7 +4,7 @@
 
     The framework's parser recurses once per nesting level and expands entities declared in a
     document type's internal subset without any limit, so a few hundred bytes can exhaust the
-    stack or the memory. parseXml() therefore looks at the text first, in one linear pass
+    stack or the memory. parseXml() therefore looks at the text first, in two linear passes
     without allocation:
     - a DOCTYPE declaration holding a "[" (an internal subset, or a bracket anywhere in it) is
       refused: real scores carry only an external one;
@@ -36,7 +36,7 @@ inline constexpr int maxXmlNesting = 64;
 struct ParsedXml
 {
     std::unique_ptr<juce::XmlElement> root; // null when the parser refused the text
-    juce::String error; // the parser's last error text when root is null ("aucun élément XML" if it has none)
+    juce::String error;                     // why, when root is null ("aucun élément XML" at worst)
 };
 
 /** The deepest element nesting of the text, stopping as soon as it passes `cap` (the answer is
@@ -44,9 +44,9 @@ struct ParsedXml
 int xmlNestingDepth (std::string_view text, int cap);
 
 /** Parses the text. Raises ParseFailure with "XML imbriqué sur plus de %1 niveaux : fichier
-    refusé." (64) for deeper text, and "XML illisible : %1" with a short reason for a document
-    type holding an internal subset or for text the parser would never finish; a text the parser cannot read gives no root and the
-    parser's message (readers show it as "XML illisible : %1"). */
+    refusé." (64) for deeper text, and "XML illisible : %1" with a short reason for the other
+    refusals above. A text the parser cannot read gives no root and the parser's message
+    (readers show it as "XML illisible : %1"). */
 ParsedXml parseXml (const juce::String& text);
 
 /** "XML illisible : %1" with the detail, translated: the readers' message for a text the
