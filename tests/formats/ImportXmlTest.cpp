@@ -170,8 +170,7 @@ TEST (ImportXml, ReferencesTheParserWouldReadPastAreRefused)
 {
     // An unknown entity holding tags is parsed from its own text, which here ends inside a
     // hexadecimal reference.
-    EXPECT_EQ (refusal ("<t>&<u>x&#x110;</t>"),
-               utf8 ("XML illisible : référence de caractère inachevée"));
+    EXPECT_EQ (refusal ("<t>&<u>x&#x110;</t>"), utf8 ("XML illisible : référence de caractère inachevée"));
 }
 
 TEST (ImportXml, OddCharacterReferencesGiveAResultOrAMessage)
