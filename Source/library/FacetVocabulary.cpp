@@ -208,7 +208,10 @@ juce::String facetLabel (FacetKind kind, const juce::String& value)
         }
     }
 
-    cache.labels.emplace (key, label);
+    // A language switched while translating would leave a label of the other language under
+    // this code: keep it out of the cache.
+    if (i18n::currentLanguage() == language)
+        cache.labels.emplace (key, label);
     return label;
 }
 

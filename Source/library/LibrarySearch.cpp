@@ -23,7 +23,10 @@ juce::StringArray searchWords (const juce::String& query)
         if (token.endsWithChar ('"'))
             token = token.dropLastCharacters (1);
         token = text::trim (token);
-        if (token.isNotEmpty())
+
+        // Quotes typed in a row ("" or " "" ") tokenise as one word made of quotes: it looks
+        // for nothing, so it is dropped like an empty word.
+        if (text::trim (token.removeCharacters ("\"")).isNotEmpty())
             words.add (token);
     }
     return words;
