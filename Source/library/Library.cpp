@@ -15,23 +15,60 @@ namespace mv
 {
 namespace
 {
-const juce::Identifier sourcesKey ("sources"), piecesKey ("pieces");
-
-juce::String textOf (const juce::var& object, const char* key)
+/** The index's keys, made once: each Identifier made from text is a look-up in the
+    framework's shared string pool. */
+struct IndexKeys
 {
-    return text::trim (object.getProperty (juce::Identifier (key), {}).toString());
+    const juce::Identifier sources{ "sources" };
+    const juce::Identifier pieces{ "pieces" };
+    const juce::Identifier id{ "id" };
+    const juce::Identifier name{ "name" };
+    const juce::Identifier url{ "url" };
+    const juce::Identifier license{ "license" };
+    const juce::Identifier credit{ "credit" };
+    const juce::Identifier title{ "title" };
+    const juce::Identifier composer{ "composer" };
+    const juce::Identifier source{ "source" };
+    const juce::Identifier path{ "path" };
+    const juce::Identifier attribution{ "attribution" };
+    const juce::Identifier level{ "level" };
+    const juce::Identifier era{ "era" };
+    const juce::Identifier century{ "century" };
+    const juce::Identifier style{ "style" };
+    const juce::Identifier country{ "country" };
+    const juce::Identifier key{ "key" };
+    const juce::Identifier subtitle{ "subtitle" };
+    const juce::Identifier instructions{ "instructions" };
+    const juce::Identifier levelText{ "levelText" };
+    const juce::Identifier hands{ "hands" };
+    const juce::Identifier starter{ "starter" };
+    const juce::Identifier fingering{ "fingering" };
+    const juce::Identifier kind{ "kind" };
+    const juce::Identifier types{ "types" };
+    const juce::Identifier regions{ "regions" };
+};
+
+const IndexKeys& keys()
+{
+    static const IndexKeys k;
+    return k;
 }
 
-double numberOf (const juce::var& object, const char* key)
+juce::String textOf (const juce::var& object, const juce::Identifier& key)
 {
-    const auto value = (double) object.getProperty (juce::Identifier (key), {});
+    return text::trim (object.getProperty (key, {}).toString());
+}
+
+double numberOf (const juce::var& object, const juce::Identifier& key)
+{
+    const auto value = (double) object.getProperty (key, {});
     return std::isfinite (value) ? value : 0.0;
 }
 
 /** An int from any JSON value, clamped rather than overflowing. */
-int integerOf (const juce::var& object, const char* key)
+int integerOf (const juce::var& object, const juce::Identifier& key)
 {
-    const auto& value = object.getProperty (juce::Identifier (key), {});
+    const auto& value = object.getProperty (key, {});
     if (value.isDouble())
     {
         const auto d = (double) value;
@@ -46,16 +83,16 @@ int integerOf (const juce::var& object, const char* key)
     return (int) value;
 }
 
-bool flagOf (const juce::var& object, const char* key)
+bool flagOf (const juce::var& object, const juce::Identifier& key)
 {
-    return (bool) object.getProperty (juce::Identifier (key), {});
+    return (bool) object.getProperty (key, {});
 }
 
 /** Each element's text, untrimmed, empty ones skipped; nothing unless the value is an array. */
-juce::StringArray textsOf (const juce::var& object, const char* key)
+juce::StringArray textsOf (const juce::var& object, const juce::Identifier& key)
 {
     juce::StringArray texts;
-    if (auto* array = object.getProperty (juce::Identifier (key), {}).getArray())
+    if (auto* array = object.getProperty (key, {}).getArray())
         for (const auto& element : *array)
             if (auto text = element.toString(); text.isNotEmpty())
                 texts.add (text);
@@ -64,38 +101,40 @@ juce::StringArray textsOf (const juce::var& object, const char* key)
 
 Library::Source sourceFrom (const juce::var& object)
 {
-    return { textOf (object, "id"), textOf (object, "name"), textOf (object, "url"),
-             textOf (object, "license"), textOf (object, "credit") };
+    const auto& k = keys();
+    return { textOf (object, k.id), textOf (object, k.name), textOf (object, k.url),
+             textOf (object, k.license), textOf (object, k.credit) };
 }
 
 LibraryPiece pieceFrom (const juce::var& object)
 {
+    const auto& k = keys();
     LibraryPiece piece;
-    piece.title = textOf (object, "title");
-    piece.composer = textOf (object, "composer");
-    piece.source = textOf (object, "source");
-    piece.path = textOf (object, "path");
-    piece.license = textOf (object, "license");
-    piece.attribution = textOf (object, "attribution");
-    piece.level = numberOf (object, "level");
-    piece.era = textOf (object, "era");
-    piece.century = integerOf (object, "century");
-    piece.style = textOf (object, "style");
-    piece.country = textOf (object, "country");
-    piece.key = textOf (object, "key");
-    piece.subtitle = textOf (object, "subtitle");
-    piece.instructions = textOf (object, "instructions");
-    piece.levelText = textOf (object, "levelText");
-    piece.hands = textOf (object, "hands");
-    piece.starter = flagOf (object, "starter");
-    piece.fingering = flagOf (object, "fingering");
+    piece.title = textOf (object, k.title);
+    piece.composer = textOf (object, k.composer);
+    piece.source = textOf (object, k.source);
+    piece.path = textOf (object, k.path);
+    piece.license = textOf (object, k.license);
+    piece.attribution = textOf (object, k.attribution);
+    piece.level = numberOf (object, k.level);
+    piece.era = textOf (object, k.era);
+    piece.century = integerOf (object, k.century);
+    piece.style = textOf (object, k.style);
+    piece.country = textOf (object, k.country);
+    piece.key = textOf (object, k.key);
+    piece.subtitle = textOf (object, k.subtitle);
+    piece.instructions = textOf (object, k.instructions);
+    piece.levelText = textOf (object, k.levelText);
+    piece.hands = textOf (object, k.hands);
+    piece.starter = flagOf (object, k.starter);
+    piece.fingering = flagOf (object, k.fingering);
 
-    const auto kind = textOf (object, "kind");
+    const auto kind = textOf (object, k.kind);
     piece.exercise = kind.isNotEmpty() ? kind == "exercise"
                                        : (piece.source == "exercices" || piece.source == "ktr-exercices");
 
-    piece.types = textsOf (object, "types");
-    piece.regions = textsOf (object, "regions");
+    piece.types = textsOf (object, k.types);
+    piece.regions = textsOf (object, k.regions);
     return piece;
 }
 
@@ -136,14 +175,14 @@ juce::StringArray LibraryPiece::facetValues (int kind) const
 
 bool libraryFromIndex (const juce::var& index, const juce::File& folder, Library& result)
 {
-    const auto* piecesArray = index.isObject() ? index.getProperty (piecesKey, {}).getArray() : nullptr;
+    const auto* piecesArray = index.isObject() ? index.getProperty (keys().pieces, {}).getArray() : nullptr;
     if (piecesArray == nullptr)
         return false;
 
     Library library;
     library.folder = folder;
 
-    if (auto* sourcesArray = index.getProperty (sourcesKey, {}).getArray())
+    if (auto* sourcesArray = index.getProperty (keys().sources, {}).getArray())
         for (const auto& element : *sourcesArray)
             library.sources.push_back (sourceFrom (element));
 

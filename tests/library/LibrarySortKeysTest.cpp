@@ -118,6 +118,18 @@ TEST (FacetValueOrder, NumbersForCenturiesAndLevelsLabelsForTheRest)
 
     EXPECT_EQ (sorted (FacetKind::era, { "contemporain", "classique", "baroque" }),
                "baroque,classique,contemporain");
+    // By label, not by identifier: in German the contemporary period comes last.
+    auto german = std::make_unique<juce::DynamicObject>();
+    german->setProperty ("Baroque", "Barock");
+    german->setProperty ("Classique (1750-1820)", "Klassik");
+    german->setProperty ("Romantique", "Romantik");
+    german->setProperty ("Contemporain", utf8 ("Zeitgenössisch"));
+    ASSERT_TRUE (i18n::setCatalogues ("de", juce::var (german.release()), {}));
+    EXPECT_EQ (sorted (FacetKind::era,
+                       { "romantique", "contemporain", "renaissance", "moderne", "classique", "baroque" }),
+               "baroque,classique,moderne,renaissance,romantique,contemporain");
+    ASSERT_TRUE (i18n::setLanguage ("fr"));
+
     EXPECT_EQ (sorted (FacetKind::century, { "18", "10", "9" }), "9,10,18");
     EXPECT_EQ (sorted (FacetKind::level, { "3", "1", "0", "2" }), "0,1,2,3");
     // Whole folded text, first names included: "Érik" among the e's, before "Johann".
