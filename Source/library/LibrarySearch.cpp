@@ -4,7 +4,7 @@
 #include "i18n/TextCharacters.h"
 
 #include <algorithm>
-#include <string_view>
+#include <cstring>
 
 namespace mv
 {
@@ -32,15 +32,13 @@ juce::StringArray searchWords (const juce::String& query)
     return words;
 }
 
-/** The UTF-8 bytes of a text. Substring tests on valid UTF-8 bytes agree with tests on
-    characters, and run at memory speed. */
-std::string_view bytesOf (const juce::String& s) { return { s.toRawUTF8(), s.getNumBytesAsUTF8() }; }
-
-bool holdsAll (std::string_view text, const std::vector<std::string_view>& words)
+/** Substring tests on the UTF-8 bytes of valid texts agree with tests on their characters, and
+    the C library's search runs them at memory speed. */
+bool holdsAll (const juce::String& text, const std::vector<const char*>& words)
 {
+    const auto* bytes = text.toRawUTF8();
     return std::all_of (words.begin(), words.end(),
-                        [text] (std::string_view word)
-                        { return text.find (word) != std::string_view::npos; });
+                        [bytes] (const char* word) { return std::strstr (bytes, word) != nullptr; });
 }
 
 bool isEligible (const LibraryPiece& piece, int collection)
@@ -111,16 +109,16 @@ std::vector<int> searchLibrary (const Library& library, const juce::String& quer
         return found;
     }
 
-    std::vector<std::string_view> wordBytes;
+    std::vector<const char*> wordBytes;
     for (const auto& word : words)
-        wordBytes.push_back (bytesOf (word));
+        wordBytes.push_back (word.toRawUTF8());
 
     for (int i = 0; i < count; ++i)
     {
         const auto& piece = library.pieces[(size_t) i];
         const bool matched = piece.searchText.isNotEmpty()
-                                 ? holdsAll (bytesOf (piece.searchText), wordBytes)
-                                 : holdsAll (bytesOf (library.searchTextOf (piece)), wordBytes);
+                                 ? holdsAll (piece.searchText, wordBytes)
+                                 : holdsAll (library.searchTextOf (piece), wordBytes);
         if (matched)
             found.push_back (i);
     }
