@@ -135,7 +135,16 @@ std::vector<int> filteredPieces (const Library& library, const juce::String& que
 
 std::vector<FacetCount> facetCounts (const Library& library, FacetKind kind, int minimumCount)
 {
-    std::map<juce::String, int> counted;
+    // Ordered by code point: for UTF-8 text that is the order of the bytes, which strcmp
+    // compares far faster than juce::String's character-by-character comparison.
+    struct ByBytes
+    {
+        bool operator() (const juce::String& a, const juce::String& b) const
+        {
+            return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) < 0;
+        }
+    };
+    std::map<juce::String, int, ByBytes> counted;
     for (const auto& piece : library.pieces)
         for (const auto& value : piece.facetValues ((int) kind))
             ++counted[value];
