@@ -1,5 +1,6 @@
 #include "TrackNames.h"
 
+#include "i18n/TextCharacters.h"
 #include "i18n/Utf8.h"
 
 namespace mv
@@ -19,13 +20,14 @@ int handFromTrackName (const juce::String& trackName)
 {
     bool right = false, left = false, pedal = false;
 
-    // A word is a run of letters and digits; anything else separates words.
+    // A word is a run of letters and digits; anything else separates words. The letter test and
+    // the lower case must not follow the process locale, or "Pédalier" splits at its "é".
     juce::String word;
     auto judge = [&]
     {
         if (word.isEmpty())
             return;
-        const auto lower = word.toLowerCase();
+        const auto lower = text::toLowerCase (word);
         right = right || isOneOf (lower, { "rh", "right", "md", "droite" });
         left = left || isOneOf (lower, { "lh", "left", "mg", "gauche" });
         pedal =
@@ -36,7 +38,7 @@ int handFromTrackName (const juce::String& trackName)
     for (auto p = trackName.getCharPointer(); !p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (juce::CharacterFunctions::isLetterOrDigit (c))
+        if (text::isLetterOrDigit (c))
             word += juce::String::charToString (c);
         else
             judge();

@@ -1,0 +1,95 @@
+#pragma once
+
+/** The song library: the pieces of the shipped index "library.json" and the learner's own
+    score files, in one list, with the sources (collections and their credits) they name.
+
+    A piece is named by its index in `pieces`. Every change of `pieces` ends with reindex(), so
+    each piece's folded search text and composer position always match the list: typing in the
+    browser's search field then only tests substrings, and sorting by composer compares ints.
+
+    No lock guards a library: each object is touched by one thread at a time. load() runs on the
+    library-loading thread into an object of that thread (or on the message thread in the
+    snapshot mode) and uses only file reading, JSON parsing and translation.
+*/
+
+#include "FacetVocabulary.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace mv
+{
+struct LibraryPiece
+{
+    juce::String title;       ///< for an exercise, a French text translated when shown
+    juce::String composer;    ///< as written; empty when none
+    juce::String source;      ///< id of a Library::Source; "mes-partitions" for the learner's files
+    juce::String path;        ///< relative to the library folder, or to the learner's folder (ownFile)
+    juce::String license;     ///< licence text of the score
+    juce::String attribution; ///< credit line of the score
+    double level = 0.0;       ///< difficulty number, 0 when not given (see levelFromDifficulty)
+    bool ownFile = false;     ///< a file of the learner's folder
+    juce::String era;
+    juce::String style;
+    juce::String country;
+    int century = 0;         ///< 0 when not given
+    juce::StringArray types; ///< form identifiers
+    bool fingering = false;
+    bool exercise = false; ///< the title is a translation key
+    juce::String key;
+    juce::String searchText; ///< folded, built by Library::reindex; empty until then
+    juce::String subtitle;
+    juce::String instructions;
+    juce::String levelText;
+    bool starter = false;      ///< recommended as a first piece
+    int composerOrder = 0;     ///< position in composer order, set by Library::reindex
+    juce::StringArray regions; ///< region codes where the piece is offered; empty = everywhere
+    juce::String hands;
+
+    /** "Composer — Title", or the title alone; an exercise's title translated. */
+    juce::String displayTitle() const;
+
+    /** The piece's values for a facet kind (a FacetKind as int); none for another number. */
+    juce::StringArray facetValues (int kind) const;
+};
+
+struct Library
+{
+    struct Source
+    {
+        juce::String id;
+        juce::String name; ///< stands for the source in search texts and lists
+        juce::String url;
+        juce::String license;
+        juce::String credit;
+    };
+
+    juce::File folder;     ///< the folder holding "library.json"
+    juce::File userFolder; ///< the learner's folder; empty until the first rescan
+    std::vector<Source> sources;
+    std::vector<LibraryPiece> pieces;            ///< catalogue pieces in index order, then the learner's
+    std::vector<LibraryPiece> otherRegionPieces; ///< catalogue pieces not offered in "eu"; listed nowhere
+
+    /** Reads folder/"library.json" and, on success, replaces library with the result, keeping
+        the learner's pieces, learner's folder and "mes-partitions" source it held. On failure
+        library is left as it was, error holds a translated message and the result is false. */
+    static bool load (const juce::File& folder, Library& library, juce::String& error);
+
+    /** Rebuilds searchText and composerOrder of every piece of `pieces`. */
+    void reindex();
+
+    /** The first source with exactly this id, or nullptr. */
+    const Source* findSource (const juce::String& id) const;
+
+    /** The folded search text of a piece, in the current UI language. */
+    juce::String searchTextOf (const LibraryPiece& piece) const;
+};
+
+/** Builds a library from the parsed index: false when it is not an object with a "pieces"
+    array. The result holds only catalogue pieces and sources, and is not reindexed. */
+bool libraryFromIndex (const juce::var& index, const juce::File& folder, Library& result);
+
+/** "Bibliotheque" beside the running executable. */
+juce::File libraryFolder();
+} // namespace mv
