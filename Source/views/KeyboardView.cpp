@@ -38,6 +38,30 @@ double perceivedBrightness (juce::Colour c)
 }
 
 bool isKey (int note) { return note >= 0 && note < 128; }
+
+// Graphics::drawRect with a float thickness fills its four sides as one rectangle list, which
+// the software renderer turns into an edge table over the whole key: a third of a paint.
+// Four plain rectangles draw the same sides at a fraction of the cost.
+void drawOutline (juce::Graphics& g, juce::Rectangle<float> r, float t)
+{
+    g.fillRect (r.getX(), r.getY(), r.getWidth(), t);
+    g.fillRect (r.getX(), r.getBottom() - t, r.getWidth(), t);
+    g.fillRect (r.getX(), r.getY() + t, t, r.getHeight() - 2.0f * t);
+    g.fillRect (r.getRight() - t, r.getY() + t, t, r.getHeight() - 2.0f * t);
+}
+
+// The same shape as fillRoundedRectangle (body, corner) for an opaque colour, with only the
+// rounded bottom going through a path: the top corners lie above the keyboard.
+void fillKeyBody (juce::Graphics& g, juce::Rectangle<float> body, float corner)
+{
+    if (body.getHeight() <= 4.0f * corner)
+    {
+        g.fillRoundedRectangle (body, corner);
+        return;
+    }
+    g.fillRect (body.withTrimmedBottom (corner));
+    g.fillRoundedRectangle (body.withTop (body.getBottom() - 2.0f * corner), corner);
+}
 } // namespace
 
 KeyboardView::KeyboardView (juce::MidiKeyboardState& state, const Lesson& lessonShown)
@@ -51,6 +75,12 @@ KeyboardView::KeyboardView (juce::MidiKeyboardState& state, const Lesson& lesson
     setScrollButtonsVisible (false);
     setAvailableRange (lowestKey, highestKey);
     setColour (keySeparatorLineColourId, juce::Colour (separatorColour));
+
+    // The framework paints the background in the white-key colour before the keys; a plain
+    // white key then needs no fill of its own, which saves a third of a paint. Its top shadow
+    // would show through such keys, and every key covers it anyway: none.
+    setColour (whiteNoteColourId, juce::Colour (whiteKeyBase));
+    setColour (shadowColourId, juce::Colours::transparentBlack);
 
     handMarks = { i18n::translate ("MD"), i18n::translate ("MG"), i18n::translate ("P") };
 }
@@ -183,10 +213,13 @@ void KeyboardView::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<f
     if (isDown && colour == juce::Colour (whiteKeyBase))
         colour = theme::success.withAlpha (0.6f);
 
-    g.setColour (colour);
-    g.fillRect (area);
+    if (colour != juce::Colour (whiteKeyBase))
+    {
+        g.setColour (colour);
+        g.fillRect (area);
+    }
     g.setColour (juce::Colour (separatorColour));
-    g.drawRect (area, 0.8f);
+    drawOutline (g, area, 0.8f);
 
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const float blackLength = getBlackNoteLength();
@@ -225,7 +258,7 @@ void KeyboardView::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<f
     const juce::Rectangle<float> body (x, y - 3.0f, w, h + 3.0f);
 
     g.setColour (colour);
-    g.fillRoundedRectangle (body, 2.5f);
+    fillKeyBody (g, body, 2.5f);
     g.setColour (juce::Colours::white.withAlpha (0.12f));
     g.fillRect (x + 0.2f * w, y, 1.5f, 0.85f * h);
 
