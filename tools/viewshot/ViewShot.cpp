@@ -13,8 +13,9 @@
                  [--mode wait|realtime|listen] [--hands right|left|both|pedals|hands-pedals]
                  [--palette ID] [--size WxH] [--press 60,64] [--wrong 61] [--lang fr]
 
-    Exit status: 0 when the PNG was written, 1 when the song, an option value or the writing
-    failed (with a message on the standard error), 2 for a malformed command line.
+    Exit status: 0 when the PNG was written; 1 when the song cannot be read, the view, palette,
+    language or built-in song is unknown, or the PNG cannot be written; 2 for a malformed option
+    or value. Every failure prints a message on the standard error.
 */
 
 #include "i18n/Translation.h"
