@@ -100,6 +100,7 @@ void Lesson::buildSteps()
 
 void Lesson::reset()
 {
+    ++songRevision;
     if (songHasFrame())
     {
         frame = *song.improFrame;

@@ -23,6 +23,7 @@
 #include "song/Song.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -144,6 +145,11 @@ public:
     bool loop = false;
     int repeats = 0;
     std::array<std::array<int, 128>, 2> matchedPitch; ///< [keyboard, pedalboard][key]
+
+    /** Raised by every setSong and reset (so also by setMode and setHands). Views key what they
+        work out once per song on it: setSong copies into `song`, whose vector keeps its buffer,
+        so the notes' address and count cannot tell two songs apart. */
+    std::uint64_t songRevision = 0;
 
     //==============================================================================
     void setListener (Listener* newListener);

@@ -53,6 +53,29 @@ TEST_F (LessonSteps, ChordsAreGroupedFromTheirFirstNote)
     }
 }
 
+TEST_F (LessonSteps, EverySongAndResetRaisesTheSongRevision)
+{
+    // Two songs of one note each: the lesson's vector keeps its buffer, so only the revision
+    // tells them apart.
+    lesson.setSong (songOf ({ { 0, 1, 60 } }));
+    const auto* notes = lesson.song.notes.data();
+    const auto first = lesson.songRevision;
+
+    lesson.setSong (songOf ({ { 0, 1, 48, 1 } }));
+    EXPECT_EQ (lesson.song.notes.data(), notes);
+    const auto second = lesson.songRevision;
+    EXPECT_GT (second, first);
+
+    lesson.reset();
+    EXPECT_GT (lesson.songRevision, second);
+
+    std::vector<Lesson::AppNote> appNotes;
+    const auto before = lesson.songRevision;
+    lesson.advance (2.0, appNotes);
+    lesson.keyDown (48, 1.0f);
+    EXPECT_EQ (lesson.songRevision, before) << "playing is not a new song";
+}
+
 TEST_F (LessonSteps, HandsChooseThePractisedNotes)
 {
     const auto song = songOf ({ { 0, 1, 60, 0 }, { 0, 1, 48, 1 }, { 0, 1, 36, 2 } });

@@ -1,0 +1,38 @@
+#pragma once
+
+/** The views that can be rendered from a scene, by name: the table behind the "--view" option
+    of the view-rendering tool (tools/viewshot), also used by the view tests.
+
+    Adding a view takes one row in viewKinds() (ViewKinds.cpp) and one builder declared here:
+    the builder makes the view on the scene's lesson and keyboard state, with the scene's
+    palette, sized to the asked width and height, ready to be painted. The view must not
+    outlive the scene.
+
+    Message thread only. */
+
+#include "KeyboardView.h"
+#include "ViewScene.h"
+
+#include <functional>
+#include <memory>
+
+namespace mv
+{
+struct ViewKind
+{
+    const char* name;        ///< the value of "--view"
+    const char* description; ///< one line for the tool's help (developers' text, not translated)
+    int defaultWidth;
+    int defaultHeight;
+    std::function<std::unique_ptr<juce::Component> (ViewScene&, int width, int height)> build;
+};
+
+/** Every view, in the order the tool lists them. */
+const std::vector<ViewKind>& viewKinds();
+
+/** The row of that name (exact), or nullptr. */
+const ViewKind* findViewKind (const juce::String& name);
+
+/** The 88 keys across the whole width, as the keyboard panel shows them at 52 white keys. */
+std::unique_ptr<KeyboardView> buildKeyboardView (ViewScene& scene, int width, int height);
+} // namespace mv

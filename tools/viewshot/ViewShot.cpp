@@ -1,0 +1,328 @@
+/*  viewshot: renders one view of a song, at one moment of a lesson, to a PNG file.
+
+    A developers' tool for looking at the views as a learner would, with no display and no
+    main screen. It builds a ViewScene (Source/views/ViewScene.h: the song given to a lesson,
+    which is driven to the beat; in waiting mode every earlier step is played), builds the view
+    named by "--view" from the table in Source/views/ViewKinds.h at the asked size, and writes
+    its snapshot. The view tests share the same scene, builders and snapshot code.
+
+    Adding a view to the tool: one row in viewKinds() and its builder (ViewKinds.cpp). Nothing
+    here changes.
+
+        viewshot --out FILE.png [--view keyboard] [--song FILE | --builtin N] [--beat B]
+                 [--mode wait|realtime|listen] [--hands right|left|both|pedals|hands-pedals]
+                 [--palette ID] [--size WxH] [--press 60,64] [--wrong 61] [--lang fr]
+
+    Exit status: 0 when the PNG was written; 1 when the song cannot be read, the view, palette,
+    language or built-in song is unknown, or the PNG cannot be written; 2 for a malformed option
+    or value. Every failure prints a message on the standard error.
+*/
+
+#include "i18n/Translation.h"
+#include "song/BuiltInSongs.h"
+#include "song/LuamReader.h"
+#include "song/MidiImport.h"
+#include "views/KeyPalette.h"
+#include "views/ViewKinds.h"
+#include "views/ViewScene.h"
+#include "views/ViewSnapshot.h"
+
+#include <juce_events/juce_events.h>
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace
+{
+constexpr int okStatus = 0;
+constexpr int failedStatus = 1;
+constexpr int usageStatus = 2;
+
+void printUsage (std::ostream& out)
+{
+    out << "usage: viewshot --out FILE.png [options]\n"
+           "  --view NAME       the view to render (default keyboard):\n";
+    for (const auto& kind : mv::viewKinds())
+        out << "                      " << kind.name << ": " << kind.description << ", " << kind.defaultWidth
+            << "x" << kind.defaultHeight << " by default\n";
+    out << "  --song FILE       a Luam (.luam) or MIDI (.mid, .midi, .kar) file\n"
+           "  --builtin N       the Nth built-in song, from 1 (default 1)\n"
+           "  --beat B          play position in beats (default 0)\n"
+           "  --mode M          wait, realtime or listen (default wait)\n"
+           "  --hands H         right, left, both, pedals or hands-pedals (default both)\n"
+           "  --palette ID      key colour palette (default rainbow)\n"
+           "  --size WxH        size of the image (default: the view's)\n"
+           "  --press K,K...    MIDI keys the learner holds at the beat\n"
+           "  --wrong K         a MIDI key just played wrong\n"
+           "  --lang CODE       user interface language (default fr)\n";
+}
+
+std::optional<int> parseInt (const juce::String& text)
+{
+    const auto s = text.trim().toStdString();
+    int value = 0;
+    const auto [end, error] = std::from_chars (s.data(), s.data() + s.size(), value);
+    if (error != std::errc() || end != s.data() + s.size() || s.empty())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> parseDouble (const juce::String& text)
+{
+    const auto s = text.trim().toStdString();
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (s.data(), s.data() + s.size(), value);
+    if (error != std::errc() || end != s.data() + s.size() || s.empty())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> parseKey (const juce::String& text)
+{
+    const auto key = parseInt (text);
+    if (!key || *key < 0 || *key > 127)
+        return std::nullopt;
+    return key;
+}
+
+std::optional<int> parseMode (const juce::String& text)
+{
+    static const std::map<juce::String, int> names{ { "wait", mv::Lesson::waitMode },
+                                                    { "realtime", mv::Lesson::realTimeMode },
+                                                    { "listen", mv::Lesson::listenMode } };
+    const auto found = names.find (text);
+    return found == names.end() ? std::nullopt : std::optional<int> (found->second);
+}
+
+std::optional<int> parseHands (const juce::String& text)
+{
+    static const std::map<juce::String, int> names{ { "right", mv::Lesson::practiseRightHand },
+                                                    { "left", mv::Lesson::practiseLeftHand },
+                                                    { "both", mv::Lesson::practiseBothHands },
+                                                    { "pedals", mv::Lesson::practisePedalsOnly },
+                                                    { "hands-pedals", mv::Lesson::practiseHandsAndPedals } };
+    const auto found = names.find (text);
+    return found == names.end() ? std::nullopt : std::optional<int> (found->second);
+}
+
+/** Reads a song file by its extension. */
+bool loadSong (const juce::File& file, mv::Song& song, juce::String& error)
+{
+    if (!file.existsAsFile())
+    {
+        error = "no such file: " + file.getFullPathName();
+        return false;
+    }
+    const auto extension = file.getFileExtension().toLowerCase();
+    if (extension == ".luam")
+        return mv::readLuamFile (file, song, error);
+    if (extension == ".mid" || extension == ".midi" || extension == ".kar")
+        return mv::readMidiFile (file, song, error);
+    error = "not a Luam or MIDI file: " + file.getFullPathName();
+    return false;
+}
+
+struct Options
+{
+    juce::String view = "keyboard";
+    juce::String songFile;
+    int builtin = 1;
+    juce::String paletteId;
+    std::optional<std::pair<int, int>> size;
+    juce::String language = "fr";
+    juce::String out;
+    mv::ViewSceneSettings scene;
+};
+
+/** Fills the options; false with a message for anything malformed. */
+bool parseOptions (const juce::StringArray& args, Options& options, juce::String& error)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& name = args[i];
+        if (!name.startsWith ("--"))
+        {
+            error = "unexpected argument: " + name;
+            return false;
+        }
+        if (i + 1 >= args.size())
+        {
+            error = name + " needs a value";
+            return false;
+        }
+        const auto value = args[++i];
+        const auto bad = [&]
+        {
+            error = "bad value for " + name + ": " + value;
+            return false;
+        };
+
+        if (name == "--view")
+            options.view = value;
+        else if (name == "--song")
+            options.songFile = value;
+        else if (name == "--builtin")
+        {
+            const auto n = parseInt (value);
+            if (!n)
+                return bad();
+            options.builtin = *n;
+        }
+        else if (name == "--beat")
+        {
+            const auto beat = parseDouble (value);
+            if (!beat || !std::isfinite (*beat))
+                return bad();
+            options.scene.beat = *beat;
+        }
+        else if (name == "--mode")
+        {
+            const auto mode = parseMode (value);
+            if (!mode)
+                return bad();
+            options.scene.mode = *mode;
+        }
+        else if (name == "--hands")
+        {
+            const auto hands = parseHands (value);
+            if (!hands)
+                return bad();
+            options.scene.hands = *hands;
+        }
+        else if (name == "--palette")
+            options.paletteId = value;
+        else if (name == "--size")
+        {
+            const auto w = parseInt (value.upToFirstOccurrenceOf ("x", false, false));
+            const auto h = parseInt (value.fromFirstOccurrenceOf ("x", false, false));
+            if (!value.contains ("x") || !w || !h || *w < 1 || *h < 1 || *w > 16384 || *h > 16384)
+                return bad();
+            options.size = std::make_pair (*w, *h);
+        }
+        else if (name == "--press")
+        {
+            options.scene.pressed.clear();
+            for (const auto& item : juce::StringArray::fromTokens (value, ",", ""))
+            {
+                const auto key = parseKey (item);
+                if (!key)
+                    return bad();
+                options.scene.pressed.push_back (*key);
+            }
+        }
+        else if (name == "--wrong")
+        {
+            const auto key = parseKey (value);
+            if (!key)
+                return bad();
+            options.scene.wrongKey = *key;
+        }
+        else if (name == "--lang")
+            options.language = value;
+        else if (name == "--out")
+            options.out = value;
+        else
+        {
+            error = "unknown option: " + name;
+            return false;
+        }
+    }
+
+    if (options.out.isEmpty())
+    {
+        error = "--out FILE.png is required";
+        return false;
+    }
+    return true;
+}
+
+int run (const juce::StringArray& args)
+{
+    if (args.contains ("--help") || args.contains ("-h"))
+    {
+        printUsage (std::cout);
+        return okStatus;
+    }
+
+    Options options;
+    juce::String error;
+    if (!parseOptions (args, options, error))
+    {
+        std::cerr << "viewshot: " << error << "\n";
+        printUsage (std::cerr);
+        return usageStatus;
+    }
+
+    const auto fail = [] (const juce::String& message)
+    {
+        std::cerr << "viewshot: " << message << "\n";
+        return failedStatus;
+    };
+
+    if (!mv::i18n::setLanguage (options.language))
+        return fail ("unknown language: " + options.language);
+
+    const auto* kind = mv::findViewKind (options.view);
+    if (kind == nullptr)
+        return fail ("unknown view: " + options.view);
+
+    if (options.paletteId.isNotEmpty())
+    {
+        options.scene.palette = mv::keycolours::findPalette (options.paletteId);
+        if (options.scene.palette == nullptr)
+        {
+            juce::StringArray ids;
+            for (const auto& palette : mv::keycolours::palettes())
+                ids.add (palette.id);
+            return fail ("unknown palette: " + options.paletteId + " (one of " + ids.joinIntoString (", ")
+                         + ")");
+        }
+    }
+
+    mv::Song song;
+    if (options.songFile.isNotEmpty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.songFile);
+        if (!loadSong (file, song, error))
+            return fail (error);
+    }
+    else
+    {
+        // Built after the language is set: the titles are translated.
+        auto songs = mv::builtInSongs();
+        if (options.builtin < 1 || options.builtin > (int) songs.size())
+            return fail ("--builtin takes 1 to " + juce::String ((int) songs.size()));
+        song = std::move (songs[(size_t) options.builtin - 1]);
+    }
+
+    const int width = options.size ? options.size->first : kind->defaultWidth;
+    const int height = options.size ? options.size->second : kind->defaultHeight;
+
+    mv::ViewScene scene (song, options.scene);
+    auto view = kind->build (scene, width, height);
+    const auto image = mv::snapshotOf (*view);
+
+    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (options.out);
+    if (!mv::writePng (image, target, error))
+        return fail (error);
+
+    std::cout << target.getFullPathName() << " (" << width << "x" << height << ")\n";
+    return okStatus;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::setlocale (LC_CTYPE, "C.UTF-8");
+    juce::ScopedJuceInitialiser_GUI juce; // the keyboard's timer needs a message manager
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+    return run (args);
+}
