@@ -31,3 +31,13 @@ juce_add_binary_data (qp_traditional_songs_data
 foreach (t qp_translations_data qp_course_songs_data qp_traditional_songs_data)
     set_target_properties (${t} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endforeach ()
+
+# The generator's rule depends only on the list of file names: make it depend on the files
+# themselves too, so an edited catalogue or song is embedded again by an incremental build.
+function (qp_embed_on_change target)
+    add_custom_command (OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_${target}/JuceLibraryCode/BinaryData1.cpp"
+                        APPEND DEPENDS ${ARGN})
+endfunction ()
+qp_embed_on_change (qp_translations_data ${QP_CATALOGUE_FILES})
+qp_embed_on_change (qp_course_songs_data ${QP_COURSE_SONG_FILES})
+qp_embed_on_change (qp_traditional_songs_data ${QP_TRADITIONAL_SONG_FILES})
