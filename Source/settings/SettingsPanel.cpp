@@ -1,0 +1,142 @@
+#include "SettingsPanel.h"
+
+#include "DisplayPage.h"
+#include "app/Theme.h"
+#include "i18n/Translation.h"
+
+namespace mv
+{
+namespace
+{
+constexpr int panelWidth = 460;
+constexpr int baseHeight = 640;
+constexpr int tabBarDepth = 34;
+constexpr int margin = 14;
+constexpr int buttonStrip = 34;
+constexpr int gapAboveButtons = 8;
+
+/** "note", "finger" and "hand"; -1 for any other text. */
+int modeFromName (const juce::String& name)
+{
+    if (name == "note")
+        return keycolours::CustomColours::note;
+    if (name == "finger")
+        return keycolours::CustomColours::finger;
+    if (name == "hand")
+        return keycolours::CustomColours::hand;
+    return -1;
+}
+} // namespace
+
+SettingsPanel::SettingsPanel (const Values& values)
+{
+    addChildComponent (editor);
+
+    tabbed.setTabBarDepth (tabBarDepth);
+    tabbed.setOutline (0);
+    addAndMakeVisible (tabbed);
+
+    close.setButtonText (i18n::translate ("Fermer"));
+    close.onClick = [this]
+    {
+        if (onClose)
+            onClose();
+    };
+    about.setButtonText (i18n::translate ("À propos"));
+    about.onClick = [this]
+    {
+        if (onAbout)
+            onAbout();
+    };
+    addAndMakeVisible (close);
+    addAndMakeVisible (about);
+
+    addPages (values);
+    tabbed.setCurrentTabIndex (juce::jlimit (0, tabbed.getNumTabs() - 1, values.initialTab), false);
+
+    editor.onColoursChanged = [this] (const keycolours::CustomColours& colours)
+    {
+        if (onCustomColoursChanged)
+            onCustomColoursChanged (colours);
+    };
+    editor.onPreviewNote = [this] (int note)
+    {
+        if (onPreviewNote)
+            onPreviewNote (note);
+    };
+    editor.onBack = [this] { showCustomEditor (false, {}); };
+
+    updateSize();
+}
+
+SettingsPanel::~SettingsPanel()
+{
+    // The Instrument page ends a pending MIDI learn here (onCancelLearn) once it exists.
+}
+
+void SettingsPanel::addPages (const Values& values)
+{
+    // Pages in tab order; the tabs own them. "Instrument", "Mon piano", "Accords" and
+    // "Partition" follow "Affichage" here.
+    auto page = std::make_unique<DisplayPage> (*this, values);
+    display = page.get();
+    tabbed.addTab (i18n::translate ("Affichage"), theme::darkBackground, page.release(), true);
+}
+
+// The console, the warning line and the instrument list belong to the Instrument page: until
+// the dialog has one, these have nothing to show.
+void SettingsPanel::setMidiInputs (const organ::Console&) {}
+
+void SettingsPanel::setSoundStatus (const juce::String&) {}
+
+juce::Image SettingsPanel::renderInstrumentList() { return {}; }
+
+void SettingsPanel::showCustomEditor (bool show, const juce::String& mode)
+{
+    if (!show)
+    {
+        editor.setVisible (false);
+        if (display != nullptr)
+            display->refreshPalette();
+        return;
+    }
+
+    editor.setBounds (getLocalBounds());
+    editor.loadStoredColours();
+    if (const int m = modeFromName (mode); m >= 0)
+        editor.setMode ((keycolours::CustomColours::Mode) m);
+    // Freshly loaded, the colours can differ from the stored ones only by the mode asked for.
+    if (mode.isNotEmpty() && !(editor.getColours() == keycolours::currentCustomColours()))
+        editor.applyColours();
+    editor.refreshCells();
+    editor.setVisible (true);
+    editor.toFront (false);
+}
+
+void SettingsPanel::updateSize()
+{
+    int height = baseHeight;
+    // The Instrument page adds its organ section and its warning line here once it exists.
+
+    // The tabs show a page below their bar; no page may be cut off at the bottom (the Display
+    // page grows by "Modifier mes couleurs…" while the custom palette is chosen).
+    if (display != nullptr)
+        height = juce::jmax (height, display->preferredHeight() + tabBarDepth + 2 * margin + buttonStrip
+                                         + gapAboveButtons);
+
+    setSize (panelWidth, height);
+}
+
+void SettingsPanel::paint (juce::Graphics& g) { g.fillAll (theme::darkBackground); }
+
+void SettingsPanel::resized()
+{
+    auto inner = getLocalBounds().reduced (20, margin);
+    auto buttons = inner.removeFromBottom (buttonStrip);
+    close.setBounds (buttons.removeFromRight (110));
+    about.setBounds (buttons.removeFromLeft (110));
+
+    tabbed.setBounds (0, margin, getWidth(), getHeight() - 2 * margin - buttonStrip - gapAboveButtons);
+    editor.setBounds (getLocalBounds());
+}
+} // namespace mv

@@ -1,0 +1,57 @@
+// Renders the dialog's tabs and the colour editor in each mode, in French and English, to PNG
+// files for looking at: only when QP_SETTINGS_SHOTS names a folder.
+//   QP_SETTINGS_SHOTS=/tmp/shots build-tests/tests/qp_tests_settings --gtest_filter='SettingsShots.*'
+
+#include "SettingsTestSupport.h"
+
+#include "app/StudioLookAndFeel.h"
+#include "i18n/Translation.h"
+
+TEST (SettingsShots, WritesEveryTabAndEditorMode)
+{
+    const auto folderName = juce::SystemStats::getEnvironmentVariable ("QP_SETTINGS_SHOTS", {});
+    if (folderName.isEmpty())
+        GTEST_SKIP() << "QP_SETTINGS_SHOTS is not set";
+    const juce::File folder (folderName);
+    ASSERT_TRUE (folder.createDirectory());
+
+    settingstest::FreshCustomColours fresh;
+    mv::StudioLookAndFeel lookAndFeel;
+    auto write = [&] (juce::Component& c, const juce::String& name)
+    {
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (settingstest::snapshot (c), out));
+    };
+
+    for (const char* language : { "fr", "en" })
+    {
+        ASSERT_TRUE (mv::i18n::setLanguage (language));
+        for (const char* palette : { "rainbow", "custom", "wheel", "hands" })
+        {
+            mv::SettingsPanel::Values values;
+            values.paletteId = palette;
+            mv::SettingsPanel panel (values);
+            panel.setLookAndFeel (&lookAndFeel);
+            for (int tab = 0; tab < panel.tabs().getNumTabs(); ++tab)
+            {
+                panel.tabs().setCurrentTabIndex (tab, false);
+                write (panel, juce::String (language) + "-tab" + juce::String (tab) + "-" + palette);
+            }
+            panel.setLookAndFeel (nullptr);
+        }
+        for (const char* mode : { "note", "finger", "hand" })
+        {
+            mv::SettingsPanel::Values values;
+            values.paletteId = "custom";
+            mv::SettingsPanel panel (values);
+            panel.setLookAndFeel (&lookAndFeel);
+            panel.showCustomEditor (true, mode);
+            write (panel, juce::String (language) + "-editor-" + mode);
+            panel.setLookAndFeel (nullptr);
+        }
+    }
+    mv::i18n::setLanguage ("fr");
+}
