@@ -8,7 +8,8 @@ packages=(
   juce-modules-source libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxi-dev libxtst-dev libxkbcommon-dev x11-xkb-utils
   xvfb xauth fontconfig-config fonts-dejavu-core fonts-freefont-ttf
-  python3
+  python3 python3-mido
+  libpoppler-cpp-dev libtiff-dev libwebp-dev libheif-dev poppler-utils qpdf
 )
 
 missing=()

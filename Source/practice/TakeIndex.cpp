@@ -1,7 +1,7 @@
 #include "practice/TakeIndex.h"
 
-#include "practice/TakeFileWriting.h"
 #include "practice/TakeFolders.h"
+#include "song/CheckedFileWriting.h"
 
 #include <algorithm>
 

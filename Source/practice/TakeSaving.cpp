@@ -2,9 +2,9 @@
 
 #include "i18n/ProductName.h"
 #include "i18n/Utf8.h"
-#include "practice/TakeFileWriting.h"
 #include "practice/TakeFolders.h"
 #include "practice/TakePruning.h"
+#include "song/CheckedFileWriting.h"
 #include "song/LuamWriter.h"
 
 #include <algorithm>
@@ -20,19 +20,14 @@ juce::StringArray takeHeader (const Song& piece, int score, juce::Time savedAt)
              "Date : " + savedAt.toISO8601 (true) };
 }
 
-/** Writes the take through its temporary file; on failure sets the error unless the writer
-    already did. */
+/** Writes the take through its temporary file; on failure sets the error. */
 bool writeTakeFile (const Song& take, const juce::File& file, const juce::StringArray& header,
                     juce::String& error)
 {
-    const auto temporary = file.getSiblingFile (file.getFileName() + ".tmp");
-
-    if (saveLuamFile (take, temporary, error, header, {}, nullptr) && moveFileOver (temporary, file))
+    if (replaceFileThroughTemporary (file, writeLuam (take, header, {}, nullptr)))
         return true;
 
-    temporary.deleteFile();
-    if (error.isEmpty())
-        error = utf8 ("Prise impossible à écrire : ") + file.getFullPathName();
+    error = utf8 ("Prise impossible à écrire : ") + file.getFullPathName();
     return false;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "LuamWriter.h"
 
 #include "Accidentals.h"
+#include "CheckedFileWriting.h"
 #include "ChordSymbol.h"
 #include "LuamNumbers.h"
 #include "LuamPositions.h"
@@ -439,32 +440,11 @@ bool saveLuamFile (const Song& song, const juce::File& target, juce::String& err
     }
 
     const auto text = writeLuam (song, headerComments, copyright, warnings);
-    const auto cannotWrite = [&]
+    if (!replaceFileThroughTemporary (target, text))
     {
         error = i18n::translateWithArgs ("Impossible d'écrire %1", { target.getFullPathName() });
         return false;
-    };
-
-    // The temporary file lives beside the target (same file system, so the rename is atomic)
-    // and is deleted by its owner whenever the save does not get as far as the rename.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        if (!stream.openedOk())
-            return cannotWrite();
-
-        const auto utf8 = text.toRawUTF8();
-        if (!stream.write (utf8, text.getNumBytesAsUTF8()))
-            return cannotWrite();
-
-        stream.flush();
-        if (stream.getStatus().failed())
-            return cannotWrite();
     }
-
-    if (std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8())
-        != 0)
-        return cannotWrite();
 
     return true;
 }

@@ -2,8 +2,9 @@
 
 /** The organ console: which MIDI keyboard (and which of its channels) plays which division.
 
-    A plain record kept by the main screen in the settings as JSON and handed to the note input
-    hub, which turns it into its per-device role table. Message thread.
+    A plain record kept by the main screen in the settings as JSON (consoleToJson and
+    consoleFromJson below are the only form of that text) and handed to the note input hub,
+    which turns it into its per-device role table. Message thread.
 */
 
 #include "OrganDivision.h"
@@ -27,6 +28,9 @@ struct Console
         bool operator== (const Binding&) const = default;
     };
 
+    /** The settings dialog calls one binding an assignment. */
+    using Assignment = Binding;
+
     std::vector<Binding> bindings;
 
     bool operator== (const Console&) const = default;
@@ -38,13 +42,21 @@ struct Console
     /** Re-links bindings whose device has gone to the one available device of the same name,
         when exactly one has it. Returns true when a binding changed. */
     bool relinkDevices (const juce::Array<juce::MidiDeviceInfo>& available);
-
-    /** The settings text: {"bindings":[{"device":..,"name":..,"channel":..,"division":..}]}. */
-    juce::String toJson() const;
-
-    /** Reads a settings text; an empty text is an empty console. Bindings with no device, a
-        channel outside 0..16 or an unknown division are left out. None when it is not JSON of
-        that shape. */
-    static std::optional<Console> fromJson (const juce::String& text);
 };
+
+/** The console as read from the setting "organConsole": a JSON array of objects with "device",
+    "name", "channel" (absent: 0) and "division" (any name divisionFromName knows). Elements
+    with no device, a channel that is not a whole number from 0 to 16, or an unknown division
+    are left out; a text that is not an array (empty, not JSON, an object, deeper than 64
+    levels, with numbers too long to read safely, or over 1 MiB) gives an empty console.
+    Nothing is reported: a damaged setting only loses what cannot be read. */
+Console consoleFromJson (const juce::String& text);
+
+/** The setting's text: one line, one object per binding in order, with "device", "name",
+    "channel" and "division" (its written name). An empty console gives the empty text. */
+juce::String consoleToJson (const Console& console);
+
+/** The console the former setting "organPedalInput" stood for: its device playing the pedal
+    division on every channel; empty when the identifier is empty. */
+Console legacyConsole (const juce::String& deviceIdentifier, const juce::String& deviceName);
 } // namespace mv::organ

@@ -1,6 +1,7 @@
 #include "sound/OrganDivision.h"
 
 #include "i18n/Translation.h"
+#include "i18n/Utf8.h"
 
 namespace mv::organ
 {
@@ -18,5 +19,44 @@ juce::String divisionName (Division d)
         default:
             return i18n::translate ("Grand-Orgue");
     }
+}
+
+const char* divisionJsonName (Division d) noexcept
+{
+    switch (d)
+    {
+        case Division::swell:
+            return "swell";
+        case Division::positive:
+            return "choir";
+        case Division::pedal:
+            return "pedal";
+        case Division::great:
+        default:
+            return "great";
+    }
+}
+
+std::optional<Division> divisionFromName (const juce::String& name)
+{
+    struct Alias
+    {
+        const char* name; // lower case, UTF-8
+        Division division;
+    };
+    static constexpr Alias aliases[] = {
+        { "great", Division::great },      { "grand-orgue", Division::great },
+        { "go", Division::great },         { "swell", Division::swell },
+        { "recit", Division::swell },      { "récit", Division::swell },
+        { "choir", Division::positive },   { "positive", Division::positive },
+        { "positif", Division::positive }, { "pedal", Division::pedal },
+        { "pedale", Division::pedal },     { "pédale", Division::pedal },
+    };
+
+    const auto wanted = name.trim().toLowerCase();
+    for (const auto& alias : aliases)
+        if (wanted == utf8 (alias.name))
+            return alias.division;
+    return std::nullopt;
 }
 } // namespace mv::organ

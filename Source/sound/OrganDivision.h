@@ -58,4 +58,12 @@ constexpr Division divisionForChannel (int channel) noexcept
 
 /** The division's name in the UI language. Any thread. */
 juce::String divisionName (Division d);
+
+/** The name the organ console setting writes: "great", "swell", "choir" or "pedal". */
+const char* divisionJsonName (Division d) noexcept;
+
+/** The division a stored or typed name stands for, compared trimmed and in lower case: the
+    written names, and "grand-orgue", "go", "recit", "récit", "positive", "positif", "pedale",
+    "pédale". Nothing for any other text. Any thread. */
+std::optional<Division> divisionFromName (const juce::String& name);
 } // namespace mv::organ

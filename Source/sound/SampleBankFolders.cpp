@@ -1,42 +1,26 @@
 #include "SampleBankFolders.h"
 
 #include "InstrumentCatalogue.h"
+#include "app/ProgramFolders.h"
 
 #include <cstdlib>
 
 namespace mv
 {
-namespace
-{
-juce::File userDataHome()
-{
-    const char* xdg = std::getenv ("XDG_DATA_HOME");
-    if (xdg != nullptr && *xdg == '/')
-        return juce::File (juce::String::fromUTF8 (xdg));
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-        .getChildFile (".local")
-        .getChildFile ("share");
-}
-} // namespace
-
 juce::Array<juce::File> bankFolders()
 {
-    juce::Array<juce::File> folders;
+    juce::Array<juce::File> found;
     const char* sounds = std::getenv ("MORIVANE_SOUNDS");
     if (sounds != nullptr && *sounds != 0)
-        folders.add (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (sounds)));
+        found.add (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (sounds)));
 
-    folders.add (userDataHome()
-                     .getChildFile ("Quenbrel Piano")
-                     .getChildFile ("Quenbrel Piano")
-                     .getChildFile ("Sons")
-                     .getChildFile ("piano"));
+    found.add (folders::programDataFolder().getChildFile ("Sons").getChildFile ("piano"));
 
     const auto executableFolder =
         juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-    folders.add (executableFolder.getChildFile ("Sons").getChildFile ("piano-pro"));
-    folders.add (executableFolder.getChildFile ("Sons").getChildFile ("piano"));
-    return folders;
+    found.add (executableFolder.getChildFile ("Sons").getChildFile ("piano-pro"));
+    found.add (executableFolder.getChildFile ("Sons").getChildFile ("piano"));
+    return found;
 }
 
 bool isBankAvailable (int row, const juce::Array<juce::File>& searchFolders)

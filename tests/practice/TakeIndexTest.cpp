@@ -1,6 +1,6 @@
 #include "practice/TakeIndex.h"
-#include "practice/TakeFileWriting.h"
 #include "practice/TakePruning.h"
+#include "song/CheckedFileWriting.h"
 
 #include "TakeTestFolder.h"
 #include "i18n/Utf8.h"

@@ -2,7 +2,9 @@
 """Keeps the translation catalogues in step with the French texts of the code.
 
 Collects every French literal passed to translate, translateWithArgs, translatePlural (its
-plural text is the key), mv::tr and MV_TRANSLATABLE in Source/, then rewrites the 45
+plural text is the key), mv::tr and MV_TRANSLATABLE in Source/, and the texts of the shipped
+song library that the program translates when it shows them (exercise titles, subtitles,
+instructions and level texts of Resources/Bibliotheque/library.json), then rewrites the 45
 catalogues of Resources/i18n: new texts get an empty translation (an object of empty forms for
 plural texts), texts the code no longer uses move to "_obsolete", existing translations stay.
 
@@ -26,6 +28,8 @@ from collections import OrderedDict
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SOURCE_DIR = os.path.join(ROOT, "Source")
 CATALOGUE_DIR = os.path.join(ROOT, "Resources", "i18n")
+LIBRARY_INDEX = os.path.join(ROOT, "Resources", "Bibliotheque", "library.json")
+EXERCISE_SOURCES = ("exercices", "ktr-exercices")
 
 LANGUAGES = [
     ("ar", "العربية"), ("be", "Беларуская"), ("bg", "Български"), ("bs", "Bosanski"),
@@ -195,6 +199,41 @@ def collect_texts():
     return plain, plural
 
 
+def text_of(piece, key):
+    """A piece's value as the library loader reads it: as text, trimmed."""
+    value = piece.get(key)
+    if value is None:
+        return ""
+    if isinstance(value, bool):
+        value = "true" if value else "false"
+    return str(value).strip()
+
+
+def is_exercise(piece):
+    """The loader's rule: an explicit kind decides, else the source does."""
+    kind = text_of(piece, "kind")
+    if kind:
+        return kind == "exercise"
+    return text_of(piece, "source") in EXERCISE_SOURCES
+
+
+def collect_library_texts():
+    """The library texts shown translated: exercise titles, and every subtitle, instructions
+    and level text."""
+    if not os.path.exists(LIBRARY_INDEX):
+        return set()
+    with open(LIBRARY_INDEX, encoding="utf-8") as f:
+        index = json.load(f)
+    texts = set()
+    pieces = index.get("pieces") if isinstance(index, dict) else None
+    for piece in pieces if isinstance(pieces, list) else []:
+        if not isinstance(piece, dict):
+            continue
+        keys = ["subtitle", "instructions", "levelText"] + (["title"] if is_exercise(piece) else [])
+        texts.update(t for t in (text_of(piece, k) for k in keys) if t)
+    return texts
+
+
 def load(code):
     path = os.path.join(CATALOGUE_DIR, code + ".json")
     if not os.path.exists(path):
@@ -295,6 +334,7 @@ def main():
     args = parser.parse_args()
 
     plain, plural = collect_texts()
+    plain |= collect_library_texts() - plural
     overlap = plain & plural
     if overlap:
         print("Texts used both plainly and as plural keys:", *sorted(overlap), sep="\n  ", file=sys.stderr)

@@ -1,10 +1,10 @@
-#include "practice/TakeFileWriting.h"
+#include "song/CheckedFileWriting.h"
 
 #include <cstdio>
 
 namespace mv
 {
-bool writeTextFileChecked (const juce::File& file, const juce::String& text)
+bool writeFileChecked (const juce::File& file, const void* data, size_t size)
 {
     juce::FileOutputStream out (file);
     if (!out.openedOk())
@@ -14,10 +14,14 @@ bool writeTextFileChecked (const juce::File& file, const juce::String& text)
     if (out.getPosition() != 0 && !(out.setPosition (0) && out.truncate().wasOk()))
         return false;
 
-    const auto utf8 = text.toUTF8();
-    const bool written = out.write (utf8.getAddress(), utf8.sizeInBytes() - 1);
+    const bool written = size == 0 || out.write (data, size);
     out.flush();
     return written && out.getStatus().wasOk();
+}
+
+bool writeTextFileChecked (const juce::File& file, const juce::String& text)
+{
+    return writeFileChecked (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 bool moveFileOver (const juce::File& from, const juce::File& to)
@@ -25,7 +29,7 @@ bool moveFileOver (const juce::File& from, const juce::File& to)
     return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
 }
 
-bool replaceFileThroughTemporary (const juce::File& target, const juce::String& text)
+bool replaceFileThroughTemporary (const juce::File& target, const void* data, size_t size)
 {
     const auto temporary = target.getSiblingFile (target.getFileName() + ".tmp");
 
@@ -34,10 +38,15 @@ bool replaceFileThroughTemporary (const juce::File& target, const juce::String& 
     if (temporary.existsAsFile() || temporary.isSymbolicLink())
         temporary.deleteFile();
 
-    if (writeTextFileChecked (temporary, text) && moveFileOver (temporary, target))
+    if (writeFileChecked (temporary, data, size) && moveFileOver (temporary, target))
         return true;
 
     temporary.deleteFile();
     return false;
+}
+
+bool replaceFileThroughTemporary (const juce::File& target, const juce::String& text)
+{
+    return replaceFileThroughTemporary (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 } // namespace mv

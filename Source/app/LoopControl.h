@@ -1,0 +1,51 @@
+#pragma once
+
+/** The loop control floating over the lesson views: how many times the piece is played in a
+    row ("× 3", "2 / 3", or "∞" while it repeats without end), with a minus and a plus button.
+
+    It knows nothing of the lesson: its owner sets the callbacks below, the control polls them
+    four times a second and repaints only when its label changed. Message thread.
+*/
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace mv
+{
+class LoopControl : public juce::Component, private juce::Timer
+{
+public:
+    std::function<int()> repeatCount; ///< passes wanted, 1 to 20; unset: 1
+    std::function<int()> currentPass; ///< the pass now playing, from 1; unset: 1
+    std::function<bool()> endless;    ///< true while the piece repeats without end; unset: false
+    std::function<void (int)> onStep; ///< called with -1 or +1 by the buttons
+
+    LoopControl();
+    ~LoopControl() override;
+
+    /** "∞" when endless; else "× n" before the second pass, then "k / n" (k no more than n). */
+    juce::String updateLabel() const;
+
+    /** The label last shown, empty before the first tick. */
+    const juce::String& getShownLabel() const noexcept { return shownLabel; }
+
+    /** How many times a tick found a new label and asked for a repaint. */
+    int getRepaintCount() const noexcept { return repaintCount; }
+
+    /** The 4 Hz poll; public so that an owner or a test can tick it at once. */
+    void timerCallback() override;
+
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+
+private:
+    bool iconIsAccent() const;
+
+    juce::TextButton minusButton, plusButton;
+    juce::String shownLabel;
+    int repaintCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoopControl)
+};
+} // namespace mv

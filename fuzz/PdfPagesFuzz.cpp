@@ -1,0 +1,17 @@
+// Fuzz target: any bytes as a PDF through poppler, rendered small.
+#include "import/PdfPages.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    mv::PageOptions options;
+    options.pdfWidth = 200;
+    options.maxSide = 300;
+    options.maxPages = 4;
+    juce::String error;
+    mv::forEachPdfPageInData (data, size, [] (const juce::Image& page, int, int) { return page.isValid(); },
+                              error, options, {});
+    return 0;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// A private Xvfb for the tests that need a real window (keyboard focus). It lives as long as
+// the test process: JUCE keeps its display connection until the process ends, and the server
+// is told to stop when its parent goes.
+
+#include <juce_core/juce_core.h>
+
+namespace apptest
+{
+/** Starts the server once and points DISPLAY at it; returns the display name, or "" with the
+    reason in `error` when Xvfb could not start. Call before anything asks JUCE for a window. */
+juce::String privateDisplay (juce::String& error);
+} // namespace apptest
