@@ -53,6 +53,13 @@ inline std::string oneMeasureWith (const std::string& content)
     return partwise ({ measure (divisions ("1") + note ("C", 4, "1") + content) });
 }
 
+/** A one-note score whose work title tells which file or entry was read. */
+inline std::string titled (const std::string& title)
+{
+    return partwise ({ measure (divisions ("1") + note ("C", 4, "1")) },
+                     "<work><work-title>" + title + "</work-title></work>");
+}
+
 struct Reading
 {
     bool ok = false;
