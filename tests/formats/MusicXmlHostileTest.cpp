@@ -2,6 +2,7 @@
 // message, quickly, without touching the caller's song or anything on disk.
 #include "ExportTestSongs.h"
 #include "MusicXmlTestScores.h"
+#include "formats/ScoreFile.h"
 #include "song/SongLimits.h"
 
 #include <gtest/gtest.h>
@@ -277,4 +278,137 @@ TEST (MusicXmlHostile, ArchivesCutBeforeTheirLastRecordOpenEmpty)
     Reading whole;
     whole.ok = readMxlBytes (zip.getData(), size, "entier", whole.song, whole.error);
     EXPECT_TRUE (whole.ok) << whole.error;
+}
+
+namespace
+{
+/** A small score using most of what the reader takes. */
+std::string richScore()
+{
+    const auto technical =
+        "<notations><tied type=\"start\"/><technical><fingering>2</fingering></technical></notations>";
+    return partwise (
+        { measure (
+              "<attributes><divisions>4</divisions><key><fifths>1</fifths></key><time><beats>2</beats>"
+              "<beat-type>4</beat-type></time><staves>2</staves></attributes>"
+              "<direction><direction-type><rehearsal>A</rehearsal><metronome><beat-unit>quarter</beat-unit>"
+              "<per-minute>80</per-minute></metronome></direction-type><sound tempo=\"80\"/></direction>"
+              "<harmony><root><root-step>G</root-step></root><kind>major</kind></harmony>"
+              "<barline location=\"left\"><repeat direction=\"forward\"/></barline>"
+              + note ("G", 4, "4", "<tie type=\"start\"/><staff>1</staff>" + std::string (technical))
+              + note ("B", 4, "4", "<chord/><staff>1</staff>") + "<backup><duration>4</duration></backup>"
+              + note ("G", 2, "8", "<staff>2</staff>") + "<backup><duration>4</duration></backup>"
+              + note ("G", 4, "4", "<tie type=\"stop\"/><staff>1</staff>"))
+          + measure ("<barline location=\"left\"><ending type=\"start\" number=\"1\"/></barline>"
+                     + note ("A", 4, "8", "<staff>1</staff>")
+                     + "<barline location=\"right\"><ending type=\"stop\" number=\"1\"/>"
+                       "<repeat direction=\"backward\" times=\"2\"/></barline>")
+          + measure ("<barline location=\"left\"><ending type=\"start\" number=\"2\"/></barline>"
+                     + note ("F", 4, "8", "<pitch><alter>1</alter></pitch><staff>1</staff>") + rest ("0")
+                     + "<forward><duration>2</duration></forward>"
+                     + "<barline><ending type=\"discontinue\" number=\"2\"/></barline>") },
+        "<work><work-title>Mutations</work-title></work><identification><creator "
+        "type=\"composer\">X</creator>"
+        "</identification>");
+}
+
+/** One seeded change: bytes flipped, a cut, or an element written twice. */
+void mutate (std::string& text, std::mt19937& random)
+{
+    if (text.empty())
+        return;
+    const auto at = [&] (size_t size) { return (size_t) (random() % std::max<size_t> (size, 1)); };
+    switch (random() % 3)
+    {
+        case 0:
+            for (auto flips = 1 + random() % 8; flips > 0; --flips)
+                text[at (text.size())] = (char) (random() & 0xff);
+            break;
+        case 1:
+            text.resize (at (text.size()));
+            break;
+        default:
+        {
+            // An element from one of its opening tags to the first matching closing tag.
+            for (int attempt = 0; attempt < 20; ++attempt)
+            {
+                const auto start = text.find ('<', at (text.size()));
+                if (start == std::string::npos || start + 1 >= text.size()
+                    || !std::isalpha ((unsigned char) text[start + 1]))
+                    continue;
+                const auto nameEnd = text.find_first_of (" />", start + 1);
+                if (nameEnd == std::string::npos)
+                    continue;
+                const auto closing = "</" + text.substr (start + 1, nameEnd - start - 1) + ">";
+                const auto end = text.find (closing, nameEnd);
+                if (end == std::string::npos)
+                    continue;
+                const auto element = text.substr (start, end + closing.size() - start);
+                text.insert (end + closing.size(), element);
+                return;
+            }
+        }
+    }
+}
+} // namespace
+
+TEST (MusicXmlHostile, SeededMutationsGiveASongOrAMessage)
+{
+    std::mt19937 random (28);
+    const auto base = richScore();
+    {
+        const auto r = readText (base);
+        ASSERT_TRUE (r.ok) << r.error;
+        // measures 1, 2 (first ending), 1, 3 (second ending); the tie joins the two G4s
+        ASSERT_EQ (r.song.notes.size(), 8u);
+    }
+
+    int songs = 0, messages = 0;
+    const auto check = [&] (bool ok, const Song& song, const juce::String& error, const std::string& what)
+    {
+        EXPECT_NE (ok, error.isNotEmpty()) << what;
+        if (ok)
+        {
+            EXPECT_TRUE (checkSongLimits (song).isEmpty()) << what;
+        }
+        ++(ok ? songs : messages);
+    };
+
+    for (int i = 0; i < 600; ++i)
+    {
+        auto text = base;
+        for (auto changes = 1 + random() % 3; changes > 0; --changes)
+            mutate (text, random);
+        Song song;
+        juce::String error;
+        const bool ok = readMusicXmlText (decodeScoreText (text.data(), text.size()), "m", song, error);
+        check (ok, song, error, "text " + std::to_string (i));
+    }
+
+    const auto zip =
+        zipOf ({ { "META-INF/container.xml", containerNaming ("score.xml") }, { "score.xml", base } });
+    for (int i = 0; i < 300; ++i)
+    {
+        std::string bytes;
+        if (i % 2 == 0)
+        {
+            bytes.assign (static_cast<const char*> (zip.getData()), zip.getSize());
+            mutate (bytes, random);
+        }
+        else
+        {
+            auto text = base;
+            mutate (text, random);
+            const auto rezipped = zipOf ({ { "score.xml", text } });
+            bytes.assign (static_cast<const char*> (rezipped.getData()), rezipped.getSize());
+        }
+        Song song;
+        juce::String error;
+        const bool ok = readMxlBytes (bytes.data(), bytes.size(), "m", song, error);
+        check (ok, song, error, "archive " + std::to_string (i));
+    }
+
+    // Both ways out were taken many times.
+    EXPECT_GT (songs, 50);
+    EXPECT_GT (messages, 50);
 }
