@@ -13,6 +13,7 @@
 */
 
 #include "FacetVocabulary.h"
+#include "song/Song.h"
 
 #include <juce_core/juce_core.h>
 
@@ -84,6 +85,39 @@ struct Library
 
     /** The folded search text of a piece, in the current UI language. */
     juce::String searchTextOf (const LibraryPiece& piece) const;
+
+    /** The file a piece names: its path below userFolder for the learner's files, else below
+        folder. An invalid File when the path leads nowhere inside. */
+    juce::File fileOf (const LibraryPiece& piece) const;
+
+    /** Opens a piece of this library through loadSongFile and titles the song with the
+        piece's display title. A missing file gives "Fichier manquant dans la bibliothèque :
+        %1" with the piece's path. On failure song is untouched. Any thread that owns the
+        library. */
+    bool loadSong (const LibraryPiece& piece, Song& song, juce::String& error) const;
+
+    //==============================================================================
+    // The learner's folder. On the message thread for the main library; the adding thread
+    // rescans only its own copy.
+
+    /** Replaces the learner's pieces by a fresh scan of folder (every song file below it,
+        links followed but not around in cycles), ordered by path; userFolder becomes folder. */
+    void rescanUserScores (const juce::File& folder);
+
+    /** Appends the "mes-partitions" source when no source has that id. */
+    void ensureUserSource();
+
+    /** Takes the learner's pieces and folder over from other, a copy of this library on which
+        a rescan ran. When other still holds the same catalogue, this library becomes other. */
+    void takeUserPieces (Library& other);
+
+    /** Moves the learner's file at this path, then its companion, to the recycle bin and
+        rescans. False with a translated message when the piece is not one of the learner's
+        files or the bin refuses a file. */
+    bool removeUserPiece (const juce::String& path, juce::String& error);
+
+    /** removeUserPiece for pieces[index]; refused unless that piece is one of the learner's. */
+    bool removeUserPieceAt (int index, juce::String& error);
 };
 
 /** Builds a library from the parsed index: false when it is not an object with a "pieces"
@@ -92,4 +126,12 @@ bool libraryFromIndex (const juce::var& index, const juce::File& folder, Library
 
 /** "Bibliotheque" beside the running executable. */
 juce::File libraryFolder();
+
+/** The learner's folder: documents / "Quenbrel Piano" / "Mes partitions". Read afresh at each
+    call; nothing is created. Any thread. */
+juce::File userScoresFolder();
+
+/** The piece a file of the learner's folder gives (its path relative to folder); the title is
+    empty when the name gives none, and such a file is not listed. */
+LibraryPiece userPieceFor (const juce::File& file, const juce::File& folder);
 } // namespace mv

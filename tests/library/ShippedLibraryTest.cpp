@@ -1,9 +1,13 @@
 // The song library that ships beside the program: its index, its score files and its credits,
-// read from the source tree. The index is checked here against the form the library loader
-// reads; every score must open cleanly and play to its end.
+// read from the source tree. The raw index is checked against the form the library loader
+// reads; then the library is loaded as the program loads it, and every piece must open
+// cleanly through the library and play to its end.
 
 #include "i18n/Utf8.h"
 #include "library/LevelFromDifficulty.h"
+#include "library/Library.h"
+#include "library/LibraryPaths.h"
+#include "library/SongProblems.h"
 #include "practice/Lesson.h"
 #include "song/LuamReader.h"
 
@@ -20,22 +24,6 @@ const juce::File libraryFolder{ juce::String (QP_SOURCE_DIR) + "/Resources/Bibli
 
 using Words = std::set<juce::String>;
 
-// The facet vocabularies the browser labels; a value outside them would show as a raw id.
-const Words eras{ "renaissance", "baroque", "classique", "romantique", "moderne", "contemporain" };
-const Words styles{ "classique", "traditionnel", "religieux", "chant",   "jazz", "exercice",
-                    "populaire", "tango",        "pop",       "electro", "rock", "soul",
-                    "couleurs",  "legato",       "pedalier",  "claviers" };
-const Words forms{ "sonatine", "sonate",     "prelude",   "fugue",         "invention", "etude",
-                   "valse",    "menuet",     "marche",    "nocturne",      "mazurka",   "polonaise",
-                   "gavotte",  "gigue",      "sarabande", "bourree",       "allemande", "courante",
-                   "rondo",    "variations", "berceuse",  "canon",         "fantaisie", "impromptu",
-                   "scherzo",  "ballade",    "romance",   "suite",         "partita",   "toccata",
-                   "ragtime",  "tango",      "polka",     "ecossaise",     "danse",     "choral",
-                   "hymne",    "chanson",    "grille",    "accords",       "gamme",     "arpege",
-                   "cadence",  "hanon",      "position",  "improvisation", "orgue" };
-const Words countries{ "DE", "AT", "FR", "IT", "GB", "IE", "US", "RU", "PL", "CZ", "SK", "HU", "NO",
-                       "SE", "DK", "FI", "ES", "PT", "NL", "BE", "CH", "HR", "SI", "RS", "RO", "UA",
-                       "GR", "CA", "AU", "NZ", "BR", "AR", "MX", "CU", "EE", "LV", "LT", "IS", "AM" };
 const Words publicDomainLicences{ "cc0", "cc0 1.0", "cc0-1.0", "domaine public", "public domain" };
 
 // The keys the loader reads; anything else would be silently ignored, so it is a typo here.
@@ -49,14 +37,6 @@ const Words pieceKeys{ "title",    "composer",     "source",    "path",  "licens
 const Words sourceKeys{ "id", "name", "url", "license", "credit" };
 
 juce::String textOf (const juce::var& object, const char* key) { return object[key].toString().trim(); }
-
-/** The loader's path rule: only files inside the library folder. */
-bool pathIsSafe (const juce::String& path)
-{
-    if (path.isEmpty() || path.startsWith ("/") || path.startsWith ("\\") || path.contains (":"))
-        return false;
-    return !juce::StringArray::fromTokens (path.replace ("\\", "/"), "/", "").contains ("..");
-}
 
 /** "Sol majeur", "Si bémol mineur" ... as fifths; nothing for a text that names no key. */
 std::optional<int> fifthsOfKey (const juce::String& text)
@@ -173,102 +153,118 @@ TEST (ShippedLibrary, IndexHasTheFormTheLoaderReads)
     }
 }
 
-TEST (ShippedLibrary, EveryPieceIsListedWithSoundMetadata)
+/** The shipped library as the program loads it, every piece of every region. */
+struct Loaded
 {
-    const auto& index = shippedIndex();
-    std::set<juce::String> sourceIds;
-    for (const auto& source : index.sources)
-        sourceIds.insert (textOf (source, "id"));
+    Library library;
+    std::vector<const LibraryPiece*> pieces;
+};
 
-    for (const auto& piece : index.pieces)
+const Loaded& loadedLibrary()
+{
+    static const Loaded loaded = []
     {
-        SCOPED_TRACE (describe (piece));
-        const auto path = textOf (piece, "path");
+        Loaded result;
+        juce::String error;
+        EXPECT_TRUE (Library::load (libraryFolder, result.library, error)) << error;
+        for (const auto* list : { &result.library.pieces, &result.library.otherRegionPieces })
+            for (const auto& piece : *list)
+                result.pieces.push_back (&piece);
+        return result;
+    }();
+    return loaded;
+}
 
-        EXPECT_TRUE (textOf (piece, "title").isNotEmpty());
-        ASSERT_TRUE (pathIsSafe (path));
-        const auto file = libraryFolder.getChildFile (path);
+TEST (ShippedLibrary, EveryPieceLoadsWithSoundMetadata)
+{
+    const auto& loaded = loadedLibrary();
+    EXPECT_EQ ((int) loaded.pieces.size(), shippedIndex().pieces.size()) << "the loader drops no piece";
+
+    for (const auto* piece : loaded.pieces)
+    {
+        SCOPED_TRACE (piece->path);
+
+        EXPECT_TRUE (piece->title.isNotEmpty());
+        EXPECT_TRUE (isAcceptedIndexPath (piece->path));
+        const auto file = loaded.library.fileOf (*piece);
         EXPECT_TRUE (file.existsAsFile());
         EXPECT_TRUE (file.isAChildOf (libraryFolder));
         EXPECT_TRUE (file.hasFileExtension ("luam"));
 
-        EXPECT_TRUE (sourceIds.count (textOf (piece, "source")) == 1);
-        EXPECT_TRUE (publicDomainLicences.count (textOf (piece, "license").toLowerCase()) == 1);
-        EXPECT_TRUE (textOf (piece, "attribution").isNotEmpty());
+        EXPECT_NE (loaded.library.findSource (piece->source), nullptr) << piece->source;
+        EXPECT_TRUE (publicDomainLicences.count (piece->license.toLowerCase()) == 1) << piece->license;
+        EXPECT_TRUE (piece->attribution.isNotEmpty());
+
+        // Every identifier has a label in the browser's vocabularies; a raw id would show
+        // as it is.
+        for (auto kind :
+             { FacetKind::era, FacetKind::century, FacetKind::style, FacetKind::form, FacetKind::country })
+            for (const auto& value : piece->facetValues ((int) kind))
+                EXPECT_NE (facetLabel (kind, value), value) << "no label for " << value;
 
         // Exercises written for the program belong to no period or country; every work does.
-        const bool exercise = textOf (piece, "source") == "exercices";
-        const bool dated = !exercise || piece.hasProperty ("era");
-        EXPECT_TRUE (styles.count (textOf (piece, "style")) == 1) << textOf (piece, "style");
+        const bool dated = !piece->exercise || piece->era.isNotEmpty();
+        EXPECT_TRUE (piece->style.isNotEmpty());
         if (dated)
         {
-            EXPECT_TRUE (eras.count (textOf (piece, "era")) == 1) << textOf (piece, "era");
-            EXPECT_TRUE (countries.count (textOf (piece, "country")) == 1) << textOf (piece, "country");
-            const int century = piece["century"];
-            EXPECT_TRUE (century >= 15 && century <= 20) << century;
+            EXPECT_TRUE (piece->era.isNotEmpty());
+            EXPECT_TRUE (piece->country.isNotEmpty());
+            EXPECT_TRUE (piece->century >= 15 && piece->century <= 20) << piece->century;
         }
         else
         {
-            for (auto key : { "era", "century", "country" })
-                EXPECT_FALSE (piece.hasProperty (key)) << key;
+            EXPECT_TRUE (piece->country.isEmpty());
+            EXPECT_EQ (piece->century, 0);
         }
-        ASSERT_TRUE (piece["types"].isArray());
-        EXPECT_FALSE (piece["types"].getArray()->isEmpty());
-        for (const auto& form : *piece["types"].getArray())
-            EXPECT_TRUE (forms.count (form.toString()) == 1) << form.toString();
+        EXPECT_FALSE (piece->types.isEmpty());
 
-        const double level = piece["level"];
-        EXPECT_GT (levelFromDifficulty (level), 0) << "every shipped piece has a known level";
-        EXPECT_TRUE (fifthsOfKey (textOf (piece, "key")).has_value()) << textOf (piece, "key");
+        EXPECT_GT (levelFromDifficulty (piece->level), 0) << "every shipped piece has a known level";
+        EXPECT_TRUE (fifthsOfKey (piece->key).has_value()) << piece->key;
 
         // Exercises are made so by their source alone; their titles are translation keys.
-        EXPECT_FALSE (piece.hasProperty ("kind"));
-        EXPECT_EQ (textOf (piece, "style") == "exercice", exercise);
-        if (exercise)
+        EXPECT_EQ (piece->style == "exercice", piece->exercise);
+        EXPECT_EQ (piece->source == "exercices", piece->exercise);
+        if (piece->exercise)
         {
-            EXPECT_TRUE (textOf (piece, "instructions").isNotEmpty());
+            EXPECT_TRUE (piece->instructions.isNotEmpty());
         }
 
-        const auto hands = textOf (piece, "hands");
-        EXPECT_TRUE (hands == "right" || hands == "left" || hands == "both") << hands;
+        EXPECT_TRUE (piece->hands == "right" || piece->hands == "left" || piece->hands == "both")
+            << piece->hands;
     }
+
+    for (const auto& piece : shippedIndex().pieces)
+        EXPECT_FALSE (piece.hasProperty ("kind")) << describe (piece);
 }
 
-TEST (ShippedLibrary, EveryScoreOpensCleanlyAndMatchesItsEntry)
+TEST (ShippedLibrary, EveryPieceOpensCleanlyAndMatchesItsEntry)
 {
-    for (const auto& piece : shippedIndex().pieces)
+    const auto& loaded = loadedLibrary();
+    for (const auto* piece : loaded.pieces)
     {
-        SCOPED_TRACE (describe (piece));
+        SCOPED_TRACE (piece->path);
         Song song;
         juce::String error;
-        ASSERT_TRUE (readLuamFile (libraryFolder.getChildFile (textOf (piece, "path")), song, error))
-            << error;
+        ASSERT_TRUE (loaded.library.loadSong (*piece, song, error)) << error;
+        EXPECT_TRUE (songProblems (song).isEmpty()) << songProblems (song).joinIntoString ("; ");
+        EXPECT_EQ (song.title, piece->displayTitle());
 
-        // What the library's song check looks for: notes, a playable tempo, sane notes, a
-        // length below an hour.
-        ASSERT_FALSE (song.notes.empty());
-        EXPECT_TRUE (song.tempo >= 10.0 && song.tempo <= 400.0) << song.tempo;
         bool right = false, left = false, fingered = false;
         for (const auto& note : song.notes)
         {
             EXPECT_TRUE (note.pitch >= 21 && note.pitch <= 108) << "outside the piano: " << note.pitch;
-            EXPECT_TRUE (std::isfinite (note.start) && note.start >= 0.0);
-            EXPECT_TRUE (std::isfinite (note.length) && note.length > 0.0);
             right = right || note.hand == 0;
             left = left || note.hand == 1;
             fingered = fingered || note.finger > 0;
             EXPECT_NE (note.hand, 2) << "no pedal-board notes in piano pieces";
         }
-        EXPECT_LT (song.lengthInBeats() * 60.0 / song.tempo, 3600.0);
 
-        EXPECT_EQ (song.composer, textOf (piece, "composer"));
+        EXPECT_EQ (song.composer, piece->composer);
         EXPECT_EQ (song.instrument, "piano");
-        EXPECT_EQ (fifthsOfKey (textOf (piece, "key")), std::optional<int> (song.keyFifths));
-        EXPECT_EQ (fingered, (bool) piece["fingering"]);
-
-        const auto hands = textOf (piece, "hands");
-        EXPECT_EQ (right, hands != "left");
-        EXPECT_EQ (left, hands != "right");
+        EXPECT_EQ (fifthsOfKey (piece->key), std::optional<int> (song.keyFifths));
+        EXPECT_EQ (fingered, piece->fingering);
+        EXPECT_EQ (right, piece->hands != "left");
+        EXPECT_EQ (left, piece->hands != "right");
     }
 }
 

@@ -1,0 +1,22 @@
+// Stand-ins for the MusicXML and MuseScore readers, so that the song library's file opener
+// builds and fails cleanly on those files until the readers replace this file.
+
+#include "ScoreReaderStandIns.h"
+
+#include "i18n/Translation.h"
+
+namespace mv::score
+{
+namespace
+{
+bool refuse (const juce::File& file, juce::String& error)
+{
+    error = i18n::translateWithArgs ("Impossible de lire %1", { file.getFileName() });
+    return false;
+}
+} // namespace
+
+bool readMusicXmlFile (const juce::File& file, Song&, juce::String& error) { return refuse (file, error); }
+
+bool readMuseScoreFile (const juce::File& file, Song&, juce::String& error) { return refuse (file, error); }
+} // namespace mv::score

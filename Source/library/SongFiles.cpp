@@ -1,0 +1,82 @@
+#include "SongFiles.h"
+
+#include "formats/ScoreReaderStandIns.h"
+#include "practice/ImproFrameReader.h"
+#include "song/LuamReader.h"
+#include "song/MidiImport.h"
+
+#include <memory>
+
+namespace mv
+{
+const juce::StringArray& songFileExtensions()
+{
+    static const juce::StringArray extensions{ "mid",  "midi", "kar", "musicxml", "xml",     "mxl",
+                                               "mscx", "mscz", "ktr", "luam",     "luamusic" };
+    return extensions;
+}
+
+juce::String songFileWildcard()
+{
+    juce::StringArray patterns;
+    for (const auto& extension : songFileExtensions())
+        patterns.add ("*." + extension);
+    return patterns.joinIntoString (";");
+}
+
+namespace
+{
+juce::String lowerExtensionOf (const juce::File& file)
+{
+    return file.getFileExtension().fromFirstOccurrenceOf (".", false, false).toLowerCase();
+}
+} // namespace
+
+bool isSongFile (const juce::File& file) { return songFileExtensions().contains (lowerExtensionOf (file)); }
+
+juce::File fileNamedIn (const juce::File& folder, const juce::String& name)
+{
+    if (folder == juce::File() || name.isEmpty() || name.containsChar ('/') || name == "." || name == "..")
+        return {};
+
+    // An absolute path handed whole to File: nothing in it is expanded, unlike getChildFile
+    // and getSiblingFile, which read a leading "~" as a home folder.
+    return juce::File (folder.getFullPathName().trimCharactersAtEnd ("/") + "/" + name);
+}
+
+juce::File improCompanionOf (const juce::File& songFile)
+{
+    return fileNamedIn (songFile.getParentDirectory(),
+                        songFile.getFileNameWithoutExtension() + ".impro.json");
+}
+
+bool loadSongFile (const juce::File& file, Song& song, juce::String& error)
+{
+    Song read;
+    const auto extension = lowerExtensionOf (file);
+
+    bool ok = false;
+    if (extension == "mid" || extension == "midi" || extension == "kar")
+        ok = readMidiFile (file, read, error);
+    else if (extension == "ktr" || extension == "luam" || extension == "luamusic")
+        ok = readLuamFile (file, read, error);
+    else if (extension == "mscx" || extension == "mscz")
+        ok = score::readMuseScoreFile (file, read, error);
+    else
+        ok = score::readMusicXmlFile (file, read, error);
+
+    if (!ok)
+        return false;
+
+    if (const auto companion = improCompanionOf (file); companion.existsAsFile())
+    {
+        auto frame = std::make_shared<ImproFrame>();
+        if (!readImproFrameFile (companion, *frame, error))
+            return false;
+        read.improFrame = std::move (frame);
+    }
+
+    song = std::move (read);
+    return true;
+}
+} // namespace mv
