@@ -1,5 +1,5 @@
-// Stand-ins for the MusicXML and MuseScore readers, so that the song library's file opener
-// builds and fails cleanly on those files until the readers replace this file.
+// Stand-in for the MuseScore reader, so that the song library's file opener builds and fails
+// cleanly on those files until the reader replaces this file.
 
 #include "ScoreReaderStandIns.h"
 
@@ -15,8 +15,6 @@ bool refuse (const juce::File& file, juce::String& error)
     return false;
 }
 } // namespace
-
-bool readMusicXmlFile (const juce::File& file, Song&, juce::String& error) { return refuse (file, error); }
 
 bool readMuseScoreFile (const juce::File& file, Song&, juce::String& error) { return refuse (file, error); }
 } // namespace mv::score

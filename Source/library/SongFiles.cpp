@@ -1,5 +1,6 @@
 #include "SongFiles.h"
 
+#include "formats/MusicXmlReader.h"
 #include "formats/ScoreReaderStandIns.h"
 #include "practice/ImproFrameReader.h"
 #include "song/LuamReader.h"

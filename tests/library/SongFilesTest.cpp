@@ -118,7 +118,7 @@ TEST (SongFiles, OpensEachTypeByExtensionWithItsCompanion)
         { "gamme.luam", 5 },
         { "~menuet.luam", 5 },
         { "broken.luam", -1, false, "cadre d'improvisation" },
-        { "song.txt", -1, false, "Impossible de lire song.txt" },
+        { "song.txt", -1, false, "Aucune note dans ce fichier MusicXML." },
         { "piece.mscz", -1, false, "Impossible de lire piece.mscz" },
         { "absent.mid", -1, false, "Impossible de lire absent.mid" },
     };
