@@ -9,6 +9,7 @@ packages=(
   libx11-dev libxi-dev libxtst-dev libxkbcommon-dev x11-xkb-utils
   xvfb xauth fontconfig-config fonts-dejavu-core fonts-freefont-ttf
   python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,5 +1,8 @@
 #include "OrganConsole.h"
 
+#include "core/CheckedJson.h"
+#include "core/CheckedUtf8.h"
+
 namespace mv::organ
 {
 int Console::divisionFor (const juce::String& deviceIdentifier, int channel) const
@@ -68,13 +71,22 @@ juce::String Console::toJson() const
     return juce::JSON::toString (juce::var (root), true);
 }
 
+std::optional<Console> Console::fromJsonBytes (std::string_view utf8)
+{
+    // A damaged setting may hold any bytes: read as UTF-8 only when they are well-formed.
+    if (!utf8::isValid (utf8))
+        return std::nullopt;
+    return fromJson (utf8::toString (utf8));
+}
+
 std::optional<Console> Console::fromJson (const juce::String& text)
 {
     if (text.trim().isEmpty())
         return Console{};
 
-    juce::var root;
-    if (juce::JSON::parse (text, root).failed() || !root.isObject())
+    const auto parsed = json::parse (text);
+    const auto& root = parsed.value;
+    if (!parsed.ok() || !root.isObject())
         return std::nullopt;
 
     const auto* list = root.getProperty ("bindings", juce::var()).getArray();

@@ -11,6 +11,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace mv::organ
@@ -46,5 +47,9 @@ struct Console
         channel outside 0..16 or an unknown division are left out. None when it is not JSON of
         that shape. */
     static std::optional<Console> fromJson (const juce::String& text);
+
+    /** The same from the stored bytes of the setting; none when they are not well-formed
+        UTF-8. */
+    static std::optional<Console> fromJsonBytes (std::string_view utf8);
 };
 } // namespace mv::organ

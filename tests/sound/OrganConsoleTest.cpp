@@ -8,8 +8,11 @@ using mv::organ::Division;
 
 TEST (OrganConsole, JsonRoundTrip)
 {
+    // A character past U+FFFF is written as a surrogate pair and must read back whole.
+    const auto piano = juce::String::charToString (0x1F3B9);
     const Console console{ { { "hw:1", mv::utf8 ("Pédalier"), 0, Division::pedal },
-                             { "hw:2", "Keys", 16, Division::swell } } };
+                             { "hw:2", "Keys", 16, Division::swell },
+                             { "usb " + piano, piano + " Clavier", 1, Division::great } } };
     const auto read = Console::fromJson (console.toJson());
     ASSERT_TRUE (read.has_value());
     EXPECT_EQ (*read, console);
@@ -36,12 +39,31 @@ TEST (OrganConsole, ReadingSettingsTexts)
         { "{\"bindings\":[{\"device\":\"a\",\"channel\":1,\"division\":4}]}", 0 },     // no such division
         { "{\"bindings\":[{\"device\":\"a\",\"channel\":\"1\",\"division\":0}]}", 0 }, // not a number
         { "{\"bindings\":[{\"device\":\"a\",\"channel\":0,\"division\":3},5]}", 1 },
+        { "{\"bindings\":[{\"device\":\"a\",\"channel\":78368488883648488888,\"division\":0}]}", -1 },
+        { "{\"bindings\":[{\"device\":\"a\",\"channel\":1e11111111111,\"division\":0}]}", -1 },
     };
     for (const auto& c : cases)
     {
         const auto read = Console::fromJson (c.text);
         EXPECT_EQ (read.has_value() ? static_cast<int> (read->bindings.size()) : -1, c.bindings) << c.text;
     }
+
+    // Nesting past any setting's depth is refused, not recursed into.
+    EXPECT_FALSE (
+        Console::fromJson ("{\"bindings\":" + juce::String::repeatedString ("[", 100000)).has_value());
+}
+
+TEST (OrganConsole, StoredBytesMustBeWellFormedUtf8)
+{
+    // A five-byte lead byte: as a juce::String it made trimming read past the buffer.
+    EXPECT_FALSE (Console::fromJsonBytes ("\xFB\x5B\x69").has_value());
+    EXPECT_FALSE (
+        Console::fromJsonBytes ("{\"bindings\":[{\"device\":\"\xC3\",\"channel\":1,\"division\":0}]}")
+            .has_value());
+    const auto read = Console::fromJsonBytes (
+        "{\"bindings\":[{\"device\":\"\xF0\x9F\x8E\xB9\",\"channel\":1,\"division\":0}]}");
+    ASSERT_TRUE (read.has_value());
+    EXPECT_EQ (read->bindings.at (0).device, juce::String::charToString (0x1F3B9));
 }
 
 TEST (OrganConsole, RelinksAMovedDeviceByItsName)
