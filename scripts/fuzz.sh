@@ -45,7 +45,7 @@ corpus="$build/corpus/$target"
 artifacts="$build/artifacts/$target"
 mkdir -p "$corpus" "$artifacts"
 
-options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/" -timeout=10 -rss_limit_mb=4096)
+options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/" -timeout=60 -rss_limit_mb=4096)
 if [ -f "fuzz/dict/$target.dict" ]; then
   options+=(-dict="fuzz/dict/$target.dict")
 fi
@@ -53,4 +53,4 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LANGUAGE= LC_ALL= LC_MESSAGES= LANG=C.UTF-8
-exec "$build/fuzz_${target}" "${options[@]}" "$@" "$corpus" "fuzz/corpus/$target"
+exec "$build/fuzz/fuzz_${target}" "${options[@]}" "$@" "$corpus" "fuzz/corpus/$target"

@@ -228,6 +228,9 @@ private:
                 case '/':
                     buffer.push_back (escape);
                     break;
+                case 'a': // not JSON, but juce::JSON::toString writes it for U+0007
+                    buffer.push_back ('\a');
+                    break;
                 case 'b':
                     buffer.push_back ('\b');
                     break;
@@ -406,7 +409,7 @@ size_t firstBadByte (std::string_view bytes)
     size_t i = 0;
     while (i < bytes.size())
     {
-        const auto length = utf8::sequenceLength (bytes.substr (i));
+        const auto length = utf8SequenceLength (bytes.substr (i));
         if (length == 0)
             return i;
         i += length;
@@ -420,7 +423,7 @@ Parsed parse (std::string_view utf8Text, const Limits& limits)
     if (utf8Text.size() > limits.maxBytes)
         return parseChecked (utf8Text, limits);
 
-    if (!utf8::isValid (utf8Text))
+    if (!isValidUtf8 (utf8Text))
     {
         if (!limits.repairUtf8)
         {
@@ -429,7 +432,7 @@ Parsed parse (std::string_view utf8Text, const Limits& limits)
             result.offset = firstBadByte (utf8Text);
             return result;
         }
-        const auto fixed = utf8::repaired (utf8Text);
+        const auto fixed = repairedUtf8 (utf8Text);
         auto fixedLimits = limits;
         fixedLimits.maxBytes = std::max (limits.maxBytes, fixed.size());
         return parseChecked (fixed, fixedLimits);

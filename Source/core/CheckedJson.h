@@ -13,7 +13,8 @@
     - an integer is an int when it fits, else an int64; a number with a fraction or an exponent
       is a double; null is a void var;
     - strings are checked UTF-8; surrogate pairs in escapes are joined; a lone surrogate escape
-      becomes U+FFFD; "\u0000" is refused, as juce::String cannot hold it.
+      becomes U+FFFD; "\u0000" is refused, as juce::String cannot hold it; "\a", which
+      juce::JSON::toString writes for U+0007, is read too.
 
     Refused before any value is built: a text longer than the limit, ill-formed UTF-8 (unless
     the caller asks for it to be replaced by U+FFFD), nesting deeper than the limit, an integer

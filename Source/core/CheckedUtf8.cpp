@@ -1,6 +1,6 @@
 #include "CheckedUtf8.h"
 
-namespace mv::utf8
+namespace mv
 {
 namespace
 {
@@ -51,7 +51,7 @@ size_t wellFormedPrefix (std::string_view bytes) noexcept
 }
 } // namespace
 
-size_t sequenceLength (std::string_view bytes) noexcept
+size_t utf8SequenceLength (std::string_view bytes) noexcept
 {
     if (bytes.empty())
         return 0;
@@ -70,7 +70,7 @@ size_t sequenceLength (std::string_view bytes) noexcept
     return length;
 }
 
-bool isValid (std::string_view bytes) noexcept
+bool isValidUtf8 (std::string_view bytes) noexcept
 {
     size_t i = 0;
     while (i < bytes.size())
@@ -81,7 +81,7 @@ bool isValid (std::string_view bytes) noexcept
             ++i;
             continue;
         }
-        const auto length = sequenceLength (bytes.substr (i));
+        const auto length = utf8SequenceLength (bytes.substr (i));
         if (length == 0)
             return false;
         i += length;
@@ -89,14 +89,14 @@ bool isValid (std::string_view bytes) noexcept
     return true;
 }
 
-std::string repaired (std::string_view bytes)
+std::string repairedUtf8 (std::string_view bytes)
 {
     std::string out;
     out.reserve (bytes.size());
     size_t i = 0;
     while (i < bytes.size())
     {
-        const auto length = sequenceLength (bytes.substr (i));
+        const auto length = utf8SequenceLength (bytes.substr (i));
         if (length > 0)
         {
             out.append (bytes.data() + i, length);
@@ -105,13 +105,13 @@ std::string repaired (std::string_view bytes)
         }
 
         // A truncated sequence gives one replacement character, a stray byte one each.
-        out.append (replacement);
+        out.append (utf8Replacement);
         i += wellFormedPrefix (bytes.substr (i));
     }
     return out;
 }
 
-juce::String toString (std::string_view bytes)
+juce::String stringFromUtf8 (std::string_view bytes)
 {
     // juce::String counts bytes in an int; a longer text is cut at a character boundary.
     if (bytes.size() > (size_t) INT32_MAX)
@@ -122,9 +122,9 @@ juce::String toString (std::string_view bytes)
         bytes = bytes.substr (0, cut);
     }
 
-    if (isValid (bytes))
+    if (isValidUtf8 (bytes))
         return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
-    const auto fixed = repaired (bytes);
+    const auto fixed = repairedUtf8 (bytes);
     return juce::String::fromUTF8 (fixed.data(), (int) std::min (fixed.size(), (size_t) INT32_MAX));
 }
-} // namespace mv::utf8
+} // namespace mv

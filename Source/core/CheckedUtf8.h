@@ -13,24 +13,24 @@
 #include <string>
 #include <string_view>
 
-namespace mv::utf8
+namespace mv
 {
 /** The replacement character U+FFFD, as UTF-8. */
-inline constexpr std::string_view replacement = "\xEF\xBF\xBD";
+inline constexpr std::string_view utf8Replacement = "\xEF\xBF\xBD";
 
 /** True when the bytes are well-formed UTF-8: no stray continuation bytes, no truncated or
     overlong sequences, no surrogates, nothing past U+10FFFF. NUL bytes are well-formed. */
-bool isValid (std::string_view bytes) noexcept;
+bool isValidUtf8 (std::string_view bytes) noexcept;
 
 /** The length of the well-formed sequence starting at bytes[0], or 0 when it is ill-formed
     (or bytes is empty). */
-size_t sequenceLength (std::string_view bytes) noexcept;
+size_t utf8SequenceLength (std::string_view bytes) noexcept;
 
 /** The bytes with every ill-formed sequence replaced by U+FFFD (one per maximal ill-formed
     part, as the Unicode standard recommends). */
-std::string repaired (std::string_view bytes);
+std::string repairedUtf8 (std::string_view bytes);
 
 /** A juce::String of the bytes, ill-formed sequences replaced by U+FFFD. A NUL byte ends the
     text, as everywhere in juce::String. */
-juce::String toString (std::string_view bytes);
-} // namespace mv::utf8
+juce::String stringFromUtf8 (std::string_view bytes);
+} // namespace mv

@@ -1,5 +1,7 @@
 #include "MidiImport.h"
 
+#include "core/CheckedUtf8.h"
+
 #include "SongLimits.h"
 #include "TrackNames.h"
 #include "i18n/Translation.h"
@@ -49,7 +51,7 @@ std::optional<MetaData> metaEvent (const juce::MidiMessage& m, int type, int nee
 juce::String metaText (const MetaData& data)
 {
     const auto* text = reinterpret_cast<const char*> (data.bytes);
-    if (juce::CharPointer_UTF8::isValidString (text, data.length))
+    if (isValidUtf8 (std::string_view (text, (size_t) data.length)))
         return juce::String::fromUTF8 (text, data.length);
 
     juce::String latin1;

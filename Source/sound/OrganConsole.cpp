@@ -74,9 +74,9 @@ juce::String Console::toJson() const
 std::optional<Console> Console::fromJsonBytes (std::string_view utf8)
 {
     // A damaged setting may hold any bytes: read as UTF-8 only when they are well-formed.
-    if (!utf8::isValid (utf8))
+    if (!isValidUtf8 (utf8))
         return std::nullopt;
-    return fromJson (utf8::toString (utf8));
+    return fromJson (stringFromUtf8 (utf8));
 }
 
 std::optional<Console> Console::fromJson (const juce::String& text)

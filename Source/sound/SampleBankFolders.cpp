@@ -1,8 +1,11 @@
 #include "SampleBankFolders.h"
 
+#include "core/CheckedUtf8.h"
+
 #include "InstrumentCatalogue.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace mv
 {
@@ -12,7 +15,7 @@ juce::File userDataHome()
 {
     const char* xdg = std::getenv ("XDG_DATA_HOME");
     if (xdg != nullptr && *xdg == '/')
-        return juce::File (juce::String::fromUTF8 (xdg));
+        return juce::File (stringFromUtf8 (xdg));
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
         .getChildFile (".local")
         .getChildFile ("share");
@@ -24,7 +27,7 @@ juce::Array<juce::File> bankFolders()
     juce::Array<juce::File> folders;
     const char* sounds = std::getenv ("MORIVANE_SOUNDS");
     if (sounds != nullptr && *sounds != 0)
-        folders.add (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (sounds)));
+        folders.add (juce::File::getCurrentWorkingDirectory().getChildFile (stringFromUtf8 (sounds)));
 
     folders.add (userDataHome()
                      .getChildFile ("Quenbrel Piano")
@@ -56,7 +59,13 @@ bool isReducedBankFolder (const juce::String& loadedFolder)
 {
     if (loadedFolder.isEmpty())
         return false;
+    // Searched as bytes: the file comes from outside and need not be well-formed UTF-8, which
+    // a juce::String must be.
     const auto file = juce::File (loadedFolder).getChildFile ("instrument.txt");
-    return file.loadFileAsString().contains ("\nreduced ");
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData (bytes))
+        return false;
+    return std::string_view ((const char*) bytes.getData(), bytes.getSize()).find ("\nreduced ")
+           != std::string_view::npos;
 }
 } // namespace mv

@@ -36,13 +36,19 @@ TEST (CheckedJson, ReadsValuesAsJuceJsonWould)
 TEST (CheckedJson, CharactersPastTheBasicPlaneReadBack)
 {
     const auto piano = juce::String::charToString (0x1F3B9);
-    auto* object = new juce::DynamicObject();
+    juce::DynamicObject::Ptr object (new juce::DynamicObject());
     object->setProperty ("name", "Clavier " + piano);
-    const auto written = juce::JSON::toString (juce::var (object), true); // escapes as a surrogate pair
+    const auto written = juce::JSON::toString (juce::var (object.get()), true); // escapes as a surrogate pair
 
     const auto parsed = mv::json::parse (written);
     ASSERT_TRUE (parsed.ok());
     EXPECT_EQ (parsed.value["name"].toString(), "Clavier " + piano);
+
+    // So does a bell, which juce::JSON writes as "\a".
+    object->setProperty ("name", juce::String ("a") + juce::String::charToString (7));
+    EXPECT_EQ (
+        mv::json::parse (juce::JSON::toString (juce::var (object.get()), true)).value["name"].toString(),
+        juce::String ("a") + juce::String::charToString (7));
 
     // Raw UTF-8 reads back too; a lone surrogate becomes U+FFFD.
     EXPECT_EQ (mv::json::parse (std::string_view ("\"\xF0\x9F\x8E\xB9\"")).value.toString(), piano);

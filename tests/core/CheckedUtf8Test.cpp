@@ -37,8 +37,8 @@ TEST (CheckedUtf8, ValidatesAndRepairsIllFormedSequences)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::PrintToString (std::string (c.bytes)));
-        EXPECT_EQ (mv::utf8::isValid (c.bytes), c.valid);
-        EXPECT_EQ (mv::utf8::repaired (c.bytes), std::string (c.repaired));
+        EXPECT_EQ (mv::isValidUtf8 (c.bytes), c.valid);
+        EXPECT_EQ (mv::repairedUtf8 (c.bytes), std::string (c.repaired));
     }
 }
 
@@ -46,8 +46,8 @@ TEST (CheckedUtf8, ToStringGivesAWellFormedString)
 {
     // The bytes of a damaged file, without a terminating NUL after them.
     const std::string bytes = "\xFB\x5B\x69";
-    const auto text = mv::utf8::toString (std::string_view (bytes.data(), bytes.size()));
+    const auto text = mv::stringFromUtf8 (std::string_view (bytes.data(), bytes.size()));
     EXPECT_EQ (text.trim(), juce::String::fromUTF8 ("\xEF\xBF\xBD[i"));
-    EXPECT_EQ (mv::utf8::toString ("\xF0\x9F\x8E\xB9"), juce::String::charToString (0x1F3B9));
+    EXPECT_EQ (mv::stringFromUtf8 ("\xF0\x9F\x8E\xB9"), juce::String::charToString (0x1F3B9));
 }
 } // namespace
