@@ -391,7 +391,9 @@ TEST (ImproFrameReader, LongTextsAreReadInLinearTime)
         ImproFrame frame;
         juce::String error;
         EXPECT_EQ (readImproFrame (c.text, frame, error), c.readable) << c.name << ": " << error;
-        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (3)) << c.name;
+        // Well under a second alone; the quadratic reading took minutes. The margin is for a
+        // loaded machine and the sanitizers.
+        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (30)) << c.name;
     }
 }
 

@@ -413,7 +413,9 @@ TEST_F (MidiImport, HostileFilesAreReadInLinearTime)
         const auto r = import (c.bytes);
         EXPECT_FALSE (r.ok) << c.name;
         EXPECT_EQ (r.error, utf8 (c.error)) << c.name;
-        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (10)) << c.name;
+        // A few seconds under the sanitizers; the quadratic pairing took one to several
+        // minutes. The margin is for a loaded machine.
+        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (40)) << c.name;
     }
 }
 
