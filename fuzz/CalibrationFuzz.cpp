@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -15,9 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     mv::mic::Result again;
-    if (!mv::mic::parseCalibration (mv::mic::calibrationText (result), again)
-        || mv::mic::calibrationText (again) != mv::mic::calibrationText (result))
+    const auto text = mv::mic::calibrationText (result);
+    if (!mv::mic::parseCalibration (text, again) || mv::mic::calibrationText (again) != text)
+    {
+        std::fprintf (stderr, "written:  %s\nre-read:  %s\n", text.c_str(),
+                      mv::mic::calibrationText (again).c_str());
         std::abort();
+    }
 
     for (int key = result.lowestKey; key <= result.highestKey; ++key)
         mv::mic::nearestKey (result, mv::mic::keyFrequency (result, key), 50.0f, nullptr);

@@ -141,9 +141,11 @@ bool parseCalibration (const std::string& text, Result& out)
         || read.highestKey - read.lowestKey < 11 || read.referenceA4 < 400.0f || read.referenceA4 > 480.0f)
         return false;
 
-    std::sort (read.keyCents.begin(), read.keyCents.end(),
-               [] (const KeyCents& a, const KeyCents& b)
-               { return a.key != b.key ? a.key < b.key : a.cents < b.cents; });
+    // Stable, so equal entries (0 and -0 cents compare equal) keep their order and a record
+    // written back reads the same.
+    std::stable_sort (read.keyCents.begin(), read.keyCents.end(),
+                      [] (const KeyCents& a, const KeyCents& b)
+                      { return a.key != b.key ? a.key < b.key : a.cents < b.cents; });
 
     out = std::move (read);
     return true;
