@@ -1,6 +1,7 @@
 // Reads the four custom-colour settings texts from arbitrary bytes (split at the first three
 // line feeds) and checks that whatever was read writes out and reads back unchanged.
 
+#include "core/CheckedUtf8.h"
 #include "views/CustomColours.h"
 
 #include <cstddef>
@@ -10,10 +11,11 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // The settings store hands over decoded texts; juce::String must never see broken UTF-8.
-    if (!juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size))
+    const std::string_view bytes (reinterpret_cast<const char*> (data), size);
+    if (!mv::isValidUtf8 (bytes))
         return 0;
 
-    const auto all = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    const auto all = mv::stringFromUtf8 (bytes);
 
     juce::String parts[4];
     int start = 0;

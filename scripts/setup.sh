@@ -10,6 +10,7 @@ packages=(
   xvfb xauth fontconfig-config fonts-dejavu-core fonts-freefont-ttf
   python3 python3-mido
   libpoppler-cpp-dev libtiff-dev libwebp-dev libheif-dev poppler-utils qpdf
+  clang libclang-rt-14-dev
 )
 
 missing=()

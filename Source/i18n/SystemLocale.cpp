@@ -1,5 +1,7 @@
 #include "SystemLocale.h"
 
+#include "core/CheckedUtf8.h"
+
 #include <cstdlib>
 
 namespace mv::i18n::systemLocale
@@ -9,7 +11,7 @@ namespace
 juce::String variable (const char* name)
 {
     const char* value = std::getenv (name);
-    return value == nullptr ? juce::String() : juce::String::fromUTF8 (value).trim();
+    return value == nullptr ? juce::String() : stringFromUtf8 (value).trim();
 }
 
 /** "fr_FR.UTF-8@euro" -> "fr_FR"; the C locale names no language. */

@@ -1,5 +1,7 @@
 #include "Translation.h"
 
+#include "core/CheckedJson.h"
+
 #include "EmbeddedResources.h"
 #include "Utf8.h"
 
@@ -182,11 +184,15 @@ Catalogue loadCatalogue (const juce::String& code)
     if (data == nullptr)
         return {};
 
-    juce::var parsed;
-    if (juce::JSON::parse (juce::String::fromUTF8 (data, size), parsed).failed())
-        return {};
+    return catalogueFromText (std::string_view (data, (size_t) size));
+}
 
-    return catalogueFromJson (parsed.getProperty ("strings", {}));
+Catalogue catalogueFromText (std::string_view utf8Text)
+{
+    const auto parsed = json::parse (utf8Text);
+    if (!parsed.ok())
+        return {};
+    return catalogueFromJson (parsed.value.getProperty ("strings", {}));
 }
 
 juce::StringArray catalogueNames()

@@ -79,6 +79,10 @@ Catalogue catalogueFromJson (const juce::var& strings);
 /** The embedded catalogue of a language, empty when it is absent or unreadable. */
 Catalogue loadCatalogue (const juce::String& code);
 
+/** A catalogue from the text of a catalogue file ({"strings": {...}}); empty when the text is
+    not such JSON. */
+Catalogue catalogueFromText (std::string_view utf8Text);
+
 /** Codes of the embedded catalogues in resource order ("ar" ... "zh-Hant"). */
 juce::StringArray catalogueNames();
 

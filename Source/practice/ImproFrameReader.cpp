@@ -1,5 +1,6 @@
 #include "ImproFrameReader.h"
 
+#include "core/CheckedJson.h"
 #include "i18n/Translation.h"
 #include "song/Accidentals.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 namespace mv
 {
@@ -40,10 +42,6 @@ constexpr const char* rhythmMessage = MV_TRANSLATABLE (
 constexpr const char* tooBigMessage =
     MV_TRANSLATABLE ("cadre d'improvisation : fichier trop gros (16 Mo au plus)");
 
-// The parser of the framework recurses once per nesting level: a text of a few million "["
-// would overflow the stack. A frame needs four levels; anything past this is not a frame.
-constexpr int maxNesting = 64;
-
 /** Thrown inside the reader with the French text of the message; caught at the entry point. */
 struct Refusal
 {
@@ -53,33 +51,6 @@ struct Refusal
 [[noreturn]] void refuse (const char* message) { throw Refusal{ message }; }
 
 //==============================================================================
-bool nestingWithin (const std::string& text, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        const char c = text[i];
-        if (inString)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > limit)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-    return true;
-}
-
 std::optional<juce::int64> integerOf (const juce::var& v)
 {
     if (v.isInt() || v.isInt64())
@@ -131,23 +102,28 @@ std::optional<double> parseNumber (const juce::String& text)
 }
 
 /** Note letters are read in either case ("eb" as well as "Eb"). */
-int letterClass (juce::juce_wchar c)
+int letterClass (char c)
 {
-    return letterPitchClass ((int) juce::CharacterFunctions::toUpperCase (c));
+    return letterPitchClass (
+        (int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) c));
 }
+
+/** The trimmed UTF-8 bytes of a text. Names are read byte by byte: juce::String indexes a
+    character by walking from the start, which would make long names quadratic. */
+std::string trimmedBytes (const juce::String& text) { return text.trim().toStdString(); }
 
 /** "C", "eb", "F##", "Cb" ... as 0..11. */
 std::optional<int> parsePitchClass (const juce::String& name)
 {
-    const auto text = name.trim();
-    if (text.isEmpty())
+    const auto text = trimmedBytes (name);
+    if (text.empty())
         return std::nullopt;
 
     int value = letterClass (text[0]);
     if (value < 0)
         return std::nullopt;
 
-    for (int i = 1; i < text.length(); ++i)
+    for (size_t i = 1; i < text.size(); ++i)
     {
         if (text[i] == '#')
             value = (value + 1) % 12;
@@ -160,30 +136,34 @@ std::optional<int> parsePitchClass (const juce::String& name)
 }
 
 /** "C4" (60), "A0" (21), "C-1" (0) ... valid within 0..127. */
-std::optional<int> parseNoteName (const juce::String& name)
+std::optional<int> parseNoteName (std::string_view text)
 {
-    const auto text = name.trim();
-    if (text.isEmpty())
+    while (!text.empty() && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) text.front()))
+        text.remove_prefix (1);
+    while (!text.empty() && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) text.back()))
+        text.remove_suffix (1);
+    if (text.empty())
         return std::nullopt;
 
     const int letter = letterClass (text[0]);
     if (letter < 0)
         return std::nullopt;
 
-    int alteration = 0;
-    int i = 1;
-    for (; i < text.length() && (text[i] == '#' || text[i] == 'b'); ++i)
+    juce::int64 alteration = 0;
+    size_t i = 1;
+    for (; i < text.size() && (text[i] == '#' || text[i] == 'b'); ++i)
         alteration += text[i] == '#' ? 1 : -1;
 
-    const auto octaveText = text.substring (i);
-    if (octaveText.isEmpty() || !octaveText.containsOnly ("-0123456789"))
+    const auto octaveText = text.substr (i);
+    if (octaveText.empty() || octaveText.find_first_not_of ("-0123456789") != std::string_view::npos)
         return std::nullopt;
 
-    const auto octave = parseInteger<int> (octaveText);
-    if (!octave)
+    int octave = 0;
+    const auto [end, ec] = std::from_chars (octaveText.data(), octaveText.data() + octaveText.size(), octave);
+    if (ec != std::errc() || end != octaveText.data() + octaveText.size())
         return std::nullopt;
 
-    const juce::int64 value = (juce::int64) *octave * 12 + 12 + letter + alteration;
+    const juce::int64 value = (juce::int64) octave * 12 + 12 + letter + alteration;
     if (value < 0 || value > 127)
         return std::nullopt;
     return (int) value;
@@ -240,15 +220,28 @@ void readRange (const juce::var& value, ImproFrame& frame)
     if (!value.isString())
         refuse (rangeMessage);
 
-    const auto text = value.toString().trim();
-    if (text.isEmpty())
+    const auto text = trimmedBytes (value.toString());
+    if (text.empty())
         return;
 
-    // Octaves may be negative ("C-1"), so try every "-" as the joint.
-    for (int dash = text.indexOfChar ('-'); dash >= 0; dash = text.indexOfChar (dash + 1, '-'))
+    // Octaves may be negative ("C-1"), so the joint is the first "-" after the low note's
+    // octave digits: a letter, accidentals, an optional minus, digits, then spaces. Any other
+    // "-" would leave a low note that cannot be read.
+    const auto at = [&text] (size_t i) { return i < text.size() ? text[i] : '\0'; };
+    size_t joint = 1;
+    while (at (joint) == '#' || at (joint) == 'b')
+        ++joint;
+    if (at (joint) == '-')
+        ++joint;
+    while (at (joint) >= '0' && at (joint) <= '9')
+        ++joint;
+    while (at (joint) != '\0' && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) at (joint)))
+        ++joint;
+    if (at (joint) == '-')
     {
-        const auto low = parseNoteName (text.substring (0, dash));
-        const auto high = parseNoteName (text.substring (dash + 1));
+        const std::string_view whole (text);
+        const auto low = parseNoteName (whole.substr (0, joint));
+        const auto high = parseNoteName (whole.substr (joint + 1));
         if (low && high)
         {
             if (*high < *low)
@@ -314,41 +307,43 @@ void readRhythm (const juce::var& value, ImproFrame& frame)
     std::vector<double> onsets;
     double position = 0.0;
 
-    for (const auto& token : wordsOf (value.toString(), " "))
+    for (const auto& word : wordsOf (value.toString(), " "))
     {
-        int i = 0;
-        const bool rest = token[i] == 'r';
+        const auto token = word.toStdString();
+        const auto at = [&token] (size_t i) { return i < token.size() ? token[i] : '\0'; };
+        size_t i = 0;
+        const bool rest = at (i) == 'r';
         if (rest)
             ++i;
-        if (token[i] != '/')
+        if (at (i) != '/')
             refuse (rhythmMessage);
         ++i;
 
-        int digitsEnd = i;
-        while (digitsEnd < token.length() && juce::CharacterFunctions::isDigit (token[digitsEnd]))
+        size_t digitsEnd = i;
+        while (at (digitsEnd) >= '0' && at (digitsEnd) <= '9')
             ++digitsEnd;
         static constexpr int denominators[] = { 1, 2, 4, 8, 16, 32, 64 };
-        const auto denominator =
-            digitsEnd - i <= 3 ? parseInteger<int> (token.substring (i, digitsEnd)) : std::nullopt;
-        if (!denominator
-            || std::find (std::begin (denominators), std::end (denominators), *denominator)
-                   == std::end (denominators))
+        int denominator = 0;
+        if (digitsEnd - i <= 3)
+            std::from_chars (token.data() + i, token.data() + digitsEnd, denominator);
+        if (std::find (std::begin (denominators), std::end (denominators), denominator)
+            == std::end (denominators))
             refuse (rhythmMessage);
         i = digitsEnd;
 
-        double length = 4.0 / *denominator;
+        double length = 4.0 / denominator;
         double addition = length;
-        for (; i < token.length() && token[i] == '.'; ++i)
+        for (; at (i) == '.'; ++i)
         {
             addition *= 0.5;
             length += addition;
         }
-        if (i < token.length() && token[i] == 't')
+        if (at (i) == 't')
         {
             length *= 2.0 / 3.0;
             ++i;
         }
-        if (i != token.length())
+        if (i != token.size())
             refuse (rhythmMessage);
 
         if (!rest)
@@ -417,6 +412,7 @@ bool readChordOnBeat (const juce::String& argument, ImproFrame& frame)
         return false;
 
     std::vector<int> beats;
+    std::vector<bool> listed ((size_t) frame.beatsPerBar + 1, false);
     for (const auto& word : wordsOf (argument, " ,"))
     {
         const auto beat = parseInteger<int> (word);
@@ -424,8 +420,11 @@ bool readChordOnBeat (const juce::String& argument, ImproFrame& frame)
             return false;
         // A beat listed twice tests the same notes again: keep it once, so that a long list
         // cannot multiply the work of every assessment.
-        if (std::find (beats.begin(), beats.end(), *beat) == beats.end())
+        if (!listed[(size_t) *beat])
+        {
+            listed[(size_t) *beat] = true;
             beats.push_back (*beat);
+        }
     }
     if (beats.empty())
         return false;
@@ -529,7 +528,7 @@ void readRules (const juce::var& value, ImproFrame& frame)
         return;
     }
 
-    juce::StringArray seen;
+    std::unordered_set<std::string> seen;
     for (const auto& item : *value.getArray())
     {
         const auto text = (item.isString() ? item.toString() : juce::JSON::toString (item, true)).trim();
@@ -537,12 +536,11 @@ void readRules (const juce::var& value, ImproFrame& frame)
         const auto name = space < 0 ? text : text.substring (0, space);
         const auto argument = space < 0 ? juce::String() : text.substring (space + 1).trim();
 
-        if (seen.contains (name))
+        if (!seen.insert (name.toStdString()).second)
         {
             frame.warnings.add (text + " (doublon)");
             continue;
         }
-        seen.add (name);
 
         if (!item.isString() || !readRule (name, argument, frame))
             frame.warnings.add (text);
@@ -550,16 +548,15 @@ void readRules (const juce::var& value, ImproFrame& frame)
 }
 
 //==============================================================================
-ImproFrame parseFrame (const juce::String& jsonText)
+ImproFrame parseFrame (std::string_view jsonText)
 {
-    if ((juce::int64) jsonText.getNumBytesAsUTF8() > maxImproFrameBytes)
+    json::Limits limits;
+    limits.maxBytes = (size_t) maxImproFrameBytes;
+    const auto parsed = json::parse (jsonText, limits);
+    if (parsed.fault == json::Fault::tooBig)
         refuse (tooBigMessage);
-
-    if (!nestingWithin (jsonText.toStdString(), maxNesting))
-        refuse (formatMessage);
-
-    juce::var root;
-    if (juce::JSON::parse (jsonText, root).failed() || root.getDynamicObject() == nullptr)
+    const auto& root = parsed.value;
+    if (!parsed.ok() || root.getDynamicObject() == nullptr)
         refuse (formatMessage);
     const auto format = root.getProperty ("format", juce::var());
     if (!format.isString() || format.toString() != "ktr-impro")
@@ -648,9 +645,15 @@ ImproFrame parseFrame (const juce::String& jsonText)
 //==============================================================================
 bool readImproFrame (const juce::String& jsonText, ImproFrame& out, juce::String& error)
 {
+    return readImproFrameBytes (std::string_view (jsonText.toRawUTF8(), jsonText.getNumBytesAsUTF8()), out,
+                                error);
+}
+
+bool readImproFrameBytes (std::string_view utf8, ImproFrame& out, juce::String& error)
+{
     try
     {
-        auto frame = parseFrame (jsonText);
+        auto frame = parseFrame (utf8);
         frame.take = std::move (out.take);
         out = std::move (frame);
         return true;
@@ -694,8 +697,8 @@ bool readImproFrameFile (const juce::File& file, ImproFrame& out, juce::String& 
         return false;
     }
 
-    return readImproFrame (juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize()), out,
-                           error);
+    return readImproFrameBytes (std::string_view ((const char*) bytes.getData(), bytes.getSize()), out,
+                                error);
 }
 
 std::vector<int> scaleIntervals (const juce::String& scale, int* tonicOut)

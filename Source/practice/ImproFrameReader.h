@@ -10,6 +10,8 @@
 
 #include "ImproFrame.h"
 
+#include <string_view>
+
 namespace mv
 {
 /** The largest frame file or text read, in UTF-8 bytes (16 MiB, as for song files). */
@@ -18,6 +20,9 @@ constexpr juce::int64 maxImproFrameBytes = 16 * 1024 * 1024;
 /** Parses a frame. On success every member but `take` is replaced in out; on failure error
     holds the translated message and out is untouched. */
 bool readImproFrame (const juce::String& jsonText, ImproFrame& out, juce::String& error);
+
+/** The same from the bytes of a file: refused unless they are well-formed UTF-8. */
+bool readImproFrameBytes (std::string_view utf8, ImproFrame& out, juce::String& error);
 
 /** The same from a file: a missing file gives "cadre d'improvisation introuvable : %1". */
 bool readImproFrameFile (const juce::File& file, ImproFrame& out, juce::String& error);

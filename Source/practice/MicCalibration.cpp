@@ -136,13 +136,16 @@ bool parseCalibration (const std::string& text, Result& out)
         read.keyCents.push_back ({ *key, *cents });
     }
 
-    if (read.lowestKey < 0 || read.highestKey > 127 || read.highestKey < read.lowestKey + 11
-        || read.referenceA4 < 400.0f || read.referenceA4 > 480.0f)
+    // Both keys in range before their distance is taken, so no sum can overflow.
+    if (read.lowestKey < 0 || read.lowestKey > 127 || read.highestKey > 127
+        || read.highestKey - read.lowestKey < 11 || read.referenceA4 < 400.0f || read.referenceA4 > 480.0f)
         return false;
 
-    std::sort (read.keyCents.begin(), read.keyCents.end(),
-               [] (const KeyCents& a, const KeyCents& b)
-               { return a.key != b.key ? a.key < b.key : a.cents < b.cents; });
+    // Stable, so equal entries (0 and -0 cents compare equal) keep their order and a record
+    // written back reads the same.
+    std::stable_sort (read.keyCents.begin(), read.keyCents.end(),
+                      [] (const KeyCents& a, const KeyCents& b)
+                      { return a.key != b.key ? a.key < b.key : a.cents < b.cents; });
 
     out = std::move (read);
     return true;

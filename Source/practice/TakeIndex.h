@@ -26,6 +26,8 @@
 
 #include "song/Song.h"
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace mv
@@ -42,6 +44,20 @@ struct TakeIndexEntry
     skipped; scores are clamped to 0..100; equal scores keep their order in the file. A
     missing or unreadable index gives none. */
 std::vector<TakeIndexEntry> readTakeIndex (const juce::File& pieceFolder);
+
+/** The same from the text of an index, for the entries of pieceFolder. */
+std::vector<TakeIndexEntry> readTakeIndexText (std::string_view utf8, const juce::File& pieceFolder);
+
+/** A date as the index writes it: ISO 8601 local time with dividers, milliseconds and the
+    offset from UTC ("2026-03-01T17:05:09.000+01:00", "Z" at offset 0), times before 1970
+    included. */
+juce::String takeDateText (juce::Time date);
+
+/** A date of the index, in the forms juce::Time::fromISO8601 reads (dividers, time,
+    milliseconds and offset optional); none when a field is missing or out of its range (month
+    13, 30 February, hour 24, offset past 14 hours), anything follows, or the time is not
+    within years 1 to 9999 by a day. */
+std::optional<juce::Time> readTakeDate (const juce::String& text);
 
 /** readTakeIndex of the piece's folder in the takes folder. */
 std::vector<TakeIndexEntry> readSongTakes (const juce::File& takesFolder, const Song& song);

@@ -67,6 +67,7 @@ struct NoteRecord
     int finger = 0;
     int foot = 0;
     int accidental = 0;
+    bool spelledByNumber = false; // a black key without a spelling: its number keeps it so
 };
 
 /** Writes lines into one growing stream. */
@@ -129,7 +130,7 @@ juce::String luamString (const juce::String& text)
         else if (c == '\n')
             result << "\\n";
         else if (c == '\r')
-            continue;
+            result << "\\r";
         else if (c == '"')
             result << "\\\"";
         else if (c == '\\')
@@ -182,7 +183,7 @@ juce::String writeLuam (const Song& song, const juce::StringArray& headerComment
 
     out << "song {\n  format = \"luam\", version = \"0.5\",\n  title = " << luamString (title) << ",\n";
     if (song.composer.isNotEmpty())
-        out << "  composer = " << luamString (withoutLineBreaks (song.composer)) << ",\n";
+        out << "  composer = " << luamString (song.composer) << ",\n";
     if (copyright.isNotEmpty())
         out << "  copyright = " << luamString (copyright) << ",\n";
     out << "}\n\n";
@@ -207,17 +208,16 @@ juce::String writeLuam (const Song& song, const juce::StringArray& headerComment
     const bool organ = song.hasPedalNotes() || song.instrument == "organ" || song.preset.isNotEmpty()
                        || !song.organEvents.empty();
     const juce::String track = organ ? "Orgue" : "Piano";
+    // The instrument is written as the song names it, and left out when it names none, so
+    // that it reads back unchanged.
+    out << "track \"" << track << "\" { ";
+    if (song.instrument.isNotEmpty())
+        out << "instrument = " << luamString (song.instrument) << ", ";
+    out << "staves = " << (song.hasPedalNotes() ? "3" : "2");
     if (organ)
-    {
-        out << "track \"Orgue\" { instrument = \"organ\", staves = " << (song.hasPedalNotes() ? "3" : "2");
         if (const auto preset = checkedName (song.preset); preset.isNotEmpty())
             out << ", preset = " << luamString (preset);
-        out << " }\n";
-    }
-    else
-    {
-        out << "track \"Piano\" { instrument = \"piano\", staves = 2 }\n";
-    }
+    out << " }\n";
 
     const auto position = [&] (double beat) { return luamString (luamPosition (beat, barTicks, beatTicks)); };
 
@@ -245,10 +245,10 @@ juce::String writeLuam (const Song& song, const juce::StringArray& headerComment
             {
                 const double scaled =
                     std::isfinite (event.expression) ? (double) event.expression * 127.0 : 0.0;
-                const auto value =
-                    std::clamp<long long> (std::llround (std::clamp (scaled, -1.0e6, 1.0e6)), 0, 127);
-                out << "cc(" << at << ", \"Orgue\", \"expression\", " << juce::String ((juce::int64) value)
-                    << ")\n";
+                // Not rounded: the reader takes any value of 0 to 127, and a float level times 127
+                // is exact in a double, so it reads back as it was.
+                const auto value = std::clamp (scaled, 0.0, 127.0);
+                out << "cc(" << at << ", \"Orgue\", \"expression\", " << luamNumber (value) << ")\n";
             }
             else
             {
@@ -347,8 +347,9 @@ juce::String writeLuam (const Song& song, const juce::StringArray& headerComment
 
         const auto bar = s / barTicks;
         const int group = note.hand == 0 ? 0 : note.hand == 1 ? 1 : 2;
+        const int alteration = noteAlteration (note, song.keyFifths, NoteWriting::solfege);
         bars[bar][(size_t) group].push_back ({ s - bar * barTicks, l, note.pitch, finger, note.foot,
-                                               noteAlteration (note, song.keyFifths, NoteWriting::solfege) });
+                                               alteration, note.spelling == 0 && alteration != 0 });
         byPitch[note.pitch].emplace_back (s, s + l);
     }
 
@@ -413,8 +414,9 @@ juce::String writeLuam (const Song& song, const juce::StringArray& headerComment
                     out << ", ";
                 first = false;
                 out << "{" << juce::String ((juce::int64) record.offset) << ", \""
-                    << pitchName (record.pitch, record.accidental) << "\", "
-                    << juce::String ((juce::int64) record.length);
+                    << (record.spelledByNumber ? juce::String (record.pitch)
+                                               : pitchName (record.pitch, record.accidental))
+                    << "\", " << juce::String ((juce::int64) record.length);
                 if (record.finger >= 1 && record.finger <= 5)
                     out << ", finger = " << juce::String (record.finger);
                 if (record.foot >= 1 && record.foot <= 4)

@@ -3,8 +3,10 @@
 /** Writes songs as Luam 0.5 text that the Luam reader reads back.
 
     One fixed layout: header comments, the song call, tempo, metre and key at 1:1, one track
-    ("Piano", or "Orgue" for organ songs), organ events, marks, then one block per bar with at
-    most one notes statement per hand, every note an exact line { tick, "pitch", ticks }.
+    ("Piano", or "Orgue" for organ songs, naming the song's instrument when it has one), organ
+    events, marks, then one block per bar with at most one notes statement per hand, every note
+    an exact line { tick, "pitch", ticks } (a black key without a spelling by its number, "61",
+    so that it reads back without one).
     Nothing fails: what the format cannot hold (an unknown metre, a tempo out of range, notes
     before the start, names the reader would refuse ...) is changed or dropped and reported in
     the warnings, translated and counted per kind.
@@ -34,7 +36,7 @@ juce::String luamNumber (double value);
     are not finite numbers or fall before the start give 1:1:0. */
 juce::String luamPosition (double beats, int64_t barTicks, int64_t beatTicks);
 
-/** A double-quoted Luam text: tab, line feed, quote and backslash escaped, carriage returns
-    dropped, everything else as it is (UTF-8). */
+/** A double-quoted Luam text: tab, line feed, carriage return, quote and backslash escaped,
+    everything else as it is (UTF-8). */
 juce::String luamString (const juce::String& text);
 } // namespace mv

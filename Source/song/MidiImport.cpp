@@ -1,5 +1,7 @@
 #include "MidiImport.h"
 
+#include "core/CheckedUtf8.h"
+
 #include "SongLimits.h"
 #include "TrackNames.h"
 #include "i18n/Translation.h"
@@ -49,7 +51,7 @@ std::optional<MetaData> metaEvent (const juce::MidiMessage& m, int type, int nee
 juce::String metaText (const MetaData& data)
 {
     const auto* text = reinterpret_cast<const char*> (data.bytes);
-    if (juce::CharPointer_UTF8::isValidString (text, data.length))
+    if (isValidUtf8 (std::string_view (text, (size_t) data.length)))
         return juce::String::fromUTF8 (text, data.length);
 
     juce::String latin1;
@@ -239,21 +241,40 @@ bool songFromMidi (const juce::MidiFile& midi, const juce::String& name, Song& s
 
     std::vector<KeptTrack> tracks;
     size_t noteCount = 0;
+    // The note of each channel and key still waiting for its end, as an index in the track's
+    // notes. The pairing is the framework's (a note ends at the next note-off or note-on of
+    // its key and channel), done in one pass: its own pairing searches ahead from every
+    // note-on and inserts into the event array, which is quadratic on hostile files.
+    std::vector<int> sounding (16 * 128, -1);
     for (int t = 0; t < midi.getNumTracks(); ++t)
     {
-        auto sequence = *midi.getTrack (t);
-        sequence.updateMatchedPairs();
+        const auto& sequence = *midi.getTrack (t);
 
         KeptTrack track;
         track.handWord = handWordOf (sequence);
+        std::fill (sounding.begin(), sounding.end(), -1);
 
         for (const auto* holder : sequence)
         {
             const auto& m = holder->message;
-            if (!m.isNoteOn() || m.getChannel() == percussionChannel)
+            const bool on = m.isNoteOn(), off = m.isNoteOff();
+            if ((!on && !off) || m.getChannel() == percussionChannel)
                 continue;
+
+            // A note-on or note-off always has its channel and key bytes; the key is 0..127
+            // by the file's format, but a damaged byte may carry the top bit.
             const auto pitch = m.getNoteNumber();
             if (pitch < 0 || pitch > 127)
+                continue;
+            const auto beat = m.getTimeStamp() / ticksPerQuarter;
+            auto& slot = sounding[(size_t) ((m.getChannel() - 1) * 128 + pitch)];
+            if (slot >= 0)
+            {
+                auto& ended = track.notes[(size_t) slot].note;
+                ended.length = std::max (beat - ended.start, shortestNote);
+                slot = -1;
+            }
+            if (!on)
                 continue;
 
             if (++noteCount > (size_t) maxSongNotes)
@@ -265,13 +286,10 @@ bool songFromMidi (const juce::MidiFile& midi, const juce::String& name, Song& s
             ImportedNote imported;
             imported.startTicks = m.getTimeStamp();
             imported.channel = m.getChannel();
-            auto& note = imported.note;
-            note.start = m.getTimeStamp() / ticksPerQuarter;
-            const auto end = holder->noteOffObject != nullptr
-                                 ? holder->noteOffObject->message.getTimeStamp() / ticksPerQuarter
-                                 : note.start + 1.0;
-            note.length = std::max (end - note.start, shortestNote);
-            note.pitch = pitch;
+            imported.note.start = beat;
+            imported.note.length = 1.0; // until its end is found
+            imported.note.pitch = pitch;
+            slot = (int) track.notes.size();
             track.notes.push_back (imported);
         }
 
@@ -317,7 +335,7 @@ bool readMidiData (const void* data, size_t size, const juce::String& name, Song
 {
     juce::MemoryInputStream stream (data, size, false);
     juce::MidiFile midi;
-    if (!midi.readFrom (stream, true))
+    if (size > (size_t) maxMidiFileBytes || !midi.readFrom (stream, false))
     {
         error = i18n::translateWithArgs ("Impossible de lire %1", { name });
         return false;
@@ -329,7 +347,7 @@ bool readMidiFile (const juce::File& file, Song& song, juce::String& error)
 {
     juce::FileInputStream stream (file);
     juce::MidiFile midi;
-    if (!stream.openedOk() || !midi.readFrom (stream, true))
+    if (!stream.openedOk() || stream.getTotalLength() > maxMidiFileBytes || !midi.readFrom (stream, false))
     {
         error = i18n::translateWithArgs ("Impossible de lire %1", { file.getFileName() });
         return false;

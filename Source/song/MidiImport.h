@@ -15,12 +15,16 @@
 
 namespace mv
 {
+/** The largest file read (16 MiB, as for song files): the framework keeps every event of a
+    file in memory, several times its size. */
+constexpr juce::int64 maxMidiFileBytes = 16 * 1024 * 1024;
+
 /** Reads the file; "Impossible de lire %1" (the file's name) when it cannot be opened or parsed. */
 bool readMidiFile (const juce::File& file, Song& song, juce::String& error);
 
 /** The same from memory (read in place); `name` names the song and the error. */
 bool readMidiData (const void* data, size_t size, const juce::String& name, Song& song, juce::String& error);
 
-/** Converts a parsed file; on success the song is moved into `song`, else `error` says why. */
+/** Converts a parsed file (read with or without matching note-offs: notes are paired here); on success the song is moved into `song`, else `error` says why. */
 bool songFromMidi (const juce::MidiFile& midi, const juce::String& name, Song& song, juce::String& error);
 } // namespace mv

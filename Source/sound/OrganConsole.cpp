@@ -1,6 +1,7 @@
 #include "OrganConsole.h"
 
-#include "i18n/Utf8Check.h"
+#include "core/CheckedJson.h"
+#include "core/CheckedUtf8.h"
 
 #include <cmath>
 #include <cstring>
@@ -58,99 +59,10 @@ bool Console::relinkDevices (const juce::Array<juce::MidiDeviceInfo>& available)
 namespace
 {
 constexpr size_t maxJsonBytes = 1 << 20;
-constexpr int maxJsonDepth = 64;
-
-/** JUCE 7.0.5's JSON parser recurses once per nested array or object and reads numbers into
-    fixed-size integers without a check: deep nesting overflows the stack and long numbers
-    overflow signed arithmetic. This scan of well-formed text, which follows the parser's own string rules (both
-    quote characters, backslash escapes), refuses such texts before the parser sees them. */
-bool isSafeForJuceJson (const juce::String& text)
-{
-    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
-    int depth = 0;
-    juce::juce_wchar quote = 0;
-    juce::juce_wchar previous = 0, beforePrevious = 0; // outside strings
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (quote != 0)
-        {
-            if (c == '\\')
-            {
-                if (p.isEmpty())
-                    break;
-                ++p;
-            }
-            else if (c == quote)
-                quote = 0;
-            continue;
-        }
-
-        if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxJsonDepth)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-        else if (c == '-')
-        {
-            // The parser takes the first character after a minus for a digit, whatever it is.
-            if (!isDigit (*p.findEndOfWhitespace()))
-                return false;
-        }
-        else if (isDigit (c))
-        {
-            // Integer digits are gathered in 64 bits and exponent digits in 32, leading zeros
-            // adding nothing; fraction digits go to strtod, which copes with any number of them.
-            const auto isE = [] (juce::juce_wchar e) { return e == 'e' || e == 'E'; };
-            const bool exponent =
-                isE (previous) || ((previous == '+' || previous == '-') && isE (beforePrevious));
-            const bool fraction = previous == '.';
-            int significant = c != '0' ? 1 : 0;
-            while (isDigit (*p))
-                if (p.getAndAdvance() != '0' || significant > 0)
-                    ++significant;
-            if (!fraction && significant > (exponent ? 9 : 18))
-                return false;
-        }
-        beforePrevious = previous;
-        previous = c;
-    }
-    return true;
-}
-
-/** The parser turns each \\u escape into one character, so a character beyond U+FFFF, which
-    the writer escapes as a surrogate pair, comes back as two halves. Joins them again; a half
-    with no partner becomes U+FFFD. */
-juce::String joinSurrogatePairs (const juce::String& text)
-{
-    const auto isSurrogate = [] (juce::juce_wchar c) { return c >= 0xd800 && c <= 0xdfff; };
-    bool any = false;
-    for (auto p = text.getCharPointer(); !p.isEmpty() && !any;)
-        any = isSurrogate (p.getAndAdvance());
-    if (!any)
-        return text;
-
-    std::vector<juce::juce_wchar> out;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
-        auto c = p.getAndAdvance();
-        if (c >= 0xd800 && c <= 0xdbff && *p >= 0xdc00 && *p <= 0xdfff)
-            c = 0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00);
-        else if (isSurrogate (c))
-            c = 0xfffd;
-        out.push_back (c);
-    }
-    out.push_back (0);
-    return juce::String (juce::CharPointer_UTF32 (out.data()));
-}
 
 juce::String textOf (const juce::var& value)
 {
-    return value.isString() ? joinSurrogatePairs (value.toString()) : juce::String();
+    return value.isString() ? value.toString() : juce::String();
 }
 
 /** A channel written as a whole number from 0 to 16; absent means every channel. */
@@ -181,12 +93,9 @@ Console consoleFromJson (const juce::String& text)
     // Counted as bytes: JUCE's own count decodes, and reads past the end of malformed text.
     Console console;
     const auto* raw = text.toRawUTF8();
-    const auto bytes = std::strlen (raw);
-    if (bytes == 0 || bytes > maxJsonBytes || !isWellFormedUtf8 (raw, bytes) || !isSafeForJuceJson (text))
-        return console;
-
-    juce::var root;
-    if (juce::JSON::parse (text, root).failed() || !root.isArray())
+    const auto parsed = json::parse (std::string_view (raw, std::strlen (raw)), { maxJsonBytes, 64, false });
+    const auto& root = parsed.value;
+    if (!parsed.ok() || !root.isArray())
         return console;
 
     for (const auto& item : *root.getArray())
@@ -203,6 +112,14 @@ Console consoleFromJson (const juce::String& text)
         console.bindings.push_back ({ device, textOf (item.getProperty ("name", {})), *channel, *division });
     }
     return console;
+}
+
+Console consoleFromJsonBytes (std::string_view utf8)
+{
+    // A damaged setting may hold any bytes: read as UTF-8 only when they are well-formed.
+    if (!isValidUtf8 (utf8))
+        return {};
+    return consoleFromJson (stringFromUtf8 (utf8));
 }
 
 juce::String consoleToJson (const Console& console)

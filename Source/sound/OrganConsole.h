@@ -12,6 +12,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace mv::organ
@@ -51,6 +52,9 @@ struct Console
     levels, with numbers too long to read safely, or over 1 MiB) gives an empty console.
     Nothing is reported: a damaged setting only loses what cannot be read. */
 Console consoleFromJson (const juce::String& text);
+
+/** The same from the stored bytes of the setting; empty when they are not well-formed UTF-8. */
+Console consoleFromJsonBytes (std::string_view utf8);
 
 /** The setting's text: one line, one object per binding in order, with "device", "name",
     "channel" and "division" (its written name). An empty console gives the empty text. */

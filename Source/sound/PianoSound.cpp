@@ -1,5 +1,7 @@
 #include "PianoSound.h"
 
+#include "core/CheckedUtf8.h"
+
 #include "i18n/Utf8.h"
 #include "sound/InstrumentCatalogue.h"
 #include "sound/MillisecondClock.h"
@@ -174,7 +176,7 @@ bool PianoSound::isReducedBank() const
 {
     if (bankRow (requestedRow.load()) == nullptr)
         return false;
-    return isReducedBankFolder (juce::String::fromUTF8 (engines->loader->loadedFolder().c_str()));
+    return isReducedBankFolder (stringFromUtf8 (engines->loader->loadedFolder()));
 }
 
 void PianoSound::setStatusText (const juce::String& text)

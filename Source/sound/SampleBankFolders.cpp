@@ -1,9 +1,12 @@
 #include "SampleBankFolders.h"
 
+#include "core/CheckedUtf8.h"
+
 #include "InstrumentCatalogue.h"
 #include "app/ProgramFolders.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace mv
 {
@@ -12,7 +15,7 @@ juce::Array<juce::File> bankFolders()
     juce::Array<juce::File> found;
     const char* sounds = std::getenv ("MORIVANE_SOUNDS");
     if (sounds != nullptr && *sounds != 0)
-        found.add (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (sounds)));
+        found.add (juce::File::getCurrentWorkingDirectory().getChildFile (stringFromUtf8 (sounds)));
 
     found.add (folders::programDataFolder().getChildFile ("Sons").getChildFile ("piano"));
 
@@ -40,7 +43,13 @@ bool isReducedBankFolder (const juce::String& loadedFolder)
 {
     if (loadedFolder.isEmpty())
         return false;
+    // Searched as bytes: the file comes from outside and need not be well-formed UTF-8, which
+    // a juce::String must be.
     const auto file = juce::File (loadedFolder).getChildFile ("instrument.txt");
-    return file.loadFileAsString().contains ("\nreduced ");
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData (bytes))
+        return false;
+    return std::string_view ((const char*) bytes.getData(), bytes.getSize()).find ("\nreduced ")
+           != std::string_view::npos;
 }
 } // namespace mv

@@ -274,25 +274,16 @@ bool parseRegionLine (const std::string& value, SampleBank::Region& region)
     return std::isfinite (region.tune) && std::isfinite (region.gain) && std::isfinite (region.pan);
 }
 
-std::unique_ptr<SampleBank> readInstrumentFile (const std::filesystem::path& folder, std::string& error)
+bool readInstrumentText (std::istream& stream, SampleBank& bankToFill, const std::string& where,
+                         std::string& error)
 {
-    auto bank = std::make_unique<SampleBank>();
-    const auto instrumentPath = folder / "instrument.txt";
-
-    std::ifstream stream (instrumentPath, std::ios::binary);
-    std::error_code ec;
-    if (!stream || std::filesystem::is_directory (instrumentPath, ec))
-    {
-        error = "banque absente : " + pathText (instrumentPath);
-        return nullptr;
-    }
-
+    auto* bank = &bankToFill;
     std::string line;
     if (!std::getline (stream, line) || line.size() < formatTag.size()
         || line.compare (0, formatTag.size(), formatTag) != 0)
     {
-        error = "format inconnu : " + pathText (folder);
-        return nullptr;
+        error = "format inconnu : " + where;
+        return false;
     }
 
     while (std::getline (stream, line))
@@ -322,12 +313,12 @@ std::unique_ptr<SampleBank> readInstrumentFile (const std::filesystem::path& fol
             if (!parseSampleLine (value, sample, index) || !std::isfinite (sample.gain))
             {
                 error = "échantillon illisible : " + line;
-                return nullptr;
+                return false;
             }
             if (index != bank->samples.size())
             {
                 error = "échantillons non ordonnés";
-                return nullptr;
+                return false;
             }
             bank->samples.push_back (sample);
         }
@@ -337,18 +328,18 @@ std::unique_ptr<SampleBank> readInstrumentFile (const std::filesystem::path& fol
             if (!parseRegionLine (value, region))
             {
                 error = "région illisible : " + line;
-                return nullptr;
+                return false;
             }
             if (region.sample < 0 || (size_t) region.sample >= bank->samples.size())
             {
                 error = "région vers un échantillon absent";
-                return nullptr;
+                return false;
             }
             const auto& sample = bank->samples[(size_t) region.sample];
             if (region.startOffset >= sample.length)
             {
                 error = "région illisible (début hors de l'échantillon) : " + line;
-                return nullptr;
+                return false;
             }
             if (region.end > 0 && (uint64_t) region.end > sample.length)
                 region.end = (int64_t) sample.length;
@@ -357,6 +348,122 @@ std::unique_ptr<SampleBank> readInstrumentFile (const std::filesystem::path& fol
             bank->regions.push_back (std::move (region));
         }
     }
+    return true;
+}
+
+bool placeSamples (SampleBank& bank, const uint8_t* data, uint64_t size, const std::string& where,
+                   std::string& error)
+{
+    // Every sample must lie inside the file; compared in frames so that no sum can wrap.
+    const uint64_t frames = size / 4;
+    for (const auto& sample : bank.samples)
+    {
+        if (sample.offset > frames || sample.length > frames - sample.offset)
+        {
+            error = "samples.bin tronqué : " + where;
+            return false;
+        }
+    }
+
+    // The first half second of every sample is copied into memory. Samples may share frames
+    // (many lines can name one part of the file): overlapping parts are copied once, so the
+    // copy never exceeds the file, and a budget bounds it for a huge file.
+    for (auto& sample : bank.samples)
+        sample.preloadFrames = std::min ((uint64_t) (sample.rate * 0.5), sample.length);
+
+    std::vector<size_t> order (bank.samples.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort (order.begin(), order.end(),
+               [&bank] (size_t a, size_t b) { return bank.samples[a].offset < bank.samples[b].offset; });
+
+    struct Span
+    {
+        uint64_t first, end; // frames of the file
+    };
+    std::vector<Span> spans;
+    uint64_t preloadFrames = 0;
+    for (const auto s : order)
+    {
+        const auto& sample = bank.samples[s];
+        const auto end = sample.offset + sample.preloadFrames;
+        if (!spans.empty() && sample.offset <= spans.back().end)
+        {
+            if (end > spans.back().end)
+            {
+                preloadFrames += end - spans.back().end;
+                spans.back().end = end;
+            }
+        }
+        else
+        {
+            spans.push_back ({ sample.offset, end });
+            preloadFrames += end - sample.offset;
+        }
+    }
+
+    if (preloadFrames > maxPreloadBytes / 4)
+    {
+        error = "préchargement trop gros (" + std::to_string (maxPreloadBytes / (1024 * 1024))
+                + " Mo au plus) : " + where;
+        return false;
+    }
+
+    bank.preload.assign ((size_t) (2 * preloadFrames), 0);
+    bank.preloadStarts.assign (bank.samples.size(), 0);
+    uint64_t next = 0; // values into preload
+    size_t span = 0;
+    std::vector<uint64_t> spanStarts (spans.size());
+    for (size_t i = 0; i < spans.size(); ++i)
+    {
+        spanStarts[i] = next;
+        const uint8_t* p = data + 4 * spans[i].first;
+        for (uint64_t value = 0; value < 2 * (spans[i].end - spans[i].first); ++value, p += 2)
+            bank.preload[(size_t) (next + value)] = (int16_t) (uint16_t) (p[0] | (p[1] << 8));
+        next += 2 * (spans[i].end - spans[i].first);
+    }
+    for (const auto s : order)
+    {
+        const auto& sample = bank.samples[s];
+        while (span + 1 < spans.size() && spans[span + 1].first <= sample.offset)
+            ++span;
+        bank.preloadStarts[s] = spanStarts[span] + 2 * (sample.offset - spans[span].first);
+    }
+
+    for (size_t i = 0; i < bank.regions.size(); ++i)
+    {
+        const auto& region = bank.regions[i];
+        const auto index = (int32_t) i;
+        if (region.trigger == SampleBank::pedalDownTrigger)
+            bank.pedalDownRegions.push_back (index);
+        else if (region.trigger == SampleBank::pedalUpTrigger)
+            bank.pedalUpRegions.push_back (index);
+        else
+            for (int key = std::max (region.lowKey, 0); key <= std::min (region.highKey, 127); ++key)
+                (region.trigger == SampleBank::releaseTrigger ? bank.releaseRegions
+                                                              : bank.attackRegions)[(size_t) key]
+                    .push_back (index);
+    }
+
+    bank.levelGain = (float) (0.06 / std::max (bank.referenceLevel(), 1e-6));
+    return true;
+}
+
+std::unique_ptr<SampleBank> readInstrumentFile (const std::filesystem::path& folder, std::string& error)
+{
+    auto bank = std::make_unique<SampleBank>();
+    const auto instrumentPath = folder / "instrument.txt";
+
+    std::ifstream stream (instrumentPath, std::ios::binary);
+    std::error_code ec;
+    if (!stream || std::filesystem::is_directory (instrumentPath, ec))
+    {
+        error = "banque absente : " + pathText (instrumentPath);
+        return nullptr;
+    }
+
+    if (!readInstrumentText (stream, *bank, pathText (folder), error))
+        return nullptr;
 
     if (!mapFile (bank->mapping, folder / "samples.bin"))
     {
@@ -364,51 +471,9 @@ std::unique_ptr<SampleBank> readInstrumentFile (const std::filesystem::path& fol
         return nullptr;
     }
 
-    // Every sample must lie inside the file; compared in frames so that no sum can wrap.
-    const uint64_t frames = (uint64_t) bank->mapping.size / 4;
-    for (const auto& sample : bank->samples)
-    {
-        if (sample.offset > frames || sample.length > frames - sample.offset)
-        {
-            error = "samples.bin tronqué : " + pathText (folder);
-            return nullptr;
-        }
-    }
+    if (!placeSamples (*bank, bank->mapping.data, (uint64_t) bank->mapping.size, pathText (folder), error))
+        return nullptr;
 
-    uint64_t preloadValues = 0;
-    for (auto& sample : bank->samples)
-    {
-        sample.preloadFrames = std::min ((uint64_t) (sample.rate * 0.5), sample.length);
-        preloadValues += 2 * sample.preloadFrames;
-    }
-    bank->preload.assign ((size_t) preloadValues, 0);
-    bank->preloadStarts.reserve (bank->samples.size());
-    uint64_t next = 0;
-    for (const auto& sample : bank->samples)
-    {
-        bank->preloadStarts.push_back (next);
-        const uint8_t* p = bank->mapping.data + 4 * sample.offset;
-        for (uint64_t value = 0; value < 2 * sample.preloadFrames; ++value, p += 2)
-            bank->preload[(size_t) (next + value)] = (int16_t) (uint16_t) (p[0] | (p[1] << 8));
-        next += 2 * sample.preloadFrames;
-    }
-
-    for (size_t i = 0; i < bank->regions.size(); ++i)
-    {
-        const auto& region = bank->regions[i];
-        const auto index = (int32_t) i;
-        if (region.trigger == SampleBank::pedalDownTrigger)
-            bank->pedalDownRegions.push_back (index);
-        else if (region.trigger == SampleBank::pedalUpTrigger)
-            bank->pedalUpRegions.push_back (index);
-        else
-            for (int key = std::max (region.lowKey, 0); key <= std::min (region.highKey, 127); ++key)
-                (region.trigger == SampleBank::releaseTrigger ? bank->releaseRegions
-                                                              : bank->attackRegions)[(size_t) key]
-                    .push_back (index);
-    }
-
-    bank->levelGain = (float) (0.06 / std::max (bank->referenceLevel(), 1e-6));
     bank->startPrefetch();
     return bank;
 }

@@ -10,6 +10,7 @@
 #include "SampleBank.h"
 
 #include <filesystem>
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,20 @@ namespace mv
 /** The bank in folder, or nullptr with error set to the (French) message of the first failure.
     A std::exception of the standard library (a failed allocation) may escape. */
 std::unique_ptr<SampleBank> readInstrumentFile (const std::filesystem::path& folder, std::string& error);
+
+/** The most memory the copies of the samples' first half seconds may take (512 MiB). */
+constexpr uint64_t maxPreloadBytes = 512ull * 1024 * 1024;
+
+/** The lines of "instrument.txt" after its format line into bank (samples, regions, names);
+    false with error set at the first failure. `where` names the bank in messages. */
+bool readInstrumentText (std::istream& stream, SampleBank& bank, const std::string& where,
+                         std::string& error);
+
+/** Checks that every sample lies inside the size bytes of samples.bin, copies their first
+    half seconds (parts shared by several samples once, within maxPreloadBytes) and files the
+    regions by key. The bytes are copied, not kept. */
+bool placeSamples (SampleBank& bank, const uint8_t* data, uint64_t size, const std::string& where,
+                   std::string& error);
 
 /** Reads the opcodes of a region line's value into region (which holds the defaults), then
     clamps its ranges; false when a number cannot be read or is not finite. */

@@ -16,6 +16,8 @@ juce::String frameText (const char* members)
     return utf8 (R"({ "format": "ktr-impro", "version": 1, )") + utf8 (members) + " }";
 }
 
+juce::String frameText (const juce::String& members) { return frameText (members.toRawUTF8()); }
+
 constexpr const char* free4 = R"("free": { "hand": "right" })";
 
 struct BrokenCase
@@ -77,6 +79,13 @@ INSTANTIATE_TEST_SUITE_P (
         BrokenCase{ "otherFormat", R"({ "format": "luam", "version": 1 })", formatMsg },
         BrokenCase{ "formatNotText", R"({ "format": 1, "version": 1 })", formatMsg },
         BrokenCase{ "nestedTooDeep", deeplyNested(), formatMsg },
+        // A single-quoted string used to hide the nesting from the depth check.
+        BrokenCase{ "nestedAfterSingleQuote",
+                    R"({"format":"ktr-impro","version":1,"bars":2,"free":{},"x":['"', )"
+                        + juce::String::repeatedString ("[", 100000),
+                    formatMsg },
+        BrokenCase{ "integerPast64Bits", R"({"m":78368488883648488888)", formatMsg },
+        BrokenCase{ "exponentPastDouble", R"({"x":1e11111111111)", formatMsg },
         BrokenCase{ "noVersion", R"({ "format": "ktr-impro", "bars": 2 })", versionMsg },
         BrokenCase{ "version2", R"({ "format": "ktr-impro", "version": 2 })", versionMsg },
         BrokenCase{ "noBars", frameText (free4), barsMsg },
@@ -329,6 +338,78 @@ TEST (ImproFrameReader, Files)
     EXPECT_FALSE (readImproFrameFile (big, frame, error));
     EXPECT_EQ (error, "cadre d'improvisation : fichier trop gros (16 Mo au plus)");
     EXPECT_EQ (frame.bars, 3);
+}
+
+TEST (ImproFrameReader, IllFormedUtf8IsRefused)
+{
+    ImproFrame frame;
+    juce::String error;
+    EXPECT_FALSE (readImproFrameBytes ("{\"format\":\"ktr-impro\",\"title\":\"\xFB[i", frame, error));
+    EXPECT_EQ (error, utf8 (formatMsg));
+}
+
+TEST (ImproFrameReader, LongTextsAreReadInLinearTime)
+{
+    // Each of these took minutes when every dash, rule name or beat was checked against all
+    // the others.
+    // Built as std::string: appending to a juce::String in a loop is itself quadratic.
+    const juce::String dashes = juce::String::repeatedString ("-", 200000);
+    std::string ruleList;
+    for (int i = 0; i < 200000; ++i)
+        ruleList += (i == 0 ? "\"r" : ", \"r") + std::to_string (i) + "\"";
+    const auto rules = juce::String (ruleList);
+    std::string beatList;
+    for (int i = 1; i <= 80000; ++i)
+        beatList += std::to_string (i) + " ";
+    const auto beats = juce::String (beatList);
+    const juce::String sharps = "C" + juce::String::repeatedString ("#", 200000) + "4-C6";
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool readable;
+    };
+    const Case cases[] = {
+        { "range of dashes", frameText (R"("bars": 2, "free": { "range": ")" + dashes + "\" }"), false },
+        { "range of sharps", frameText (R"("bars": 2, "free": { "range": ")" + sharps + "\" }"), false },
+        { "distinct rule names", frameText (R"("bars": 2, "free": { "rules": [)" + rules + "] }"), true },
+        { "chord on every beat",
+          frameText (R"("bars": 1, "meter": "80000/4", "chords": [ { "bar": 1, "notes": ["C"] } ],
+                     "free": { "rules": [ "chordOnBeat )"
+                     + beats + "\" ] }"),
+          true },
+        { "long rhythm word",
+          frameText (R"("bars": 2, "free": { "rhythm": "/4)" + juce::String::repeatedString (".", 200000)
+                     + "\" }"),
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        ImproFrame frame;
+        juce::String error;
+        EXPECT_EQ (readImproFrame (c.text, frame, error), c.readable) << c.name << ": " << error;
+        // Well under a second alone; the quadratic reading took minutes. The margin is for a
+        // loaded machine and the sanitizers.
+        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (30)) << c.name;
+    }
+}
+
+TEST (ImproFrameReader, RangesWithNegativeOctaves)
+{
+    const std::pair<const char*, std::pair<int, int>> ranges[] = { { "C4-C6", { 60, 84 } },
+                                                                   { "C-1-G9", { 0, 127 } },
+                                                                   { "C-1 - C-1", { 0, 0 } },
+                                                                   { "Bb3 -D#5", { 58, 75 } } };
+    for (const auto& [text, expected] : ranges)
+    {
+        const auto frame =
+            readOk (frameText (R"("bars": 2, "free": { "range": ")" + juce::String (text) + "\" }"));
+        EXPECT_EQ (frame.lowest, expected.first) << text;
+        EXPECT_EQ (frame.highest, expected.second) << text;
+    }
 }
 
 TEST (ImproFrameReader, OversizedFrameIsRefusedQuickly)

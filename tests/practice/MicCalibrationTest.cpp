@@ -51,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P (
                        ParseCase{ "TwelveKeys", "v1 -70 -50 36 47 440 0", true },
                        ParseCase{ "NegativeLowest", "v1 -70 -50 -1 108 440 0", false },
                        ParseCase{ "HighestAbove127", "v1 -70 -50 21 128 440 0", false },
+                       // The lowest key plus eleven used to overflow and wrap below the highest.
+                       ParseCase{ "LowestKeyAtIntMax", "v1 5 5 2147483647 4 9 5", false },
+                       ParseCase{ "LowestAbove127", "v1 -70 -50 2147483647 108 440 0", false },
                        ParseCase{ "A4TooLow", "v1 -70 -50 21 108 399.9 0", false },
                        ParseCase{ "A4AtTop", "v1 -70 -50 21 108 480 0", true },
                        ParseCase{ "A4TooHigh", "v1 -70 -50 21 108 480.1 0", false },

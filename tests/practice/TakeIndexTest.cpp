@@ -137,11 +137,62 @@ TEST_F (TakeIndexFiles, DamagedEntriesAreSkipped)
     EXPECT_EQ (namesRead(), (std::vector<juce::String>{ "c.luam=5", "e.luam=0" }));
 }
 
+TEST (TakeDates, ReadInRangeAndWrittenBackToTheMillisecond)
+{
+    const juce::Time epoch (0);
+    struct Case
+    {
+        const char* text;
+        juce::int64 millis; // since 1970 in UTC; -1: none
+    };
+    const Case cases[] = {
+        { "2026-03-01T17:05:09.000+01:00", 1772381109000 },
+        { "20260301T160509,500Z", 1772381109500 },
+        { "20260301T160509,5Z", -1 },
+        { "19690101", -31536000000 },
+        { "1969-12-31T23:59:59.500Z", -500 },
+        { "1969-07-20T20:17:40.123-05:30", -14163139877 },
+        { "2024-02-29", 1709164800000 },
+        { "0001-01-02T00:00:00Z", -62135510400000 },
+        { "2023-02-29", -1 },
+        { "2026-13-01", -1 },
+        { "2026-00-10", -1 },
+        { "2026-01-01T24:00:00Z", -1 },
+        { "2026-01-01T23:60:00Z", -1 },
+        { "2026-01-01T00:00:00+15:00", -1 },
+        { "2026-01-01T00:00:00Zjunk", -1 },
+        { "2026-1-1", -1 },
+        { "9999-12-31T23:59:59Z", -1 },
+        { "0001-01-01T00:00:00Z", -1 },
+        { "", -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto date = readTakeDate (c.text);
+        if (c.millis == -1)
+        {
+            EXPECT_FALSE (date.has_value()) << c.text;
+            continue;
+        }
+        ASSERT_TRUE (date.has_value()) << c.text;
+        EXPECT_EQ (date->toMilliseconds(), c.millis) << c.text;
+        // Written in local time and read back to the same millisecond, before 1970 as after.
+        const auto back = readTakeDate (takeDateText (*date));
+        ASSERT_TRUE (back.has_value()) << takeDateText (*date);
+        EXPECT_EQ (back->toMilliseconds(), c.millis) << takeDateText (*date);
+    }
+    EXPECT_NE (readTakeDate ("1970-01-01T00:00:00Z"), std::nullopt);
+    EXPECT_EQ (readTakeDate ("1970-01-01T00:00:00Z")->toMilliseconds(), epoch.toMilliseconds());
+}
+
 TEST_F (TakeIndexFiles, UnusableIndexGivesNoEntries)
 {
     takeFile ("a.luam");
+    const auto deep = R"({ "takes": [ { "file": "a.luam" }, )" + std::string (100000, '[');
     for (auto* text :
-         { "", "not json", "[1, 2]", R"({ "takes": { "file": "a.luam" } })", R"({ "takes": "a.luam" })" })
+         { "", "not json", "[1, 2]", R"({ "takes": { "file": "a.luam" } })", R"({ "takes": "a.luam" })",
+           R"({ "takes": [ { "file": "a.luam", "score": 78368488883648488888 } ] })", deep.c_str() })
     {
         writeIndex (text);
         EXPECT_TRUE (readTakeIndex (folder).empty()) << text;

@@ -56,7 +56,7 @@ TEST (LuamWriter, WritesTheFixedLayout)
         "tempo(\"1:1\", 90)\n"
         "time_signature(\"1:1\", \"4/4\")\n"
         "\n"
-        "track \"Piano\" { instrument = \"piano\", staves = 2 }\n"
+        "track \"Piano\" { staves = 2 }\n"
         "\n"
         "-- Mesure 1\n"
         "notes(\"1:1\", \"Piano\", { {0, \"C4\", 6720, finger = 1} }, { hand = \"right\" })\n";
@@ -80,7 +80,7 @@ TEST (LuamWriter, NumbersPositionsAndTexts)
     EXPECT_EQ (luamPosition (1.0 / 13440.0, 26880, 6720), "1:1:1") << "half a tick rounds away from zero";
 
     EXPECT_EQ (luamString (juce::String::fromUTF8 ("a\tb\r\nc \"q\" \\ é")),
-               juce::String::fromUTF8 ("\"a\\tb\\nc \\\"q\\\" \\\\ é\""));
+               juce::String::fromUTF8 ("\"a\\tb\\r\\nc \\\"q\\\" \\\\ é\""));
 }
 
 struct WarningCase
@@ -102,7 +102,7 @@ TEST (LuamWriter, ChangesAndWarnings)
         { "composer and copyright",
           [] (Song& s) { s.composer = "X\r\nY"; },
           {},
-          { "  composer = \"X  Y\"," } },
+          { "  composer = \"X\\r\\nY\"," } },
         { "tempo 0.5",
           [] (Song& s) { s.tempo = 0.5; },
           { "tempo 0.5 hors de 1 à 999 : écrit 1" },
@@ -129,7 +129,7 @@ TEST (LuamWriter, ChangesAndWarnings)
         { "pedal notes",
           [] (Song& s) { s.notes.push_back (note (0, 1, 36, 2)); },
           {},
-          { "track \"Orgue\" { instrument = \"organ\", staves = 3 }",
+          { "track \"Orgue\" { staves = 3 }",
             "notes(\"1:1\", \"Orgue\", { {0, \"C2\", 6720} }, { hand = \"pedal\" })" } },
         { "organ events",
           [] (Song& s)
@@ -147,10 +147,10 @@ TEST (LuamWriter, ChangesAndWarnings)
               s.organEvents = { preset, manuals, expression };
           },
           {},
-          { "track \"Orgue\" { instrument = \"organ\", staves = 2, preset = \"plein-jeu\" }",
+          { "track \"Orgue\" { staves = 2, preset = \"plein-jeu\" }",
             "preset(\"2:1:0\", \"Orgue\", \"tutti\", { manual = \"recit\" })",
             "manuals(\"1:1:0\", \"Orgue\", { right = \"go\", pedal = \"ped\" })",
-            "cc(\"1:1:0\", \"Orgue\", \"expression\", 64)" } },
+            "cc(\"1:1:0\", \"Orgue\", \"expression\", 63.5)" } },
         { "names the reader refuses",
           [] (Song& s)
           {
@@ -161,8 +161,7 @@ TEST (LuamWriter, ChangesAndWarnings)
               s.organEvents = { preset };
           },
           { "2 noms de jeux ou de claviers omis : lettres, chiffres et - seulement" },
-          { "track \"Orgue\" { instrument = \"organ\", staves = 2 }",
-            "preset(\"1:1:0\", \"Orgue\", \"tutti\")" } },
+          { "track \"Orgue\" { staves = 2 }", "preset(\"1:1:0\", \"Orgue\", \"tutti\")" } },
         { "marks",
           [] (Song& s) {
               s.marks = {
@@ -209,7 +208,7 @@ TEST (LuamWriter, ChangesAndWarnings)
               s.notes[2].spelling = -1;
           },
           {},
-          { "notes(\"1:1\", \"Piano\", { {0, \"C#4\", 6720}, {6720, \"Db4\", 6720}, {13440, \"Cb4\", 6720}, "
+          { "notes(\"1:1\", \"Piano\", { {0, \"61\", 6720}, {6720, \"Db4\", 6720}, {13440, \"Cb4\", 6720}, "
             "{20160, \"A0\", 6720} }, { hand = \"right\" })" } },
     };
 
@@ -315,6 +314,32 @@ TEST (LuamWriter, RoundTripsKeepTheSong)
     expectSameSong (organ, back, "organ");
     EXPECT_EQ (back.preset, "tutti");
     EXPECT_EQ (back.organEvents.size(), 1u);
+}
+
+TEST (LuamWriter, WhatTheReaderGaveComesBackWithoutWarnings)
+{
+    // Each of these once changed on the way back with nothing said.
+    auto song = oneNoteSong();
+    song.title = "Titre\r\nsur deux lignes";
+    song.composer = "Compositeur\rX";
+    song.marks = { { 0, "Refrain\nbis", 1 }, { 1, "Co\rda", 1 } };
+    song.notes.push_back (note (1, 1, 61)); // no spelling
+    song.instrument = {};                   // the track names none
+    OrganEvent expression;
+    expression.kind = OrganEvent::expressionChange;
+    expression.expression = (float) (63.5 / 127.0);
+    song.organEvents = { expression };
+
+    for (const juce::String instrument : { "", "organ", "harpsichord" })
+    {
+        song.instrument = instrument;
+        juce::StringArray warnings;
+        const auto back = readBack (writeLuam (song, {}, {}, &warnings));
+        EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("; ");
+        expectSameSong (song, back, "instrument " + instrument);
+        EXPECT_EQ (back.instrument, instrument);
+        EXPECT_EQ (back.organEvents, song.organEvents);
+    }
 }
 
 class LuamSave : public ::testing::Test

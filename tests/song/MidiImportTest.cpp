@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
+#include <tuple>
 
 using namespace mv;
 
@@ -368,4 +371,104 @@ TEST_F (MidiImport, ReadsAFileByItsName)
     EXPECT_FALSE (readMidiFile (folder.getChildFile ("absent.mid"), song, error));
     EXPECT_EQ (error, "Impossible de lire absent.mid");
     folder.deleteRecursively();
+}
+
+namespace
+{
+/** A one-track file written byte by byte: its events, each after a delay of 0. */
+juce::MemoryBlock rawFile (const std::string& events)
+{
+    const auto track = events + std::string ("\x00\xff\x2f\x00", 4);
+    std::string bytes ("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0", 14);
+    bytes += "MTrk";
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += (char) ((track.size() >> shift) & 0xff);
+    bytes += track;
+    return { bytes.data(), bytes.size() };
+}
+} // namespace
+
+TEST_F (MidiImport, HostileFilesAreReadInLinearTime)
+{
+    // Pairing notes used to search ahead from every note-on and insert into the event array.
+    std::string pairs, drums;
+    for (int i = 0; i < 200000; ++i)
+        pairs += std::string ("\x00\x90\x3c\x40\x00\x80\x3c\x00", 8);
+    for (int i = 0; i < 1000000; ++i)
+        drums += std::string ("\x00\x99\x24\x40", 4);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "200,000 note pairs at time 0", rawFile (pairs), "Partition trop longue (plus de 100 000 notes)." },
+        { "1,000,000 drum note-ons", rawFile (drums), "Aucune note dans ce fichier MIDI." },
+    };
+    for (const auto& c : cases)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        const auto r = import (c.bytes);
+        EXPECT_FALSE (r.ok) << c.name;
+        EXPECT_EQ (r.error, utf8 (c.error)) << c.name;
+        // A few seconds under the sanitizers; the quadratic pairing took one to several
+        // minutes. The margin is for a loaded machine.
+        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (40)) << c.name;
+    }
+}
+
+TEST_F (MidiImport, NotesEndAsTheFrameworksPairingSays)
+{
+    // Random note-ons, note-offs and velocity-0 note-ons on few keys and channels: every note
+    // ends where juce::MidiMessageSequence::updateMatchedPairs says.
+    std::mt19937 random (7);
+    juce::MidiMessageSequence events;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const int channel = 1 + (int) (random() % 3), key = 60 + (int) (random() % 3);
+        const double tick = (double) (random() % 4000);
+        switch (random() % 3)
+        {
+            case 0:
+                events.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) 90), tick);
+                break;
+            case 1:
+                events.addEvent (juce::MidiMessage::noteOff (channel, key), tick);
+                break;
+            default:
+                events.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) 0), tick);
+                break;
+        }
+    }
+    Track track;
+    track.events = events;
+    const auto bytes = fileBytes ({ track });
+
+    juce::MidiFile paired;
+    juce::MemoryInputStream stream (bytes, false);
+    ASSERT_TRUE (paired.readFrom (stream, true));
+    std::vector<std::tuple<double, int, double>> expected; // start, pitch, length in beats
+    for (const auto* holder : *paired.getTrack (0))
+    {
+        if (!holder->message.isNoteOn())
+            continue;
+        const double start = holder->message.getTimeStamp() / ppq;
+        const double end = holder->noteOffObject != nullptr
+                               ? holder->noteOffObject->message.getTimeStamp() / ppq
+                               : start + 1.0;
+        expected.emplace_back (start, holder->message.getNoteNumber(), std::max (end - start, 0.125));
+    }
+
+    const auto r = import (bytes);
+    ASSERT_TRUE (r.ok) << r.error;
+    std::vector<std::tuple<double, int, double>> got;
+    const double shift =
+        std::get<0> (*std::min_element (expected.begin(), expected.end())) - r.song.notes.front().start;
+    for (const auto& n : r.song.notes)
+        got.emplace_back (n.start + shift, n.pitch, n.length);
+    std::sort (expected.begin(), expected.end());
+    std::sort (got.begin(), got.end());
+    EXPECT_EQ (got, expected);
 }

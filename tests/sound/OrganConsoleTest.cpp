@@ -115,6 +115,13 @@ TEST (OrganConsole, HostileTextsGiveAnEmptyConsole)
             << c.text.substring (0, 80);
 }
 
+TEST (OrganConsole, StoredBytesMustBeWellFormedUtf8)
+{
+    EXPECT_TRUE (mv::organ::consoleFromJsonBytes ("\xFB\x5B\x69").bindings.empty());
+    EXPECT_TRUE (mv::organ::consoleFromJsonBytes ("[{\"device\":\"\xC3\",\"division\":\"pedal\"}]").bindings.empty());
+    EXPECT_EQ (mv::organ::consoleFromJsonBytes ("[{\"device\":\"\xC3\xA9\",\"division\":\"pedal\"}]").bindings.size(), 1u);
+}
+
 TEST (OrganConsole, FormerPedalInputAndDivisionNames)
 {
     EXPECT_TRUE (mv::organ::legacyConsole ("", "Keys").bindings.empty());

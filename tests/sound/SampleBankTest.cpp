@@ -290,6 +290,52 @@ TEST (SampleBank, FramesComeFromThePreloadThenTheMapping)
     }
 }
 
+TEST (SampleBank, SharedFramesArePreloadedOnce)
+{
+    test::TemporaryFolder temporary;
+    // 1 MB of samples.bin; every line names the same 5 seconds of it (or part of them), which
+    // used to preload half a second per line: 1,000 lines took 1.15 GB, 20,000 over 18 GB.
+    const auto bytes =
+        test::framesBytes (250000, [] (size_t i) { return std::pair ((int16_t) i, (int16_t) - (int) i); });
+    for (const int lines : { 1000, 20000 })
+    {
+        std::string text = tag;
+        for (int i = 0; i < lines; ++i)
+            text += "sample " + std::to_string (i) + " " + std::to_string (i % 7) + " 240000 48000\n";
+        text += "region s=3 key=60\n";
+        const auto folder = test::writeBank (temporary.path() / std::to_string (lines), text, &bytes);
+
+        std::string error;
+        const auto bank = readInstrumentFile (folder, error);
+        ASSERT_NE (bank, nullptr) << error;
+        // Frames 0 to 24,006, once.
+        EXPECT_EQ (bank->preload.size(), 2u * 24006u) << lines;
+        for (const size_t s : { (size_t) 0, (size_t) 3, (size_t) lines - 1 })
+            for (const uint64_t k : { 0u, 23999u, 24000u })
+            {
+                float l = 0, r = 0;
+                bank->readFrame (s, k, l, r);
+                const auto frame = (int) (s % 7 + k);
+                EXPECT_EQ (l, (float) (int16_t) frame) << lines << " " << s << " " << k;
+                EXPECT_EQ (r, (float) (int16_t) -frame) << lines << " " << s << " " << k;
+            }
+    }
+}
+
+TEST (SampleBank, PreloadBeyondTheBudgetIsRefused)
+{
+    test::TemporaryFolder temporary;
+    // A sparse 600 MB samples.bin, one sample over all of it at a rate whose half second is
+    // longer than the sample: its copy would take 600 MB.
+    const auto folder = temporary.path() / "big";
+    test::writeBank (folder, tag + "sample 0 0 150000000 400000000\nregion s=0\n", 16);
+    std::filesystem::resize_file (folder / "samples.bin", 600000000);
+
+    std::string error;
+    EXPECT_EQ (readInstrumentFile (folder, error), nullptr);
+    EXPECT_EQ (error, "préchargement trop gros (512 Mo au plus) : " + folder.string());
+}
+
 TEST (SampleBank, LevelGainBringsTheReferenceNoteToTheCommonLevel)
 {
     test::TemporaryFolder temporary;
