@@ -171,8 +171,7 @@ TEST (MuseScoreReader, BothTimingModelsReadTheSameMusic)
 
     for (const auto* text : { sameMusicVoices, sameMusicTicks })
     {
-        SCOPED_TRACE (
-            juce::String (text).fromFirstOccurrenceOf ("version=\"", false, false).substring (0, 4));
+        SCOPED_TRACE (utf8 (text).fromFirstOccurrenceOf ("version=\"", false, false).substring (0, 4));
         const auto reading = readText (utf8 (text));
         ASSERT_TRUE (reading.ok) << reading.error;
         const auto& song = reading.song;
