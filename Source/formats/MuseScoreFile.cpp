@@ -21,7 +21,7 @@ int findScoreEntry (juce::ZipFile& archive)
 {
     std::map<juce::String, int> entries; // lower-cased name -> first entry of that name
     for (int i = 0; i < archive.getNumEntries(); ++i)
-        entries.emplace (archive.getEntry (i)->filename.replaceCharacter ('\\', '/').toLowerCase(), i);
+        entries.emplace (archiveEntryName (*archive.getEntry (i)).toLowerCase(), i);
 
     const auto entryNamed = [&entries] (const juce::String& name)
     {
@@ -48,7 +48,7 @@ int findScoreEntry (juce::ZipFile& archive)
 
     for (int i = 0; i < archive.getNumEntries(); ++i)
     {
-        const auto name = archive.getEntry (i)->filename.replaceCharacter ('\\', '/');
+        const auto name = archiveEntryName (*archive.getEntry (i));
         if (!name.startsWithIgnoreCase ("META-INF/") && name.endsWithIgnoreCase (".mscx"))
             return i;
     }

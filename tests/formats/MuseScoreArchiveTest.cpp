@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace mv;
 using namespace mv::score;
 using namespace museScoreTest;
@@ -136,6 +138,25 @@ TEST (MuseScoreArchive, DamagedArchivesAndEntriesGiveMessages)
     EXPECT_FALSE (notXml.ok);
     EXPECT_TRUE (notXml.error.startsWith ("XML illisible : ")) << notXml.error;
     EXPECT_EQ (notXml.song.title, "avant");
+
+    // Stored names ending in a cut UTF-8 sequence do not hide the score (of every length, so
+    // that one of them ends right at the end of its memory).
+    for (int length = 1; length <= 24; ++length)
+    {
+        SCOPED_TRACE (length);
+        const auto marker = std::string (length, 'n') + "XY";
+        auto badName = zipOf ({ { juce::String (marker), "texte" }, { "a.mscx", titled ("A") } });
+        auto* bytes = static_cast<char*> (badName.getData());
+        for (size_t i = 0; i + marker.size() <= badName.getSize(); ++i)
+            if (std::string_view (bytes + i, marker.size()) == marker)
+            {
+                bytes[i + marker.size() - 2] = '\xe6';
+                bytes[i + marker.size() - 1] = '\xb5';
+            }
+        const auto cutName = readArchive (badName);
+        EXPECT_TRUE (cutName.ok) << cutName.error;
+        EXPECT_EQ (cutName.song.title, "A");
+    }
 
     // A cut archive: the entry's data ends early.
     auto cut =
