@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace mv::score
@@ -540,16 +541,39 @@ void readParts (MuseScoreReader& reader, const juce::XmlElement& scoreElement)
         fail (tr ("Partition MuseScore sans partie."));
 }
 
-/** Step 8 of the root: each volta's numbers on the measures it covers, within the part. */
+/** Step 8 of the root: each volta's numbers on the measures it covers, within the part.
+    Ending numbers lie in 1..99, so the spans are counted per number where they open and close
+    and the measures are walked once: any number of spans over the whole piece costs one pass. */
 void spreadVoltas (MuseScoreReader& reader)
 {
+    constexpr size_t numbers = 100;
     for (size_t p = 0; p < reader.voltas.size(); ++p)
     {
         auto& measures = reader.score.parts[p].measures;
+        if (reader.voltas[p].empty() || measures.empty())
+            continue;
+
+        std::vector<std::array<int32_t, numbers>> change (measures.size() + 1,
+                                                          std::array<int32_t, numbers>{});
         for (const auto& span : reader.voltas[p])
-            for (uint64_t i = span.firstMeasure;
-                 i < measures.size() && i - span.firstMeasure < span.measureCount; ++i)
-                measures[i].endings.insert (span.endings.begin(), span.endings.end());
+        {
+            if (span.firstMeasure >= measures.size())
+                continue;
+            const auto end = span.firstMeasure
+                             + std::min<uint64_t> (span.measureCount, measures.size() - span.firstMeasure);
+            for (const auto number : span.endings)
+                if (number > 0 && (size_t) number < numbers)
+                {
+                    ++change[span.firstMeasure][(size_t) number];
+                    --change[end][(size_t) number];
+                }
+        }
+
+        std::array<int32_t, numbers> open{};
+        for (size_t i = 0; i < measures.size(); ++i)
+            for (size_t number = 1; number < numbers; ++number)
+                if ((open[number] += change[i][number]) > 0)
+                    measures[i].endings.insert ((int32_t) number);
     }
 }
 

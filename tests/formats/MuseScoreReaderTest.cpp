@@ -567,6 +567,13 @@ TEST (MuseScoreReader, HostileDocumentsEndInAMessageOrASong)
         deep << "</a>";
     deep << "</museScore>";
 
+    juce::String longVoltas;
+    for (int i = 0; i < 2000; ++i)
+        longVoltas << measure (
+            "<Spanner type=\"Volta\"><Volta><endings>1, 2</endings></Volta><next><location>"
+            "<measures>999999999</measures></location></next></Spanner>"
+            + chord (60));
+
     const auto tooLong = songTooLongMessage();
     struct Row
     {
@@ -614,6 +621,7 @@ TEST (MuseScoreReader, HostileDocumentsEndInAMessageOrASong)
           onePiano (measure ("<location><fractions>999999999/1</fractions></location>" + chord (60))),
           tooLong },
         { "len 999999999/1", onePiano (measure (chord (60), " len=\"999999999/1\"")), tooLong },
+        { "two thousand voltas to the end of the piece", onePiano (longVoltas), {} },
         { "staff identifier 999999999",
           document ("3.02", "<Part><Staff id=\"999999999\"/><Staff/><trackName>Piano</trackName></Part>"
                                 + staff (999999999, measure (chord (60, "whole")))),
