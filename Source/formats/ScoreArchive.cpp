@@ -4,6 +4,8 @@
 #include "ScoreFile.h"
 #include "i18n/Translation.h"
 
+#include <cstring>
+
 namespace mv::score
 {
 namespace
@@ -27,7 +29,7 @@ juce::String readEntryText (juce::ZipFile& archive, int index, const EntryMessag
 
     std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
     if (in == nullptr)
-        fail (i18n::translateWithArgs (messages.noStream, { entry->filename }));
+        fail (i18n::translateWithArgs (messages.noStream, { archiveEntryName (*entry) }));
 
     // The declared size may lie: never take more than the limit from the stream.
     juce::MemoryOutputStream out;
@@ -35,6 +37,13 @@ juce::String readEntryText (juce::ZipFile& archive, int index, const EntryMessag
     return decodeScoreText (out.getData(), out.getDataSize());
 }
 } // namespace
+
+juce::String archiveEntryName (const juce::ZipFile::ZipEntry& entry)
+{
+    // Only the bytes up to the terminator are looked at, never decoded by the framework.
+    const auto* raw = entry.filename.toRawUTF8();
+    return decodeScoreText (raw, std::strlen (raw)).replaceCharacter ('\\', '/');
+}
 
 juce::String readZipEntryText (juce::ZipFile& archive, int index)
 {

@@ -21,4 +21,9 @@ juce::String readZipEntryText (juce::ZipFile& archive, int index);
 /** The same with "Archive MuseScore illisible ou trop grosse." (missing or too large) and
     "Archive MuseScore illisible : %1" (stream). */
 juce::String readMuseScoreEntryText (juce::ZipFile& archive, int index);
+
+/** The entry's stored name as valid text, "\" read as "/". The framework keeps a stored name
+    as its raw bytes, and walking a name whose last character is a cut UTF-8 sequence reads past
+    its end: every look at an entry name goes through here. */
+juce::String archiveEntryName (const juce::ZipFile::ZipEntry& entry);
 } // namespace mv::score
