@@ -1,7 +1,7 @@
 #include "SongFiles.h"
 
 #include "formats/MusicXmlReader.h"
-#include "formats/ScoreReaderStandIns.h"
+#include "formats/MuseScoreFile.h"
 #include "practice/ImproFrameReader.h"
 #include "song/LuamReader.h"
 #include "song/MidiImport.h"

@@ -119,7 +119,7 @@ TEST (SongFiles, OpensEachTypeByExtensionWithItsCompanion)
         { "~menuet.luam", 5 },
         { "broken.luam", -1, false, "cadre d'improvisation" },
         { "song.txt", -1, false, "Aucune note dans ce fichier MusicXML." },
-        { "piece.mscz", -1, false, "Impossible de lire piece.mscz" },
+        { "piece.mscz", -1, false, "Archive MuseScore sans fichier .mscx" },
         { "absent.mid", -1, false, "Impossible de lire absent.mid" },
     };
 
