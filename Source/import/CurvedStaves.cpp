@@ -321,34 +321,43 @@ SystemCrop cropSystem (const GreyMap& page, const FittedStave& upper, const Fitt
     const int outHeight = roundHalfAway (2.0 * t + m);
     GreyMap raster (w, std::max (outHeight, 1));
 
-    std::vector<double> firstRow ((size_t) w), stretch ((size_t) w);
+    // Each column's source row is linear in the output row n: Y = (n - t) × k + yTop. It is
+    // followed in 16.16 fixed point from each column's own start (no drift along a column),
+    // with 16-bit interpolation weights, row by row so that neighbouring columns read
+    // neighbouring source pixels. Rows outside the page count as white.
+    constexpr double one = 65536.0;
+    std::vector<std::int64_t> start ((size_t) w), step ((size_t) w);
     for (int x = 0; x < w; ++x)
     {
-        firstRow[(size_t) x] = upper.topLine.yAt (x);
-        stretch[(size_t) x] = (lower.bottomLine.yAt (x) - firstRow[(size_t) x]) / std::max (m, 1.0);
+        const double yTop = upper.topLine.yAt (x);
+        const double k = (lower.bottomLine.yAt (x) - yTop) / std::max (m, 1.0);
+        start[(size_t) x] = (std::int64_t) std::llround ((yTop - (double) t * k) * one);
+        step[(size_t) x] = (std::int64_t) std::llround (k * one);
     }
 
-    // Row by row, so that neighbouring columns read neighbouring source pixels.
     for (int n = 0; n < outHeight; ++n)
     {
         auto* out = raster.row (n);
-        const double offset = (double) n - (double) t;
         for (int x = 0; x < w; ++x)
         {
-            const double y = offset * stretch[(size_t) x] + firstRow[(size_t) x];
-            const double floorY = std::floor (y);
-            const double f = y - floorY;
-            double upperValue = 255.0, lowerValue = 255.0;
-            if (floorY >= -1.0 && floorY < (double) h)
+            const std::int64_t y = start[(size_t) x] + (std::int64_t) n * step[(size_t) x];
+            const auto l = (std::int64_t) (y >> 16);
+            const auto f = (std::uint32_t) (y & 0xffff);
+            std::uint32_t above = 255, below = 255;
+            if (l >= 0 && l + 1 < h)
             {
-                const int l = (int) floorY;
-                if (l >= 0)
-                    upperValue = page.at (x, l);
-                if (l + 1 < h)
-                    lowerValue = page.at (x, l + 1);
+                above = page.at (x, (int) l);
+                below = page.at (x, (int) l + 1);
             }
-            const double value = (1.0 - f) * upperValue + f * lowerValue;
-            out[x] = (std::uint8_t) std::clamp (roundHalfAway (value), 0, 255);
+            else if (l == -1)
+            {
+                below = page.at (x, 0);
+            }
+            else if (l == h - 1)
+            {
+                above = page.at (x, h - 1);
+            }
+            out[x] = (std::uint8_t) (((65536u - f) * above + f * below + 32768u) >> 16);
         }
     }
 

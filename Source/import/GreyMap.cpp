@@ -16,16 +16,24 @@ GreyMap GreyMap::fromImage (const juce::Image& image)
     if (!image.isValid())
         return {};
 
-    GreyMap map (image.getWidth(), image.getHeight());
+    GreyMap map;
+    map.width = image.getWidth();
+    map.height = image.getHeight();
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    // Appended row by row into reserved space: a page is megabytes, and filling it first only
+    // to overwrite it costs as much again.
+    map.pixels.reserve ((size_t) map.width * (size_t) map.height);
     for (int y = 0; y < map.height; ++y)
     {
-        auto* out = map.row (y);
-        if (data.pixelFormat == juce::Image::SingleChannel)
+        const auto* line = data.getLinePointer (y);
+        if (data.pixelFormat == juce::Image::SingleChannel && data.pixelStride == 1)
         {
-            const auto* line = data.getLinePointer (y);
+            map.pixels.insert (map.pixels.end(), line, line + map.width);
+        }
+        else if (data.pixelFormat == juce::Image::SingleChannel)
+        {
             for (int x = 0; x < map.width; ++x)
-                out[x] = line[x * data.pixelStride];
+                map.pixels.push_back (line[x * data.pixelStride]);
         }
         else
         {
@@ -34,7 +42,7 @@ GreyMap GreyMap::fromImage (const juce::Image& image)
             for (int x = 0; x < map.width; ++x)
             {
                 const auto c = data.getPixelColour (x, y);
-                out[x] = std::max ({ c.getRed(), c.getGreen(), c.getBlue() });
+                map.pixels.push_back (std::max ({ c.getRed(), c.getGreen(), c.getBlue() }));
             }
         }
     }

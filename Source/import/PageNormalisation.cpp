@@ -81,7 +81,7 @@ TileBlend tileBlend (int pixel, int tiles) noexcept
 }
 } // namespace
 
-GreyMap normaliseGreyMap (const GreyMap& map)
+GreyMap normaliseGreyMap (GreyMap map)
 {
     if (map.isEmpty())
         return map;
@@ -94,8 +94,7 @@ GreyMap normaliseGreyMap (const GreyMap& map)
     for (int x = 0; x < map.width; ++x)
         columns[(size_t) x] = tileBlend (x, tilesAcross);
 
-    GreyMap result (map.width, map.height);
-    std::vector<float> rowLevels ((size_t) tilesAcross);
+    std::vector<float> rowLevels ((size_t) tilesAcross), levels ((size_t) map.width);
     for (int y = 0; y < map.height; ++y)
     {
         // Bilinear between tile centres, taken as down-then-across: the same weights.
@@ -105,18 +104,26 @@ GreyMap normaliseGreyMap (const GreyMap& map)
         for (int tx = 0; tx < tilesAcross; ++tx)
             rowLevels[(size_t) tx] = (1.0f - v.fraction) * (float) upper[tx] + v.fraction * (float) lower[tx];
 
-        const auto* in = map.row (y);
-        auto* out = result.row (y);
+        // The white level of every pixel of the row first, so that the mapping below runs as
+        // one plain loop the compiler can vectorise.
         for (int x = 0; x < map.width; ++x)
         {
             const auto& u = columns[(size_t) x];
-            const float level =
-                (1.0f - u.fraction) * rowLevels[(size_t) u.first] + u.fraction * rowLevels[(size_t) u.second];
-            const float value = (((float) in[x] / std::max (level, 1.0f)) - 0.35f) / 0.55f * 255.0f;
-            out[x] = value <= 0.0f ? 0 : value >= 255.0f ? 255 : (std::uint8_t) roundHalfAway (value);
+            levels[(size_t) x] = std::max ((1.0f - u.fraction) * rowLevels[(size_t) u.first]
+                                               + u.fraction * rowLevels[(size_t) u.second],
+                                           1.0f);
+        }
+        auto* pixels = map.row (y);
+        const float* level = levels.data();
+        for (int x = 0; x < map.width; ++x)
+        {
+            const float value = (((float) pixels[x] / level[x]) - 0.35f) / 0.55f * 255.0f;
+            const float clamped = std::clamp (value, 0.0f, 255.0f);
+            const int whole = (int) clamped; // clamped is not negative: halves round up
+            pixels[x] = (std::uint8_t) (whole + (clamped - (float) whole >= 0.5f));
         }
     }
-    return result;
+    return map;
 }
 
 juce::Image normalisePageGrey (const juce::Image& image)
@@ -232,12 +239,19 @@ GreyMap darkestOfBlocks (const GreyMap& map, int factor)
         return map;
     factor = std::max (factor, 1);
     GreyMap result (std::max (1, map.width / factor), std::max (1, map.height / factor));
-    for (int y = 0; y < map.height && y / factor < result.height; ++y)
+    for (int Y = 0; Y < result.height; ++Y)
     {
-        const auto* in = map.row (y);
-        auto* out = result.row (y / factor);
-        for (int x = 0; x < map.width && x / factor < result.width; ++x)
-            out[x / factor] = std::min (out[x / factor], in[x]);
+        auto* out = result.row (Y);
+        for (int y = Y * factor; y < std::min ((Y + 1) * factor, map.height); ++y)
+        {
+            const auto* in = map.row (y);
+            for (int X = 0; X < result.width; ++X)
+            {
+                const int first = X * factor, last = std::min (first + factor, map.width);
+                for (int x = first; x < last; ++x)
+                    out[X] = std::min (out[X], in[x]);
+            }
+        }
     }
     return result;
 }

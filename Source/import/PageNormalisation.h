@@ -15,8 +15,9 @@ namespace mv
 /** Black ink on white paper, whatever the lighting: each 32 × 32 tile's white level (its 90th
     percentile, raised to the brightest of its 3 × 3 neighbours) is interpolated between tile
     centres, and each pixel is mapped so that 90 % of the local white or more becomes 255 and
-    35 % or less becomes 0. */
-GreyMap normaliseGreyMap (const GreyMap& map);
+    35 % or less becomes 0. Works in place on the raster it is given (move a page in to spare a
+    copy). */
+GreyMap normaliseGreyMap (GreyMap map);
 
 /** The same on an image; a single-channel image of the same size (invalid stays invalid). */
 juce::Image normalisePageGrey (const juce::Image& image);
