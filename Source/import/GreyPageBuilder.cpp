@@ -1,27 +1,38 @@
 #include "GreyPageBuilder.h"
+#include "PageImage.h"
 
 #include <algorithm>
 
 namespace mv
 {
-juce::Point<int> fittedPageSize (int width, int height, int maxSide) noexcept
+juce::Point<int> scaledPageSize (int width, int height, int from, int to) noexcept
 {
-    const std::int64_t side = std::max (maxSide, 1);
-    const std::int64_t longest = std::max (width, height);
-    if (longest <= side)
-        return { width, height };
-
-    // round (w × side / longest) with halves away from zero, in exact integers
+    const std::int64_t f = std::max (from, 1), t = std::max (to, 0);
+    // round (v × to / from) with halves away from zero, in exact integers
     auto scaled = [&] (std::int64_t v)
-    { return (int) std::max<std::int64_t> (1, (2 * v * side + longest) / (2 * longest)); };
+    { return (int) std::max<std::int64_t> (1, (2 * v * t + f) / (2 * f)); };
     return { scaled (width), scaled (height) };
 }
 
+juce::Point<int> fittedPageSize (int width, int height, int maxSide) noexcept
+{
+    const int side = std::max (maxSide, 1);
+    const int longest = std::max (width, height);
+    if (longest <= side)
+        return { width, height };
+    return scaledPageSize (width, height, longest, side);
+}
+
 GreyPageBuilder::GreyPageBuilder (int sourceW, int sourceH, int maxSide)
+    : GreyPageBuilder (sourceW, sourceH, fittedPageSize (sourceW, sourceH, maxSide))
+{
+}
+
+GreyPageBuilder::GreyPageBuilder (int sourceW, int sourceH, juce::Point<int> targetSize)
     : sourceWidth (sourceW)
     , sourceHeight (sourceH)
-    , targetWidth (fittedPageSize (sourceW, sourceH, maxSide).x)
-    , targetHeight (fittedPageSize (sourceW, sourceH, maxSide).y)
+    , targetWidth (std::clamp (targetSize.x, 1, std::max (sourceW, 1)))
+    , targetHeight (std::clamp (targetSize.y, 1, std::max (sourceH, 1)))
     , reducing (targetWidth != sourceW || targetHeight != sourceH)
     , page (juce::Image::SingleChannel, targetWidth, targetHeight, false)
     , pixels (std::make_unique<juce::Image::BitmapData> (page, juce::Image::BitmapData::writeOnly))
@@ -120,5 +131,21 @@ juce::Image GreyPageBuilder::finish()
         return {};
     pixels.reset();
     return std::exchange (page, juce::Image());
+}
+
+juce::Image reduceGreyImage (const juce::Image& image, juce::Point<int> targetSize)
+{
+    if (!image.isValid())
+        return {};
+
+    GreyPageBuilder page (image.getWidth(), image.getHeight(), targetSize);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    std::vector<std::uint8_t> row ((size_t) image.getWidth());
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        greyRow (data, y, row.data());
+        page.addRow (row.data());
+    }
+    return page.finish();
 }
 } // namespace mv

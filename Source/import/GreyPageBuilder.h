@@ -18,15 +18,26 @@
 
 namespace mv
 {
+/** Both sides of a w × h image multiplied by to / from (from ≥ 1), each rounded half away from
+    zero in exact integers and at least 1. */
+juce::Point<int> scaledPageSize (int width, int height, int from, int to) noexcept;
+
 /** The delivered size of a w × h image under `maxSide`: unchanged when it fits, else both
-    sides multiplied by maxSide / longest side, rounded half away from zero, at least 1. */
+    sides multiplied by maxSide / longest side (`scaledPageSize`). */
 juce::Point<int> fittedPageSize (int width, int height, int maxSide) noexcept;
+
+/** Any image made grey (`greyRow`) and reduced to `targetSize` (each side from 1 to the
+    image's side) by the builder below; an invalid image stays invalid. */
+juce::Image reduceGreyImage (const juce::Image& image, juce::Point<int> targetSize);
 
 class GreyPageBuilder
 {
 public:
     /** Source sizes must be at least 1; the page image is allocated here at its fitted size. */
     GreyPageBuilder (int sourceWidth, int sourceHeight, int maxSide);
+
+    /** The same reduction to an explicit size, each side from 1 to the source's side. */
+    GreyPageBuilder (int sourceWidth, int sourceHeight, juce::Point<int> targetSize);
     ~GreyPageBuilder();
 
     int getWidth() const noexcept { return targetWidth; }

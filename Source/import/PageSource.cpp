@@ -100,17 +100,6 @@ bool probeImageSize (const juce::File& file, int& width, int& height)
 
 juce::Image fitPageImage (const juce::Image& image, int maxSide)
 {
-    if (!image.isValid())
-        return {};
-
-    GreyPageBuilder page (image.getWidth(), image.getHeight(), maxSide);
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    std::vector<std::uint8_t> row ((size_t) image.getWidth());
-    for (int y = 0; y < image.getHeight(); ++y)
-    {
-        greyRow (data, y, row.data());
-        page.addRow (row.data());
-    }
-    return page.finish();
+    return reduceGreyImage (image, fittedPageSize (image.getWidth(), image.getHeight(), maxSide));
 }
 } // namespace mv

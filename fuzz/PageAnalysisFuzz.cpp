@@ -1,0 +1,22 @@
+// Fuzz target: any small grey page through the whole page analysis (normalisation, skew,
+// rotation, both staff detectors and the system crops). The first two bytes give the width and
+// height (1 to 256 and 1 to 256); the rest are the pixels, repeated to fill the page.
+#include "import/SystemDetection.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    const int width = data[0] + 1, height = data[1] + 1;
+    mv::GreyMap page (width, height);
+    for (size_t i = 0; i < page.pixels.size(); ++i)
+        page.pixels[i] = data[2 + i % (size - 2)];
+    const auto analysis = mv::findSystemsOnPage (page.toImage());
+    for (const auto& system : analysis.systems)
+        if (system.image.isValid() && system.image.getFormat() != juce::Image::SingleChannel)
+            __builtin_trap();
+    return 0;
+}
