@@ -93,14 +93,16 @@ void KeyboardPanel::setSongRange (int low, int high, bool animate)
     songHigh = high;
     hasSongRange = low <= high;
     if (fitToSong || !hasSongRange)
-    {
         frameSongRange (animate);
-        return;
+    else
+    {
+        target = keywindow::centreRange (low, high, zoomKeys);
+        if (!animate)
+            jumpToTarget();
+        updateView();
     }
-    target = keywindow::centreRange (low, high, zoomKeys);
-    if (!animate)
-        jumpToTarget();
-    updateView();
+    // Framing changes the width: the slider and the zoom buttons must show it.
+    updateControls();
 }
 
 void KeyboardPanel::setView (bool fit, int zoomWanted)

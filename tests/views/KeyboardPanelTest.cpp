@@ -83,24 +83,28 @@ TEST_F (KeyboardPanelTest, ButtonsAreDisabledAtTheirLimits)
 {
     const struct
     {
+        bool fit;
         int zoom, low, high;
         bool minus, plus, bass, treble;
+        int slider;
     } cases[] = {
-        { 52, 60, 72, false, true, false, false },
-        { 11, 21, 22, true, false, false, true },
-        { 11, 107, 108, true, false, true, false },
-        { 22, 60, 72, true, true, true, true },
+        { false, 52, 60, 72, false, true, false, false, 52 },
+        { false, 11, 21, 22, true, false, false, true, 11 },
+        { false, 11, 107, 108, true, false, true, false, 11 },
+        { false, 22, 60, 72, true, true, true, true, 22 },
+        { true, 22, 60, 62, true, false, true, true, 11 }, // the framed width, not the setting's
+        { true, 22, 21, 108, false, true, false, false, 52 },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.zoom);
-        panel.setView (false, c.zoom);
+        SCOPED_TRACE (std::to_string (c.zoom) + " " + std::to_string (c.low));
+        panel.setView (c.fit, c.zoom);
         panel.setSongRange (c.low, c.high, false);
         EXPECT_EQ (panel.zoomOutButton.isEnabled(), c.minus);
         EXPECT_EQ (panel.zoomInButton.isEnabled(), c.plus);
         EXPECT_EQ (panel.scrollDownButton.isEnabled(), c.bass);
         EXPECT_EQ (panel.scrollUpButton.isEnabled(), c.treble);
-        EXPECT_EQ (panel.zoomSlider.getValue(), c.zoom);
+        EXPECT_EQ (panel.zoomSlider.getValue(), c.slider);
     }
 }
 
