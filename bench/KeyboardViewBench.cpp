@@ -1,6 +1,6 @@
 // Cost of one paint of the on-screen keyboard at its size in a 1280 x 800 window, with a chord
 // expected and two keys held: the same for a short song and a very long one, since a paint
-// reads only the notes expected now.
+// reads only the notes expected now. The same for the whole keyboard panel, and its tick.
 #include "views/ViewKinds.h"
 #include "views/ViewScene.h"
 
@@ -48,4 +48,40 @@ void paintTheKeyboard (benchmark::State& state)
     state.counters["expected"] = (double) scene.lesson.expectedNotes().size();
 }
 BENCHMARK (paintTheKeyboard)->Arg (1000)->Arg (100000)->Unit (benchmark::kMicrosecond);
+
+/** The whole keyboard panel, keys and control bar, at its size in a 1280 x 800 window. */
+void paintTheKeyboardPanel (benchmark::State& state)
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+
+    const auto song = longSong ((int) state.range (0));
+    mv::ViewSceneSettings settings;
+    settings.beat = std::floor (song.notes.back().start / 2.0);
+    mv::ViewScene scene (song, settings);
+    scene.lesson.heldKeys[50] = scene.lesson.heldKeys[52] = true;
+    scene.keyboardState.noteOn (1, 50, 1.0f);
+    scene.keyboardState.noteOn (1, 52, 1.0f);
+
+    auto panel = mv::buildKeyboardPanel (scene, 1280, 242);
+    juce::Image image (juce::Image::ARGB, 1280, 242, true);
+    juce::Graphics g (image);
+    for (auto _ : state)
+        panel->paintEntireComponent (g, false);
+}
+BENCHMARK (paintTheKeyboardPanel)->Arg (1000)->Arg (100000)->Unit (benchmark::kMicrosecond);
+
+/** A tick with nothing to follow or ease: no layout and no repaint. */
+void advanceTheSettledPanel (benchmark::State& state)
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+
+    const auto song = longSong ((int) state.range (0));
+    mv::ViewSceneSettings settings;
+    settings.beat = std::floor (song.notes.back().start / 2.0);
+    mv::ViewScene scene (song, settings);
+    auto panel = mv::buildKeyboardPanel (scene, 1280, 242);
+    for (auto _ : state)
+        panel->advance (1.0 / 60.0);
+}
+BENCHMARK (advanceTheSettledPanel)->Arg (100000)->Unit (benchmark::kMicrosecond);
 } // namespace

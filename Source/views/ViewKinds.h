@@ -10,6 +10,7 @@
 
     Message thread only. */
 
+#include "KeyboardPanel.h"
 #include "KeyboardView.h"
 #include "ViewScene.h"
 
@@ -35,4 +36,12 @@ const ViewKind* findViewKind (const juce::String& name);
 
 /** The 88 keys across the whole width, as the keyboard panel shows them at 52 white keys. */
 std::unique_ptr<KeyboardView> buildKeyboardView (ViewScene& scene, int width, int height);
+
+/** The lowest and highest notes of the practised hands (the whole song when they have none):
+    the range the keyboard panel frames. */
+std::pair<int, int> practisedRange (const Lesson& lesson);
+
+/** The keyboard panel with its control bar, at the scene's keyboard zoom and fit, framed on the
+    practised range and showing the notes expected now. */
+std::unique_ptr<KeyboardPanel> buildKeyboardPanel (ViewScene& scene, int width, int height);
 } // namespace mv

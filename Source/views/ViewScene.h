@@ -33,6 +33,8 @@ struct ViewSceneSettings
     const keycolours::Palette* palette = nullptr; ///< null: the default palette
     std::vector<int> pressed;                     ///< keys the learner holds at the beat
     int wrongKey = -1;                            ///< a key flashing as a wrong note, or -1
+    int keyboardZoom = 22;                        ///< white keys the keyboard panel shows unfitted
+    bool keyboardFit = true;                      ///< the keyboard panel frames the song's range
 };
 
 class ViewScene

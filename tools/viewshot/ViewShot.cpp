@@ -12,6 +12,7 @@
         viewshot --out FILE.png [--view keyboard] [--song FILE | --builtin N] [--beat B]
                  [--mode wait|realtime|listen] [--hands right|left|both|pedals|hands-pedals]
                  [--palette ID] [--size WxH] [--press 60,64] [--wrong 61] [--lang fr]
+                 [--kbzoom 22] [--kbfit on|off]
 
     Exit status: 0 when the PNG was written; 1 when the song cannot be read, the view, palette,
     language or built-in song is unknown, or the PNG cannot be written; 2 for a malformed option
@@ -59,7 +60,9 @@ void printUsage (std::ostream& out)
            "  --size WxH        size of the image (default: the view's)\n"
            "  --press K,K...    MIDI keys the learner holds at the beat\n"
            "  --wrong K         a MIDI key just played wrong\n"
-           "  --lang CODE       user interface language (default fr)\n";
+           "  --lang CODE       user interface language (default fr)\n"
+           "  --kbzoom N        white keys the keyboard panel shows when not fitted, 11 to 52 (default 22)\n"
+           "  --kbfit on|off    the keyboard panel frames the song's range (default on)\n";
 }
 
 std::optional<int> parseInt (const juce::String& text)
@@ -224,6 +227,19 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
         }
         else if (name == "--lang")
             options.language = value;
+        else if (name == "--kbzoom")
+        {
+            const auto zoom = parseInt (value);
+            if (!zoom || *zoom < 11 || *zoom > 52)
+                return bad();
+            options.scene.keyboardZoom = *zoom;
+        }
+        else if (name == "--kbfit")
+        {
+            if (value != "on" && value != "off")
+                return bad();
+            options.scene.keyboardFit = value == "on";
+        }
         else if (name == "--out")
             options.out = value;
         else
