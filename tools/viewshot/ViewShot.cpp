@@ -12,6 +12,7 @@
         viewshot --out FILE.png [--view keyboard] [--song FILE | --builtin N] [--beat B]
                  [--mode wait|realtime|listen] [--hands right|left|both|pedals|hands-pedals]
                  [--palette ID] [--size WxH] [--press 60,64] [--wrong 61] [--lang fr]
+                 [--celebrate SECONDS]
 
     Exit status: 0 when the PNG was written; 1 when the song cannot be read, the view, palette,
     language or built-in song is unknown, or the PNG cannot be written; 2 for a malformed option
@@ -59,7 +60,8 @@ void printUsage (std::ostream& out)
            "  --size WxH        size of the image (default: the view's)\n"
            "  --press K,K...    MIDI keys the learner holds at the beat\n"
            "  --wrong K         a MIDI key just played wrong\n"
-           "  --lang CODE       user interface language (default fr)\n";
+           "  --lang CODE       user interface language (default fr)\n"
+           "  --celebrate S     lay the celebration over the view, seed 7, S seconds in\n";
 }
 
 std::optional<int> parseInt (const juce::String& text)
@@ -137,6 +139,7 @@ struct Options
     juce::String language = "fr";
     juce::String out;
     mv::ViewSceneSettings scene;
+    std::optional<double> celebrate;
 };
 
 /** Fills the options; false with a message for anything malformed. */
@@ -222,6 +225,13 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
                 return bad();
             options.scene.wrongKey = *key;
         }
+        else if (name == "--celebrate")
+        {
+            const auto seconds = parseDouble (value);
+            if (!seconds || !std::isfinite (*seconds) || *seconds < 0.0 || *seconds > 60.0)
+                return bad();
+            options.celebrate = *seconds;
+        }
         else if (name == "--lang")
             options.language = value;
         else if (name == "--out")
@@ -305,6 +315,8 @@ int run (const juce::StringArray& args)
 
     mv::ViewScene scene (song, options.scene);
     auto view = kind->build (scene, width, height);
+    if (options.celebrate)
+        view = mv::withCelebration (std::move (view), *options.celebrate);
     const auto image = mv::snapshotOf (*view);
 
     const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (options.out);
