@@ -329,6 +329,54 @@ bool Celebration::allFinite() const
     return true;
 }
 
+const juce::Image& Celebration::discImage (juce::Colour colour, float diameter)
+{
+    const int key = juce::jlimit (1, 400, juce::roundToInt (diameter * 2.0f)); // half-pixel steps
+    auto& image = discImages[((juce::uint64) colour.getARGB() << 16) | (juce::uint64) key];
+    if (image.isNull())
+    {
+        const float d = (float) key / 2.0f;
+        const int side = (int) std::ceil (d) + 2;
+        image = juce::Image (juce::Image::ARGB, side, side, true);
+        juce::Graphics ig (image);
+        ig.setColour (colour);
+        ig.fillEllipse (((float) side - d) / 2.0f, ((float) side - d) / 2.0f, d, d);
+    }
+    return image;
+}
+
+const juce::Image& Celebration::starImage (juce::Colour colour, float outerRadius, float angle)
+{
+    // A five-pointed star looks the same every fifth of a turn: 24 angle steps per fifth.
+    constexpr int angleSteps = 24;
+    const float fifth = twoPi / 5.0f;
+    float turn = std::fmod (angle, fifth);
+    if (turn < 0.0f)
+        turn += fifth;
+    const int angleKey = juce::roundToInt (turn / fifth * (float) angleSteps) % angleSteps;
+    const int sizeKey = juce::jlimit (1, 200, juce::roundToInt (outerRadius * 2.0f));
+    auto& image = starImages[((juce::uint64) colour.getARGB() << 16)
+                             | (juce::uint64) (sizeKey * angleSteps + angleKey)];
+    if (image.isNull())
+    {
+        const float r = (float) sizeKey / 2.0f;
+        const int side = (int) std::ceil (2.0f * r) + 2;
+        image = juce::Image (juce::Image::ARGB, side, side, true);
+        juce::Graphics ig (image);
+        ig.setColour (colour);
+        ig.fillPath (star ({ (float) side / 2.0f, (float) side / 2.0f }, r,
+                           (float) angleKey * fifth / (float) angleSteps));
+    }
+    return image;
+}
+
+void Celebration::drawCentred (juce::Graphics& g, const juce::Image& image, float cx, float cy, float alpha)
+{
+    g.setOpacity (alpha);
+    g.drawImageAt (image, juce::roundToInt (cx - (float) image.getWidth() / 2.0f),
+                   juce::roundToInt (cy - (float) image.getHeight() / 2.0f));
+}
+
 void Celebration::paint (juce::Graphics& g)
 {
     if (level == 0)
@@ -342,26 +390,24 @@ void Celebration::paint (juce::Graphics& g)
             case Particle::rocket:
                 g.setColour (p.colour.withAlpha (0.35f));
                 g.drawLine (p.x - p.vx * 0.06f, p.y - p.vy * 0.06f, p.x, p.y, 3.0f);
-                g.setColour (juce::Colours::white);
-                g.fillEllipse (p.x - p.size, p.y - p.size, 2.0f * p.size, 2.0f * p.size);
+                drawCentred (g, discImage (juce::Colours::white, 2.0f * p.size), p.x, p.y, 1.0f);
                 break;
             case Particle::spark:
             {
                 const float l = (0.4f * d + 0.6f) * p.size;
-                g.setColour (p.colour.withAlpha (0.25f * d * d));
-                g.fillEllipse (p.x - 2.5f * l, p.y - 2.5f * l, 5.0f * l, 5.0f * l);
+                if (d * d < 0.5f / 255.0f)
+                    break; // faded out
+                drawCentred (g, discImage (p.colour, 5.0f * l), p.x, p.y, 0.25f * d * d);
                 g.setColour (p.colour.withAlpha (d * d));
                 g.drawLine (p.x - p.vx * 0.035f, p.y - p.vy * 0.035f, p.x, p.y, l);
-                g.setColour (p.colour.brighter (0.15f).withAlpha (d * d));
-                g.fillEllipse (p.x - l, p.y - l, 2.0f * l, 2.0f * l);
+                drawCentred (g, discImage (p.colour.brighter (0.15f), 2.0f * l), p.x, p.y, d * d);
                 break;
             }
             default:
             {
                 const float alpha =
                     (0.25f * std::sin (0.05f * p.x + 3.0f * p.angle) + 0.75f) * std::min (1.6f * d, 1.0f);
-                g.setColour (p.colour.withAlpha (alpha));
-                g.fillPath (star ({ p.x, p.y }, p.size, p.angle));
+                drawCentred (g, starImage (p.colour, p.size, p.angle), p.x, p.y, alpha);
                 break;
             }
         }

@@ -19,6 +19,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace mv
@@ -105,6 +106,14 @@ private:
     void emitConfetti();
     void emitSparks (const Particle& rocket);
     float gravity() const;
+
+    /** Particles are drawn from small images made once per colour and size (and star angle)
+        and blitted at a whole-pixel position: filling 1,800 paths a
+        frame would not fit in a 60 Hz frame. */
+    const juce::Image& discImage (juce::Colour colour, float diameter);
+    const juce::Image& starImage (juce::Colour colour, float outerRadius, float angle);
+    static void drawCentred (juce::Graphics& g, const juce::Image& image, float cx, float cy, float alpha);
+    std::unordered_map<juce::uint64, juce::Image> discImages, starImages;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Celebration)
 };

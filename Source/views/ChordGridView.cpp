@@ -47,7 +47,7 @@ juce::String ChordGridView::header() const
 
 int ChordGridView::currentBar() const
 {
-    return lesson != nullptr ? grid.barAt (lesson->position) : grid.barAt (0.0);
+    return lesson != nullptr ? grid.barAt (lesson->position) : -1;
 }
 
 int ChordGridView::targetRow() const

@@ -47,7 +47,7 @@ public:
     /** "Accords du morceau" or "Accords reconnus d'après les notes", translated. */
     juce::String header() const;
 
-    /** The bar under the play position, -1 when none. */
+    /** The bar under the play position, -1 when none (or with no lesson). */
     int currentBar() const;
 
     /** The line the grid eases toward: the one above the current bar's line. */
