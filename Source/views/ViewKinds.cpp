@@ -2,6 +2,7 @@
 
 #include "app/Theme.h"
 
+#include "Celebration.h"
 #include <algorithm>
 
 namespace mv
@@ -74,6 +75,12 @@ const std::vector<ViewKind>& viewKinds()
               backdrop->addAndMakeVisible (*backdrop->panel);
               return backdrop;
           } },
+        { "chords", "the chord grid, settled on the play position", 1280, 560,
+          [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
+          { return buildChordGridView (scene, width, height); } },
+        { "result", "the result card at the end of the take", 1280, 560,
+          [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
+          { return buildResultView (scene, width, height); } },
     };
     return kinds;
 }
@@ -84,5 +91,77 @@ const ViewKind* findViewKind (const juce::String& name)
         if (name == kind.name)
             return &kind;
     return nullptr;
+}
+} // namespace mv
+
+namespace mv
+{
+std::unique_ptr<ChordGridView> buildChordGridView (ViewScene& scene, int width, int height)
+{
+    auto view = std::make_unique<ChordGridView> (&scene.lesson);
+    view->grid = buildChordGrid (scene.lesson.song, view->options);
+    view->setBounds (0, 0, width, height);
+    view->scrollRow = (float) view->targetRow();
+    return view;
+}
+
+ResultShot::ResultShot (const Lesson& lesson)
+    : panel (&lesson, &scoring)
+{
+    scoring.expected = lesson.expectedCount;
+    scoring.right = lesson.rightCount;
+    scoring.missed = lesson.missedCount;
+    scoring.wrong = lesson.wrongCount;
+    addAndMakeVisible (panel);
+}
+
+std::unique_ptr<ResultShot> buildResultView (ViewScene& scene, int width, int height)
+{
+    double end = 0.0;
+    for (const auto& note : scene.lesson.song.notes)
+        end = std::max (end, note.start + note.length);
+    scene.driveTo (end + 8.0);
+    auto view = std::make_unique<ResultShot> (scene.lesson);
+    view->setBounds (0, 0, width, height);
+    return view;
+}
+
+namespace
+{
+class CelebratedView : public juce::Component
+{
+public:
+    CelebratedView (std::unique_ptr<juce::Component> shown, double seconds)
+        : view (std::move (shown))
+    {
+        setBounds (view->getBounds().withPosition (0, 0));
+        addAndMakeVisible (*view);
+        addAndMakeVisible (celebration);
+        celebration.setBounds (getLocalBounds());
+
+        int score = 100;
+        bool perfect = true;
+        if (auto* result = dynamic_cast<ResultShot*> (view.get()))
+        {
+            const auto& counts = result->scoring;
+            score = counts.percent();
+            perfect = counts.right >= 1 && counts.missed == 0 && counts.wrong == 0 && counts.offRhythm == 0;
+            celebration.card = result->panel.cardBounds();
+            celebration.cardHeight = celebration.card.getHeight();
+        }
+        celebration.start (score, perfect, 7);
+        for (double left = seconds; left > 1e-9; left -= 0.5)
+            celebration.advanceBy (std::min (left, 0.5));
+    }
+
+private:
+    std::unique_ptr<juce::Component> view;
+    Celebration celebration;
+};
+} // namespace
+
+std::unique_ptr<juce::Component> withCelebration (std::unique_ptr<juce::Component> view, double seconds)
+{
+    return std::make_unique<CelebratedView> (std::move (view), seconds);
 }
 } // namespace mv

@@ -10,8 +10,10 @@
 
     Message thread only. */
 
+#include "ChordGridView.h"
 #include "KeyboardPanel.h"
 #include "KeyboardView.h"
+#include "ResultPanel.h"
 #include "ViewScene.h"
 
 #include <functional>
@@ -44,4 +46,25 @@ std::pair<int, int> practisedRange (const Lesson& lesson);
 /** The keyboard panel with its control bar, at the scene's keyboard zoom and fit, framed on the
     practised range and showing the notes expected now. */
 std::unique_ptr<KeyboardPanel> buildKeyboardPanel (ViewScene& scene, int width, int height);
+
+/** The chord grid of the scene's song (chords recognised or marked, written by name, 4 bars per
+    line), settled on the scene's play position. */
+std::unique_ptr<ChordGridView> buildChordGridView (ViewScene& scene, int width, int height);
+
+/** The result card at the end of the scene's take: the lesson is driven past the song's end,
+    and the card reads a scoring filled from the lesson's counts. */
+class ResultShot : public juce::Component
+{
+public:
+    explicit ResultShot (const Lesson& lesson);
+    Scoring scoring;
+    ResultPanel panel;
+    void resized() override { panel.setBounds (getLocalBounds()); }
+};
+std::unique_ptr<ResultShot> buildResultView (ViewScene& scene, int width, int height);
+
+/** The view with the celebration laid over it, started with seed 7 and advanced by that many
+    seconds: for a result view with its take's score, perfection and card, otherwise as for a
+    perfect take with no card. */
+std::unique_ptr<juce::Component> withCelebration (std::unique_ptr<juce::Component> view, double seconds);
 } // namespace mv

@@ -13,6 +13,7 @@
                  [--mode wait|realtime|listen] [--hands right|left|both|pedals|hands-pedals]
                  [--palette ID] [--size WxH] [--press 60,64] [--wrong 61] [--lang fr]
                  [--kbzoom 22] [--kbfit on|off]
+                 [--celebrate SECONDS]
 
     Exit status: 0 when the PNG was written; 1 when the song cannot be read, the view, palette,
     language or built-in song is unknown, or the PNG cannot be written; 2 for a malformed option
@@ -62,7 +63,8 @@ void printUsage (std::ostream& out)
            "  --wrong K         a MIDI key just played wrong\n"
            "  --lang CODE       user interface language (default fr)\n"
            "  --kbzoom N        white keys the keyboard panel shows when not fitted, 11 to 52 (default 22)\n"
-           "  --kbfit on|off    the keyboard panel frames the song's range (default on)\n";
+           "  --kbfit on|off    the keyboard panel frames the song's range (default on)\n"
+           "  --celebrate S     lay the celebration over the view, seed 7, S seconds in\n";
 }
 
 std::optional<int> parseInt (const juce::String& text)
@@ -140,6 +142,7 @@ struct Options
     juce::String language = "fr";
     juce::String out;
     mv::ViewSceneSettings scene;
+    std::optional<double> celebrate;
 };
 
 /** Fills the options; false with a message for anything malformed. */
@@ -224,6 +227,13 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
             if (!key)
                 return bad();
             options.scene.wrongKey = *key;
+        }
+        else if (name == "--celebrate")
+        {
+            const auto seconds = parseDouble (value);
+            if (!seconds || !std::isfinite (*seconds) || *seconds < 0.0 || *seconds > 60.0)
+                return bad();
+            options.celebrate = *seconds;
         }
         else if (name == "--lang")
             options.language = value;
@@ -321,6 +331,8 @@ int run (const juce::StringArray& args)
 
     mv::ViewScene scene (song, options.scene);
     auto view = kind->build (scene, width, height);
+    if (options.celebrate)
+        view = mv::withCelebration (std::move (view), *options.celebrate);
     const auto image = mv::snapshotOf (*view);
 
     const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (options.out);

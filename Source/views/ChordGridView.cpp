@@ -1,0 +1,209 @@
+#include "ChordGridView.h"
+
+#include "app/Theme.h"
+#include "i18n/Translation.h"
+
+#include <cmath>
+
+namespace mv
+{
+ChordGridView::ChordGridView (const Lesson* lessonToShow)
+    : lesson (lessonToShow)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+ChordGridView::Layout ChordGridView::layout() const
+{
+    Layout l;
+    l.width = std::max ((float) getWidth() - 32.0f, 0.0f);
+    l.height = std::max ((float) getHeight() - 24.0f, 0.0f);
+    l.headerHeight = std::min (l.height, 42.0f);
+    l.rowsTop = l.top + l.headerHeight;
+    l.rowsHeight = l.height - l.headerHeight;
+    l.barsPerLine = juce::jlimit (1, 8, (int) options.gridPerLine);
+    const int bars = (int) grid.bars.size();
+    l.lines = (bars + l.barsPerLine - 1) / l.barsPerLine;
+    l.rowHeight = juce::jlimit (56.0f, 110.0f, l.rowsHeight * 0.25f);
+    l.cellWidth = l.width / (float) l.barsPerLine;
+    l.chordFontSize = std::min (l.cellWidth * 0.22f, l.rowHeight * 0.42f);
+    return l;
+}
+
+juce::String ChordGridView::message() const
+{
+    if (options.writing == ChordWriting::off)
+        return i18n::translate ("Accords masqués (Paramètres > Accords).");
+    if (grid.origin == ChordGrid::noChords || grid.bars.empty())
+        return i18n::translate ("Pas d'accord reconnu dans ce morceau.");
+    return {};
+}
+
+juce::String ChordGridView::header() const
+{
+    return grid.origin == ChordGrid::fromNotes ? i18n::translate ("Accords reconnus d'après les notes")
+                                               : i18n::translate ("Accords du morceau");
+}
+
+int ChordGridView::currentBar() const
+{
+    return lesson != nullptr ? grid.barAt (lesson->position) : -1;
+}
+
+int ChordGridView::targetRow() const
+{
+    const int bar = currentBar();
+    if (bar < 0)
+        return 0;
+    const auto l = layout();
+    const int above = bar / l.barsPerLine - 1;
+    if (above < 0)
+        return 0;
+    const int visible = (int) (l.rowsHeight / l.rowHeight);
+    return std::min (above, std::max (l.lines - std::max (visible, 1), 0));
+}
+
+juce::String ChordGridView::lastChordBefore (int bar) const
+{
+    for (int b = std::min (bar, (int) grid.bars.size()) - 1; b >= 0; --b)
+        if (!grid.bars[(size_t) b].cells.empty())
+            return grid.bars[(size_t) b].cells.back().symbol;
+    return {};
+}
+
+bool ChordGridView::isRepeat (const ChordGrid::Bar& bar, const juce::String& previousChord) const
+{
+    return bar.cells.size() == 1 && previousChord.isNotEmpty() && bar.cells.front().symbol == previousChord;
+}
+
+juce::StringArray ChordGridView::barTexts (int bar) const
+{
+    juce::StringArray texts;
+    if (bar < 0 || bar >= (int) grid.bars.size())
+        return texts;
+    const auto& b = grid.bars[(size_t) bar];
+    if (options.gridPercent && isRepeat (b, lastChordBefore (bar)))
+        return { "%" };
+    for (const auto& cell : b.cells)
+        texts.add (chordLabel (cell.symbol, options.writing));
+    return texts;
+}
+
+int ChordGridView::currentCell (int bar) const
+{
+    if (bar < 0 || bar != currentBar())
+        return -1;
+    const double position = lesson != nullptr ? lesson->position : 0.0;
+    const auto& cells = grid.bars[(size_t) bar].cells;
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (position >= cells[i].beat && (i + 1 == cells.size() || position < cells[i + 1].beat))
+            return (int) i;
+    return -1;
+}
+
+float ChordGridView::chordFontHeight (int chordCount) const
+{
+    const float base = layout().chordFontSize;
+    return chordCount < 3 ? base : base / 1.4f;
+}
+
+void ChordGridView::paint (juce::Graphics& g)
+{
+    g.fillAll (theme::paper);
+    const auto l = layout();
+
+    if (const auto text = message(); text.isNotEmpty())
+    {
+        g.setColour (theme::mutedInk);
+        g.setFont (juce::Font (18.0f));
+        g.drawFittedText (text, juce::Rectangle<float> (l.x0, l.top, l.width, l.height).toNearestInt(),
+                          juce::Justification::centred, 2);
+        return;
+    }
+
+    g.setColour (theme::mutedInk);
+    g.setFont (juce::Font (14.0f));
+    g.drawText (header(),
+                juce::Rectangle<float> (l.x0, l.top, std::max (l.width - 240.0f, 0.0f), l.headerHeight),
+                juce::Justification::centredLeft, true);
+
+    const int current = currentBar();
+    const float target = (float) targetRow();
+    scrollRow += (target - scrollRow) * 0.25f;
+    if (std::abs (target - scrollRow) < 0.01f)
+        scrollRow = target;
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (juce::Rectangle<float> (l.x0, l.rowsTop, l.width, l.rowsHeight).toNearestInt());
+
+    const float cellHeight = l.rowHeight - 10.0f;
+    const int bars = (int) grid.bars.size();
+    // Only the lines in view: those whose cells reach into the rows area.
+    const int firstLine = std::max ((int) std::floor (scrollRow) - 1, 0);
+    const int lastLine = std::min ((int) std::ceil (scrollRow + l.rowsHeight / l.rowHeight) + 1, l.lines - 1);
+    const int firstBar = firstLine * l.barsPerLine;
+    const int endBar = std::min ((lastLine + 1) * l.barsPerLine, bars);
+
+    juce::String previousChord = lastChordBefore (firstBar);
+    for (int b = firstBar; b < endBar; ++b)
+    {
+        const auto& bar = grid.bars[(size_t) b];
+        const bool repeat = isRepeat (bar, previousChord);
+        if (!bar.cells.empty())
+            previousChord = bar.cells.back().symbol;
+
+        const int column = b % l.barsPerLine;
+        const float y = ((float) (b / l.barsPerLine) - scrollRow) * l.rowHeight + l.rowsTop;
+        const float x = l.x0 + (float) column * l.cellWidth;
+        if (l.rowsTop > y + cellHeight || y > l.rowsTop + l.rowsHeight)
+            continue;
+
+        if (b == current)
+        {
+            g.setColour (theme::accent.withAlpha (0.12f));
+            g.fillRect (x, y, l.cellWidth, cellHeight);
+        }
+
+        g.setColour (theme::ink);
+        g.fillRect (x + l.cellWidth - 2.0f, y, 2.0f, cellHeight);
+        if (column == 0)
+        {
+            g.fillRect (x, y, 2.0f, cellHeight);
+            g.setColour (theme::mutedInk);
+            g.setFont (juce::Font (11.0f));
+            g.drawText (juce::String (b + 1),
+                        juce::Rectangle<float> (x + 6.0f, y, std::max (l.cellWidth - 6.0f, 0.0f), 14.0f),
+                        juce::Justification::topLeft, true);
+        }
+
+        if (repeat && options.gridPercent)
+        {
+            g.setColour (theme::ink);
+            g.setFont (juce::Font (l.chordFontSize * 1.2f));
+            g.drawText ("%", juce::Rectangle<float> (x, y, l.cellWidth, cellHeight),
+                        juce::Justification::centred, true);
+            continue;
+        }
+
+        const int n = (int) bar.cells.size();
+        if (n == 0)
+            continue;
+        const int accentCell = b == current ? currentCell (b) : -1;
+        const float slot = (l.cellWidth - 8.0f) / (float) n;
+        g.setFont (juce::Font (n < 3 ? l.chordFontSize : l.chordFontSize / 1.4f, juce::Font::bold));
+        for (int i = 0; i < n; ++i)
+        {
+            const float sx = x + 4.0f + (float) i * slot;
+            if (i > 0)
+            {
+                g.setColour (theme::outline);
+                g.fillRect (sx, y + 10.0f, 1.0f, std::max (cellHeight - 20.0f, 0.0f));
+            }
+            g.setColour (i == accentCell ? theme::accent : theme::ink);
+            g.drawFittedText (chordLabel (bar.cells[(size_t) i].symbol, options.writing),
+                              juce::Rectangle<float> (sx, y, slot, cellHeight).toNearestInt(),
+                              juce::Justification::centred, 1, 0.6f);
+        }
+    }
+}
+} // namespace mv
