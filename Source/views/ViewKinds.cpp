@@ -1,8 +1,8 @@
 #include "ViewKinds.h"
 
+#include "Celebration.h"
 #include "app/Theme.h"
 
-#include "Celebration.h"
 #include <algorithm>
 
 namespace mv
