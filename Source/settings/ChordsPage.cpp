@@ -47,8 +47,10 @@ SettingsPanel::ChordsPage::ChordsPage (SettingsPanel& owner, const Values& value
     : dialog (owner)
     , chosen (values.chordOptions)
 {
-    styleLabel (writingLabel, "Écriture des accords");
-    fillList (writing, { "Nom : La m7, Sol7 (comme la langue)", "Code : Am7, G7", "Masqués" },
+    styleLabel (writingLabel, MV_TRANSLATABLE ("Écriture des accords"));
+    fillList (writing,
+              { MV_TRANSLATABLE ("Nom : La m7, Sol7 (comme la langue)"), MV_TRANSLATABLE ("Code : Am7, G7"),
+                MV_TRANSLATABLE ("Masqués") },
               itemOf ((int) chosen.writing, 2));
     writing.setTooltip (i18n::translate (
         "Au-dessus de la portée et dans la grille d'accords. Nom : la notation de la langue (réglage "
@@ -59,10 +61,11 @@ SettingsPanel::ChordsPage::ChordsPage (SettingsPanel& owner, const Values& value
         report();
     };
 
-    styleLabel (sourceLabel, "Accords affichés");
+    styleLabel (sourceLabel, MV_TRANSLATABLE ("Accords affichés"));
     fillList (source,
-              { "Ceux du morceau, sinon d'après les notes", "Seulement ceux écrits dans le morceau",
-                "Toujours d'après les notes" },
+              { MV_TRANSLATABLE ("Ceux du morceau, sinon d'après les notes"),
+                MV_TRANSLATABLE ("Seulement ceux écrits dans le morceau"),
+                MV_TRANSLATABLE ("Toujours d'après les notes") },
               itemOf ((int) chosen.source, 2));
     source.setTooltip (i18n::translate ("Un morceau peut porter ses accords. Sinon, l'appli les reconnaît "
                                         "d'après les notes jouées ; une mesure sans accord sûr reste vide."));
@@ -72,8 +75,10 @@ SettingsPanel::ChordsPage::ChordsPage (SettingsPanel& owner, const Values& value
         report();
     };
 
-    styleLabel (stepLabel, "Accords reconnus");
-    fillList (step, { "Un ou deux par mesure", "Un par mesure", "Un par demi-mesure", "Un par temps" },
+    styleLabel (stepLabel, MV_TRANSLATABLE ("Accords reconnus"));
+    fillList (step,
+              { MV_TRANSLATABLE ("Un ou deux par mesure"), MV_TRANSLATABLE ("Un par mesure"),
+                MV_TRANSLATABLE ("Un par demi-mesure"), MV_TRANSLATABLE ("Un par temps") },
               itemOf ((int) chosen.step, 3));
     step.onChange = [this]
     {
@@ -81,7 +86,7 @@ SettingsPanel::ChordsPage::ChordsPage (SettingsPanel& owner, const Values& value
         report();
     };
 
-    styleToggle (simple, "Accords simples seulement (trois sons)", chosen.vocabulary == 1);
+    styleToggle (simple, MV_TRANSLATABLE ("Accords simples seulement (trois sons)"), chosen.vocabulary == 1);
     simple.setTooltip (i18n::translate (
         "Accords reconnus : majeurs, mineurs, diminués, augmentés, sus et quinte seule ; pas de 7, 6 ni 9."));
     simple.onClick = [this]
@@ -90,17 +95,17 @@ SettingsPanel::ChordsPage::ChordsPage (SettingsPanel& owner, const Values& value
         report();
     };
 
-    styleToggle (bass, "Écrire la basse des renversements (Do/Mi)", chosen.bass);
+    styleToggle (bass, MV_TRANSLATABLE ("Écrire la basse des renversements (Do/Mi)"), chosen.bass);
     bass.onClick = [this]
     {
         chosen.bass = bass.getToggleState();
         report();
     };
 
-    styleLabel (heading, "Grille d'accords");
+    styleLabel (heading, MV_TRANSLATABLE ("Grille d'accords"));
     heading.setFont (juce::Font (16.0f, juce::Font::bold));
 
-    styleLabel (gridLabel, "Mesures par ligne");
+    styleLabel (gridLabel, MV_TRANSLATABLE ("Mesures par ligne"));
     for (int bars = 2; bars <= 8; ++bars)
         gridPerLine.addItem (juce::String (bars), bars);
     // Only the list is clamped: the stored value is reported once the learner picks an item.
@@ -114,7 +119,7 @@ SettingsPanel::ChordsPage::ChordsPage (SettingsPanel& owner, const Values& value
         }
     };
 
-    styleToggle (percent, "« % » pour un accord qui continue", chosen.gridPercent);
+    styleToggle (percent, MV_TRANSLATABLE ("« % » pour un accord qui continue"), chosen.gridPercent);
     percent.onClick = [this]
     {
         chosen.gridPercent = percent.getToggleState();

@@ -18,7 +18,9 @@ constexpr int nameWidth = 86, clearWidth = 72, learnWidth = 104, columnGap = 6, 
 constexpr std::array<int, 5> splitNotes{ 36, 41, 43, 48, 53 };
 constexpr int defaultSplit = 48;
 
-constexpr std::array<const char*, 4> divisionNames{ "Grand-Orgue", "Récit", "Positif", "Pédale" };
+constexpr std::array<const char*, 4> divisionNames{ MV_TRANSLATABLE ("Grand-Orgue"),
+                                                    MV_TRANSLATABLE ("Récit"), MV_TRANSLATABLE ("Positif"),
+                                                    MV_TRANSLATABLE ("Pédale") };
 
 void styleHeading (juce::Label& label, const char* text)
 {
@@ -45,7 +47,7 @@ SettingsPanel::InstrumentPage::InstrumentPage (SettingsPanel& owner, const Value
     , organLesson (values.organLesson)
     , assignments (values.console)
 {
-    styleHeading (categoryTitle, "Catégorie");
+    styleHeading (categoryTitle, MV_TRANSLATABLE ("Catégorie"));
     for (const int family : instruments::families())
     {
         category.addItem (instruments::familyName (family), family + 1);
@@ -72,7 +74,7 @@ SettingsPanel::InstrumentPage::InstrumentPage (SettingsPanel& owner, const Value
             dialog.onInstrumentChanged (e->identifier);
     };
 
-    styleHeading (instrumentTitle, "Instrument");
+    styleHeading (instrumentTitle, MV_TRANSLATABLE ("Instrument"));
     instrument.setTooltip (i18n::translate ("Le son de l'appli ; il change tout de suite"));
     instrument.onChange = [this]
     {
@@ -89,7 +91,7 @@ SettingsPanel::InstrumentPage::InstrumentPage (SettingsPanel& owner, const Value
     addChildComponent (warning);
     styleSmall (notes, theme::mutedOnDark);
 
-    styleHeading (organTitle, "Orgue : claviers");
+    styleHeading (organTitle, MV_TRANSLATABLE ("Orgue : claviers"));
     splitOn.setButtonText (i18n::translate ("Pédalier sur le bas du clavier"));
     splitOn.setTooltip (
         i18n::translate ("Pendant une leçon d'orgue, les touches graves de ton clavier jouent le pédalier."));

@@ -47,7 +47,7 @@ SettingsPanel::PianoPage::PianoPage (SettingsPanel& owner, const Values& values)
     , safeDialog (&owner)
     , pcLayout (values.pcLayout)
 {
-    styleHeading (sourceHeading, "Le son vient de :");
+    styleHeading (sourceHeading, MV_TRANSLATABLE ("Le son vient de :"));
     source.addItem (i18n::translate ("l'ordinateur"), 1);
     source.addItem (i18n::translate ("mon piano"), 2);
     source.addItem (i18n::translate ("les deux"), 3);
@@ -60,7 +60,7 @@ SettingsPanel::PianoPage::PianoPage (SettingsPanel& owner, const Values& values)
             dialog.onSoundSourceChanged (id);
     };
 
-    styleHeading (outputHeading, "Sortie MIDI vers mon piano");
+    styleHeading (outputHeading, MV_TRANSLATABLE ("Sortie MIDI vers mon piano"));
     output.addItem (i18n::translate ("automatique"), 1);
     int chosenOutput = 1;
     for (const auto& [identifier, name] : values.midiOutputs)
@@ -114,7 +114,7 @@ SettingsPanel::PianoPage::PianoPage (SettingsPanel& owner, const Values& values)
                                     });
     };
 
-    styleHeading (keyboardHeading, "Jouer au clavier de l'ordinateur");
+    styleHeading (keyboardHeading, MV_TRANSLATABLE ("Jouer au clavier de l'ordinateur"));
     const pckeys::KeyCaptions captions;
     layout.addItem (i18n::translateWithArgs ("Une rangée : %1",
                                              { captionRun (captions, { 30, 31, 32, 33, 34, 35, 36 }) }),

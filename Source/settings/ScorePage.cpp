@@ -23,15 +23,20 @@ ScorePage::ScorePage (const ScoreOptions& initial, std::function<void (const Sco
         bool secondChosen;
     };
     const std::array<Row, 3> rows{ {
-        { "Altérations", "Devant chaque note altérée", "Armure à la clé",
-          "Devant chaque note altérée : plus facile pour débuter. Armure à la clé : comme une vraie "
-          "partition, les dièses ou les bémols de la tonalité sont écrits une fois après la clé, et "
-          "seules les autres altérations sont écrites devant la note, jusqu'à la barre de mesure.",
+        { MV_TRANSLATABLE ("Altérations"), MV_TRANSLATABLE ("Devant chaque note altérée"),
+          MV_TRANSLATABLE ("Armure à la clé"),
+          MV_TRANSLATABLE (
+              "Devant chaque note altérée : plus facile pour débuter. Armure à la clé : comme une vraie "
+              "partition, les dièses ou les bémols de la tonalité sont écrits une fois après la clé, et "
+              "seules les autres altérations sont écrites devant la note, jusqu'à la barre de mesure."),
           initial.accidentals == 1 },
-        { "Nom des notes", "Sous la note", "Au-dessus de la note", nullptr, initial.namesPlace == 1 },
-        { "Couleur des notes", "Encre noire", "Code couleur",
-          "Code couleur : toutes les notes de la partition prennent la couleur du code choisi dans "
-          "Affichage, pas seulement la note à jouer.",
+        { MV_TRANSLATABLE ("Nom des notes"), MV_TRANSLATABLE ("Sous la note"),
+          MV_TRANSLATABLE ("Au-dessus de la note"), nullptr, initial.namesPlace == 1 },
+        { MV_TRANSLATABLE ("Couleur des notes"), MV_TRANSLATABLE ("Encre noire"),
+          MV_TRANSLATABLE ("Code couleur"),
+          MV_TRANSLATABLE (
+              "Code couleur : toutes les notes de la partition prennent la couleur du code choisi dans "
+              "Affichage, pas seulement la note à jouer."),
           initial.colourNotes },
     } };
 
