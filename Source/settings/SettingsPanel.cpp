@@ -1,6 +1,10 @@
 #include "SettingsPanel.h"
 
+#include "ChordsPage.h"
 #include "DisplayPage.h"
+#include "InstrumentPage.h"
+#include "PianoPage.h"
+#include "ScorePage.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
 
@@ -14,6 +18,7 @@ constexpr int tabBarDepth = 34;
 constexpr int margin = 14;
 constexpr int buttonStrip = 34;
 constexpr int gapAboveButtons = 8;
+constexpr int organSectionHeight = 152, warningLineHeight = 48;
 
 /** "note", "finger" and "hand"; -1 for any other text. */
 int modeFromName (const juce::String& name)
@@ -71,7 +76,9 @@ SettingsPanel::SettingsPanel (const Values& values)
 
 SettingsPanel::~SettingsPanel()
 {
-    // The Instrument page ends a pending MIDI learn here (onCancelLearn) once it exists.
+    // Closing the dialog is one way out of a pending MIDI learn: disarm it before the pages go.
+    if (instrument != nullptr && onCancelLearn)
+        instrument->cancelLearn();
 }
 
 void SettingsPanel::addPages (const Values& values)
@@ -81,15 +88,59 @@ void SettingsPanel::addPages (const Values& values)
     auto page = std::make_unique<DisplayPage> (*this, values);
     display = page.get();
     tabbed.addTab (i18n::translate ("Affichage"), theme::darkBackground, page.release(), true);
+
+    auto instrumentPage = std::make_unique<InstrumentPage> (*this, values);
+    instrument = instrumentPage.get();
+    tabbed.addTab (i18n::translate ("Instrument"), theme::darkBackground, instrumentPage.release(), true);
+    tabbed.addTab (i18n::translate ("Mon piano"), theme::darkBackground, new PianoPage (*this, values), true);
+    tabbed.addTab (i18n::translate ("Accords"), theme::darkBackground, new ChordsPage (*this, values), true);
+    auto forwardScore = [this] (const solfege::ScoreOptions& options)
+    {
+        if (onScoreOptionsChanged)
+            onScoreOptionsChanged (options);
+    };
+    tabbed.addTab (i18n::translate ("Partition"), theme::darkBackground,
+                   new solfege::ScorePage (values.scoreOptions, forwardScore), true);
 }
 
-// The console, the warning line and the instrument list belong to the Instrument page: until
-// the dialog has one, these have nothing to show.
-void SettingsPanel::setMidiInputs (const organ::Console&) {}
+void SettingsPanel::setMidiInputs (const organ::Console& console)
+{
+    if (instrument != nullptr)
+        instrument->setConsole (console);
+}
 
-void SettingsPanel::setSoundStatus (const juce::String&) {}
+void SettingsPanel::setSoundStatus (const juce::String& status)
+{
+    if (instrument == nullptr)
+        return;
+    instrument->setSoundStatus (status);
+    updateSize();
+}
 
-juce::Image SettingsPanel::renderInstrumentList() { return {}; }
+juce::Image SettingsPanel::renderInstrumentList()
+{
+    if (instrument == nullptr)
+        return {};
+
+    constexpr int width = 360, itemHeight = 24, padding = 4;
+    auto& list = instrument->instrumentList();
+    auto& lf = getLookAndFeel();
+    const int n = list.getNumItems();
+    juce::Image image (juce::Image::ARGB, width, juce::jmax (1, n) * itemHeight + 2 * padding, true);
+    juce::Graphics g (image);
+    g.fillAll (lf.findColour (juce::PopupMenu::backgroundColourId));
+
+    int k = 0;
+    for (juce::PopupMenu::MenuItemIterator it (*list.getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        const juce::Rectangle<int> area (0, padding + itemHeight * k++, width, itemHeight);
+        const auto colour = item.colour;
+        lf.drawPopupMenuItem (g, area, false, item.isEnabled, item.itemID == list.getSelectedId(), false,
+                              false, item.text, {}, nullptr, colour != juce::Colour() ? &colour : nullptr);
+    }
+    return image;
+}
 
 void SettingsPanel::showCustomEditor (bool show, const juce::String& mode)
 {
@@ -116,7 +167,10 @@ void SettingsPanel::showCustomEditor (bool show, const juce::String& mode)
 void SettingsPanel::updateSize()
 {
     int height = baseHeight;
-    // The Instrument page adds its organ section and its warning line here once it exists.
+    if (instrument != nullptr)
+        height += organSectionHeight + warningLineHeight
+                  - (instrument->organSectionVisible() ? 0 : organSectionHeight)
+                  - (instrument->hasWarning() ? 0 : warningLineHeight);
 
     // The tabs show a page below their bar; no page may be cut off at the bottom (the Display
     // page grows by "Modifier mes couleurs…" while the custom palette is chosen).

@@ -66,6 +66,8 @@ public:
 
     class DisplayPage;
     class InstrumentPage;
+    class PianoPage;
+    class ChordsPage;
 
     /** Builds every page from the values and sets its own size. Reports nothing. */
     explicit SettingsPanel (const Values& values);
@@ -125,6 +127,7 @@ public:
     juce::TabbedComponent& tabs() noexcept { return tabbed; }
     CustomPaletteEditor& customEditor() noexcept { return editor; }
     DisplayPage* displayPage() noexcept { return display; }
+    InstrumentPage* instrumentPage() noexcept { return instrument; }
     juce::TextButton& closeButton() noexcept { return close; }
     juce::TextButton& aboutButton() noexcept { return about; }
 
@@ -134,7 +137,7 @@ public:
 private:
     void addPages (const Values& values);
 
-    InstrumentPage* instrument = nullptr; // owned by the tabs; not built yet
+    InstrumentPage* instrument = nullptr; // owned by the tabs
     DisplayPage* display = nullptr;       // owned by the tabs
     CustomPaletteEditor editor;
     juce::TabbedComponent tabbed{ juce::TabbedButtonBar::TabsAtTop };

@@ -30,7 +30,7 @@ TEST (SettingsPanel, InitialTabIsClampedToTheTabsPresent)
     }
 }
 
-TEST (SettingsPanel, FrameGeometryWithoutAnInstrumentPage)
+TEST (SettingsPanel, FrameGeometryWithThePianoFamily)
 {
     mv::SettingsPanel panel ({});
     EXPECT_EQ (panel.getWidth(), 460);
@@ -43,11 +43,13 @@ TEST (SettingsPanel, FrameGeometryWithoutAnInstrumentPage)
     EXPECT_EQ (panel.aboutButton().getButtonText(), juce::String::fromUTF8 ("À propos"));
     EXPECT_FALSE (panel.customEditor().isVisible());
 
-    // The parts of the frame that belong to the Instrument page do nothing yet.
+    // The Instrument page's warning line adds its height; its list can be drawn.
     panel.setSoundStatus (juce::String::fromUTF8 ("Ce piano n'a pas pu être chargé"));
     panel.setMidiInputs ({});
+    EXPECT_EQ (panel.getHeight(), 688);
+    EXPECT_TRUE (panel.renderInstrumentList().isValid());
+    panel.setSoundStatus ({});
     EXPECT_EQ (panel.getHeight(), 640);
-    EXPECT_FALSE (panel.renderInstrumentList().isValid());
 
     // Dark background around the tabs and in the page.
     const auto image = snapshot (panel);

@@ -6,6 +6,7 @@
 
 #include "app/StudioLookAndFeel.h"
 #include "i18n/Translation.h"
+#include "settings/InstrumentPage.h"
 
 TEST (SettingsShots, WritesEveryTabAndEditorMode)
 {
@@ -40,6 +41,28 @@ TEST (SettingsShots, WritesEveryTabAndEditorMode)
                 panel.tabs().setCurrentTabIndex (tab, false);
                 write (panel, juce::String (language) + "-tab" + juce::String (tab) + "-" + palette);
             }
+            panel.setLookAndFeel (nullptr);
+        }
+        {
+            // The Instrument page with its organ section, a console and the warning line.
+            mv::SettingsPanel::Values values;
+            values.instrumentId = "fonds8";
+            values.initialTab = 1;
+            values.isInstrumentAvailable = [] (const mv::instruments::Entry&) { return false; };
+            values.console.bindings = { { "hw:1", "Clavier USB", 0, mv::organ::Division::great },
+                                        { "hw:2", "", 10, mv::organ::Division::pedal } };
+            mv::SettingsPanel panel (values);
+            panel.setLookAndFeel (&lookAndFeel);
+            panel.setSoundStatus (juce::String::fromUTF8 (
+                "Ce piano n'a pas pu être chargé : queue. Piano de secours utilisé."));
+            write (panel, juce::String (language) + "-instrument-organ");
+            panel.instrumentPage()->categoryList().setSelectedId (1, juce::sendNotificationSync);
+            const auto list = panel.renderInstrumentList();
+            juce::FileOutputStream out (
+                folder.getChildFile (juce::String (language) + "-instrument-list.png"));
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (list, out);
             panel.setLookAndFeel (nullptr);
         }
         for (const char* mode : { "note", "finger", "hand" })
