@@ -4,6 +4,7 @@
 #include "ScoreNumbers.h"
 #include "XmlLookup.h"
 #include "i18n/Translation.h"
+#include "song/Accidentals.h"
 #include "song/SongLimits.h"
 
 #include <algorithm>
@@ -25,27 +26,7 @@ juce::String invalidWithText (const char* message, const juce::String& text)
 /** A step letter's semitone above C, or -1. */
 int stepSemitone (const juce::String& step)
 {
-    if (step.length() != 1)
-        return -1;
-    switch (step[0])
-    {
-        case 'C':
-            return 0;
-        case 'D':
-            return 2;
-        case 'E':
-            return 4;
-        case 'F':
-            return 5;
-        case 'G':
-            return 7;
-        case 'A':
-            return 9;
-        case 'B':
-            return 11;
-        default:
-            return -1;
-    }
+    return step.length() == 1 ? letterPitchClass (step[0]) : -1;
 }
 
 /** The nearest integer, halves to the even neighbour (the default rounding mode). */
