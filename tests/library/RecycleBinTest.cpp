@@ -32,12 +32,15 @@ TEST (RecycleBin, AFileOnAnotherFileSystemGoesToItsTopLevelTrash)
     const juce::File shm ("/dev/shm");
     struct stat shmInfo
     {
-    }, tmpInfo{};
+    }, tmpInfo{}, devInfo{};
     apptest::ScratchHome scratch;
+    // /dev/shm must be a file system of its own, mounted there (in a chroot it may be a plain
+    // folder of /dev, whose trash is then /dev's).
     if (::stat ("/dev/shm", &shmInfo) != 0
         || ::stat (scratch.root.getFullPathName().toRawUTF8(), &tmpInfo) != 0
+        || ::stat ("/dev", &devInfo) != 0 || shmInfo.st_dev == devInfo.st_dev
         || shmInfo.st_dev == tmpInfo.st_dev || ::access ("/dev/shm", W_OK) != 0)
-        GTEST_SKIP() << "no second writable file system";
+        GTEST_SKIP() << "no second writable file system mounted at /dev/shm";
 
     const auto trash = shm.getChildFile (".Trash-" + juce::String ((int) ::getuid()));
     const bool trashExisted = trash.exists();
