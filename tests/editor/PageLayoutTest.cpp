@@ -62,6 +62,8 @@ TEST (PageLayout, BarsAndSystemsPerPage)
         for (size_t page = 1; page < counts.size(); ++page)
             EXPECT_EQ (counts[page], c.laterPages);
         EXPECT_EQ (layout.barCount, layout.barsPerSystem * (int) layout.systems.size());
+        for (const auto& box : layout.systems)
+            EXPECT_EQ (box.height, c.systemHeight);
     }
 }
 
