@@ -65,8 +65,10 @@ bool LibraryFilter::matches (const LibraryPiece& piece) const
     if (!isEligible (piece, collection))
         return false;
 
-    for (const auto& [kind, chosen] : selected)
+    for (const auto& entry : selected)
     {
+        const auto kind = entry.first;
+        const auto& chosen = entry.second;
         if (chosen.isEmpty())
             continue;
 
