@@ -78,6 +78,9 @@ const std::vector<ViewKind>& viewKinds()
         { "chords", "the chord grid, settled on the play position", 1280, 560,
           [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
           { return buildChordGridView (scene, width, height); } },
+        { "staff", "the staff score (--score-accidentals, --score-names, --score-colours)", 1280, 560,
+          [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
+          { return buildScoreView (scene, width, height); } },
         { "result", "the result card at the end of the take", 1280, 560,
           [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
           { return buildResultView (scene, width, height); } },
@@ -102,6 +105,20 @@ std::unique_ptr<ChordGridView> buildChordGridView (ViewScene& scene, int width, 
     view->grid = buildChordGrid (scene.lesson.song, view->options);
     view->setBounds (0, 0, width, height);
     view->scrollRow = (float) view->targetRow();
+    return view;
+}
+
+std::unique_ptr<ScoreView> buildScoreView (ViewScene& scene, int width, int height)
+{
+    auto view = std::make_unique<ScoreView> (&scene.lesson);
+    view->palette = scene.palette;
+    view->scoreOptions = scene.settings.score;
+    const ChordOptions options;
+    for (const auto& change : buildChordGrid (scene.lesson.song, options).chordChanges())
+        view->chordRow.emplace_back (change.beat, change.symbol);
+    view->chordWriting = options.writing;
+    view->chordRowFromGrid = true;
+    view->setBounds (0, 0, width, height);
     return view;
 }
 

@@ -14,6 +14,7 @@
 #include "KeyboardPanel.h"
 #include "KeyboardView.h"
 #include "ResultPanel.h"
+#include "ScoreView.h"
 #include "ViewScene.h"
 
 #include <functional>
@@ -50,6 +51,10 @@ std::unique_ptr<KeyboardPanel> buildKeyboardPanel (ViewScene& scene, int width, 
 /** The chord grid of the scene's song (chords recognised or marked, written by name, 4 bars per
     line), settled on the scene's play position. */
 std::unique_ptr<ChordGridView> buildChordGridView (ViewScene& scene, int width, int height);
+
+/** The staff score with the scene's score options, its chord row taken from the song's chord
+    grid as the main screen builds it. */
+std::unique_ptr<ScoreView> buildScoreView (ViewScene& scene, int width, int height);
 
 /** The result card at the end of the scene's take: the lesson is driven past the song's end,
     and the card reads a scoring filled from the lesson's counts. */

@@ -17,6 +17,7 @@
 
 #include "KeyPalette.h"
 #include "practice/Lesson.h"
+#include "settings/ScoreOptions.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -35,6 +36,7 @@ struct ViewSceneSettings
     int wrongKey = -1;                            ///< a key flashing as a wrong note, or -1
     int keyboardZoom = 22;                        ///< white keys the keyboard panel shows unfitted
     bool keyboardFit = true;                      ///< the keyboard panel frames the song's range
+    solfege::ScoreOptions score;                  ///< the staff score's options
 };
 
 class ViewScene

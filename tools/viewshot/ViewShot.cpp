@@ -13,6 +13,7 @@
                  [--mode wait|realtime|listen] [--hands right|left|both|pedals|hands-pedals]
                  [--palette ID] [--size WxH] [--press 60,64] [--wrong 61] [--lang fr]
                  [--kbzoom 22] [--kbfit on|off]
+                 [--score-accidentals each|key] [--score-names below|above] [--score-colours on|off]
                  [--celebrate SECONDS]
 
     Exit status: 0 when the PNG was written; 1 when the song cannot be read, the view, palette,
@@ -64,6 +65,10 @@ void printUsage (std::ostream& out)
            "  --lang CODE       user interface language (default fr)\n"
            "  --kbzoom N        white keys the keyboard panel shows when not fitted, 11 to 52 (default 22)\n"
            "  --kbfit on|off    the keyboard panel frames the song's range (default on)\n"
+           "  --score-accidentals each|key  staff: an accidental before each altered note, or a key\n"
+           "                    signature (default each)\n"
+           "  --score-names below|above     staff: where note names go (default below)\n"
+           "  --score-colours on|off        staff: notes to play in the key colours (default off)\n"
            "  --celebrate S     lay the celebration over the view, seed 7, S seconds in\n";
 }
 
@@ -249,6 +254,25 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
             if (value != "on" && value != "off")
                 return bad();
             options.scene.keyboardFit = value == "on";
+        }
+        else if (name == "--score-accidentals" || name == "--score-names" || name == "--score-colours")
+        {
+            static const std::map<juce::String, std::pair<juce::String, juce::String>> choices{
+                { "--score-accidentals", { "each", "key" } },
+                { "--score-names", { "below", "above" } },
+                { "--score-colours", { "off", "on" } }
+            };
+            const auto& [zero, one] = choices.at (name);
+            if (value != zero && value != one)
+                return bad();
+            auto& score = options.scene.score;
+            const bool chosen = value == one;
+            if (name == "--score-accidentals")
+                score.accidentals = chosen ? 1 : 0;
+            else if (name == "--score-names")
+                score.namesPlace = chosen ? 1 : 0;
+            else
+                score.colourNotes = chosen;
         }
         else if (name == "--out")
             options.out = value;
