@@ -24,6 +24,8 @@ constexpr int learnerFilesId = 4;
 constexpr int byComposerId = 1;
 constexpr int easiestFirstId = 2;
 
+constexpr int initialWidth = 1060;
+constexpr int initialHeight = 660;
 constexpr int topRowHeight = 30;
 constexpr int sideColumn = 90;   // the close and remove buttons
 constexpr int oneRowWidth = 706; // search, collection and sort share the top row from here
@@ -99,7 +101,7 @@ LibraryBrowser::LibraryBrowser (Library& libraryToShow, OpenCallback openCallbac
     newScoreButton.setVisible ((bool) hooks.newScore);
 
     updateList();
-    setSize (1060, 660);
+    setSize (initialWidth, initialHeight);
 }
 
 LibraryBrowser::~LibraryBrowser()
@@ -114,6 +116,7 @@ void LibraryBrowser::configureChildren()
     searchBox.setTextToShowWhenEmpty (tr ("Rechercher : titre, auteur, époque, style, type…"),
                                       theme::mutedInk);
     searchBox.setBorder ({ 1, 1, 1, 30 });
+    searchBox.setJustification (juce::Justification::centredLeft);
     // Escape closes the dialog and Return opens the selected piece, wherever the focus is.
     searchBox.setEscapeAndReturnKeysConsumed (false);
     searchBox.onTextChange = [this] { searchTextChanged(); };
@@ -241,7 +244,13 @@ void LibraryBrowser::showDialog (juce::Component* centreAround, Library& library
     options.resizable = true;
     options.useBottomRightCornerResizer = false;
     if (auto* window = options.launchAsync())
+    {
         window->setResizeLimits (620, 400, 4000, 4000);
+        // The framework sizes the window for its own title bar before switching to the native
+        // one, which leaves the content larger than asked: give it back its own size.
+        window->setContentComponentSize (initialWidth, initialHeight);
+        window->centreAroundComponent (centreAround, window->getWidth(), window->getHeight());
+    }
 }
 
 LibraryBrowser::EditorHooks& LibraryBrowser::editorHooks()
@@ -451,6 +460,8 @@ void LibraryBrowser::rebuildChips()
                 std::make_unique<juce::TextButton> (facetLabel ((FacetKind) kind, value) + utf8 ("  ✕"));
             chip->setTooltip (tr ("Retirer ce filtre"));
             chip->setColour (juce::TextButton::buttonColourId, theme::accent.withAlpha (0.25f));
+            // The face is a light tint of the panel: the framework's white text would vanish.
+            chip->setColour (juce::TextButton::textColourOffId, theme::ink);
             chip->onClick = [self, kind = kind, value]
             {
                 juce::MessageManager::callAsync (

@@ -35,6 +35,8 @@ struct ViewSceneSettings
     int wrongKey = -1;                            ///< a key flashing as a wrong note, or -1
     int keyboardZoom = 22;                        ///< white keys the keyboard panel shows unfitted
     bool keyboardFit = true;                      ///< the keyboard panel frames the song's range
+    juce::File libraryFolder; ///< the library browser's index folder; none: beside the program
+    juce::File scoresFolder;  ///< the browser's learner's folder; none: the learner's own
 };
 
 class ViewScene

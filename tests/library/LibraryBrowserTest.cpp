@@ -469,3 +469,61 @@ TEST_F (LibraryBrowserTest, SnapshotColours)
                        theme::paper.overlaidWith (theme::accent.withAlpha (0.18f))));
     EXPECT_TRUE (near (image.getPixelAt (list.getX() + 3, list.getY() + 26 * 4 + 40), theme::paper));
 }
+
+// The shipped library with a learner's folder, in French and English at the dialog's largest
+// and smallest sizes, with two chips chosen: kept as PNG files beside the test executable
+// ("view-snapshots") for looking at; probed at the flat colours.
+TEST_F (LibraryBrowserTest, ShippedLibrarySnapshots)
+{
+    const juce::File shipped (juce::String (QP_SOURCE_DIR) + "/Resources/Bibliotheque");
+    const juce::TemporaryFile scoresHolder;
+    const auto scores = scoresHolder.getFile();
+    ASSERT_TRUE (scores.getChildFile ("Valses").createDirectory());
+    const juce::File course (juce::String (QP_SOURCE_DIR) + "/Resources/songs/course");
+    for (const auto& file : course.findChildFiles (juce::File::findFiles, false, "*.luam"))
+        ASSERT_TRUE (file.copyFileTo (scores.getChildFile ("Valses").getChildFile (file.getFileName())));
+
+    for (const auto* language : { "fr", "en" })
+        for (const auto& size : { juce::Point<int> (1060, 660), juce::Point<int> (620, 400) })
+        {
+            ASSERT_TRUE (i18n::setLanguage (language));
+            Library library;
+            juce::String error;
+            ASSERT_TRUE (Library::load (shipped, library, error)) << error;
+            library.rescanUserScores (scores);
+
+            ScopedHooks hooks (true, true);
+            LibraryBrowser browser (library, {});
+            LibraryBrowserProbe probe{ browser };
+            browser.setSize (size.x, size.y);
+            probe.collection().setSelectedId (1, juce::sendNotificationSync);
+            browser.selectFacetValue ((int) FacetKind::level, "1");
+            browser.selectFacetValue ((int) FacetKind::country, "FR");
+            ASSERT_GT (browser.getNumRows(), 0);
+            EXPECT_EQ (probe.count().getText(),
+                       i18n::translatePlural (browser.getNumRows(), "%1 partition", "%1 partitions"));
+
+            const auto image = browser.createComponentSnapshot (browser.getLocalBounds(), true, 1.0f);
+            const auto name = "LibraryBrowserTest.Shipped-" + juce::String (language) + "-"
+                              + juce::String (size.x) + "x" + juce::String (size.y) + ".png";
+            const auto target = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                    .getSiblingFile ("view-snapshots")
+                                    .getChildFile (name);
+            target.getParentDirectory().createDirectory();
+            target.deleteFile();
+            juce::FileOutputStream out (target);
+            juce::PNGImageFormat png;
+            EXPECT_TRUE (out.openedOk() && png.writeImageToStream (image, out)) << name;
+
+            const auto list = probe.list().getBounds();
+            EXPECT_TRUE (near (image.getPixelAt (4, size.y / 2), theme::panelBackground)) << name;
+            EXPECT_TRUE (near (image.getPixelAt (list.getX() + 3, list.getY() + 13),
+                               theme::paper.overlaidWith (theme::accent.withAlpha (0.18f))))
+                << name;
+            if (browser.getNumRows() * 26 + 10 < list.getHeight())
+            {
+                EXPECT_TRUE (near (image.getPixelAt (list.getX() + 3, list.getBottom() - 4), theme::paper))
+                    << name;
+            }
+        }
+}

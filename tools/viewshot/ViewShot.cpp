@@ -13,7 +13,7 @@
                  [--mode wait|realtime|listen] [--hands right|left|both|pedals|hands-pedals]
                  [--palette ID] [--size WxH] [--press 60,64] [--wrong 61] [--lang fr]
                  [--kbzoom 22] [--kbfit on|off]
-                 [--celebrate SECONDS]
+                 [--celebrate SECONDS] [--library DIR] [--scores DIR]
 
     Exit status: 0 when the PNG was written; 1 when the song cannot be read, the view, palette,
     language or built-in song is unknown, or the PNG cannot be written; 2 for a malformed option
@@ -64,7 +64,10 @@ void printUsage (std::ostream& out)
            "  --lang CODE       user interface language (default fr)\n"
            "  --kbzoom N        white keys the keyboard panel shows when not fitted, 11 to 52 (default 22)\n"
            "  --kbfit on|off    the keyboard panel frames the song's range (default on)\n"
-           "  --celebrate S     lay the celebration over the view, seed 7, S seconds in\n";
+           "  --celebrate S     lay the celebration over the view, seed 7, S seconds in\n"
+           "  --library DIR     the library browser's index folder (default: Bibliotheque beside\n"
+           "                    the program)\n"
+           "  --scores DIR      the library browser's learner's folder (default: the learner's own)\n";
 }
 
 std::optional<int> parseInt (const juce::String& text)
@@ -250,6 +253,10 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
                 return bad();
             options.scene.keyboardFit = value == "on";
         }
+        else if (name == "--library")
+            options.scene.libraryFolder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (name == "--scores")
+            options.scene.scoresFolder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (name == "--out")
             options.out = value;
         else
