@@ -1,5 +1,6 @@
 #include "LibraryBrowser.h"
 
+#include "LibraryListOrder.h"
 #include "LibraryPieceTexts.h"
 #include "PublicDomainLicence.h"
 #include "app/Theme.h"
@@ -276,25 +277,10 @@ LibraryFilter LibraryBrowser::currentFilter() const
 
 void LibraryBrowser::updateList()
 {
-    rows = filteredPieces (library, searchBox.getText(), currentFilter());
-
-    const auto& pieces = library.pieces;
-    if (sortBox.getSelectedId() == byComposerId)
-        std::sort (rows.begin(), rows.end(),
-                   [&pieces] (int a, int b)
-                   { return pieces[(size_t) a].composerOrder < pieces[(size_t) b].composerOrder; });
-
-    // Under "Pour commencer" the easiest pieces come first whatever the sort list shows; a
-    // stable sort keeps pieces of one level in composer order.
-    if (sortBox.getSelectedId() == easiestFirstId || collectionBox.getSelectedId() == firstStepsId)
-    {
-        const auto key = [&pieces] (int index)
-        {
-            const auto level = pieces[(size_t) index].level;
-            return level > 0.0 ? level : 1e9;
-        };
-        std::stable_sort (rows.begin(), rows.end(), [&key] (int a, int b) { return key (a) < key (b); });
-    }
+    // Under "Pour commencer" the easiest pieces come first whatever the sort list shows.
+    rows = libraryListRows (
+        library, searchBox.getText(), currentFilter(), sortBox.getSelectedId() == byComposerId,
+        sortBox.getSelectedId() == easiestFirstId || collectionBox.getSelectedId() == firstStepsId);
 
     list.updateContent();
     if (rows.empty())
@@ -338,7 +324,7 @@ void LibraryBrowser::returnKeyPressed (int lastRowSelected) { openRow (lastRowSe
 
 bool LibraryBrowser::isEditable (int row) const
 {
-    if (row < 0 || row >= (int) rows.size())
+    if (row < 0 || row >= (int) rows.size() || rows[(size_t) row] >= (int) library.pieces.size())
         return false;
     const auto& piece = library.pieces[(size_t) rows[(size_t) row]];
     return piece.ownFile || isPublicDomainLicence (piece.license);

@@ -141,3 +141,21 @@ TEST_F (LibraryBrowserDialog, OnScreenOpeningAPieceClosesTheDialog)
     EXPECT_TRUE (dialogGone());
     EXPECT_EQ (opened, std::vector<int> ({ 0, 0, 1 })) << "order {0}, piece 0, listening";
 }
+
+// A choice box's dialog must never outlive the box that it calls back.
+TEST_F (LibraryBrowserDialog, OnScreenChoiceBoxClosesItsDialog)
+{
+    ASSERT_TRUE (haveScreen());
+    auto box = std::make_unique<TouchChoiceBox>();
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "choices";
+    auto* content = new juce::Component();
+    content->setSize (200, 100);
+    options.content.setOwned (content);
+    box->popupDialog = options.launchAsync();
+    ASSERT_NE (openDialog(), nullptr);
+
+    box.reset();
+    EXPECT_TRUE (dialogGone());
+}
