@@ -1,7 +1,10 @@
 // The library on a generated index of 20,000 pieces: loading with its indexing, filtering at
-// every keystroke of the browser's search field, and the counts of each facet list.
+// every keystroke of the browser's search field, the counts of each facet list, and the
+// browser's list update (filter, both sorts and the count).
+#include "i18n/Translation.h"
 #include "library/Library.h"
 #include "library/LibraryIndexJson.h"
+#include "library/LibraryListOrder.h"
 #include "library/LibrarySearch.h"
 
 #include <benchmark/benchmark.h>
@@ -153,4 +156,33 @@ void countFacet (benchmark::State& state)
         benchmark::DoNotOptimize (mv::facetCounts (library, kind, 1));
 }
 BENCHMARK (countFacet)->DenseRange (0, mv::facetKindCount - 1)->Unit (benchmark::kMillisecond);
+
+/** The browser's list update, at every keystroke and filter change: the rows (filter and both
+    sorts) and the count. Argument 0 "Toutes les partitions" by composer, 1 "Pour commencer"
+    (both sorts), 2 easiest first, 3 by composer with the search "sonate" and an era chosen. */
+void updateList (benchmark::State& state)
+{
+    const auto& library = loadedLibrary();
+    const auto variant = state.range (0);
+    mv::LibraryFilter filter;
+    filter.collection = variant == 1 ? 4 : 0;
+    juce::String query;
+    if (variant == 3)
+    {
+        query = "sonate";
+        filter.selected[(int) mv::FacetKind::era] = { "baroque" };
+    }
+
+    size_t shown = 0;
+    for (auto _ : state)
+    {
+        const auto rows =
+            mv::libraryListRows (library, query, filter, variant != 2, variant == 1 || variant == 2);
+        benchmark::DoNotOptimize (
+            mv::i18n::translatePlural ((int) rows.size(), "%1 partition", "%1 partitions"));
+        shown = rows.size();
+    }
+    state.counters["rows"] = (double) shown;
+}
+BENCHMARK (updateList)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 } // namespace

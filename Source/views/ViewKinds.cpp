@@ -2,6 +2,7 @@
 
 #include "Celebration.h"
 #include "app/Theme.h"
+#include "library/LibraryBrowser.h"
 
 #include <algorithm>
 
@@ -84,6 +85,9 @@ const std::vector<ViewKind>& viewKinds()
         { "result", "the result card at the end of the take", 1280, 560,
           [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
           { return buildResultView (scene, width, height); } },
+        { "library", "the library browser (--library, --scores); the song is not used", 1060, 660,
+          [] (ViewScene& scene, int width, int height)
+          { return buildLibraryBrowserView (scene, width, height); } },
     };
     return kinds;
 }
@@ -99,6 +103,30 @@ const ViewKind* findViewKind (const juce::String& name)
 
 namespace mv
 {
+std::unique_ptr<juce::Component> buildLibraryBrowserView (ViewScene& scene, int width, int height)
+{
+    // The browser keeps a reference to its library: both live in one component.
+    struct LibraryShot : juce::Component
+    {
+        Library library;
+        std::unique_ptr<LibraryBrowser> browser;
+        void resized() override { browser->setBounds (getLocalBounds()); }
+    };
+
+    auto shot = std::make_unique<LibraryShot>();
+    const auto folder =
+        scene.settings.libraryFolder == juce::File() ? libraryFolder() : scene.settings.libraryFolder;
+    juce::String error;
+    if (!Library::load (folder, shot->library, error))
+        shot->library.folder = folder;
+    shot->library.rescanUserScores (
+        scene.settings.scoresFolder == juce::File() ? userScoresFolder() : scene.settings.scoresFolder);
+    shot->browser = std::make_unique<LibraryBrowser> (shot->library, nullptr);
+    shot->addAndMakeVisible (*shot->browser);
+    shot->setBounds (0, 0, width, height);
+    return shot;
+}
+
 std::unique_ptr<ChordGridView> buildChordGridView (ViewScene& scene, int width, int height)
 {
     auto view = std::make_unique<ChordGridView> (&scene.lesson);

@@ -68,6 +68,11 @@ public:
 };
 std::unique_ptr<ResultShot> buildResultView (ViewScene& scene, int width, int height);
 
+/** The library browser, as the snapshot mode shows it: the library read from the scene's
+    library folder (an unreadable index leaves it empty, unreported) with the learner's pieces
+    of the scene's scores folder, without editor hooks. The library lives as long as the view. */
+std::unique_ptr<juce::Component> buildLibraryBrowserView (ViewScene& scene, int width, int height);
+
 /** The view with the celebration laid over it, started with seed 7 and advanced by that many
     seconds: for a result view with its take's score, perfection and card, otherwise as for a
     perfect take with no card. */

@@ -37,6 +37,8 @@ struct ViewSceneSettings
     int keyboardZoom = 22;                        ///< white keys the keyboard panel shows unfitted
     bool keyboardFit = true;                      ///< the keyboard panel frames the song's range
     solfege::ScoreOptions score;                  ///< the staff score's options
+    juce::File libraryFolder; ///< the library browser's index folder; none: beside the program
+    juce::File scoresFolder;  ///< the browser's learner's folder; none: the learner's own
 };
 
 class ViewScene

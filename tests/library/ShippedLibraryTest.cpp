@@ -7,6 +7,7 @@
 #include "library/LevelFromDifficulty.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
+#include "library/PublicDomainLicence.h"
 #include "library/SongProblems.h"
 #include "practice/Lesson.h"
 #include "song/LuamReader.h"
@@ -23,8 +24,6 @@ namespace
 const juce::File libraryFolder{ juce::String (QP_SOURCE_DIR) + "/Resources/Bibliotheque" };
 
 using Words = std::set<juce::String>;
-
-const Words publicDomainLicences{ "cc0", "cc0 1.0", "cc0-1.0", "domaine public", "public domain" };
 
 // The keys the loader reads; anything else would be silently ignored, so it is a typo here.
 const Words textKeys{ "title",       "composer",     "source",    "path",    "license",
@@ -192,7 +191,7 @@ TEST (ShippedLibrary, EveryPieceLoadsWithSoundMetadata)
         EXPECT_TRUE (file.hasFileExtension ("luam"));
 
         EXPECT_NE (loaded.library.findSource (piece->source), nullptr) << piece->source;
-        EXPECT_TRUE (publicDomainLicences.count (piece->license.toLowerCase()) == 1) << piece->license;
+        EXPECT_TRUE (isPublicDomainLicence (piece->license)) << piece->license;
         EXPECT_TRUE (piece->attribution.isNotEmpty());
 
         // Every identifier has a label in the browser's vocabularies; a raw id would show
@@ -347,7 +346,7 @@ TEST (ShippedLibrary, CreditsListEveryScoreUnderAnAttributionLicence)
     const auto& index = shippedIndex();
     for (const auto* list : { &index.sources, &index.pieces })
         for (const auto& entry : *list)
-            attributed += publicDomainLicences.count (textOf (entry, "license").toLowerCase()) == 1 ? 0 : 1;
+            attributed += isPublicDomainLicence (textOf (entry, "license")) ? 0 : 1;
     EXPECT_EQ (bulletLines, attributed);
 }
 } // namespace

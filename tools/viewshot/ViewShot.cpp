@@ -14,7 +14,7 @@
                  [--palette ID] [--size WxH] [--press 60,64] [--wrong 61] [--lang fr]
                  [--kbzoom 22] [--kbfit on|off]
                  [--score-accidentals each|key] [--score-names below|above] [--score-colours on|off]
-                 [--celebrate SECONDS]
+                 [--celebrate SECONDS] [--library DIR] [--scores DIR]
 
     Exit status: 0 when the PNG was written; 1 when the song cannot be read, the view, palette,
     language or built-in song is unknown, or the PNG cannot be written; 2 for a malformed option
@@ -69,7 +69,10 @@ void printUsage (std::ostream& out)
            "                    signature (default each)\n"
            "  --score-names below|above     staff: where note names go (default below)\n"
            "  --score-colours on|off        staff: notes to play in the key colours (default off)\n"
-           "  --celebrate S     lay the celebration over the view, seed 7, S seconds in\n";
+           "  --celebrate S     lay the celebration over the view, seed 7, S seconds in\n"
+           "  --library DIR     the library browser's index folder (default: Bibliotheque beside\n"
+           "                    the program)\n"
+           "  --scores DIR      the library browser's learner's folder (default: the learner's own)\n";
 }
 
 std::optional<int> parseInt (const juce::String& text)
@@ -274,6 +277,10 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
             else
                 score.colourNotes = chosen;
         }
+        else if (name == "--library")
+            options.scene.libraryFolder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (name == "--scores")
+            options.scene.scoresFolder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (name == "--out")
             options.out = value;
         else
