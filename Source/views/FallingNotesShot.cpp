@@ -1,0 +1,42 @@
+#include "FallingNotesShot.h"
+
+#include "ViewKinds.h"
+#include "app/Theme.h"
+
+#include <algorithm>
+
+namespace mv
+{
+FallingNotesShot::FallingNotesShot (ViewScene& scene, int width, int height)
+{
+    panel = buildKeyboardPanel (scene, width, height);
+    panel->setUnderFallingNotes (true);
+    view = std::make_unique<FallingNotesView> (scene.lesson, *panel);
+    view->palette = scene.palette;
+    panel->keys.hitColourProvider = [v = view.get()] (int note) { return v->hitColour (note); };
+
+    addAndMakeVisible (*view);
+    addAndMakeVisible (*panel);
+    setBounds (0, 0, width, height);
+}
+
+void FallingNotesShot::paint (juce::Graphics& g) { g.fillAll (theme::darkBackground); }
+
+void FallingNotesShot::resized()
+{
+    const int height = getHeight();
+    const int panelHeight = std::min (std::max (110, height / 3) + KeyboardPanel::barHeight, height / 2);
+    auto area = getLocalBounds();
+    panel->setBounds (area.removeFromBottom (panelHeight));
+    view->setBounds (area);
+}
+
+std::unique_ptr<FallingNotesShot> buildFallingNotesShot (ViewScene& scene, int width, int height)
+{
+    auto shot = std::make_unique<FallingNotesShot> (scene, width, height);
+    // The first tick takes the song in; the second finds the keys held on hit notes.
+    shot->view->advance (0.0);
+    shot->view->advance (0.0);
+    return shot;
+}
+} // namespace mv
