@@ -274,18 +274,49 @@ void FallingNotesView::drawHitLine (juce::Graphics& g, const Window& window)
     g.fillRect (0.0f, hitLine - 2.0f, (float) getWidth(), 2.0f);
 }
 
+void FallingNotesView::drawSparks (juce::Graphics& g)
+{
+    // Sparks share a few colours (one per held key) and fade as they age. Filling each of 600
+    // dots as its own shape makes the renderer build 600 edge tables, a third of a paint; so
+    // dots of one colour and one of 32 steps of fading are gathered into one shape each.
+    const auto fadeStep = [] (const Spark& s)
+    { return juce::jlimit (1, 32, juce::roundToInt (32.0 * (1.0 - s.age / s.life))); };
+
+    sparkOrder.clear();
+    for (size_t i = 0; i < sparks.size(); ++i)
+        sparkOrder.push_back (i);
+    std::sort (sparkOrder.begin(), sparkOrder.end(),
+               [&] (size_t a, size_t b)
+               {
+                   const auto ca = sparks[a].colour.getARGB(), cb = sparks[b].colour.getARGB();
+                   return ca != cb ? ca < cb : fadeStep (sparks[a]) < fadeStep (sparks[b]);
+               });
+
+    juce::Path dots;
+    for (size_t k = 0; k < sparkOrder.size(); ++k)
+    {
+        const auto& spark = sparks[sparkOrder[k]];
+        const float a = (float) (1.0 - spark.age / spark.life);
+        const float diameter = 2.5f * a + 1.5f;
+        dots.addEllipse (spark.x - diameter / 2.0f, spark.y - diameter / 2.0f, diameter, diameter);
+
+        const bool last = k + 1 == sparkOrder.size();
+        if (last || sparks[sparkOrder[k + 1]].colour != spark.colour
+            || fadeStep (sparks[sparkOrder[k + 1]]) != fadeStep (spark))
+        {
+            g.setColour (spark.colour.withAlpha (0.9f * (float) fadeStep (spark) / 32.0f));
+            g.fillPath (dots);
+            dots.clear();
+        }
+    }
+}
+
 void FallingNotesView::drawEffects (juce::Graphics& g, const Window& window)
 {
     const float hitLine = window.hitLineY;
     const float width = (float) getWidth();
 
-    for (const auto& spark : sparks)
-    {
-        const float a = (float) (1.0 - spark.age / spark.life);
-        const float diameter = 2.5f * a + 1.5f;
-        g.setColour (spark.colour.withAlpha (0.9f * a));
-        g.fillEllipse (spark.x - diameter / 2.0f, spark.y - diameter / 2.0f, diameter, diameter);
-    }
+    drawSparks (g);
 
     for (const auto& flash : flashes)
     {

@@ -46,6 +46,7 @@ FallingNotesView::FallingNotesView (const Lesson& lessonShown, const KeyboardPan
 
     // Sparks are capped: their list never grows past its first reservation.
     sparks.reserve ((size_t) maxSparks);
+    sparkOrder.reserve ((size_t) maxSparks);
 }
 
 FallingNotesView::~FallingNotesView() = default;
@@ -148,12 +149,9 @@ void FallingNotesView::resized()
 
 void FallingNotesView::paint (juce::Graphics& g)
 {
-    const float width = (float) getWidth(), height = (float) getHeight();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (backgroundTop), 0.0f, 0.0f,
-                                             juce::Colour (backgroundBottom), 0.0f, height, false));
-    g.fillAll();
-    if (width <= 0.0f || height <= 0.0f)
+    if (getWidth() <= 0 || getHeight() <= 0)
         return;
+    fillBackground (g);
 
     refreshKeyBounds();
     const auto window = currentWindow();
@@ -165,6 +163,21 @@ void FallingNotesView::paint (juce::Graphics& g)
     drawNoteBars (g, window);
     drawHitLine (g, window);
     drawEffects (g, window);
+}
+
+void FallingNotesView::fillBackground (juce::Graphics& g)
+{
+    // The vertical gradient, a row at a time: each row is one opaque colour of the framework's
+    // gradient, which the renderer copies instead of blending pixel by pixel (the view's whole
+    // area is otherwise a quarter of a paint).
+    const int width = getWidth(), height = getHeight();
+    const juce::ColourGradient gradient (juce::Colour (backgroundTop), 0.0f, 0.0f,
+                                         juce::Colour (backgroundBottom), 0.0f, (float) height, false);
+    for (int y = 0; y < height; ++y)
+    {
+        g.setColour (gradient.getColourAtPosition ((y + 0.5) / height));
+        g.fillRect (0, y, width, 1);
+    }
 }
 
 void FallingNotesView::drawLanes (juce::Graphics& g)

@@ -173,6 +173,7 @@ private:
     juce::Colour paletteColour (const SongNote& note) const;
     juce::Colour barColour (size_t index, const SongNote& note, int state) const;
 
+    void fillBackground (juce::Graphics&);
     void drawLanes (juce::Graphics&);
     void drawImproLanes (juce::Graphics&);
     void drawBarLines (juce::Graphics&, const Window&);
@@ -182,6 +183,7 @@ private:
     void drawBarLabel (juce::Graphics&, juce::Rectangle<float> bar, const SongNote&, juce::Colour colour);
     void drawHitLine (juce::Graphics&, const Window&);
     void drawEffects (juce::Graphics&, const Window&);
+    void drawSparks (juce::Graphics&);
     static void drawCrossMark (juce::Graphics&, juce::Point<float> centre, float halfSize, juce::Colour);
 
     void resetJudgements();
@@ -190,6 +192,7 @@ private:
     void throwSparks (double seconds);
 
     std::array<juce::Rectangle<float>, 128> keyBounds;
+    std::vector<size_t> sparkOrder; ///< sparks by colour and fading, for drawSparks (reserved once)
 
     bool effectsOn = true;
     double longestLength = 0.0;

@@ -2,6 +2,7 @@
 
 #include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "views/ViewKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -163,5 +164,30 @@ TEST_F (FallingNotesViewTest, TheVisibleRangeIsFoundBySearchingAroundThePosition
     EXPECT_DOUBLE_EQ (view->longestNote(), 20.0);
     EXPECT_EQ (first, 7u); // start >= 24 - 0.5 - 20 = 3.5
     EXPECT_EQ (end, 55u);  // start <= 27
+}
+} // namespace
+
+namespace
+{
+TEST_F (FallingNotesViewTest, TheViewKindLaysTheNotesOverTheKeyboardWithHeldKeysColoured)
+{
+    const auto* kind = findViewKind ("falling");
+    ASSERT_NE (kind, nullptr);
+
+    // 60 played at beat 0 and still held; 64 comes next.
+    ViewSceneSettings settings;
+    settings.pressed = { 60 };
+    ViewScene sceneHeld (songOf ({ { 0.0, 1.0, 60 }, { 1.0, 1.0, 64 } }), settings);
+    auto built = kind->build (sceneHeld, 900, 400);
+    auto* shotBuilt = dynamic_cast<FallingNotesShot*> (built.get());
+    ASSERT_NE (shotBuilt, nullptr);
+    EXPECT_EQ (built->getBounds(), juce::Rectangle<int> (0, 0, 900, 400));
+    EXPECT_EQ (shotBuilt->view->getBottom(), shotBuilt->panel->getY());
+    EXPECT_EQ (shotBuilt->panel->getBottom(), 400);
+
+    const auto held = shotBuilt->panel->keys.hitColourProvider (60);
+    ASSERT_TRUE (held.has_value());
+    EXPECT_EQ (*held, keycolours::colourFor (keycolours::defaultPalette(), 60, 0, 0, {}));
+    EXPECT_FALSE (shotBuilt->panel->keys.hitColourProvider (64).has_value());
 }
 } // namespace
