@@ -24,8 +24,13 @@ void FallingNotesShot::paint (juce::Graphics& g) { g.fillAll (theme::darkBackgro
 
 void FallingNotesShot::resized()
 {
+    // Keys as tall as their proportions allow (5.5 key widths), at least 110 pixels, at most a
+    // third of the height; then the bar; at most half the shot.
     const int height = getHeight();
-    const int panelHeight = std::min (std::max (110, height / 3) + KeyboardPanel::barHeight, height / 2);
+    const double whiteKeys = std::max (panel->targetWindow().width, 1.0);
+    const int proportioned = juce::roundToInt (getWidth() / whiteKeys * 5.5);
+    const int keys = std::max (std::min (std::max (110, height / 3), proportioned), 70);
+    const int panelHeight = std::min (keys + KeyboardPanel::barHeight, height / 2);
     auto area = getLocalBounds();
     panel->setBounds (area.removeFromBottom (panelHeight));
     view->setBounds (area);

@@ -5,8 +5,9 @@
     control bar at the bottom, the keyboard taking its held-key colours from the view. Built on a
     scene for the view-rendering tool, the view tests and the benchmarks.
 
-    The panel takes a third of the height (keys at least 110 pixels, plus the bar), at most
-    half; the view the rest. The component itself never advances the view (a first paint can be
+    The panel's keys are as tall as their proportions allow, between 110 pixels (70 for very
+    narrow keys) and a third of the height, plus the bar, at most half the height; the view
+    takes the rest. The component itself never advances the view (a first paint can be
     probed as it is); buildFallingNotesShot advances it twice by nothing, so that the keys held
     on hit notes glow and take their colours.
 
