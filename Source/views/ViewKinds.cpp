@@ -1,6 +1,7 @@
 #include "ViewKinds.h"
 
 #include "Celebration.h"
+#include "FallingNotesShot.h"
 #include "app/Theme.h"
 #include "library/LibraryBrowser.h"
 
@@ -82,6 +83,9 @@ const std::vector<ViewKind>& viewKinds()
         { "staff", "the staff score (--score-accidentals, --score-names, --score-colours)", 1280, 560,
           [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
           { return buildScoreView (scene, width, height); } },
+        { "falling", "the falling notes over the keyboard panel", 1280, 560,
+          [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
+          { return buildFallingNotesShot (scene, width, height); } },
         { "result", "the result card at the end of the take", 1280, 560,
           [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
           { return buildResultView (scene, width, height); } },
