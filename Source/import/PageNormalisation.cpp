@@ -282,19 +282,12 @@ void blendSegment (const std::uint8_t* __restrict top, const std::uint8_t* __res
         out[k] = blend (top[k], top[k + 1], bottom[k], bottom[k + 1], fx, fy);
     }
 }
-} // namespace
 
-void rotateGreyMap (const GreyMap& map, float degrees, GreyMap& into)
+/** The turn of a non-empty raster by at least 0.01 degree, written row after row from `target`,
+    `lineStride` bytes apart. */
+void rotateRows (const GreyMap& map, float degrees, std::uint8_t* target, std::ptrdiff_t lineStride)
 {
-    jassert (&map != &into);
     const int w = map.width, h = map.height;
-    into.setSize (w, h);
-    if (std::abs (degrees) < 0.01f || map.isEmpty())
-    {
-        std::copy (map.pixels.begin(), map.pixels.end(), into.pixels.begin());
-        return;
-    }
-
     // Each target pixel centre is taken back through the inverse turn about the centre and
     // sampled bilinearly, in 16.16 fixed point with 8-bit weights; outside the page is white.
     const float radians = degrees * degreesToRadians;
@@ -319,7 +312,7 @@ void rotateGreyMap (const GreyMap& map, float degrees, GreyMap& into)
         auto sx = (std::int64_t) std::llround ((cosA * dx + sinA * dy + cx - 0.5) * one);
         auto sy = (std::int64_t) std::llround ((-sinA * dx + cosA * dy + cy - 0.5) * one);
         auto drift = sx; // sx less 65536 × the target column
-        auto* out = into.row (y);
+        auto* out = target + y * lineStride;
         for (int x = 0; x < w;)
         {
             const auto n = (int) std::min (
@@ -353,6 +346,18 @@ void rotateGreyMap (const GreyMap& map, float degrees, GreyMap& into)
     }
 }
 
+} // namespace
+
+void rotateGreyMap (const GreyMap& map, float degrees, GreyMap& into)
+{
+    jassert (&map != &into);
+    into.setSize (map.width, map.height);
+    if (std::abs (degrees) < 0.01f || map.isEmpty())
+        std::copy (map.pixels.begin(), map.pixels.end(), into.pixels.begin());
+    else
+        rotateRows (map, degrees, into.pixels.data(), into.width);
+}
+
 GreyMap rotateGreyMap (const GreyMap& map, float degrees)
 {
     if (std::abs (degrees) < 0.01f || map.isEmpty())
@@ -362,11 +367,23 @@ GreyMap rotateGreyMap (const GreyMap& map, float degrees)
     return result;
 }
 
+juce::Image rotateToImage (const GreyMap& map, float degrees)
+{
+    if (std::abs (degrees) < 0.01f || map.isEmpty())
+        return map.toImage();
+    juce::Image image (juce::Image::SingleChannel, map.width, map.height, false);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    if (data.pixelStride != 1)
+        return rotateGreyMap (map, degrees).toImage();
+    rotateRows (map, degrees, data.getLinePointer (0), data.lineStride);
+    return image;
+}
+
 juce::Image rotateImage (const juce::Image& image, float degrees)
 {
     if (std::abs (degrees) < 0.01f || !image.isValid())
         return image;
-    return rotateGreyMap (GreyMap::fromImage (image), degrees).toImage();
+    return rotateToImage (GreyMap::fromImage (image), degrees);
 }
 
 void darkestOfBlocks (const GreyMap& map, int factor, GreyMap& into)

@@ -37,6 +37,10 @@ GreyMap rotateGreyMap (const GreyMap& map, float degrees);
     copy. */
 void rotateGreyMap (const GreyMap& map, float degrees, GreyMap& into);
 
+/** The same written straight into a new single-channel image (the raster's own bytes below 0.01
+    degree); invalid when the raster is empty. */
+juce::Image rotateToImage (const GreyMap& map, float degrees);
+
 /** The same on an image: below 0.01 degree the image itself, else a single-channel image of the
     same size. */
 juce::Image rotateImage (const juce::Image& image, float degrees);

@@ -210,12 +210,11 @@ PageAnalysis findSystemsOnPage (const juce::Image& pageImage, PageWorkspace& wor
     // The skew is measured on a third of the page, reduced so that thin staff lines stay ink.
     darkestOfBlocks (map, 3, workspace.reduced);
     analysis.skewDegrees = estimateSkew (workspace.reduced);
+    // The page is turned straight into the image delivered, and the detectors read it back
+    // into the raster: one page of memory less than turning raster to raster.
+    analysis.page = rotateToImage (map, -analysis.skewDegrees);
     if (std::abs (analysis.skewDegrees) >= 0.01f)
-    {
-        rotateGreyMap (map, -analysis.skewDegrees, workspace.turned);
-        std::swap (map, workspace.turned);
-    }
-    analysis.page = map.toImage();
+        map.assign (analysis.page);
 
     std::int32_t straightCount = 0;
     auto straight = systemAreasByRows (map, straightCount);

@@ -63,10 +63,10 @@ std::vector<SystemCrop> findSystemsByRows (const GreyMap& map, const juce::Image
 /** The rasters page analysis works in, kept by a worker from one page to the next. Memory the
     system hands out fresh costs a page fault per 4 KB on first use, which on some machines takes
     longer than the analysis itself; a page reusing the memory of the one before touches none.
-    Holds about twice the largest page's pixels. Belongs to one thread at a time. */
+    Holds about 1.3 times the largest page's pixels. Belongs to one thread at a time. */
 struct PageWorkspace
 {
-    GreyMap page, turned, reduced, system;
+    GreyMap page, reduced, system;
 };
 
 /** The whole analysis of one page image. An invalid image gives an empty analysis. */
