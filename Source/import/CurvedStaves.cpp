@@ -369,27 +369,41 @@ SystemCrop cropSystem (const GreyMap& page, const FittedStave& upper, const Fitt
     for (int n = 0; n < outHeight; ++n)
     {
         auto* out = raster.row (n);
-        for (int x = 0; x < w; ++x)
+        // Neighbouring columns mostly read the same source rows: runs of columns that do are
+        // blended straight along those two rows, and runs where both are paper are paper.
+        for (int x = 0; x < w;)
         {
-            const std::int64_t y = position[(size_t) x];
-            const auto l = (std::int64_t) (y >> 16);
-            const auto f = (std::uint32_t) (y & 0xffff);
-            std::uint32_t above = 255, below = 255;
+            const auto l = (std::int64_t) (position[(size_t) x] >> 16);
+            int end = x + 1;
+            while (end < w && (position[(size_t) end] >> 16) == l)
+                ++end;
             if ((std::uint64_t) l < lastRow) // 0 <= l < h - 1
             {
-                const auto* source = page.row ((int) l) + x;
-                above = source[0];
-                below = source[w];
+                const auto* above = page.row ((int) l);
+                const auto* below = above + w;
+                std::uint8_t allWhite = 255;
+                for (int i = x; i < end; ++i)
+                    allWhite &= above[i] & below[i];
+                if (allWhite == 255)
+                    std::fill (out + x, out + end, (std::uint8_t) 255);
+                else
+                    for (int i = x; i < end; ++i)
+                    {
+                        const auto f = (std::uint32_t) (position[(size_t) i] & 0xffff);
+                        out[i] = (std::uint8_t) (((65536u - f) * above[i] + f * below[i] + 32768u) >> 16);
+                    }
             }
-            else if (l == -1)
+            else
             {
-                below = page.at (x, 0);
+                for (int i = x; i < end; ++i)
+                {
+                    const auto f = (std::uint32_t) (position[(size_t) i] & 0xffff);
+                    const std::uint32_t above = l == h - 1 ? page.at (i, h - 1) : 255u;
+                    const std::uint32_t below = l == -1 ? page.at (i, 0) : 255u;
+                    out[i] = (std::uint8_t) (((65536u - f) * above + f * below + 32768u) >> 16);
+                }
             }
-            else if (l == h - 1)
-            {
-                above = page.at (x, h - 1);
-            }
-            out[x] = (std::uint8_t) (((65536u - f) * above + f * below + 32768u) >> 16);
+            x = end;
         }
         for (int x = 0; x < w; ++x)
             position[(size_t) x] += step[(size_t) x];
