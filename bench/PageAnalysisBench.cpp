@@ -1,7 +1,9 @@
 // Page analysis of a 2121 × 3000 page (an A4 page at about 256 dpi) of six grand staves: one
 // turned by 1.5 degrees, so that normalisation, skew, rotation and both detectors all work, and
-// one bent like a photographed page, where the curved detector wins. The whole analysis, then
-// each stage on its own, so that their shares can be read from the medians.
+// one bent like a photographed page, where the curved detector wins. The whole analysis, page
+// after page in one workspace as the recognition worker runs it, and as a first page in fresh
+// memory; then each stage on its own, in memory it reuses, so that their shares can be read
+// from the medians.
 #include "import/CurvedStaves.h"
 #include "import/PageNormalisation.h"
 #include "import/SystemDetection.h"
@@ -71,7 +73,7 @@ const mv::GreyMap& bentPage()
         [] (double x)
         {
             const double u = (x - pageWidth * 0.5) / (pageWidth * 0.5);
-            return 40 * (1 - u * u);
+            return 60 * (1 - u * u); // enough for the straight detector to lose staves
         });
     return page;
 }
@@ -90,9 +92,10 @@ void withStatistics (benchmark::internal::Benchmark* b)
 void wholePage (benchmark::State& state, const mv::GreyMap& (*page)())
 {
     const auto image = page().toImage();
+    mv::PageWorkspace workspace;
     for (auto _ : state)
     {
-        auto analysis = mv::findSystemsOnPage (image);
+        auto analysis = mv::findSystemsOnPage (image, workspace);
         if (analysis.systems.size() != 6)
             state.SkipWithError ("six systems expected");
         benchmark::DoNotOptimize (analysis);
@@ -100,6 +103,16 @@ void wholePage (benchmark::State& state, const mv::GreyMap& (*page)())
 }
 BENCHMARK_CAPTURE (wholePage, turned, &turnedPage)->Apply (withStatistics);
 BENCHMARK_CAPTURE (wholePage, bent, &bentPage)->Apply (withStatistics);
+
+// Every page in memory of its own, which the system hands out fresh and zeroed, a page fault
+// per 4 KB on first use.
+void wholePageFreshMemory (benchmark::State& state, const mv::GreyMap& (*page)())
+{
+    const auto image = page().toImage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (mv::findSystemsOnPage (image));
+}
+BENCHMARK_CAPTURE (wholePageFreshMemory, turned, &turnedPage)->Apply (withStatistics);
 
 // The stages of the turned page, in the order the analysis runs them.
 void stageImageToMap (benchmark::State& state)
@@ -112,24 +125,39 @@ BENCHMARK (stageImageToMap)->Apply (withStatistics);
 
 void stageNormalise (benchmark::State& state)
 {
+    mv::GreyMap work;
     for (auto _ : state)
-        benchmark::DoNotOptimize (mv::normaliseGreyMap (turnedPage()));
+    {
+        work.pixels = turnedPage().pixels; // into the storage of the last round
+        work.width = pageWidth;
+        work.height = pageHeight;
+        work = mv::normaliseGreyMap (std::move (work));
+        benchmark::DoNotOptimize (work.pixels.data());
+    }
 }
 BENCHMARK (stageNormalise)->Apply (withStatistics);
 
 void stageSkew (benchmark::State& state)
 {
     const auto clean = mv::normaliseGreyMap (turnedPage());
+    mv::GreyMap reduced;
     for (auto _ : state)
-        benchmark::DoNotOptimize (mv::estimateSkew (mv::darkestOfBlocks (clean, 3)));
+    {
+        mv::darkestOfBlocks (clean, 3, reduced);
+        benchmark::DoNotOptimize (mv::estimateSkew (reduced));
+    }
 }
 BENCHMARK (stageSkew)->Apply (withStatistics);
 
 void stageRotate (benchmark::State& state)
 {
     const auto clean = mv::normaliseGreyMap (turnedPage());
+    mv::GreyMap turned;
     for (auto _ : state)
-        benchmark::DoNotOptimize (mv::rotateGreyMap (clean, -1.5f));
+    {
+        mv::rotateGreyMap (clean, -1.5f, turned);
+        benchmark::DoNotOptimize (turned.pixels.data());
+    }
 }
 BENCHMARK (stageRotate)->Apply (withStatistics);
 
@@ -155,11 +183,12 @@ BENCHMARK (stageStraightDetector)->Apply (withStatistics);
 void stageCurvedDetector (benchmark::State& state, const mv::GreyMap& (*page)())
 {
     const auto clean = mv::normaliseGreyMap (page());
+    mv::GreyMap raster;
     for (auto _ : state)
     {
         const auto staves = mv::fitStaves (clean);
         for (size_t i = 0; i + 1 < staves.size(); i += 2)
-            benchmark::DoNotOptimize (mv::cropSystem (clean, staves[i], staves[i + 1]));
+            benchmark::DoNotOptimize (mv::cropSystem (clean, staves[i], staves[i + 1], raster));
     }
 }
 BENCHMARK_CAPTURE (stageCurvedDetector, turned, &turnedPage)->Apply (withStatistics);

@@ -25,13 +25,33 @@ std::vector<double> stripPeaks (const std::uint32_t* sums, int height, int strip
     for (size_t y = 1; y + 1 < h; ++y)
         q[y] = (p[y - 1] + p[y] + p[y + 1]) / 3.0f;
 
+    // The window of rows y − 12 to y + 12 (within the strip) kept sorted as it slides: one
+    // value leaves and one enters per row, and its median is the middle value.
     std::array<float, 25> window{};
+    int n = 0;
+    const auto insert = [&] (float value)
+    {
+        int i = n++;
+        for (; i > 0 && value < window[(size_t) i - 1]; --i)
+            window[(size_t) i] = window[(size_t) i - 1];
+        window[(size_t) i] = value;
+    };
+    const auto remove = [&] (float value)
+    {
+        int i = 0;
+        while (window[(size_t) i] != value)
+            ++i;
+        for (--n; i < n; ++i)
+            window[(size_t) i] = window[(size_t) i + 1];
+    };
+    for (int y = 0; y < std::min (height, 12); ++y)
+        insert (q[(size_t) y]);
     for (int y = 0; y < height; ++y)
     {
-        const int first = std::max (0, y - 12), last = std::min (height - 1, y + 12);
-        const int n = last - first + 1;
-        std::copy (q.begin() + first, q.begin() + last + 1, window.begin());
-        std::nth_element (window.begin(), window.begin() + n / 2, window.begin() + n);
+        if (y - 13 >= 0)
+            remove (q[(size_t) y - 13]);
+        if (y + 12 < height)
+            insert (q[(size_t) y + 12]);
         r[(size_t) y] = q[(size_t) y] - window[(size_t) (n / 2)];
     }
 
@@ -303,6 +323,14 @@ std::vector<FittedStave> fitStaves (const GreyMap& page)
 
 SystemCrop cropSystem (const GreyMap& page, const FittedStave& upper, const FittedStave& lower)
 {
+    GreyMap raster;
+    return cropSystem (page, upper, lower, raster);
+}
+
+SystemCrop cropSystem (const GreyMap& page, const FittedStave& upper, const FittedStave& lower,
+                       GreyMap& raster)
+{
+    jassert (&page != &raster);
     const int w = page.width, h = page.height;
     const double cx = w * 0.5;
     const double top = upper.topLine.yAt (cx);
@@ -319,59 +347,87 @@ SystemCrop cropSystem (const GreyMap& page, const FittedStave& upper, const Fitt
         return crop;
 
     const int outHeight = roundHalfAway (2.0 * t + m);
-    GreyMap raster (w, std::max (outHeight, 1));
+    // Every row is written below; with no rows at all no ink is found either.
+    raster.setSize (w, std::max (outHeight, 0));
 
     // Each column's source row is linear in the output row n: Y = (n - t) × k + yTop. It is
-    // followed in 16.16 fixed point from each column's own start (no drift along a column),
-    // with 16-bit interpolation weights, row by row so that neighbouring columns read
-    // neighbouring source pixels. Rows outside the page count as white.
+    // followed in 16.16 fixed point from each column's own start, adding the column's step once
+    // per output row (exactly its start plus n steps: no drift along a column), with 16-bit
+    // interpolation weights, row by row so that neighbouring columns read neighbouring source
+    // pixels. Rows outside the page count as white.
     constexpr double one = 65536.0;
-    std::vector<std::int64_t> start ((size_t) w), step ((size_t) w);
+    std::vector<std::int64_t> position ((size_t) w), step ((size_t) w);
     for (int x = 0; x < w; ++x)
     {
         const double yTop = upper.topLine.yAt (x);
         const double k = (lower.bottomLine.yAt (x) - yTop) / std::max (m, 1.0);
-        start[(size_t) x] = (std::int64_t) std::llround ((yTop - (double) t * k) * one);
+        position[(size_t) x] = (std::int64_t) std::llround ((yTop - (double) t * k) * one);
         step[(size_t) x] = (std::int64_t) std::llround (k * one);
     }
 
+    const auto lastRow = (std::uint64_t) h - 1;
     for (int n = 0; n < outHeight; ++n)
     {
         auto* out = raster.row (n);
-        for (int x = 0; x < w; ++x)
+        // Neighbouring columns mostly read the same source rows: runs of columns that do are
+        // blended straight along those two rows, and runs where both are paper are paper.
+        for (int x = 0; x < w;)
         {
-            const std::int64_t y = start[(size_t) x] + (std::int64_t) n * step[(size_t) x];
-            const auto l = (std::int64_t) (y >> 16);
-            const auto f = (std::uint32_t) (y & 0xffff);
-            std::uint32_t above = 255, below = 255;
-            if (l >= 0 && l + 1 < h)
+            const auto l = (std::int64_t) (position[(size_t) x] >> 16);
+            int end = x + 1;
+            while (end < w && (position[(size_t) end] >> 16) == l)
+                ++end;
+            if ((std::uint64_t) l < lastRow) // 0 <= l < h - 1
             {
-                above = page.at (x, (int) l);
-                below = page.at (x, (int) l + 1);
+                const auto* above = page.row ((int) l);
+                const auto* below = above + w;
+                std::uint8_t allWhite = 255;
+                for (int i = x; i < end; ++i)
+                    allWhite &= above[i] & below[i];
+                if (allWhite == 255)
+                    std::fill (out + x, out + end, (std::uint8_t) 255);
+                else
+                    for (int i = x; i < end; ++i)
+                    {
+                        const auto f = (std::uint32_t) (position[(size_t) i] & 0xffff);
+                        out[i] = (std::uint8_t) (((65536u - f) * above[i] + f * below[i] + 32768u) >> 16);
+                    }
             }
-            else if (l == -1)
+            else
             {
-                below = page.at (x, 0);
+                for (int i = x; i < end; ++i)
+                {
+                    const auto f = (std::uint32_t) (position[(size_t) i] & 0xffff);
+                    const std::uint32_t above = l == h - 1 ? page.at (i, h - 1) : 255u;
+                    const std::uint32_t below = l == -1 ? page.at (i, 0) : 255u;
+                    out[i] = (std::uint8_t) (((65536u - f) * above + f * below + 32768u) >> 16);
+                }
             }
-            else if (l == h - 1)
-            {
-                above = page.at (x, h - 1);
-            }
-            out[x] = (std::uint8_t) (((65536u - f) * above + f * below + 32768u) >> 16);
+            x = end;
         }
+        for (int x = 0; x < w; ++x)
+            position[(size_t) x] += step[(size_t) x];
     }
 
+    // The columns of the outermost ink between the system's first and last lines: each row is
+    // searched from either end only as far as the ink found so far.
     int leftmost = w, rightmost = -1;
     const int firstInkRow = std::max ((int) t, 0);
     const int lastInkRow = std::min ((int) ((double) t + m) - 1, outHeight - 1);
     for (int n = firstInkRow; n <= lastInkRow; ++n)
     {
         const auto* row = raster.row (n);
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < leftmost; ++x)
             if (isDark (row[x]))
             {
-                leftmost = std::min (leftmost, x);
-                rightmost = std::max (rightmost, x);
+                leftmost = x;
+                break;
+            }
+        for (int x = w - 1; x > rightmost; --x)
+            if (isDark (row[x]))
+            {
+                rightmost = x;
+                break;
             }
     }
     if (leftmost >= rightmost)

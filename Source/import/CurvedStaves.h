@@ -51,4 +51,9 @@ std::vector<FittedStave> fitStaves (const GreyMap& page);
     them, a staff space wider on each side. Without ink there, the crop's image is invalid and
     its rectangle empty. */
 SystemCrop cropSystem (const GreyMap& page, const FittedStave& upper, const FittedStave& lower);
+
+/** The same, straightening into `raster` (another raster than `page`, its storage reused)
+    before the picture is copied out of it. */
+SystemCrop cropSystem (const GreyMap& page, const FittedStave& upper, const FittedStave& lower,
+                       GreyMap& raster);
 } // namespace mv

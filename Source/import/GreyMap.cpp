@@ -11,42 +11,54 @@ GreyMap::GreyMap (int w, int h, std::uint8_t fill)
 {
 }
 
+void GreyMap::setSize (int w, int h)
+{
+    width = std::max (w, 0);
+    height = std::max (h, 0);
+    pixels.resize ((size_t) width * (size_t) height);
+}
+
 GreyMap GreyMap::fromImage (const juce::Image& image)
 {
-    if (!image.isValid())
-        return {};
-
     GreyMap map;
-    map.width = image.getWidth();
-    map.height = image.getHeight();
+    map.assign (image);
+    return map;
+}
+
+void GreyMap::assign (const juce::Image& image)
+{
+    if (!image.isValid())
+    {
+        setSize (0, 0);
+        return;
+    }
+
+    setSize (image.getWidth(), image.getHeight());
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    // Appended row by row into reserved space: a page is megabytes, and filling it first only
-    // to overwrite it costs as much again.
-    map.pixels.reserve ((size_t) map.width * (size_t) map.height);
-    for (int y = 0; y < map.height; ++y)
+    for (int y = 0; y < height; ++y)
     {
         const auto* line = data.getLinePointer (y);
+        auto* out = row (y);
         if (data.pixelFormat == juce::Image::SingleChannel && data.pixelStride == 1)
         {
-            map.pixels.insert (map.pixels.end(), line, line + map.width);
+            std::copy (line, line + width, out);
         }
         else if (data.pixelFormat == juce::Image::SingleChannel)
         {
-            for (int x = 0; x < map.width; ++x)
-                map.pixels.push_back (line[x * data.pixelStride]);
+            for (int x = 0; x < width; ++x)
+                out[x] = line[x * data.pixelStride];
         }
         else
         {
             // Brightness of the unpremultiplied colour; for RGB and ARGB data the framework's
             // accessor is exact (only single-channel data is misread, as alpha).
-            for (int x = 0; x < map.width; ++x)
+            for (int x = 0; x < width; ++x)
             {
                 const auto c = data.getPixelColour (x, y);
-                map.pixels.push_back (std::max ({ c.getRed(), c.getGreen(), c.getBlue() }));
+                out[x] = std::max ({ c.getRed(), c.getGreen(), c.getBlue() });
             }
         }
     }
-    return map;
 }
 
 juce::Image GreyMap::toImage() const { return toImage ({ 0, 0, width, height }); }

@@ -41,6 +41,11 @@ struct GreyMap
 
     bool isEmpty() const noexcept { return width <= 0 || height <= 0; }
 
+    /** Makes the raster w × h, keeping its storage when that is large enough: a page analysed
+        after another of the same size touches no fresh memory. The values are left as they are,
+        for the caller to overwrite every one. */
+    void setSize (int w, int h);
+
     std::uint8_t at (int x, int y) const noexcept { return pixels[(size_t) y * (size_t) width + (size_t) x]; }
     std::uint8_t& at (int x, int y) noexcept { return pixels[(size_t) y * (size_t) width + (size_t) x]; }
     const std::uint8_t* row (int y) const noexcept { return pixels.data() + (size_t) y * (size_t) width; }
@@ -50,6 +55,9 @@ struct GreyMap
         other format gives each colour's brightness, the largest of its (unpremultiplied) red,
         green and blue components. An invalid image gives an empty raster. */
     static GreyMap fromImage (const juce::Image& image);
+
+    /** The same into this raster, reusing its storage. */
+    void assign (const juce::Image& image);
 
     /** A single-channel image of the same size holding the same bytes; invalid when empty. */
     juce::Image toImage() const;

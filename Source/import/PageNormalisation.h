@@ -33,6 +33,14 @@ float estimateSkew (const GreyMap& map);
     are white. Below 0.01 degree in magnitude the raster is returned as it is. */
 GreyMap rotateGreyMap (const GreyMap& map, float degrees);
 
+/** The same into `into` (another raster than `map`), reusing its storage; below 0.01 degree a
+    copy. */
+void rotateGreyMap (const GreyMap& map, float degrees, GreyMap& into);
+
+/** The same written straight into a new single-channel image (the raster's own bytes below 0.01
+    degree); invalid when the raster is empty. */
+juce::Image rotateToImage (const GreyMap& map, float degrees);
+
 /** The same on an image: below 0.01 degree the image itself, else a single-channel image of the
     same size. */
 juce::Image rotateImage (const juce::Image& image, float degrees);
@@ -42,6 +50,9 @@ juce::Image rotateImage (const juce::Image& image, float degrees);
     stays dark, so one-pixel staff lines still count as ink for the skew estimate; averaging
     would leave them a third of black, which is no longer dark. */
 GreyMap darkestOfBlocks (const GreyMap& map, int factor);
+
+/** The same into `into` (another raster than `map`), reusing its storage. */
+void darkestOfBlocks (const GreyMap& map, int factor, GreyMap& into);
 
 /** The image reduced to `height` rows by area averaging, its width in proportion (rounded half
     away from zero, at least 1), as a single-channel image. An invalid image, or one not taller

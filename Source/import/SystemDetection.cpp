@@ -63,18 +63,29 @@ std::vector<float> findStaffLines (const GreyMap& page)
 {
     std::vector<int> counts ((size_t) std::max (page.height, 0));
     int leftmost = page.width, rightmost = -1;
+    const int width = page.width;
     for (int y = 0; y < page.height; ++y)
     {
         const auto* row = page.row (y);
         int count = 0;
-        for (int x = 0; x < page.width; ++x)
+        for (int x = 0; x < width; ++x)
+            count += isDark (row[x]);
+        counts[(size_t) y] = count;
+        if (count == 0)
+            continue;
+        // The outermost ink so far: each row is searched from either end only as far as that.
+        for (int x = 0; x < leftmost; ++x)
             if (isDark (row[x]))
             {
-                ++count;
-                leftmost = std::min (leftmost, x);
-                rightmost = std::max (rightmost, x);
+                leftmost = x;
+                break;
             }
-        counts[(size_t) y] = count;
+        for (int x = width - 1; x > rightmost; --x)
+            if (isDark (row[x]))
+            {
+                rightmost = x;
+                break;
+            }
     }
     if (rightmost < 0)
         return {};
@@ -123,8 +134,11 @@ std::vector<StaveRows> groupStaves (const std::vector<float>& lines)
     return staves;
 }
 
-std::vector<SystemCrop> findSystemsByRows (const GreyMap& map, const juce::Image& page,
-                                           std::int32_t& staffCount)
+namespace
+{
+/** The straight detector's systems without their pictures: the whole analysis copies out only
+    the pictures of the detector that wins. */
+std::vector<SystemCrop> systemAreasByRows (const GreyMap& map, std::int32_t& staffCount)
 {
     const auto staves = groupStaves (findStaffLines (map));
     staffCount = (std::int32_t) staves.size();
@@ -157,34 +171,56 @@ std::vector<SystemCrop> findSystemsByRows (const GreyMap& map, const juce::Image
         SystemCrop crop;
         crop.staffSpace = g;
         if (x1 - x0 >= 0 && y1 - y0 >= 0)
-        {
             crop.rect = { x0, y0, x1 - x0, y1 - y0 };
-            // An independent copy: a clipped image would share, and keep alive, the whole page.
-            const auto area = crop.rect.getIntersection (page.getBounds());
-            if (!area.isEmpty())
-                crop.image = toGreyImage (page.getClippedImage (area));
-        }
         systems.push_back (std::move (crop));
+    }
+    return systems;
+}
+} // namespace
+
+std::vector<SystemCrop> findSystemsByRows (const GreyMap& map, const juce::Image& page,
+                                           std::int32_t& staffCount)
+{
+    auto systems = systemAreasByRows (map, staffCount);
+    for (auto& crop : systems)
+    {
+        // An independent copy: a clipped image would share, and keep alive, the whole page.
+        const auto area = crop.rect.getIntersection (page.getBounds());
+        if (!area.isEmpty())
+            crop.image = toGreyImage (page.getClippedImage (area));
     }
     return systems;
 }
 
 PageAnalysis findSystemsOnPage (const juce::Image& pageImage)
 {
+    PageWorkspace workspace;
+    return findSystemsOnPage (pageImage, workspace);
+}
+
+PageAnalysis findSystemsOnPage (const juce::Image& pageImage, PageWorkspace& workspace)
+{
     PageAnalysis analysis;
     if (!pageImage.isValid())
         return analysis;
 
-    auto map = normaliseGreyMap (GreyMap::fromImage (pageImage));
+    auto& map = workspace.page;
+    map.assign (pageImage);
+    map = normaliseGreyMap (std::move (map));
     // The skew is measured on a third of the page, reduced so that thin staff lines stay ink.
-    analysis.skewDegrees = estimateSkew (darkestOfBlocks (map, 3));
+    darkestOfBlocks (map, 3, workspace.reduced);
+    analysis.skewDegrees = estimateSkew (workspace.reduced);
+    // The page is turned straight into the image delivered, and the detectors read it back
+    // into the raster: one page of memory less than turning raster to raster.
+    analysis.page = rotateToImage (map, -analysis.skewDegrees);
     if (std::abs (analysis.skewDegrees) >= 0.01f)
-        map = rotateGreyMap (map, -analysis.skewDegrees);
-    analysis.page = map.toImage();
+        map.assign (analysis.page);
 
     std::int32_t straightCount = 0;
-    auto straight = findSystemsByRows (map, analysis.page, straightCount);
+    auto straight = systemAreasByRows (map, straightCount);
 
+    // The curved detector wins only with more systems than the straight one: with no more
+    // pairs of staves than that, its systems are not worth straightening.
     const auto staves = fitStaves (map);
     std::vector<SystemCrop> curved;
     if (staves.size() >= 2)
@@ -196,12 +232,14 @@ PageAnalysis findSystemsOnPage (const juce::Image& pageImage)
             tops.push_back (stave.topLine.yAt (cx));
             bottoms.push_back (stave.bottomLine.yAt (cx));
         }
-        for (const auto& [upperIndex, lowerIndex] : pairStaves (tops, bottoms))
-        {
-            auto crop = cropSystem (map, staves[upperIndex], staves[lowerIndex]);
-            if (crop.image.isValid())
-                curved.push_back (std::move (crop));
-        }
+        const auto pairs = pairStaves (tops, bottoms);
+        if (pairs.size() > straight.size())
+            for (const auto& [upperIndex, lowerIndex] : pairs)
+            {
+                auto crop = cropSystem (map, staves[upperIndex], staves[lowerIndex], workspace.system);
+                if (crop.image.isValid())
+                    curved.push_back (std::move (crop));
+            }
     }
 
     if (curved.size() > straight.size())
@@ -212,6 +250,9 @@ PageAnalysis findSystemsOnPage (const juce::Image& pageImage)
     }
     else
     {
+        // The pictures are the page's own pixels, copied from the raster the page was made of.
+        for (auto& crop : straight)
+            crop.image = map.toImage (crop.rect);
         analysis.systems = std::move (straight);
         analysis.staffCount = straightCount;
     }

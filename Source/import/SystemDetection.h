@@ -11,7 +11,7 @@
     it stays alone (a title stave or a single melody line).
 
     Pure functions; the recognition driver calls `findSystemsOnPage` once per page on its worker
-    thread, and several workers may run it at once. */
+    thread, and several workers may run it at once, each with a `PageWorkspace` of its own. */
 
 #include "CurvedStaves.h"
 #include "GreyMap.h"
@@ -60,6 +60,18 @@ std::vector<StaveRows> groupStaves (const std::vector<float>& lines);
 std::vector<SystemCrop> findSystemsByRows (const GreyMap& map, const juce::Image& page,
                                            std::int32_t& staffCount);
 
+/** The rasters page analysis works in, kept by a worker from one page to the next. Memory the
+    system hands out fresh costs a page fault per 4 KB on first use, which on some machines takes
+    longer than the analysis itself; a page reusing the memory of the one before touches none.
+    Holds about 1.3 times the largest page's pixels. Belongs to one thread at a time. */
+struct PageWorkspace
+{
+    GreyMap page, reduced, system;
+};
+
 /** The whole analysis of one page image. An invalid image gives an empty analysis. */
 PageAnalysis findSystemsOnPage (const juce::Image& pageImage);
+
+/** The same, working in `workspace`: the result does not depend on what it holds. */
+PageAnalysis findSystemsOnPage (const juce::Image& pageImage, PageWorkspace& workspace);
 } // namespace mv

@@ -218,3 +218,48 @@ TEST (SystemDetection, InvalidAndBlankPages)
     EXPECT_TRUE (blank.systems.empty());
     EXPECT_EQ (blank.staffCount, 0);
 }
+
+TEST (SystemDetection, AWorkspaceCarriedFromPageToPageChangesNoResult)
+{
+    auto pixels = [] (const juce::Image& image) { return mv::GreyMap::fromImage (image).pixels; };
+
+    stafftest::Drawing turned;
+    turned.staves = stafftest::grandStaves (3, 80);
+    turned.shift = stafftest::slant (1.5, turned.width);
+    stafftest::Drawing bent;
+    bent.width = 800;
+    bent.height = 1200;
+    bent.left = 20;
+    bent.right = 780;
+    bent.staves = stafftest::grandStaves (4, 60);
+    bent.shift = stafftest::bend (25, bent.width);
+    // Larger, smaller, blank, invalid and larger again: storage left by one page must not
+    // show in the next.
+    const juce::Image pages[] = { stafftest::draw (turned).toImage(), stafftest::draw (bent).toImage(),
+                                  mv::GreyMap (300, 200, 90).toImage(), juce::Image(),
+                                  stafftest::draw (turned).toImage() };
+
+    mv::PageWorkspace workspace;
+    int index = 0;
+    for (const auto& page : pages)
+    {
+        const auto fresh = mv::findSystemsOnPage (page);
+        const auto reused = mv::findSystemsOnPage (page, workspace);
+        EXPECT_EQ (pixels (reused.page), pixels (fresh.page)) << index;
+        EXPECT_EQ (reused.skewDegrees, fresh.skewDegrees) << index;
+        EXPECT_EQ (reused.staffCount, fresh.staffCount) << index;
+        EXPECT_EQ (reused.dewarped, fresh.dewarped) << index;
+        ASSERT_EQ (reused.systems.size(), fresh.systems.size()) << index;
+        for (size_t i = 0; i < fresh.systems.size(); ++i)
+        {
+            EXPECT_EQ (reused.systems[i].rect, fresh.systems[i].rect) << index << " " << i;
+            EXPECT_EQ (reused.systems[i].staffSpace, fresh.systems[i].staffSpace) << index << " " << i;
+            EXPECT_EQ (pixels (reused.systems[i].image), pixels (fresh.systems[i].image))
+                << index << " " << i;
+        }
+        ++index;
+    }
+    // The pages above take both detectors' paths.
+    EXPECT_FALSE (mv::findSystemsOnPage (pages[0], workspace).dewarped);
+    EXPECT_TRUE (mv::findSystemsOnPage (pages[1], workspace).dewarped);
+}
