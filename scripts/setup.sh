@@ -46,5 +46,9 @@ runtime_folder=.cache/onnxruntime
 if [ ! -f "$runtime_folder/node_modules/onnxruntime-node/bin/napi-v6/linux/x64/libonnxruntime.so.1" ]; then
   echo "Installing: onnxruntime-node@1.30.0 (npm) into $runtime_folder"
   mkdir -p "$runtime_folder"
-  npm install --ignore-scripts --no-audit --no-fund --no-save --prefix "$runtime_folder" onnxruntime-node@1.30.0
+  # Without it everything still builds; score reading is then unavailable and its model tests
+  # are skipped, so a registry that cannot be reached is reported, not fatal.
+  if ! npm install --ignore-scripts --no-audit --no-fund --no-save --prefix "$runtime_folder" onnxruntime-node@1.30.0; then
+    echo "warning: onnxruntime-node could not be installed: score reading will be unavailable" >&2
+  fi
 fi
