@@ -1,5 +1,7 @@
 #include "TokensToMusicXml.h"
 
+#include "core/CheckedUtf8.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -42,7 +44,8 @@ std::int64_t readDigits (std::string_view digits) noexcept
     return value;
 }
 
-/** Text made safe for element content and double-quoted attribute values. */
+/** Text made safe for element content and double-quoted attribute values; control characters,
+    which XML does not allow, become U+FFFD. */
 void appendEscaped (std::string& out, std::string_view text)
 {
     for (char c : text)
@@ -62,7 +65,10 @@ void appendEscaped (std::string& out, std::string_view text)
                 out += "&quot;";
                 break;
             default:
-                out += c;
+                if ((unsigned char) c < 0x20 || c == 0x7f)
+                    out += utf8Replacement;
+                else
+                    out += c;
                 break;
         }
     }
@@ -279,10 +285,12 @@ void TokenWriter::writeMeasure (const std::vector<std::string_view>& tokens)
                 appendEscaped (attributes, number);
                 attributes += '"';
             }
+            // The sign is the first character, which may take more than one byte.
+            const auto signLength = clef.empty() ? 0 : std::max<size_t> (1, utf8SequenceLength (clef));
             attributes += "><sign>";
-            appendEscaped (attributes, clef.substr (0, 1));
+            appendEscaped (attributes, clef.substr (0, signLength));
             attributes += "</sign><line>";
-            appendEscaped (attributes, clef.substr (std::min<size_t> (1, clef.size())));
+            appendEscaped (attributes, clef.substr (signLength));
             attributes += "</line></clef>";
         }
         else

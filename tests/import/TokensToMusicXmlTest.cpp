@@ -180,11 +180,11 @@ std::vector<Case> cases()
             end },
           2,
           0 },
-        { "token text reaching the document is escaped",
-          { "measure clef:<\"&> staff:\"/><x a=\"" },
+        { "token text reaching the document is escaped; a sign is a whole character",
+          { "measure clef:<\"&> staff:\"/><x a=\" clef:\xc3\x89\x01" },
           { measure (1), divisions,
-            "<attributes><clef number=\"&quot;/&gt;&lt;x\"><sign>&lt;</sign><line>&quot;&amp;&gt;</"
-            "line></clef></attributes>",
+            "<attributes><clef number=\"&quot;/&gt;&lt;x\"><sign>&lt;</sign><line>&quot;&amp;&gt;</line></"
+            "clef><clef><sign>\xc3\x89</sign><line>\xef\xbf\xbd</line></clef></attributes>",
             end },
           0,
           1 },
@@ -200,7 +200,7 @@ TEST (TokensToMusicXml, WritesEachCaseExactly)
         SCOPED_TRACE (c.what);
         juce::StringArray systems;
         for (auto* s : c.systems)
-            systems.add (s);
+            systems.add (juce::String::fromUTF8 (s));
         mv::OmrStats stats;
         stats.skippedTokens = -1;
         const auto xml = mv::tokensToMusicXml (systems, {}, &stats);
