@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-// The HEVC encoder behind the HEIF fixtures keeps one allocation for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\n"; }
+// The HEVC encoder behind the HEIF fixtures, and ONNX Runtime behind the recognition model
+// tests, each keep one allocation for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\nleak:libonnxruntime.so.1\n"; }
 
 namespace pagetest
 {
