@@ -65,12 +65,14 @@ bool LibraryFilter::matches (const LibraryPiece& piece) const
     if (!isEligible (piece, collection))
         return false;
 
-    for (const auto& [kind, chosen] : selected)
+    for (const auto& entry : selected)
     {
+        // Not a structured binding: clang 14 (the fuzz build) cannot capture one in a lambda.
+        const auto& chosen = entry.second;
         if (chosen.isEmpty())
             continue;
 
-        const auto values = piece.facetValues (kind);
+        const auto values = piece.facetValues (entry.first);
         if (!std::any_of (values.begin(), values.end(),
                           [&chosen] (const juce::String& v) { return chosen.contains (v); }))
             return false;
