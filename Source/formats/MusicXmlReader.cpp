@@ -26,7 +26,7 @@ std::unordered_map<juce::String, int> entriesByName (const juce::ZipFile& archiv
     std::unordered_map<juce::String, int> byName;
     for (int i = 0; i < archive.getNumEntries(); ++i)
         if (const auto* entry = archive.getEntry (i))
-            byName.emplace (entryPath (entry->filename).toLowerCase(), i);
+            byName.emplace (archiveEntryName (*entry).toLowerCase(), i);
     return byName;
 }
 
@@ -122,7 +122,7 @@ int findMxlScoreEntry (juce::ZipFile& archive)
         const auto* entry = archive.getEntry (i);
         if (entry == nullptr)
             continue;
-        const auto name = entryPath (entry->filename);
+        const auto name = archiveEntryName (*entry);
         if (name.startsWithIgnoreCase ("META-INF/") || name.endsWithChar ('/'))
             continue;
         if (name.endsWithIgnoreCase (".xml") || name.endsWithIgnoreCase (".musicxml"))

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace mv
@@ -623,13 +624,24 @@ private:
             }
         }
 
+        // The song starts in the bar of its first note, as normalise() would have it, but the
+        // whole bars are taken off here, in ticks: shifted in beats, a start such as
+        // 26881 / 6720 - 4 misses the tick grid by a rounding error, and the song written
+        // and read again would no longer be equal to the one read.
+        int64_t firstTick = std::numeric_limits<int64_t>::max();
+        for (const auto& placed : notes)
+            firstTick = std::min (firstTick, placed.tick);
+        const auto barTicks = metres.front().barTicks;
+        const int64_t shift = notes.empty() ? 0 : firstTick / barTicks * barTicks;
+
         const auto beats = [] (int64_t ticks) { return (double) ticks / (double) luamTicksPerQuarter; };
+        const auto at = [&beats, shift] (int64_t tick) { return beats (tick - shift); };
 
         song.notes.reserve (notes.size());
         for (const auto& placed : notes)
         {
             SongNote note;
-            note.start = beats (placed.tick);
+            note.start = at (placed.tick);
             note.length = beats (placed.length);
             note.pitch = placed.pitch;
             note.hand = placed.hand == 1   ? 0
@@ -644,7 +656,7 @@ private:
 
         song.marks.reserve (marks.size());
         for (const auto& mark : marks)
-            song.marks.push_back ({ beats (mark.tick), mark.text, mark.kind });
+            song.marks.push_back ({ at (mark.tick), mark.text, mark.kind });
 
         song.instrument = instrument;
         song.preset = preset;
@@ -653,7 +665,7 @@ private:
         for (const auto& placed : organEvents)
         {
             OrganEvent event;
-            event.beat = beats (placed.tick);
+            event.beat = at (placed.tick);
             event.kind = placed.kind;
             event.preset = placed.preset;
             event.manual = placed.manual;
@@ -663,6 +675,9 @@ private:
             event.pedal = placed.pedal;
             song.organEvents.push_back (event);
         }
+
+        if (shift > 0)
+            song.settleBeforeStart();
 
         return song;
     }

@@ -47,6 +47,14 @@ juce::String describeCharacter (std::string_view source, size_t pos)
     return juce::String::charToString ((juce::juce_wchar) c);
 }
 
+/** A zero byte cannot travel in a text of the program (it would end it there, silently losing
+    the rest), and the writer never writes one: a text holding one is refused. */
+void refuseZeroByte (std::string_view text, int line)
+{
+    if (text.find ('\0') != std::string_view::npos)
+        failAt (line, i18n::translate ("caractère nul dans un texte"));
+}
+
 } // namespace
 
 LuamLexer::LuamLexer (std::string_view text)
@@ -119,7 +127,9 @@ void LuamLexer::step()
         if (const auto level = longBracketLevel(); level >= 0)
         {
             const auto startLine = line;
-            add (LuamToken::Kind::text, readLongBracket ((size_t) level));
+            const auto content = readLongBracket ((size_t) level);
+            refuseZeroByte (content, startLine);
+            add (LuamToken::Kind::text, content);
             token.line = startLine;
             return;
         }
@@ -250,6 +260,7 @@ void LuamLexer::readQuotedText (char quote)
     if (source[p] == quote)
     {
         pos = p + 1;
+        refuseZeroByte (source.substr (start, p - start), startLine);
         add (LuamToken::Kind::text, source.substr (start, p - start));
         token.line = startLine;
         return;
@@ -332,6 +343,7 @@ void LuamLexer::readQuotedText (char quote)
     }
 
     decodedSize += length;
+    refuseZeroByte (std::string_view (out, length), startLine);
     add (LuamToken::Kind::text, std::string_view (out, length));
     token.line = startLine;
 }

@@ -185,17 +185,21 @@ void Song::normalise()
 
     for (auto& n : notes)
         n.start -= shift;
-
     for (auto& m : marks)
         m.beat -= shift;
+    for (auto& event : organEvents)
+        event.beat -= shift;
+
+    settleBeforeStart();
+}
+
+void Song::settleBeforeStart()
+{
     std::erase_if (marks, [] (const SongMark& m) { return m.beat < -startTolerance; });
 
     std::vector<OrganEvent> earlier, kept;
     for (auto& event : organEvents)
-    {
-        event.beat -= shift;
         (event.beat >= -startTolerance ? kept : earlier).push_back (std::move (event));
-    }
 
     auto result = stateLeftBy (earlier);
     result.insert (result.end(), std::make_move_iterator (kept.begin()),

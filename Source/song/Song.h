@@ -133,5 +133,10 @@ struct Song
         Marks that fall before the start are dropped; organ events that fall before it are
         replaced by the registration they leave at beat 0. */
     void normalise();
+
+    /** The second half of normalise(), for a reader that shifted its song itself (on its own
+        exact time grid): drops the marks before beat 0 and replaces the organ events before
+        it by the registration they leave at beat 0. */
+    void settleBeforeStart();
 };
 } // namespace mv

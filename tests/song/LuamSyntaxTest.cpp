@@ -41,6 +41,11 @@ const Refusal refusals[] = {
     { "f(1) \xC3\xA9", atLine (1, "caractère inattendu « é »") },
     { "f(1) \x80", atLine (1, "caractère inattendu « \\x80 »") },
     { std::string ("f(1)\0", 5), atLine (1, "caractère inattendu « \\x00 »") },
+    // The program's texts cannot hold a zero byte, written or escaped: refused, not cut short.
+    { std::string ("f(1,\n'a\0b')", 11), atLine (2, "caractère nul dans un texte") },
+    { "f('\\n', \"x\\0\")", atLine (1, "caractère nul dans un texte") },
+    { "f('a\\000')", atLine (1, "caractère nul dans un texte") },
+    { std::string ("f([==[\n\0]==])", 13), atLine (1, "caractère nul dans un texte") },
     { "f(1.2.3)", atLine (1, "nombre mal formé : 1.2.3") },
     { "f(0x10)", unsupported (1, "nombre hexadécimal") },
     { "(1)", atLine (1, "appel de fonction attendu (par exemple notes(…))") },
@@ -123,7 +128,7 @@ TEST (LuamSyntax, ReadsStatementsAndValues)
 TEST (LuamSyntax, DecodesEscapesAndCountsLines)
 {
     const auto statements =
-        parse ("f('a\\tb\\65', 'a\\fb', \"q\\\"\\'\\\\\", 'x\\\ny', 'caf\xC3\xA9', '\\0\\10')\n"
+        parse ("f('a\\tb\\65', 'a\\fb', \"q\\\"\\'\\\\\", 'x\\\ny', 'caf\xC3\xA9', '\\1\\10')\n"
                "--[[ one\ntwo\nthree ]] g(1)\n"
                "h(1)");
     const auto& values = statements.at (0).argumentGroups.at (0);
@@ -132,7 +137,7 @@ TEST (LuamSyntax, DecodesEscapesAndCountsLines)
     EXPECT_EQ (values[2].text, "q\"'\\");
     EXPECT_EQ (values[3].text, "x\ny");
     EXPECT_EQ (values[4].text, "caf\xC3\xA9");
-    EXPECT_EQ (values[5].text, std::string ("\0\n", 2));
+    EXPECT_EQ (values[5].text, "\x01\n");
     EXPECT_EQ (statements.at (1).line, 5) << "line feeds after a backslash and in a long comment count";
     EXPECT_EQ (statements.at (2).line, 6);
 

@@ -342,6 +342,47 @@ TEST (LuamWriter, WhatTheReaderGaveComesBackWithoutWarnings)
     }
 }
 
+TEST (LuamWriter, ASongStartingAfterItsFirstBarStaysOnTheTickGrid)
+{
+    // The reader moves such a song back to its first note's bar. Moved in beats, a note one
+    // tick after a bar line came out a rounding error away from its tick, and the song
+    // written and read again was no longer the song read.
+    struct Case
+    {
+        const char* metre;
+        const char* notes;
+        int64_t firstTick; // after the move
+        size_t marksKept;  // of "Avant" at 1:1 and "Ici" at 2:1:1
+    };
+    const Case cases[] = {
+        { "4/4", "notes('2:1', 'Piano', { {1, 'C4', 6720} }, { hand = 'right' })", 1, 1 },
+        { "4/4", "notes('7:4:6719', 'Piano', { {0, 61, 3}, {2, 'Eb5', 5} })", 3 * 6720 + 6719, 0 },
+        { "3/8", "notes('5:2', 'Piano', { {7, 'G3', 11} }, { times = 3, length = '1 bar' })", 3360 + 7, 0 },
+        { "5/16", "notes('40:5:1', 'Piano', 'C4 D4 E4')", 4 * 1680 + 1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = std::string ("song { format = 'luam', version = '0.5' }\ntrack 'Piano' { }\n")
+                          + "time_signature('1:1', '" + c.metre + "')\nmarker('1:1', 'Avant')\n"
+                          + "marker('2:1:1', 'Ici')\n" + c.notes + "\n";
+        Song song;
+        juce::String error;
+        ASSERT_TRUE (readLuamData (text.data(), text.size(), "x", song, error)) << error;
+        song.sort();
+        ASSERT_FALSE (song.notes.empty());
+        EXPECT_EQ (song.notes[0].start, (double) c.firstTick / 6720.0) << c.notes;
+
+        juce::StringArray warnings;
+        auto back = readBack (writeLuam (song, {}, {}, &warnings));
+        back.sort();
+        EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("; ");
+        EXPECT_EQ (back.notes, song.notes) << c.notes;
+        EXPECT_EQ (back.marks, song.marks) << c.notes;
+        EXPECT_EQ (song.marks.size(), c.marksKept) << "marks before the new start are dropped: " << c.notes;
+    }
+}
+
 class LuamSave : public ::testing::Test
 {
 protected:
