@@ -166,27 +166,33 @@ void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangl
     request.wrap = request.maxLines > 1;
     request.ellipsis = true;
 
-    // Several lines when they fit, or a single one that fits whole.
+    // As JUCE does: one line when it fits, squeezed down to the smallest scale allowed (0
+    // asks for JUCE's default); several lines only when even the squeezed line is too wide.
+    if (minimumHorizontalScale <= 0.0f)
+        minimumHorizontalScale = juce::Font::getDefaultMinimumHorizontalScaleFactor();
     auto whole = request;
     whole.width = 0.0f;
     whole.maxLines = 1;
     const auto oneLine = laidOut (text, font, language, whole, justification, 1.0f);
     const float naturalWidth = oneLine->block.widest();
-    if (!text.containsChar ('\n') && naturalWidth <= area.getWidth())
+    const bool oneParagraph = !text.containsChar ('\n');
+    if (oneParagraph && naturalWidth <= area.getWidth())
     {
         request.maxLines = 1;
         request.wrap = false;
         drawBlock (g, *laidOut (text, font, language, request, justification, 1.0f), area, justification);
         return;
     }
-    if (request.maxLines > 1)
+    if (request.maxLines > 1 && (!oneParagraph || naturalWidth * minimumHorizontalScale >= area.getWidth()))
     {
         drawBlock (g, *laidOut (text, font, language, request, justification, 1.0f), area, justification);
         return;
     }
+    request.maxLines = 1;
+    request.wrap = false;
 
     // One line that is too wide: squeeze it as far as allowed, then cut what is still too wide.
-    const float scale = minimumHorizontalScale > 0.0f && minimumHorizontalScale < 1.0f
+    const float scale = minimumHorizontalScale < 1.0f
                             ? std::max (minimumHorizontalScale, area.getWidth() / naturalWidth)
                             : 1.0f;
     request.width = area.getWidth() / scale;

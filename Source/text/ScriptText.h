@@ -31,9 +31,10 @@ void drawText (juce::Graphics&, const juce::String&, juce::Rectangle<float> area
 void drawText (juce::Graphics&, const juce::String&, juce::Rectangle<int> area, juce::Justification,
                bool useEllipsis = true);
 
-/** Up to `maxLines` wrapped lines in the area, like `Graphics::drawFittedText`: a single line
-    may be squeezed horizontally down to `minimumHorizontalScale` (0: never), and what still
-    does not fit is cut with "…". */
+/** The text fitted into the area, like `Graphics::drawFittedText`: on one line when it fits,
+    squeezed horizontally down to `minimumHorizontalScale` if need be (0: JUCE's default of
+    0.7); else wrapped into at most `maxLines` lines (no more than the area's height holds);
+    what still does not fit is cut with "…". */
 void drawFittedText (juce::Graphics&, const juce::String&, juce::Rectangle<int> area, juce::Justification,
                      int maxLines, float minimumHorizontalScale = 0.0f);
 
