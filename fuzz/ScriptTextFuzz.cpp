@@ -25,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     request.maxLines = 1 + ((options >> 4) & 3);
     request.width = (float) ((options >> 6) * 40);
     const auto block = mv::text::layoutText (text, style, request);
+    // The fonts live in JUCE's shared objects, deleted at shutdown: with no JUCE initialiser
+    // here, delete them on the way out, before the leak counters the first font started go.
+    static const struct DeleteSharedObjects
+    {
+        ~DeleteSharedObjects() { juce::DeletedAtShutdown::deleteAll(); }
+    } atExit;
     mv::text::toGlyphs (block, request.width, juce::Justification::centred);
     return 0;
 }
