@@ -3,6 +3,7 @@
 #include "i18n/Translation.h"
 #include "practice/ImproFrame.h"
 #include "song/Song.h"
+#include "text/ScriptText.h"
 
 #include <cmath>
 
@@ -53,7 +54,7 @@ juce::Rectangle<float> LessonIntro::cardBounds() const
     int lines = 0;
     if (body.isNotEmpty())
     {
-        const auto oneLine = juce::Font (bodyFontHeight).getStringWidthFloat (body);
+        const auto oneLine = mv::text::lineWidth (juce::Font (bodyFontHeight), body);
         lines = juce::jlimit (1, maxBodyLines,
                               static_cast<int> (std::ceil (oneLine / juce::jmax (cardWidth - 32.0f, 1.0f))));
     }
@@ -88,7 +89,7 @@ void LessonIntro::paint (juce::Graphics& g)
     if (tag.isNotEmpty())
     {
         const juce::Font tagFont (14.0f, juce::Font::bold);
-        const float pillWidth = juce::jmin (tagFont.getStringWidthFloat (tag) + 22.0f, headerRow.getWidth());
+        const float pillWidth = juce::jmin (mv::text::lineWidth (tagFont, tag) + 22.0f, headerRow.getWidth());
         const auto pill =
             rightToLeft ? headerRow.removeFromRight (pillWidth) : headerRow.removeFromLeft (pillWidth);
         g.setColour (pillFill);
@@ -96,7 +97,7 @@ void LessonIntro::paint (juce::Graphics& g)
         g.setColour (juce::Colours::white);
         g.setFont (tagFont);
         // Inside the padding the width was given, so that a cut tag stays off the round ends.
-        g.drawText (tag, pill.reduced (10.0f, 0.0f), juce::Justification::centred, true);
+        mv::text::drawText (g, tag, pill.reduced (10.0f, 0.0f), juce::Justification::centred, true);
 
         const float gapWidth = juce::jmin (headerRow.getWidth(), 10.0f);
         if (rightToLeft)
@@ -109,9 +110,9 @@ void LessonIntro::paint (juce::Graphics& g)
     {
         g.setColour (titleColour);
         g.setFont (juce::Font (15.0f, juce::Font::bold));
-        g.drawFittedText (title, headerRow.toNearestInt(),
-                          rightToLeft ? juce::Justification::centredRight : juce::Justification::centredLeft,
-                          1, 0.85f);
+        mv::text::drawFittedText (
+            g, title, headerRow.toNearestInt(),
+            rightToLeft ? juce::Justification::centredRight : juce::Justification::centredLeft, 1, 0.85f);
     }
 
     if (body.isNotEmpty())
@@ -120,9 +121,9 @@ void LessonIntro::paint (juce::Graphics& g)
             content.removeFromTop (juce::jmin (content.getHeight(), 8.0f));
         g.setColour (bodyColour);
         g.setFont (juce::Font (bodyFontHeight));
-        g.drawFittedText (body, content.toNearestInt(),
-                          rightToLeft ? juce::Justification::topRight : juce::Justification::topLeft,
-                          maxBodyLines, 0.9f);
+        mv::text::drawFittedText (g, body, content.toNearestInt(),
+                                  rightToLeft ? juce::Justification::topRight : juce::Justification::topLeft,
+                                  maxBodyLines, 0.9f);
     }
 }
 

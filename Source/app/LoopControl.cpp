@@ -4,6 +4,7 @@
 #include "app/Theme.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "text/ScriptText.h"
 
 #include <cmath>
 
@@ -88,7 +89,8 @@ void LoopControl::paint (juce::Graphics& g)
     const float left = h + 0.78f * h;
     g.setColour (theme::ink);
     g.setFont (juce::Font (0.52f * h, juce::Font::bold));
-    g.drawText (updateLabel(), juce::Rectangle<float> (left, 0.0f, juce::jmax (0.0f, contentRight - left), h),
-                juce::Justification::centredLeft, false);
+    mv::text::drawText (g, updateLabel(),
+                        juce::Rectangle<float> (left, 0.0f, juce::jmax (0.0f, contentRight - left), h),
+                        juce::Justification::centredLeft, false);
 }
 } // namespace mv

@@ -1,5 +1,9 @@
 #include "StudioLookAndFeel.h"
 
+#include "text/ScriptText.h"
+
+#include <cmath>
+
 namespace mv
 {
 namespace
@@ -82,4 +86,275 @@ void StudioLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
 }
 
 juce::Font StudioLookAndFeel::getComboBoxFont (juce::ComboBox&) { return plainFont(); }
+
+// Each override below leaves a text JUCE draws right to JUCE's own code, and otherwise draws
+// the same box with the same colours, the text going through the shaping layer.
+
+void StudioLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    const auto font = getLabelFont (label);
+    if (label.isBeingEdited() || text::drawnByFramework (font, label.getText()))
+    {
+        LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+    g.setFont (font);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    text::drawFittedText (g, label.getText(), area, label.getJustificationType(),
+                          juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
+                          label.getMinimumHorizontalScale());
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (label.getLocalBounds());
+}
+
+void StudioLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted,
+                                        bool down)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    if (text::drawnByFramework (font, button.getButtonText()))
+    {
+        LookAndFeel_V4::drawButtonText (g, button, highlighted, down);
+        return;
+    }
+    g.setFont (font);
+    g.setColour (button
+                     .findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                          : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    // The same insets as JUCE's buttons, so that a label fits the same whatever the script.
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const int textWidth = button.getWidth() - leftIndent - rightIndent;
+    if (textWidth > 0)
+        text::drawFittedText (g, button.getButtonText(),
+                              { leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2 },
+                              juce::Justification::centred, 2);
+}
+
+int StudioLookAndFeel::getTextButtonWidthToFitText (juce::TextButton& button, int buttonHeight)
+{
+    const auto font = getTextButtonFont (button, buttonHeight);
+    return (int) std::ceil (text::lineWidth (font, button.getButtonText())) + buttonHeight;
+}
+
+void StudioLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted,
+                                          bool down)
+{
+    const auto fontSize = juce::jmin (15.0f, (float) button.getHeight() * 0.75f);
+    if (text::drawnByFramework (juce::Font (fontSize), button.getButtonText()))
+    {
+        LookAndFeel_V4::drawToggleButton (g, button, highlighted, down);
+        return;
+    }
+    const auto tickWidth = fontSize * 1.1f;
+    drawTickBox (g, button, 4.0f, ((float) button.getHeight() - tickWidth) * 0.5f, tickWidth, tickWidth,
+                 button.getToggleState(), button.isEnabled(), highlighted, down);
+    g.setColour (button.findColour (juce::ToggleButton::textColourId));
+    g.setFont (fontSize);
+    if (!button.isEnabled())
+        g.setOpacity (0.5f);
+    text::drawFittedText (
+        g, button.getButtonText(),
+        button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2),
+        juce::Justification::centredLeft, 10);
+}
+
+void StudioLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver,
+                                       bool isMouseDown)
+{
+    const auto label = button.getButtonText().trim();
+    const auto area = button.getTextArea();
+    const juce::Font font ((float) area.getHeight() * 0.5f);
+    const auto orientation = button.getTabbedButtonBar().getOrientation();
+    if (button.getTabbedButtonBar().isVertical() || text::drawnByFramework (font, label))
+    {
+        LookAndFeel_V4::drawTabButton (button, g, isMouseOver, isMouseDown);
+        return;
+    }
+
+    // The version-3 tab JUCE draws for horizontal bars: a flat front tab, a shaded one behind,
+    // one-pixel outline on the three free sides.
+    const auto active = button.getActiveArea();
+    const auto background = button.getTabBackgroundColour();
+    if (button.getToggleState())
+        g.setColour (background);
+    else
+    {
+        const bool atTop = orientation == juce::TabbedButtonBar::TabsAtTop;
+        g.setGradientFill (juce::ColourGradient (
+            background.brighter (0.2f), (atTop ? active.getTopLeft() : active.getBottomLeft()).toFloat(),
+            background.darker (0.1f), (atTop ? active.getBottomLeft() : active.getTopLeft()).toFloat(),
+            false));
+    }
+    g.fillRect (active);
+    g.setColour (button.findColour (juce::TabbedButtonBar::tabOutlineColourId));
+    auto edges = active;
+    if (orientation != juce::TabbedButtonBar::TabsAtBottom)
+        g.fillRect (edges.removeFromTop (1));
+    if (orientation != juce::TabbedButtonBar::TabsAtTop)
+        g.fillRect (edges.removeFromBottom (1));
+    g.fillRect (edges.removeFromLeft (1));
+    g.fillRect (edges.removeFromRight (1));
+
+    const auto alpha = button.isEnabled() ? ((isMouseOver || isMouseDown) ? 1.0f : 0.8f) : 0.3f;
+    auto colour = background.contrasting().withMultipliedAlpha (alpha);
+    if (auto* bar = button.findParentComponentOfClass<juce::TabbedButtonBar>())
+    {
+        const auto id = button.isFrontTab() ? juce::TabbedButtonBar::frontTextColourId
+                                            : juce::TabbedButtonBar::tabTextColourId;
+        if (bar->isColourSpecified (id))
+            colour = bar->findColour (id);
+        else if (isColourSpecified (id))
+            colour = findColour (id);
+    }
+    g.setColour (colour);
+    g.setFont (font);
+    text::drawFittedText (g, label, area, juce::Justification::centred, 1);
+}
+
+int StudioLookAndFeel::getTabButtonBestWidth (juce::TabBarButton& button, int tabDepth)
+{
+    const juce::Font font ((float) tabDepth * 0.6f);
+    const auto label = button.getButtonText().trim();
+    if (text::drawnByFramework (font, label))
+        return LookAndFeel_V4::getTabButtonBestWidth (button, tabDepth);
+    int width = (int) std::ceil (text::lineWidth (font, label)) + getTabButtonOverlap (tabDepth) * 2;
+    if (auto* extra = button.getExtraComponent())
+        width += button.getTabbedButtonBar().isVertical() ? extra->getHeight() : extra->getWidth();
+    return juce::jlimit (tabDepth * 2, tabDepth * 8, width);
+}
+
+void StudioLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                           bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
+                                           bool hasSubMenu, const juce::String& itemText,
+                                           const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                           const juce::Colour* textColour)
+{
+    auto font = getPopupMenuFont();
+    if (isSeparator || text::drawnByFramework (font, itemText))
+    {
+        LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked,
+                                           hasSubMenu, itemText, shortcutKeyText, icon, textColour);
+        return;
+    }
+    // JUCE draws the highlight, tick, icon, arrow and shortcut; the item's text is drawn here
+    // in the place JUCE keeps for it.
+    LookAndFeel_V4::drawPopupMenuItem (g, area, false, isActive, isHighlighted, isTicked, hasSubMenu, {},
+                                       shortcutKeyText, icon, textColour);
+    auto r = area.reduced (1);
+    r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+    const auto maxFontHeight = (float) r.getHeight() / 1.3f;
+    if (font.getHeight() > maxFontHeight)
+        font.setHeight (maxFontHeight);
+    r.removeFromLeft (juce::roundToInt (maxFontHeight));
+    if (icon != nullptr)
+        r.removeFromLeft (juce::roundToInt (maxFontHeight * 0.5f));
+    if (hasSubMenu)
+        r.removeFromRight ((int) (0.6f * getPopupMenuFont().getAscent()));
+    r.removeFromRight (3);
+    if (isHighlighted && isActive)
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+    else
+        g.setColour ((textColour == nullptr ? findColour (juce::PopupMenu::textColourId) : *textColour)
+                         .withMultipliedAlpha (isActive ? 1.0f : 0.5f));
+    g.setFont (font);
+    text::drawFittedText (g, itemText, r, juce::Justification::centredLeft, 1);
+}
+
+void StudioLookAndFeel::getIdealPopupMenuItemSize (const juce::String& itemText, bool isSeparator,
+                                                   int standardMenuItemHeight, int& idealWidth,
+                                                   int& idealHeight)
+{
+    LookAndFeel_V4::getIdealPopupMenuItemSize (itemText, isSeparator, standardMenuItemHeight, idealWidth,
+                                               idealHeight);
+    auto font = getPopupMenuFont();
+    if (isSeparator || text::drawnByFramework (font, itemText))
+        return;
+    if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.3f)
+        font.setHeight ((float) standardMenuItemHeight / 1.3f);
+    idealWidth = (int) std::ceil (text::lineWidth (font, itemText)) + idealHeight * 2;
+}
+
+namespace
+{
+// Tooltips: one bold 13-pixel text, at most 400 pixels wide, centred.
+const juce::Font tooltipFont() { return juce::Font (13.0f, juce::Font::bold); }
+constexpr int tooltipMaxWidth = 400;
+
+juce::Point<int> tooltipTextSize (const juce::String& tip)
+{
+    const auto natural = text::lineWidth (tooltipFont(), tip);
+    const int lines = juce::jmax (1, (int) std::ceil (natural / (float) tooltipMaxWidth));
+    return { (int) std::ceil (juce::jmin (natural, (float) tooltipMaxWidth)),
+             (int) std::ceil (13.0f * (float) lines) };
+}
+} // namespace
+
+juce::Rectangle<int> StudioLookAndFeel::getTooltipBounds (const juce::String& tipText,
+                                                          juce::Point<int> screenPos,
+                                                          juce::Rectangle<int> parentArea)
+{
+    if (text::drawnByFramework (tooltipFont(), tipText))
+        return LookAndFeel_V4::getTooltipBounds (tipText, screenPos, parentArea);
+    const auto size = tooltipTextSize (tipText);
+    const int w = size.x + 14, h = size.y + 6;
+    return juce::Rectangle<int> (
+               screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+               screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
+        .constrainedWithin (parentArea);
+}
+
+void StudioLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& tip, int width, int height)
+{
+    if (text::drawnByFramework (tooltipFont(), tip))
+    {
+        LookAndFeel_V4::drawTooltip (g, tip, width, height);
+        return;
+    }
+    LookAndFeel_V4::drawTooltip (g, {}, width, height);
+    g.setColour (findColour (juce::TooltipWindow::textColourId));
+    g.setFont (tooltipFont());
+    text::drawFittedText (g, tip, { 0, 0, width, height }, juce::Justification::centred, 20);
+}
+
+void StudioLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                      const juce::Rectangle<int>& textArea, juce::TextLayout& layout)
+{
+    // The window keeps its message to itself, but describes itself as "title. message".
+    const auto title = alert.getName();
+    const auto message = alert.getDescription().startsWith (title + ". ")
+                             ? alert.getDescription().substring (title.length() + 2)
+                             : juce::String();
+    if (text::drawnByFramework (getAlertWindowMessageFont(), message)
+        && text::drawnByFramework (getAlertWindowTitleFont(), title))
+    {
+        LookAndFeel_V4::drawAlertBox (g, alert, textArea, layout);
+        return;
+    }
+    // Frame and icon from JUCE, with nothing in its text layout; title and message drawn here
+    // where JUCE would put them, a blank line apart.
+    juce::TextLayout none;
+    LookAndFeel_V4::drawAlertBox (g, alert, textArea, none);
+    const bool withIcon = alert.getAlertType() != juce::MessageBoxIconType::NoIcon;
+    const auto justification = withIcon ? juce::Justification::topLeft : juce::Justification::centredTop;
+    auto area = juce::Rectangle<int> (alert.getLocalBounds().reduced (1).getX() + (withIcon ? 80 : 0), 30,
+                                      juce::jmax (textArea.getWidth(), (int) layout.getWidth()),
+                                      juce::jmax (textArea.getHeight(), (int) layout.getHeight()));
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    const auto titleFont = getAlertWindowTitleFont();
+    const auto messageFont = getAlertWindowMessageFont();
+    g.setFont (titleFont);
+    text::drawFittedText (g, title, area.removeFromTop ((int) std::ceil (titleFont.getHeight())),
+                          justification, 1);
+    area.removeFromTop ((int) std::ceil (messageFont.getHeight()));
+    g.setFont (messageFont);
+    text::drawFittedText (g, message, area, justification,
+                          juce::jmax (1, (int) ((float) area.getHeight() / messageFont.getHeight())));
+}
 } // namespace mv

@@ -3,6 +3,7 @@
 #include "app/StepControlFrame.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "text/ScriptText.h"
 
 #include <cmath>
 
@@ -76,8 +77,8 @@ void TempoControl::paint (juce::Graphics& g)
     const float contentRight = juce::jmax (h, w - h);
     const float left = h + 0.68f * h;
     g.setFont (juce::Font (0.56f * h, juce::Font::bold));
-    g.drawText ("= " + juce::String (roundedTempo()),
-                juce::Rectangle<float> (left, 0.0f, juce::jmax (0.0f, contentRight - left), h),
-                juce::Justification::centredLeft, false);
+    mv::text::drawText (g, "= " + juce::String (roundedTempo()),
+                        juce::Rectangle<float> (left, 0.0f, juce::jmax (0.0f, contentRight - left), h),
+                        juce::Justification::centredLeft, false);
 }
 } // namespace mv

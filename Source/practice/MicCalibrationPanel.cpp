@@ -4,6 +4,7 @@
 #include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
+#include "text/ScriptText.h"
 #include "views/KeyColours.h"
 
 #include <algorithm>
@@ -520,8 +521,8 @@ void MicCalibrationPanel::drawLevelMeter (juce::Graphics& g, juce::Rectangle<int
     {
         g.setColour (theme::textOnDark);
         g.setFont (juce::Font (13.0f));
-        g.drawText (noteNameWithOctave (heard) + "  " + centsText (heardCents), area.reduced (8, 0),
-                    juce::Justification::centredRight, false);
+        mv::text::drawText (g, noteNameWithOctave (heard) + "  " + centsText (heardCents),
+                            area.reduced (8, 0), juce::Justification::centredRight, false);
     }
 }
 
@@ -617,9 +618,9 @@ void MicCalibrationPanel::drawKeyboard (juce::Graphics& g, juce::Rectangle<int> 
                 const float nameHeight = std::min (16.0f, nameBottom - box.getY());
                 g.setColour (captionColour (keyColour (key, targets)));
                 g.setFont (juce::Font (std::min (12.0f, 0.55f * whiteWidth), juce::Font::bold));
-                g.drawText (i18n::noteName (key),
-                            box.withTop (nameBottom - nameHeight).withHeight (nameHeight),
-                            juce::Justification::centred, false);
+                mv::text::drawText (g, i18n::noteName (key),
+                                    box.withTop (nameBottom - nameHeight).withHeight (nameHeight),
+                                    juce::Justification::centred, false);
             }
         }
     }
@@ -628,9 +629,10 @@ void MicCalibrationPanel::drawKeyboard (juce::Graphics& g, juce::Rectangle<int> 
     const auto middleC = keyBounds (area, 60);
     g.setColour (theme::textOnDark.withAlpha (0.7f));
     g.setFont (juce::Font (12.0f));
-    g.drawText (i18n::noteName (60) + "4",
-                juce::Rectangle<float> (middleC.getX(), keyboardTop - 18.0f, 2.0f * whiteWidth, 16.0f),
-                juce::Justification::centredLeft, false);
+    mv::text::drawText (
+        g, i18n::noteName (60) + "4",
+        juce::Rectangle<float> (middleC.getX(), keyboardTop - 18.0f, 2.0f * whiteWidth, 16.0f),
+        juce::Justification::centredLeft, false);
 
     for (int key : targets)
     {
@@ -648,9 +650,9 @@ void MicCalibrationPanel::drawKeyboard (juce::Graphics& g, juce::Rectangle<int> 
                                                  keycolours::colourForNote (palette, key, 0, 0), 3.0));
         g.fillPath (arrow);
         g.setFont (juce::Font (16.0f, juce::Font::bold));
-        g.drawText (noteNameWithOctave (key),
-                    juce::Rectangle<float> (centreX - 40.0f, tipY - 36.0f, 80.0f, 20.0f),
-                    juce::Justification::centred, false);
+        mv::text::drawText (g, noteNameWithOctave (key),
+                            juce::Rectangle<float> (centreX - 40.0f, tipY - 36.0f, 80.0f, 20.0f),
+                            juce::Justification::centred, false);
     }
 }
 

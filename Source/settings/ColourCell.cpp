@@ -1,6 +1,7 @@
 #include "ColourCell.h"
 
 #include "ColourPicker.h"
+#include "text/ScriptText.h"
 #include "views/ColourContrast.h"
 
 namespace mv
@@ -55,7 +56,8 @@ void ColourCell::paint (juce::Graphics& g)
 
     g.setColour (keycolours::textColourOn (colour));
     g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawFittedText (caption, getLocalBounds().reduced (3, 6), juce::Justification::centredBottom, 2, 0.7f);
+    mv::text::drawFittedText (g, caption, getLocalBounds().reduced (3, 6), juce::Justification::centredBottom,
+                              2, 0.7f);
 }
 
 void ColourCell::mouseUp (const juce::MouseEvent& e)

@@ -1,6 +1,7 @@
 #include "HelpBubble.h"
 
 #include "app/Theme.h"
+#include "text/ScriptText.h"
 
 namespace mv
 {
@@ -25,6 +26,7 @@ void HelpBubble::paint (juce::Graphics& g)
 
     g.setColour (theme::textOnDark);
     g.setFont (juce::Font (12.5f));
-    g.drawFittedText (text, getLocalBounds().reduced (10, 6), juce::Justification::centredLeft, 6, 0.9f);
+    mv::text::drawFittedText (g, text, getLocalBounds().reduced (10, 6), juce::Justification::centredLeft, 6,
+                              0.9f);
 }
 } // namespace mv

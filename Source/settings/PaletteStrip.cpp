@@ -1,5 +1,6 @@
 #include "PaletteStrip.h"
 
+#include "text/ScriptText.h"
 #include "views/ColourContrast.h"
 #include "views/PaletteLegend.h"
 
@@ -54,7 +55,8 @@ void PaletteStrip::paint (juce::Graphics& g)
 
         g.setColour (keycolours::textColourOn (entry.colour));
         g.setFont (juce::Font (swatch.labelHeight, juce::Font::bold));
-        g.drawFittedText (entry.label, inner.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+        mv::text::drawFittedText (g, entry.label, inner.toNearestInt(), juce::Justification::centred, 1,
+                                  0.7f);
     }
 }
 } // namespace mv

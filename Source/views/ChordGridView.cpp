@@ -2,6 +2,7 @@
 
 #include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "text/ScriptText.h"
 
 #include <cmath>
 
@@ -45,10 +46,7 @@ juce::String ChordGridView::header() const
                                                : i18n::translate ("Accords du morceau");
 }
 
-int ChordGridView::currentBar() const
-{
-    return lesson != nullptr ? grid.barAt (lesson->position) : -1;
-}
+int ChordGridView::currentBar() const { return lesson != nullptr ? grid.barAt (lesson->position) : -1; }
 
 int ChordGridView::targetRow() const
 {
@@ -116,16 +114,17 @@ void ChordGridView::paint (juce::Graphics& g)
     {
         g.setColour (theme::mutedInk);
         g.setFont (juce::Font (18.0f));
-        g.drawFittedText (text, juce::Rectangle<float> (l.x0, l.top, l.width, l.height).toNearestInt(),
-                          juce::Justification::centred, 2);
+        mv::text::drawFittedText (g, text,
+                                  juce::Rectangle<float> (l.x0, l.top, l.width, l.height).toNearestInt(),
+                                  juce::Justification::centred, 2);
         return;
     }
 
     g.setColour (theme::mutedInk);
     g.setFont (juce::Font (14.0f));
-    g.drawText (header(),
-                juce::Rectangle<float> (l.x0, l.top, std::max (l.width - 240.0f, 0.0f), l.headerHeight),
-                juce::Justification::centredLeft, true);
+    mv::text::drawText (
+        g, header(), juce::Rectangle<float> (l.x0, l.top, std::max (l.width - 240.0f, 0.0f), l.headerHeight),
+        juce::Justification::centredLeft, true);
 
     const int current = currentBar();
     const float target = (float) targetRow();
@@ -171,17 +170,18 @@ void ChordGridView::paint (juce::Graphics& g)
             g.fillRect (x, y, 2.0f, cellHeight);
             g.setColour (theme::mutedInk);
             g.setFont (juce::Font (11.0f));
-            g.drawText (juce::String (b + 1),
-                        juce::Rectangle<float> (x + 6.0f, y, std::max (l.cellWidth - 6.0f, 0.0f), 14.0f),
-                        juce::Justification::topLeft, true);
+            mv::text::drawText (
+                g, juce::String (b + 1),
+                juce::Rectangle<float> (x + 6.0f, y, std::max (l.cellWidth - 6.0f, 0.0f), 14.0f),
+                juce::Justification::topLeft, true);
         }
 
         if (repeat && options.gridPercent)
         {
             g.setColour (theme::ink);
             g.setFont (juce::Font (l.chordFontSize * 1.2f));
-            g.drawText ("%", juce::Rectangle<float> (x, y, l.cellWidth, cellHeight),
-                        juce::Justification::centred, true);
+            mv::text::drawText (g, "%", juce::Rectangle<float> (x, y, l.cellWidth, cellHeight),
+                                juce::Justification::centred, true);
             continue;
         }
 
@@ -200,9 +200,9 @@ void ChordGridView::paint (juce::Graphics& g)
                 g.fillRect (sx, y + 10.0f, 1.0f, std::max (cellHeight - 20.0f, 0.0f));
             }
             g.setColour (i == accentCell ? theme::accent : theme::ink);
-            g.drawFittedText (chordLabel (bar.cells[(size_t) i].symbol, options.writing),
-                              juce::Rectangle<float> (sx, y, slot, cellHeight).toNearestInt(),
-                              juce::Justification::centred, 1, 0.6f);
+            mv::text::drawFittedText (g, chordLabel (bar.cells[(size_t) i].symbol, options.writing),
+                                      juce::Rectangle<float> (sx, y, slot, cellHeight).toNearestInt(),
+                                      juce::Justification::centred, 1, 0.6f);
         }
     }
 }

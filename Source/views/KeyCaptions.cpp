@@ -1,5 +1,7 @@
 #include "KeyCaptions.h"
 
+#include "text/ScriptText.h"
+
 #include <algorithm>
 
 namespace mv::keycaptions
@@ -18,7 +20,7 @@ Badge layoutBadge (juce::Rectangle<float> area, const juce::String& caption)
     if (caption.isEmpty() || area.getHeight() < 19.0f)
         return badge;
 
-    const float width = std::max (badgeFont().getStringWidthFloat (caption) + 6.0f, 14.0f);
+    const float width = std::max (mv::text::lineWidth (badgeFont(), caption) + 6.0f, 14.0f);
     if (width > area.getWidth() - 2.0f)
         return badge;
 
@@ -53,7 +55,7 @@ ExpectedCaptions layoutExpectedCaptions (juce::Rectangle<float> key, float corne
     if (request.name.isNotEmpty())
     {
         float size = std::clamp (std::min (0.28f * avail, 0.5f * w), 9.0f, 17.0f);
-        const float textWidth = nameFont (size).getStringWidthFloat (request.name);
+        const float textWidth = mv::text::lineWidth (nameFont (size), request.name);
         const float room = std::max (w - 4.0f, 4.0f);
         if (textWidth > room)
             size = std::max (size * room / textWidth, 7.0f);
@@ -72,7 +74,7 @@ ExpectedCaptions layoutExpectedCaptions (juce::Rectangle<float> key, float corne
     float markSpace = 0.0f;
     if (request.handMark.isNotEmpty())
     {
-        const float pill = handMarkFont().getStringWidthFloat (request.handMark) + 8.0f;
+        const float pill = mv::text::lineWidth (handMarkFont(), request.handMark) + 8.0f;
         const float needed = nameSpace + 18.0f + (fingerAsked ? 12.0f : 0.0f);
         if (w - 3.0f >= pill && avail >= needed)
         {

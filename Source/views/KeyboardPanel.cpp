@@ -2,6 +2,7 @@
 
 #include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "text/ScriptText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -398,7 +399,7 @@ void KeyboardPanel::resized()
     const auto gapRight = [&] (int gap) { right -= std::min (gap, remaining()); };
     const auto gapLeft = [&] (int gap) { left += std::min (gap, remaining()); };
 
-    const auto textWidth = juce::Font (15.0f).getStringWidthFloat (fitToggle.getButtonText());
+    const auto textWidth = mv::text::lineWidth (juce::Font (15.0f), fitToggle.getButtonText());
     fromRight (fitToggle, std::clamp ((int) std::ceil (textWidth) + 36, 130, 320));
     gapRight (8);
     fromRight (zoomInButton, 30);

@@ -6,6 +6,7 @@
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
 #include "song/Accidentals.h"
+#include "text/ScriptText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -241,8 +242,8 @@ void KeyboardView::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<f
     {
         g.setFont (juce::Font (std::min (0.45f * w, 13.0f)));
         g.setColour (perceivedBrightness (colour) > 0.75 ? theme::mutedInk : juce::Colours::white);
-        g.drawText (text, juce::Rectangle<float> (x, y, w, std::max (h - 4.0f, 0.0f)),
-                    juce::Justification::centredBottom, true);
+        mv::text::drawText (g, text, juce::Rectangle<float> (x, y, w, std::max (h - 4.0f, 0.0f)),
+                            juce::Justification::centredBottom, true);
     }
 }
 
@@ -300,7 +301,7 @@ void KeyboardView::drawExpectedCaptions (juce::Graphics& g, juce::Rectangle<floa
     {
         g.setFont (keycaptions::nameFont (layout.nameSize));
         g.setColour (keycolours::textColourOn (keyColour));
-        g.drawText (request.name, layout.nameBox, juce::Justification::centred, false);
+        mv::text::drawText (g, request.name, layout.nameBox, juce::Justification::centred, false);
     }
 
     if (layout.hasHandMark)
@@ -309,7 +310,7 @@ void KeyboardView::drawExpectedCaptions (juce::Graphics& g, juce::Rectangle<floa
         g.fillRoundedRectangle (layout.handMarkBox, 6.5f);
         g.setColour (juce::Colours::white);
         g.setFont (keycaptions::handMarkFont());
-        g.drawText (request.handMark, layout.handMarkBox, juce::Justification::centred, false);
+        mv::text::drawText (g, request.handMark, layout.handMarkBox, juce::Justification::centred, false);
     }
 
     if (layout.hasFinger)
@@ -320,7 +321,8 @@ void KeyboardView::drawExpectedCaptions (juce::Graphics& g, juce::Rectangle<floa
         g.drawEllipse (layout.disc.reduced (0.75f), 1.5f);
         g.setColour (theme::ink);
         g.setFont (keycaptions::fingerFont (layout.disc.getWidth()));
-        g.drawText (juce::String (request.finger), layout.disc, juce::Justification::centred, false);
+        mv::text::drawText (g, juce::String (request.finger), layout.disc, juce::Justification::centred,
+                            false);
     }
 }
 
@@ -347,7 +349,7 @@ void KeyboardView::drawBadge (juce::Graphics& g, const keycaptions::Badge& badge
     g.drawRoundedRectangle (badge.box, 3.0f, 1.0f);
     g.setColour (style.text);
     g.setFont (keycaptions::badgeFont());
-    g.drawText (caption, badge.box, juce::Justification::centred, false);
+    mv::text::drawText (g, caption, badge.box, juce::Justification::centred, false);
 }
 
 void KeyboardView::drawWrongKeyCross (juce::Graphics& g, juce::Rectangle<float> area)

@@ -3,6 +3,7 @@
 #include "TextLineWidth.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "text/ScriptText.h"
 
 namespace mv
 {
@@ -114,7 +115,7 @@ void ResultPanel::paint (juce::Graphics& g)
         const auto area = content.removeFromTop (std::min (content.getHeight(), rowHeight));
         g.setColour (colour);
         g.setFont (font);
-        g.drawFittedText (text, area.toNearestInt(), juce::Justification::centred, maxLines, 0.8f);
+        mv::text::drawFittedText (g, text, area.toNearestInt(), juce::Justification::centred, maxLines, 0.8f);
     };
 
     row (lines.headline, theme::ink, headlineFont(), 50.0f, 1);

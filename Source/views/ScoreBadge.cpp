@@ -3,6 +3,7 @@
 #include "TextLineWidth.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "text/ScriptText.h"
 
 namespace mv
 {
@@ -53,8 +54,8 @@ void ScoreBadge::paint (juce::Graphics& g)
 
     g.setColour (colourFor (score));
     g.setFont (badgeFont());
-    g.drawFittedText (i18n::translateWithArgs ("Score %1 %", { juce::String (score) }),
-                      { pill.getX() + 8, 10, std::max (pill.getWidth() - 16, 0), 34 },
-                      juce::Justification::centred, 1, 0.7f);
+    mv::text::drawFittedText (g, i18n::translateWithArgs ("Score %1 %", { juce::String (score) }),
+                              { pill.getX() + 8, 10, std::max (pill.getWidth() - 16, 0), 34 },
+                              juce::Justification::centred, 1, 0.7f);
 }
 } // namespace mv

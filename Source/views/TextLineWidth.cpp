@@ -1,5 +1,7 @@
 #include "TextLineWidth.h"
 
+#include "text/ScriptText.h"
+
 #include <cmath>
 
 namespace mv
@@ -8,6 +10,6 @@ int textLineWidth (const juce::Font& font, const juce::String& text)
 {
     if (text.isEmpty())
         return 0;
-    return (int) std::ceil (font.getStringWidthFloat (text));
+    return (int) std::ceil (mv::text::lineWidth (font, text));
 }
 } // namespace mv

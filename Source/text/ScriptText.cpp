@@ -1,0 +1,224 @@
+#include "ScriptText.h"
+
+#include "i18n/Translation.h"
+#include "text/ShapedTextCache.h"
+
+#include <cmath>
+
+namespace mv::text
+{
+namespace
+{
+struct UiLanguage
+{
+    juce::String code;
+    bool rightToLeft = false;
+};
+
+UiLanguage uiLanguage()
+{
+    const auto state = i18n::currentState();
+    return { state->language->code, state->language->rightToLeft };
+}
+
+// Characters JUCE draws as shaping would: Latin, Greek and Cyrillic letters without
+// combining marks, and the punctuation, currency signs and arrows used beside them. No
+// joining, no reordering, no marks to place.
+bool needsNoShaping (juce::juce_wchar c)
+{
+    if (c < 0x0590)
+        return !(c >= 0x0300 && c <= 0x036F) && !(c >= 0x0483 && c <= 0x0489);
+    return (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E) || (c >= 0x20A0 && c <= 0x20BF)
+           || (c >= 0x2190 && c <= 0x21FF) || c == 0x2122;
+}
+
+bool plainInFrameworkFace (const juce::String& text, const FaceList& faces)
+{
+    if (!faces.startsWithFrameworkFace)
+        return false;
+    const auto& first = *faces.faces.front();
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (!needsNoShaping (c) || (c >= 0x20 && !first.hasCharacter (c)))
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const FaceList> facesFor (const UiLanguage& language, bool bold)
+{
+    // Looked up on every draw: remember the last answer of this thread instead of taking the
+    // registry's lock each time.
+    struct Last
+    {
+        juce::String code;
+        bool bold = false;
+        std::shared_ptr<const FaceList> faces;
+    };
+    thread_local Last last;
+    if (last.faces == nullptr || last.code != language.code || last.bold != bold)
+        last = { language.code, bold, uiFaces (language.code, bold) };
+    return last.faces;
+}
+
+std::shared_ptr<const LaidOutText> laidOut (const juce::String& text, const juce::Font& font,
+                                            const UiLanguage& language, const LayoutRequest& request,
+                                            juce::Justification justification, float horizontalScale)
+{
+    LayoutKey key;
+    key.text = text;
+    key.style.height = font.getHeight();
+    key.style.bold = font.isBold();
+    key.style.language = language.code;
+    key.style.rightToLeft = language.rightToLeft;
+    key.request = request;
+    key.horizontalFlags = justification.getOnlyHorizontalFlags();
+    key.horizontalScale = horizontalScale * font.getHorizontalScale();
+    return ShapedTextCache::shared().find (key,
+                                           [&]
+                                           {
+                                               LaidOutText made;
+                                               made.block = layoutText (key.text, key.style, key.request);
+                                               made.glyphs = toGlyphs (made.block, request.width,
+                                                                       justification, key.horizontalScale);
+                                               return made;
+                                           });
+}
+
+void drawBlock (juce::Graphics& g, const LaidOutText& text, juce::Rectangle<float> area,
+                juce::Justification justification)
+{
+    float top = area.getY();
+    const float height = text.block.height();
+    if (justification.testFlags (juce::Justification::bottom))
+        top = area.getBottom() - height;
+    else if (justification.testFlags (juce::Justification::verticallyCentred))
+        top = area.getY() + (area.getHeight() - height) * 0.5f;
+    text.glyphs.draw (g, juce::AffineTransform::translation (area.getX(), top));
+}
+
+bool drawnByFramework (const juce::Font& font, const juce::String& text, const UiLanguage& language)
+{
+    const auto faces = facesFor (language, font.isBold());
+    return faces->faces.empty() || font.isItalic() || plainInFrameworkFace (text, *faces);
+}
+} // namespace
+
+bool drawnByFramework (const juce::Font& font, const juce::String& text)
+{
+    return drawnByFramework (font, text, uiLanguage());
+}
+
+void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+               juce::Justification justification, bool useEllipsis)
+{
+    if (text.isEmpty())
+        return;
+    const auto font = g.getCurrentFont();
+    const auto language = uiLanguage();
+    if (drawnByFramework (font, text, language))
+    {
+        g.drawText (text, area, justification, useEllipsis);
+        return;
+    }
+    LayoutRequest request;
+    request.width = std::max (area.getWidth(), 0.0f);
+    request.maxLines = 1;
+    request.ellipsis = useEllipsis;
+    if (request.width <= 0.0f)
+        return;
+    drawBlock (g, *laidOut (text, font, language, request, justification, 1.0f), area, justification);
+}
+
+void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+               juce::Justification justification, bool useEllipsis)
+{
+    if (text.isEmpty())
+        return;
+    if (drawnByFramework (g.getCurrentFont(), text))
+    {
+        g.drawText (text, area, justification, useEllipsis);
+        return;
+    }
+    drawText (g, text, area.toFloat(), justification, useEllipsis);
+}
+
+void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> areaInt,
+                     juce::Justification justification, int maxLines, float minimumHorizontalScale)
+{
+    if (text.isEmpty() || areaInt.isEmpty())
+        return;
+    const auto font = g.getCurrentFont();
+    const auto language = uiLanguage();
+    if (drawnByFramework (font, text, language))
+    {
+        g.drawFittedText (text, areaInt, justification, maxLines, minimumHorizontalScale);
+        return;
+    }
+
+    const auto area = areaInt.toFloat();
+    const float fontHeight = std::max (font.getHeight(), 1.0f);
+    const int linesThatFit = std::max (1, (int) std::floor (area.getHeight() / fontHeight + 0.01f));
+    LayoutRequest request;
+    request.width = area.getWidth();
+    request.maxLines = std::max (1, std::min (maxLines, linesThatFit));
+    request.wrap = request.maxLines > 1;
+    request.ellipsis = true;
+
+    // As JUCE does: one line when it fits, squeezed down to the smallest scale allowed (0
+    // asks for JUCE's default); several lines only when even the squeezed line is too wide.
+    if (minimumHorizontalScale <= 0.0f)
+        minimumHorizontalScale = juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    auto whole = request;
+    whole.width = 0.0f;
+    whole.maxLines = 1;
+    const auto oneLine = laidOut (text, font, language, whole, justification, 1.0f);
+    const float naturalWidth = oneLine->block.widest();
+    const bool oneParagraph = !text.containsChar ('\n');
+    if (oneParagraph && naturalWidth <= area.getWidth())
+    {
+        request.maxLines = 1;
+        request.wrap = false;
+        drawBlock (g, *laidOut (text, font, language, request, justification, 1.0f), area, justification);
+        return;
+    }
+    if (request.maxLines > 1 && (!oneParagraph || naturalWidth * minimumHorizontalScale >= area.getWidth()))
+    {
+        drawBlock (g, *laidOut (text, font, language, request, justification, 1.0f), area, justification);
+        return;
+    }
+    request.maxLines = 1;
+    request.wrap = false;
+
+    // One line that is too wide: squeeze it as far as allowed, then cut what is still too wide.
+    const float scale = minimumHorizontalScale < 1.0f
+                            ? std::max (minimumHorizontalScale, area.getWidth() / naturalWidth)
+                            : 1.0f;
+    request.width = area.getWidth() / scale;
+    // Laid out from the left, then placed: the squeezed line is narrower than the width it
+    // was cut to.
+    const auto leftJustified = laidOut (
+        text, font, language, request,
+        juce::Justification (juce::Justification::left | justification.getOnlyVerticalFlags()), scale);
+    const float drawnWidth = leftJustified->block.widest() * scale;
+    float left = area.getX();
+    if (justification.testFlags (juce::Justification::right))
+        left = area.getRight() - drawnWidth;
+    else if (justification.testFlags (juce::Justification::horizontallyCentred))
+        left = area.getX() + (area.getWidth() - drawnWidth) * 0.5f;
+    drawBlock (g, *leftJustified, area.withX (left), justification);
+}
+
+float lineWidth (const juce::Font& font, const juce::String& text)
+{
+    if (text.isEmpty())
+        return 0.0f;
+    const auto language = uiLanguage();
+    if (drawnByFramework (font, text, language))
+        return font.getStringWidthFloat (text);
+    LayoutRequest request;
+    request.width = 0.0f;
+    return laidOut (text, font, language, request, juce::Justification::left, 1.0f)->block.widest();
+}
+} // namespace mv::text
