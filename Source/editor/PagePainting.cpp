@@ -1,4 +1,5 @@
 #include "PagePainting.h"
+#include "text/ScriptText.h"
 
 #include "app/Theme.h"
 #include "i18n/ProductName.h"
@@ -29,19 +30,22 @@ void paintPage (juce::Graphics& g, const PageLayout& layout, const Song& song, i
         g.setColour (theme::ink);
         g.setFont (juce::Font (56.0f, juce::Font::bold));
         const auto title = song.title.isNotEmpty() ? song.title : i18n::translate ("Partition");
-        g.drawFittedText (title, margin, margin, content, 80, juce::Justification::centred, 2);
+        mv::text::drawFittedText (g, title, juce::Rectangle<int> (margin, margin, content, 80),
+                                  juce::Justification::centred, 2);
 
         g.setColour (theme::mutedInk);
         g.setFont (juce::Font (26.0f));
-        g.drawText (i18n::translateWithArgs ("%1 = %2", { utf8 ("♩"), pageTempoText (song.tempo) }), margin,
-                    margin + 96, third, 40, juce::Justification::centredLeft, true);
+        mv::text::drawText (
+            g, i18n::translateWithArgs ("%1 = %2", { utf8 ("♩"), pageTempoText (song.tempo) }),
+            juce::Rectangle<int> (margin, margin + 96, third, 40), juce::Justification::centredLeft, true);
 
         if (song.composer.isNotEmpty())
         {
             g.setColour (theme::ink);
             g.setFont (juce::Font (30.0f));
-            g.drawFittedText (song.composer, margin + third, margin + 92, content - third, 48,
-                              juce::Justification::centredRight, 1);
+            mv::text::drawFittedText (g, song.composer,
+                                      juce::Rectangle<int> (margin + third, margin + 92, content - third, 48),
+                                      juce::Justification::centredRight, 1);
         }
     }
 
@@ -50,11 +54,13 @@ void paintPage (juce::Graphics& g, const PageLayout& layout, const Song& song, i
     g.setFont (juce::Font (24.0f));
 
     if (footerText.trim().isNotEmpty())
-        g.drawFittedText (footerText, margin + content / 6, footerTop, content - third, 30,
-                          juce::Justification::centred, 1);
+        mv::text::drawFittedText (g, footerText,
+                                  juce::Rectangle<int> (margin + content / 6, footerTop, content - third, 30),
+                                  juce::Justification::centred, 1);
 
     const auto pageNumber = juce::String (pageIndex + 1) + " / " + juce::String (layout.pageCount);
-    g.drawText (pageNumber, margin, footerTop, content, 30, juce::Justification::centredRight, true);
+    mv::text::drawText (g, pageNumber, juce::Rectangle<int> (margin, footerTop, content, 30),
+                        juce::Justification::centredRight, true);
 }
 
 juce::String footerCredit()

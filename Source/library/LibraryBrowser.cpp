@@ -1,4 +1,5 @@
 #include "LibraryBrowser.h"
+#include "text/ScriptText.h"
 
 #include "LibraryListOrder.h"
 #include "LibraryPieceTexts.h"
@@ -309,13 +310,14 @@ void LibraryBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, in
     const auto column = juce::jmin (width / 3, 230);
     g.setColour (theme::mutedInk);
     g.setFont (13.0f);
-    g.drawText (pieceRowSideText (library, piece), width - column - 8, 0, column, height,
-                juce::Justification::centredRight, true);
+    mv::text::drawText (g, pieceRowSideText (library, piece),
+                        juce::Rectangle<int> (width - column - 8, 0, column, height),
+                        juce::Justification::centredRight, true);
 
     g.setColour (theme::ink);
     g.setFont (15.0f);
-    g.drawText (piece.displayTitle(), 8, 0, width - column - 24, height, juce::Justification::centredLeft,
-                true);
+    mv::text::drawText (g, piece.displayTitle(), juce::Rectangle<int> (8, 0, width - column - 24, height),
+                        juce::Justification::centredLeft, true);
 }
 
 void LibraryBrowser::listBoxItemDoubleClicked (int row, const juce::MouseEvent&) { openRow (row, false); }

@@ -2,6 +2,7 @@
 // sparks and key glows (the class is declared in FallingNotesView.h).
 
 #include "FallingNotesView.h"
+#include "text/ScriptText.h"
 
 #include "app/Theme.h"
 #include "i18n/Translation.h"
@@ -347,20 +348,20 @@ void FallingNotesView::drawEffects (juce::Graphics& g, const Window& window)
                                               - 80.0f,
                                           hitLine - 44.0f - 36.0f * c - 13.0f, 160.0f, 26.0f);
         g.setColour (juce::Colours::black.withAlpha (0.55f * (1.0f - c)));
-        g.drawText (label.text, box.translated (1.5f, 1.5f), juce::Justification::centred, false);
+        mv::text::drawText (g, label.text, box.translated (1.5f, 1.5f), juce::Justification::centred, false);
         g.setColour (label.colour.withAlpha (1.0f - c));
-        g.drawText (label.text, box, juce::Justification::centred, false);
+        mv::text::drawText (g, label.text, box, juce::Justification::centred, false);
     }
 
     if (streak >= 5)
     {
         g.setFont (juce::Font (20.0f, juce::Font::bold));
         g.setColour (gold);
-        g.drawText (i18n::translateWithArgs ("Série %1", { juce::String (streak) }),
-                    juce::Rectangle<float> (14.0f, 38.0f, 200.0f, 28.0f),
-                    i18n::isRightToLeft() ? juce::Justification::centredRight
-                                          : juce::Justification::centredLeft,
-                    false);
+        mv::text::drawText (g, i18n::translateWithArgs ("Série %1", { juce::String (streak) }),
+                            juce::Rectangle<float> (14.0f, 38.0f, 200.0f, 28.0f),
+                            i18n::isRightToLeft() ? juce::Justification::centredRight
+                                                  : juce::Justification::centredLeft,
+                            false);
     }
 }
 } // namespace mv

@@ -1,4 +1,5 @@
 #include "FallingNotesView.h"
+#include "text/ScriptText.h"
 
 #include "ColourContrast.h"
 #include "app/Theme.h"
@@ -237,9 +238,9 @@ void FallingNotesView::drawBarLines (juce::Graphics& g, const Window& window)
         g.setColour (juce::Colours::white.withAlpha (0.1f));
         g.fillRect (0.0f, y, width, 1.0f);
         g.setColour (juce::Colours::white.withAlpha (0.3f));
-        g.drawText (juce::String (juce::roundToInt (beat / barLength) + 1),
-                    juce::Rectangle<float> (6.0f, y - 15.0f, 40.0f, 14.0f), juce::Justification::bottomLeft,
-                    false);
+        mv::text::drawText (g, juce::String (juce::roundToInt (beat / barLength) + 1),
+                            juce::Rectangle<float> (6.0f, y - 15.0f, 40.0f, 14.0f),
+                            juce::Justification::bottomLeft, false);
     }
 }
 
@@ -369,7 +370,7 @@ void FallingNotesView::drawBarLabel (juce::Graphics& g, juce::Rectangle<float> b
         const auto name = i18n::spelledNoteName (
             note.pitch, noteAlteration (note, lesson->song.keyFifths, (NoteWriting) noteWriting));
         g.setFont (juce::Font (t, juce::Font::bold));
-        g.drawFittedText (name, box, juce::Justification::centred, 1, 0.6f);
+        mv::text::drawFittedText (g, name, box, juce::Justification::centred, 1, 0.6f);
         e -= boxHeight;
     }
 
@@ -377,9 +378,9 @@ void FallingNotesView::drawBarLabel (juce::Graphics& g, juce::Rectangle<float> b
     {
         const float boxHeight = std::min (e, t + 2.0f);
         g.setFont (juce::Font (t));
-        g.drawText (juce::String (note.finger),
-                    juce::Rectangle<float> (left, innerTop + e - boxHeight, innerWidth, boxHeight),
-                    juce::Justification::centred, false);
+        mv::text::drawText (g, juce::String (note.finger),
+                            juce::Rectangle<float> (left, innerTop + e - boxHeight, innerWidth, boxHeight),
+                            juce::Justification::centred, false);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ScoreView.h"
+#include "text/ScriptText.h"
 
 #include "app/Theme.h"
 #include "i18n/Translation.h"
@@ -232,8 +233,8 @@ void ScoreView::drawMarginFurniture (juce::Graphics& g, const Layout& layout)
         drawTimeSignature (g, layout, layout.pedalBottom);
         g.setColour (theme::ink);
         g.setFont (boldFont (juce::jlimit (10.0f, 15.0f, 1.7f * step)));
-        g.drawText (
-            i18n::translate ("Pédale"),
+        mv::text::drawText (
+            g, i18n::translate ("Pédale"),
             juce::Rectangle<float> (2.4f * step, layout.pedalBottom - 12.0f * step, 6.0f * step, 2.4f * step),
             juce::Justification::centred, true);
     }
@@ -268,12 +269,12 @@ void ScoreView::drawTimeSignature (juce::Graphics& g, const Layout& layout, floa
     g.setColour (theme::ink);
     g.setFont (boldFont (5.4f * step));
     const auto& song = lesson->song;
-    g.drawText (juce::String (song.timeSignatureNumerator()),
-                juce::Rectangle<float> (left, bottom - 8.0f * step, width, 4.0f * step),
-                juce::Justification::centred, false);
-    g.drawText (juce::String (song.timeSignatureDenominator()),
-                juce::Rectangle<float> (left, bottom - 4.0f * step, width, 4.0f * step),
-                juce::Justification::centred, false);
+    mv::text::drawText (g, juce::String (song.timeSignatureNumerator()),
+                        juce::Rectangle<float> (left, bottom - 8.0f * step, width, 4.0f * step),
+                        juce::Justification::centred, false);
+    mv::text::drawText (g, juce::String (song.timeSignatureDenominator()),
+                        juce::Rectangle<float> (left, bottom - 4.0f * step, width, 4.0f * step),
+                        juce::Justification::centred, false);
 }
 
 void ScoreView::drawTempoMark (juce::Graphics& g, const Layout& layout) const
@@ -288,8 +289,8 @@ void ScoreView::drawTempoMark (juce::Graphics& g, const Layout& layout) const
 
     const auto tempo = juce::roundToInt (lesson->song.tempo * lesson->speed);
     g.setFont (boldFont (std::max (1.9f * step, 11.0f)));
-    g.drawText (
-        "= " + juce::String (tempo),
+    mv::text::drawText (
+        g, "= " + juce::String (tempo),
         juce::Rectangle<float> (3.9f * step, t - 5.8f * step, layout.noteLeft - 3.9f * step, 2.6f * step),
         juce::Justification::centredLeft, false);
 }
@@ -343,7 +344,7 @@ void ScoreView::drawMark (juce::Graphics& g, const Layout& layout, double beat, 
     }
     g.setColour (theme::ink);
     g.setFont (font);
-    g.drawText (text, box, juce::Justification::centred, false);
+    mv::text::drawText (g, text, box, juce::Justification::centred, false);
 }
 
 void ScoreView::drawNowBand (juce::Graphics& g, const Layout& layout) const
@@ -365,8 +366,8 @@ void ScoreView::drawCountInOrHint (juce::Graphics& g, const Layout& layout) cons
     if (const auto count = scorenotation::countIn (lesson->position))
     {
         g.setFont (boldFont (5.0f * step));
-        g.drawText (
-            juce::String (*count),
+        mv::text::drawText (
+            g, juce::String (*count),
             juce::Rectangle<float> (layout.nowX - 6.0f * step, t - 9.0f * step, 12.0f * step, 5.0f * step),
             juce::Justification::centred, true);
         return;
@@ -375,9 +376,9 @@ void ScoreView::drawCountInOrHint (juce::Graphics& g, const Layout& layout) cons
         return;
     const float f = std::max (1.9f * step, 13.0f);
     g.setFont (boldFont (f));
-    g.drawText (scorenotation::waitingHint (*lesson, writing),
-                juce::Rectangle<float> (layout.nowX - 10.0f * step, std::max (t - 7.0f * step - f, 2.0f),
-                                        20.0f * step, 2.0f * f),
-                juce::Justification::centred, true);
+    mv::text::drawText (g, scorenotation::waitingHint (*lesson, writing),
+                        juce::Rectangle<float> (layout.nowX - 10.0f * step,
+                                                std::max (t - 7.0f * step - f, 2.0f), 20.0f * step, 2.0f * f),
+                        juce::Justification::centred, true);
 }
 } // namespace mv

@@ -1,6 +1,7 @@
 // The content of the visible passage of the staff score: notes, rests, accidentals, names and
 // foot marks, with the two cached lists they need.
 #include "ScoreView.h"
+#include "text/ScriptText.h"
 
 #include "ColourContrast.h"
 #include "app/Theme.h"
@@ -319,9 +320,9 @@ void ScoreView::drawNote (juce::Graphics& g, const Layout& layout, const SongNot
     if (showNoteNames || palette->showNoteNames)
     {
         g.setFont (juce::Font (std::max (1.5f * step, 10.0f)));
-        g.drawText (i18n::spelledNoteName (note.pitch, a),
-                    juce::Rectangle<float> (x - 2.0f * step, nameY, 6.6f * step, 1.9f * step),
-                    juce::Justification::centred, true);
+        mv::text::drawText (g, i18n::spelledNoteName (note.pitch, a),
+                            juce::Rectangle<float> (x - 2.0f * step, nameY, 6.6f * step, 1.9f * step),
+                            juce::Justification::centred, true);
     }
 
     if (note.foot != 0)
@@ -356,9 +357,9 @@ void ScoreView::drawAccidental (juce::Graphics& g, int v, float x, float y, floa
         return;
     }
     g.setFont (juce::Font (v == 2 ? 2.2f * step : 2.6f * step, juce::Font::bold));
-    g.drawText (v == 2 ? "x" : "#",
-                juce::Rectangle<float> (x - 2.4f * step, y - 1.6f * step, 2.2f * step, 3.2f * step),
-                juce::Justification::centred, true);
+    mv::text::drawText (g, v == 2 ? "x" : "#",
+                        juce::Rectangle<float> (x - 2.4f * step, y - 1.6f * step, 2.2f * step, 3.2f * step),
+                        juce::Justification::centred, true);
 }
 
 void ScoreView::drawFootMark (juce::Graphics& g, int foot, float x, float y, float step, juce::Colour colour)
