@@ -63,7 +63,7 @@ bool isCtrl (const juce::KeyPress& key)
 
 void noteSelectedAlone (const EditorDocument& document, NoteEntryState& entry)
 {
-    if (document.selection.size() != 1)
+    if (document.selection.size() != 1 || document.selection.front() >= document.song.notes.size())
         return;
 
     const auto& note = document.song.notes[document.selection.front()];
@@ -165,7 +165,7 @@ bool EditorDocument::keyPressed (NoteEntryState& entry, const juce::KeyPress& ke
     if (letter == 'N')
     {
         inputMode = !inputMode;
-        if (inputMode && !selection.empty())
+        if (inputMode && !selection.empty() && selection.back() < song.notes.size())
         {
             const auto& last = song.notes[selection.back()];
             cursor = last.start;
@@ -250,6 +250,8 @@ void EditorDocument::moveBetweenNotes (bool forwards)
     else
     {
         const auto from = (size_t) (forwards ? selection.back() : selection.front());
+        if (from >= notes.size())
+            return;
         const auto& startNote = notes[from];
         bool found = false;
         for (auto i = from; !found;)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 
 namespace mv::editor
@@ -25,66 +26,91 @@ struct Span
     double end = 0.0;
 };
 
-void checkHand (const Song& song, int hand, double barLength, std::vector<MeasureIssue>& issues)
-{
-    std::vector<SongNote> notes;
-    for (const auto& note : song.notes)
-        if (note.hand == hand && std::isfinite (note.start) && std::isfinite (note.length))
-            notes.push_back (note);
+bool usable (const SongNote& note) { return std::isfinite (note.start) && std::isfinite (note.length); }
 
-    if (notes.empty())
+/** `notes` are sorted by start; only those of `hand` are read. */
+void checkHand (const Song& song, const std::vector<SongNote>& notes, int hand, double barLength,
+                std::vector<MeasureIssue>& issues)
+{
+    // One pass: the range of bars and the overlaps, a chord starting while an earlier one still
+    // sounds (the largest per bar).
+    std::vector<std::pair<long long, double>> overlaps;
+    double earliestStart = 0.0;
+    double soundingUntil = -INFINITY;
+    double groupStart = 0.0;
+    double groupEnd = -INFINITY;
+    bool any = false;
+
+    for (const auto& note : notes)
+    {
+        if (note.hand != hand || !usable (note))
+            continue;
+
+        if (!any || std::abs (note.start - groupStart) > tolerance)
+        {
+            // A new group: what sounded before it includes the whole previous group.
+            soundingUntil = std::max (soundingUntil, groupEnd);
+            groupStart = note.start;
+            if (!any)
+                earliestStart = note.start;
+            any = true;
+
+            if (soundingUntil > groupStart + tolerance)
+            {
+                const auto bar = (long long) std::floor (groupStart / barLength + tolerance);
+                const auto overlap = soundingUntil - groupStart;
+                if (!overlaps.empty() && overlaps.back().first == bar)
+                    overlaps.back().second = std::max (overlaps.back().second, overlap);
+                else
+                    overlaps.emplace_back (bar, overlap);
+            }
+        }
+        groupEnd = std::max (groupEnd, note.start + note.length);
+    }
+
+    if (!any)
         return;
 
-    // The editor keeps its notes in note order; any other song is put in it here.
-    if (!std::is_sorted (notes.begin(), notes.end(), noteLess))
-        std::stable_sort (notes.begin(), notes.end(), noteLess);
-
-    double latestEnd = notes.front().start + notes.front().length;
-    for (const auto& note : notes)
-        latestEnd = std::max (latestEnd, note.start + note.length);
-
-    const auto firstBar = (long long) std::floor (notes.front().start / barLength + tolerance);
+    const auto latestEnd = std::max (soundingUntil, groupEnd);
+    const auto firstBar = (long long) std::floor (earliestStart / barLength + tolerance);
     const auto lastBar = (long long) std::floor ((latestEnd - tolerance) / barLength);
     if (lastBar - firstBar > maxBarsExamined)
         return;
 
-    // Overlaps: a chord starting while an earlier one still sounds, the largest per bar.
-    std::vector<std::pair<long long, double>> overlaps;
-    double soundingUntil = -INFINITY;
-    for (size_t i = 0; i < notes.size();)
-    {
-        const auto groupStart = notes[i].start;
-        if (soundingUntil > groupStart + tolerance)
-        {
-            const auto bar = (long long) std::floor (groupStart / barLength + tolerance);
-            const auto overlap = soundingUntil - groupStart;
-            if (!overlaps.empty() && overlaps.back().first == bar)
-                overlaps.back().second = std::max (overlaps.back().second, overlap);
-            else
-                overlaps.emplace_back (bar, overlap);
-        }
-
-        for (; i < notes.size() && std::abs (notes[i].start - groupStart) <= tolerance; ++i)
-            soundingUntil = std::max (soundingUntil, notes[i].start + notes[i].length);
-    }
-
-    // What notes and writable rests cover, merged.
-    std::vector<Span> spans;
+    // What notes and writable rests cover, merged. Both come sorted by start, so they are
+    // walked side by side rather than gathered and sorted.
     const auto rests = restsForHand (song, hand);
-    spans.reserve (notes.size() + rests.size());
-    for (const auto& note : notes)
-        spans.push_back ({ note.start, note.start + note.length });
-    for (const auto& rest : rests)
-        spans.push_back ({ rest.beat, rest.beat + rest.length });
-    std::sort (spans.begin(), spans.end(), [] (const Span& a, const Span& b) { return a.start < b.start; });
-
     std::vector<Span> merged;
-    for (const auto& span : spans)
+    auto extend = [&merged] (double start, double end)
     {
-        if (!merged.empty() && span.start <= merged.back().end + tolerance)
-            merged.back().end = std::max (merged.back().end, span.end);
+        if (!merged.empty() && start <= merged.back().end + tolerance)
+            merged.back().end = std::max (merged.back().end, end);
         else
-            merged.push_back (span);
+            merged.push_back ({ start, end });
+    };
+
+    size_t nextNote = 0;
+    size_t nextRest = 0;
+    for (;;)
+    {
+        while (nextNote < notes.size() && (notes[nextNote].hand != hand || !usable (notes[nextNote])))
+            ++nextNote;
+
+        const bool noteLeft = nextNote < notes.size();
+        const bool restLeft = nextRest < rests.size();
+        if (!noteLeft && !restLeft)
+            break;
+
+        if (noteLeft && (!restLeft || notes[nextNote].start <= rests[nextRest].beat))
+        {
+            const auto& note = notes[nextNote++];
+            extend (note.start, note.start + note.length);
+        }
+        else
+        {
+            const auto& rest = rests[nextRest++];
+            extend (rest.beat, rest.beat + rest.length);
+        }
     }
 
     size_t first = 0;
@@ -133,8 +159,18 @@ std::vector<MeasureIssue> measureFill (const Song& song)
     if (!(barLength > tolerance))
         return issues;
 
+    // The editor keeps its notes in note order, so by start; any other song is sorted here.
+    const auto byStart = [] (const SongNote& a, const SongNote& b) { return a.start < b.start; };
+    std::vector<SongNote> sorted;
+    if (!std::is_sorted (song.notes.begin(), song.notes.end(), byStart))
+    {
+        std::copy_if (song.notes.begin(), song.notes.end(), std::back_inserter (sorted), usable);
+        std::stable_sort (sorted.begin(), sorted.end(), noteLess);
+    }
+    const auto& notes = sorted.empty() ? song.notes : sorted;
+
     for (int hand = 0; hand <= 2; ++hand)
-        checkHand (song, hand, barLength, issues);
+        checkHand (song, notes, hand, barLength, issues);
 
     std::stable_sort (issues.begin(), issues.end(),
                       [] (const MeasureIssue& a, const MeasureIssue& b)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace mv;
 using namespace mv::editor;
 
@@ -107,4 +109,13 @@ TEST (MeasureFill, MessagesNameTheMissingLength)
     };
     for (const auto& [beats, text] : lengths)
         EXPECT_EQ (beatsText (beats), utf8 (text)) << beats;
+}
+
+TEST (MeasureFill, ASongOutOfOrderGivesTheSameFindings)
+{
+    auto ordered = song (4, 4, { note (0, 2), note (1, 3, 62), note (4, 1.0 / 3.0) });
+    auto reversed = ordered;
+    std::reverse (reversed.notes.begin(), reversed.notes.end());
+    EXPECT_EQ (measureFill (reversed), measureFill (ordered));
+    EXPECT_EQ (measureFill (ordered).size(), 2u);
 }
