@@ -17,6 +17,9 @@
 */
 
 #include "LuamCheck.h"
+#include "NoteEditAction.h"
+#include "NoteEntryState.h"
+#include "SettingsAction.h"
 #include "SongSettings.h"
 
 #include "song/Song.h"
@@ -24,7 +27,13 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+namespace juce
+{
+class KeyPress;
+}
 
 namespace mv::editor
 {
@@ -70,6 +79,44 @@ public:
     juce::String footerText() const { return footer; }
 
     //==========================================================================
+    // Edits. Each is one named undo transaction; each returns true when it changed the song.
+    // A refused edit changes nothing: not the song, the selection, the cursor or the history.
+    // After a note edit, its undo or its redo, the notes it produced are the selection.
+
+    /** Writes a note of the current length at the cursor in the current hand: mode 0 over
+        what is there, moving the cursor on; mode 1 adding it to the chord at the cursor. */
+    bool writeNote (int pitch, int mode);
+
+    /** Clears the current length at the cursor and moves the cursor on; false when the rest
+        would end after beat 80000. Leaves nothing selected. */
+    bool writeRest();
+
+    bool deleteSelection();
+    bool transposeSelection (int semitones);
+    bool setSelectionDuration (double length);
+    bool setSelectionHand (int newHand);
+    bool setSelectionFingering (int finger); ///< 1 to 5, or 0 to remove the fingering
+    bool respellSelection();
+    bool applySettings (const SongSettings& settings);
+
+    bool undo() { return undoManager.undo(); }
+    bool redo() { return undoManager.redo(); }
+
+    /** Runs the action as a new transaction; false for none or when it fails. */
+    bool perform (std::unique_ptr<NoteEditAction> action);
+    bool perform (std::unique_ptr<SettingsAction> action);
+
+    /** Selects these notes by value: for each, the first equal note of the song not already
+        chosen; notes no longer in the song are skipped. */
+    void selectNotes (const std::vector<SongNote>& notes);
+
+    //==========================================================================
+    /** The editing keys: letters write notes, digits choose lengths, arrows walk the notes or
+        move the cursor. True when the key was used. The screen handles the space bar and its
+        menu shortcuts before calling this. */
+    bool keyPressed (NoteEntryState& entry, const juce::KeyPress& key);
+
+    //==========================================================================
     double cursor = 0.0;   ///< beat where the next note or rest is written; never negative
     int32_t hand = 0;      ///< 0 right hand, 1 left hand, 2 pedals
     double duration = 1.0; ///< beats of the next note or rest before dotting
@@ -94,6 +141,12 @@ public:
     juce::String footer;
 
 private:
+    /** Has the action select what it produces and count the change. */
+    void wire (NoteEditAction& action);
+
+    double writtenLength() const { return dotted ? duration * 1.5 : duration; }
+    void moveBetweenNotes (bool forwards);
+
     JUCE_DECLARE_NON_COPYABLE (EditorDocument)
 };
 
