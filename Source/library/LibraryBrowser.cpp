@@ -706,7 +706,7 @@ void LibraryBrowser::addChosen (const juce::Array<juce::URL>& chosen)
 void LibraryBrowser::setAdding (bool adding)
 {
     progressValue = adding ? -1.0 : 0.0;
-    progressBar.setTextToDisplay (adding ? tr ("Lecture des partitions…") : juce::String());
+    setProgressText (adding ? tr ("Lecture des partitions…") : juce::String());
     progressBar.setVisible (adding);
     countLabel.setVisible (!adding);
     cancelAddButton.setEnabled (true);
@@ -726,6 +726,12 @@ void LibraryBrowser::setAdding (bool adding)
     resized();
 }
 
+void LibraryBrowser::setProgressText (const juce::String& text)
+{
+    progressText = text;
+    progressBar.setTextToDisplay (text);
+}
+
 void LibraryBrowser::timerCallback()
 {
     if (addJob == nullptr)
@@ -736,7 +742,7 @@ void LibraryBrowser::timerCallback()
 
     if (!addJob->done)
     {
-        progressBar.setTextToDisplay (
+        setProgressText (
             i18n::translatePlural (addJob->examined, "%1 fichier examiné…", "%1 fichiers examinés…"));
         return;
     }

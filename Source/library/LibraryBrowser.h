@@ -197,6 +197,7 @@ private:
     void searchTextChanged();
     bool isEditable (int row) const;
     void takeOverDetachedAdd();
+    void setProgressText (const juce::String& text);
     void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
 
     Library& library;
@@ -222,6 +223,7 @@ private:
     juce::TextButton newScoreButton;
     double progressValue = 0.0;
     juce::ProgressBar progressBar{ progressValue };
+    juce::String progressText; ///< what progressBar shows, kept for reading back
     std::unique_ptr<AddJob> addJob;
     std::shared_ptr<ScoreImportJob> importJob;
     std::vector<std::unique_ptr<FacetBox>> facetBoxes;
