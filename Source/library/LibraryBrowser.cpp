@@ -582,7 +582,11 @@ void LibraryBrowser::resized()
         importButton.setBounds (bar.removeFromRight (210));
     }
     if (cancelAddButton.isVisible())
+    {
+        bar.removeFromRight (8);
         cancelAddButton.setBounds (bar.removeFromRight (100).reduced (0, 1));
+        bar.removeFromRight (8);
+    }
     if (newScoreButton.isVisible())
     {
         bar.removeFromRight (8);
