@@ -4,6 +4,8 @@
 #include "LibraryListOrder.h"
 #include "LibraryPieceTexts.h"
 #include "PublicDomainLicence.h"
+#include "SongFiles.h"
+#include "app/PrivateWorkFolder.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
@@ -36,6 +38,10 @@ constexpr int chipRowHeight = 26;
 constexpr int toolbarHeight = 28;
 constexpr int bottomHeight = 78;
 constexpr int gap = 6;
+
+constexpr int addPollMilliseconds = 100;
+constexpr int reportErrorLines = 12;
+constexpr juce::int64 largestImportedFile = 67108864;
 
 /** The collection the list filter understands, from the collection list's id. */
 int collectionFromId (int id)
@@ -96,6 +102,7 @@ LibraryBrowser::LibraryBrowser (Library& libraryToShow, OpenCallback openCallbac
         addAndMakeVisible (facet->box);
         facetBoxes.push_back (std::move (facet));
     }
+    takeOverDetachedAdd();
     rebuildFacetBoxes();
 
     const auto& hooks = editorHooks();
@@ -108,6 +115,13 @@ LibraryBrowser::LibraryBrowser (Library& libraryToShow, OpenCallback openCallbac
 
 LibraryBrowser::~LibraryBrowser()
 {
+    stopTimer();
+    // The import's callbacks find no browser afterwards; the add goes on (told to stop) in
+    // the holder until the next browser takes it.
+    if (importJob != nullptr)
+        importJob->cancelled = true;
+    if (addJob != nullptr)
+        DetachedAdd::hold (std::move (addJob));
     chooser.reset();
     chips.clear();
     facetBoxes.clear();
@@ -190,22 +204,25 @@ void LibraryBrowser::configureChildren()
     listenButton.onClick = [this] { openRow (list.getSelectedRow(), true); };
     addAndMakeVisible (listenButton);
 
-    // Adding, removing and importing get their actions with the learner's folder tools.
     addFilesButton.setButtonText (tr ("Ajouter des fichiers…"));
     addFilesButton.setTooltip (tr ("MIDI, MusicXML, MuseScore, Luam : copiés dans Mes partitions"));
+    addFilesButton.onClick = [this] { addItems (false); };
     addAndMakeVisible (addFilesButton);
 
     addFolderButton.setButtonText (tr ("Ajouter un dossier…"));
     addFolderButton.setTooltip (tr ("Toutes les partitions du dossier et de ses sous-dossiers"));
+    addFolderButton.onClick = [this] { addItems (true); };
     addAndMakeVisible (addFolderButton);
 
     removeButton.setButtonText (tr ("Retirer"));
     removeButton.setTooltip (tr ("Met la partition à la corbeille (seulement Mes partitions)"));
+    removeButton.onClick = [this] { removeSelected(); };
     addAndMakeVisible (removeButton);
 
     importButton.setButtonText (tr ("Importer une photo / un PDF…"));
     importButton.setTooltip (
         tr ("Lit une partition photographiée, scannée ou en PDF et l'ajoute à Mes partitions"));
+    importButton.onClick = [this] { importImage(); };
     addChildComponent (importButton);
     importButton.setVisible (isScoreReadingAvailable());
 
@@ -224,6 +241,7 @@ void LibraryBrowser::configureChildren()
     cancelAddButton.setButtonText (tr ("Annuler"));
     cancelAddButton.setTooltip (
         tr ("Arrête l'ajout : les partitions déjà copiées restent dans Mes partitions"));
+    cancelAddButton.onClick = [this] { cancelAdd(); };
     addChildComponent (cancelAddButton);
 }
 
@@ -566,7 +584,11 @@ void LibraryBrowser::resized()
         importButton.setBounds (bar.removeFromRight (210));
     }
     if (cancelAddButton.isVisible())
+    {
+        bar.removeFromRight (8);
         cancelAddButton.setBounds (bar.removeFromRight (100).reduced (0, 1));
+        bar.removeFromRight (8);
+    }
     if (newScoreButton.isVisible())
     {
         bar.removeFromRight (8);
@@ -592,5 +614,336 @@ void LibraryBrowser::resized()
     list.setBounds (area.withTrimmedBottom (8));
 }
 
-void LibraryBrowser::timerCallback() {}
+//==============================================================================
+LibraryBrowser::Prompts& LibraryBrowser::prompts()
+{
+    static Prompts hooks;
+    return hooks;
+}
+
+LibraryBrowser::ScoreImporter& LibraryBrowser::scoreImporter()
+{
+    static ScoreImporter importer;
+    return importer;
+}
+
+void LibraryBrowser::closeForShutdown()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+            if (dynamic_cast<LibraryBrowser*> (dialog->getContentComponent()) != nullptr)
+                delete dialog; // the modal manager forgets a modal window deleted under it
+
+    delete DetachedAdd::instance;
+}
+
+void LibraryBrowser::showMessage (juce::MessageBoxIconType icon, const juce::String& title,
+                                  const juce::String& message)
+{
+    if (auto& show = prompts().message)
+        show (icon, title, message);
+    else
+        juce::AlertWindow::showMessageBoxAsync (icon, title, message);
+}
+
+void LibraryBrowser::takeOverDetachedAdd()
+{
+    auto job = DetachedAdd::take();
+    if (job == nullptr)
+        return;
+
+    if (!job->done)
+    {
+        // Already asked to stop when its browser closed: only its outcome is still to come.
+        addJob = std::move (job);
+        setAdding (true);
+        cancelAddButton.setEnabled (false);
+        return;
+    }
+
+    job->stopThread (-1);
+    const auto result = job->result;
+    const auto notes = job->notes;
+    library.takeUserPieces (job->libraryCopy);
+    job.reset();
+
+    // Shown once the browser has its list and its size.
+    const juce::Component::SafePointer<LibraryBrowser> self (this);
+    juce::MessageManager::callAsync (
+        [self, result, notes]
+        {
+            if (self != nullptr)
+                self->showAddResult (result, notes);
+        });
+}
+
+void LibraryBrowser::addItems (bool folder)
+{
+    chooser = std::make_unique<juce::FileChooser> (
+        folder ? tr ("Ajouter un dossier de partitions") : tr ("Ajouter des partitions"), juce::File(),
+        folder ? juce::String() : songFileWildcard(), true);
+
+    const auto flags = juce::FileBrowserComponent::openMode
+                       | (folder ? juce::FileBrowserComponent::canSelectDirectories
+                                 : juce::FileBrowserComponent::canSelectFiles
+                                       | juce::FileBrowserComponent::canSelectMultipleItems);
+    const juce::Component::SafePointer<LibraryBrowser> self (this);
+    chooser->launchAsync (flags,
+                          [self] (const juce::FileChooser& chosen)
+                          {
+                              if (self != nullptr)
+                                  self->addChosen (chosen.getURLResults());
+                          });
+}
+
+void LibraryBrowser::addChosen (const juce::Array<juce::URL>& chosen)
+{
+    if (chosen.isEmpty() || addJob != nullptr || importJob != nullptr)
+        return;
+
+    if (library.userFolder == juce::File())
+        library.userFolder = userScoresFolder();
+    addJob = std::make_unique<AddJob> (library, chosen);
+    setAdding (true);
+    addJob->startThread();
+}
+
+void LibraryBrowser::setAdding (bool adding)
+{
+    progressValue = adding ? -1.0 : 0.0;
+    setProgressText (adding ? tr ("Lecture des partitions…") : juce::String());
+    progressBar.setVisible (adding);
+    countLabel.setVisible (!adding);
+    cancelAddButton.setEnabled (true);
+    cancelAddButton.setVisible (adding);
+    addFilesButton.setEnabled (!adding);
+    addFolderButton.setEnabled (!adding);
+    importButton.setEnabled (!adding);
+    if (adding)
+    {
+        removeButton.setEnabled (false);
+        startTimer (addPollMilliseconds);
+    }
+    else
+    {
+        stopTimer();
+    }
+    resized();
+}
+
+void LibraryBrowser::setProgressText (const juce::String& text)
+{
+    progressText = text;
+    progressBar.setTextToDisplay (text);
+}
+
+void LibraryBrowser::timerCallback()
+{
+    if (addJob == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (!addJob->done)
+    {
+        setProgressText (
+            i18n::translatePlural (addJob->examined, "%1 fichier examiné…", "%1 fichiers examinés…"));
+        return;
+    }
+    finishAdd();
+}
+
+void LibraryBrowser::finishAdd()
+{
+    auto job = std::move (addJob);
+    if (job == nullptr)
+        return;
+
+    job->stopThread (-1);
+    const auto result = job->result;
+    const auto notes = job->notes;
+    library.takeUserPieces (job->libraryCopy);
+    job.reset();
+
+    setAdding (false);
+    showAddResult (result, notes);
+}
+
+void LibraryBrowser::showAddResult (const AddResult& result, const juce::StringArray& notes)
+{
+    auto text = addResultMessage (result, reportErrorLines);
+    if (!notes.isEmpty())
+        text << "\n\n" << notes.joinIntoString ("\n");
+
+    collectionBox.setSelectedId (learnerFilesId, juce::dontSendNotification);
+    rebuildFacetBoxes();
+    updateList();
+
+    const bool warn =
+        (result.added == 0 && !result.errors.isEmpty()) || result.limitReached || !notes.isEmpty();
+    showMessage (warn ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon,
+                 tr ("Mes partitions"), text);
+}
+
+void LibraryBrowser::cancelAdd()
+{
+    if (addJob != nullptr)
+        addJob->cancelRequested = true;
+    cancelAddButton.setEnabled (false);
+}
+
+//==============================================================================
+void LibraryBrowser::removeSelected()
+{
+    const auto row = list.getSelectedRow();
+    if (row < 0 || row >= (int) rows.size() || rows[(size_t) row] >= (int) library.pieces.size())
+        return;
+    const auto& piece = library.pieces[(size_t) rows[(size_t) row]];
+    if (!piece.ownFile)
+        return;
+
+    const auto title = tr ("Retirer la partition");
+    const auto message = i18n::translateWithArgs ("Mettre « %1 » à la corbeille ?", { piece.displayTitle() });
+    const juce::Component::SafePointer<LibraryBrowser> self (this);
+    auto answer = [self, path = piece.path] (int result)
+    {
+        if (result == 1 && self != nullptr)
+            self->removeConfirmed (path);
+    };
+
+    if (auto& confirm = prompts().confirm)
+        confirm (title, message, tr ("Retirer"), tr ("Annuler"), std::move (answer));
+    else
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message,
+                                            tr ("Retirer"), tr ("Annuler"), nullptr,
+                                            juce::ModalCallbackFunction::create (std::move (answer)));
+}
+
+void LibraryBrowser::removeConfirmed (const juce::String& path)
+{
+    juce::String message;
+    if (addJob != nullptr)
+        message = tr ("Un ajout de partitions est en cours : réessayez quand il sera terminé.");
+    else
+        library.removeUserPiece (path, message);
+
+    if (message.isNotEmpty())
+        showMessage (juce::MessageBoxIconType::WarningIcon, tr ("Mes partitions"), message);
+
+    rebuildFacetBoxes();
+    updateList();
+}
+
+//==============================================================================
+void LibraryBrowser::importImage()
+{
+    if (importJob != nullptr || addJob != nullptr)
+        return;
+
+    chooser = std::make_unique<juce::FileChooser> (tr ("Importer une partition (photo, image ou PDF)"),
+                                                   juce::File(), scoreImageWildcard(), true);
+    const juce::Component::SafePointer<LibraryBrowser> self (this);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [self] (const juce::FileChooser& chosen)
+                          {
+                              if (self != nullptr)
+                                  self->importChosen (chosen.getURLResults());
+                          });
+}
+
+void LibraryBrowser::importChosen (const juce::Array<juce::URL>& chosen)
+{
+    if (chosen.isEmpty() || importJob != nullptr || addJob != nullptr)
+        return;
+
+    // The chosen file is copied first: recognition then reads a file nobody else changes.
+    juce::File staging;
+    if (const auto base = privateWorkFolder (" ajout"); base != juce::File())
+    {
+        staging = base.getChildFile ("photo");
+        staging.deleteRecursively (false);
+    }
+    const auto collected =
+        collectChosenItems ({ chosen.getFirst() }, staging, nullptr, true, largestImportedFile);
+
+    const auto file = collected.files.isEmpty() ? juce::File() : collected.files.getFirst();
+    if (file == juce::File() || !file.existsAsFile())
+    {
+        if (!collected.errors.isEmpty())
+            showMessage (juce::MessageBoxIconType::WarningIcon, tr ("Importer une partition"),
+                         collected.errors.joinIntoString ("\n"));
+        return;
+    }
+
+    progressValue = 0.0;
+    progressBar.setVisible (true);
+    countLabel.setVisible (false);
+    importButton.setEnabled (false);
+    removeButton.setEnabled (false);
+    addFilesButton.setEnabled (false);
+    addFolderButton.setEnabled (false);
+
+    const juce::Component::SafePointer<LibraryBrowser> self (this);
+    const auto imageName = file.getFileName();
+    auto start = scoreImporter() ? scoreImporter() : ScoreImporter (importScoreImageAsync);
+    importJob = start (
+        file,
+        [self, imageName] (const ScoreImportResult& result)
+        {
+            if (self != nullptr)
+                self->importFinished (result, imageName);
+        },
+        [self] (float fraction)
+        {
+            if (self != nullptr)
+                self->progressValue = juce::jlimit (0.0, 1.0, (double) fraction);
+        },
+        this, true);
+}
+
+void LibraryBrowser::importFinished (const ScoreImportResult& result, const juce::String& imageName)
+{
+    importJob.reset();
+    progressBar.setVisible (false);
+    countLabel.setVisible (true);
+    importButton.setEnabled (true);
+    addFilesButton.setEnabled (true);
+    addFolderButton.setEnabled (true);
+    selectedRowsChanged (list.getSelectedRow());
+
+    if (result.success)
+    {
+        if (auto open = editorHooks().openRecognised; result.openInEditor && open)
+        {
+            closeDialog();
+            open (result.scoreFile, imageName);
+            return;
+        }
+
+        if (addJob != nullptr)
+        {
+            showMessage (juce::MessageBoxIconType::WarningIcon, tr ("Importer une partition"),
+                         tr ("Un ajout de partitions est en cours : réessayez quand il sera terminé."));
+            return;
+        }
+
+        if (library.userFolder == juce::File())
+            library.userFolder = userScoresFolder();
+        addJob = std::make_unique<AddJob> (library, juce::Array<juce::URL>{ juce::URL (result.scoreFile) });
+        addJob->notes.addArray (result.warnings);
+        // Only a folder of the import's own private area is deleted with the job.
+        const auto scoreFolder = result.scoreFile.getParentDirectory();
+        if (const auto imports = privateWorkFolder (" import");
+            imports != juce::File() && scoreFolder.getParentDirectory() == imports)
+            addJob->importFolder = scoreFolder;
+        setAdding (true);
+        addJob->startThread();
+        return;
+    }
+
+    if (!result.cancelled)
+        showMessage (juce::MessageBoxIconType::WarningIcon, tr ("Importer une partition"), result.error);
+}
 } // namespace mv

@@ -10,6 +10,12 @@
     row order), so the owner can play on through it. Editing goes through the three
     process-wide `editorHooks`, which the main screen fills when it is built.
 
+    Adding, removing and importing: an add runs on an AddJob thread that the browser polls at
+    10 Hz; a browser closed during an add hands the job to DetachedAdd, and the next browser
+    takes it over. Only one of adding and importing runs at a time, and no removal is made
+    while an add runs. Message boxes and the score import go through process-wide hooks that
+    tests replace (no display is needed then).
+
     Lifetime: the browser holds a reference to a library it does not own and must never outlive
     it. The main screen owns the library and deletes an open browser dialog in its destructor.
     The dialog deletes the browser when it is dismissed.
@@ -26,9 +32,11 @@
     Message thread only.
 */
 
+#include "AddJob.h"
 #include "Library.h"
 #include "LibrarySearch.h"
 #include "app/TouchChoiceBox.h"
+#include "import/ScoreRecognition.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,7 +46,6 @@
 
 namespace mv
 {
-struct ScoreImportJob;
 
 class LibraryBrowser : public juce::Component, public juce::ListBoxModel, public juce::Timer
 {
@@ -67,6 +74,33 @@ public:
         yet, the learner's folder is scanned into it first. */
     LibraryBrowser (Library& library, OpenCallback onOpen);
     ~LibraryBrowser() override;
+
+    /** The message boxes the actions show. Empty members use the framework's asynchronous
+        boxes; tests fill them. */
+    struct Prompts
+    {
+        std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& message)>
+            message;
+        /** An OK / cancel question; the answer (1 for OK, 0 for cancel) arrives later. */
+        std::function<void (const juce::String& title, const juce::String& message,
+                            const juce::String& okText, const juce::String& cancelText,
+                            std::function<void (int)> answer)>
+            confirm;
+    };
+
+    using ScoreImporter = std::function<std::shared_ptr<ScoreImportJob> (
+        const juce::File&, ScoreImportDone, ScoreImportProgress, juce::Component*, bool review)>;
+
+    static Prompts& prompts();
+
+    /** How an import starts; empty means importScoreImageAsync. */
+    static ScoreImporter& scoreImporter();
+
+    /** At application shutdown, before the main window goes: deletes an open browser dialog
+        (which hands a running add over) and the detached add, whose thread is cancelled and
+        joined and whose temporary folders are deleted. The framework's own clean-up at exit
+        would delete the dialog only after the holder, so the job would outlive everything. */
+    static void closeForShutdown();
 
     /** Opens a browser in a dialog window of its own, centred around centreAround (or the
         screen), resizable from 620 x 400 to 4000 x 4000; Escape closes it. Does nothing when
@@ -109,6 +143,43 @@ public:
     const std::vector<int>& shownRows() const noexcept { return rows; }
 
     //==============================================================================
+    // Adding, removing, importing.
+
+    /** Chooses files (or one folder) and starts an add. */
+    void addItems (bool folder);
+
+    /** The chooser's continuation: starts an add of these items unless nothing was chosen or
+        an add or an import runs. */
+    void addChosen (const juce::Array<juce::URL>& chosen);
+
+    /** Switches the progress display, the buttons and the 10 Hz timer for an add. */
+    void setAdding (bool adding);
+
+    /** Takes a finished add's outcome over and shows it. */
+    void finishAdd();
+
+    /** Shows an add's report (and notes after a blank line) and switches to "Mes partitions". */
+    void showAddResult (const AddResult& result, const juce::StringArray& notes);
+
+    /** Asks for confirmation, then moves the selected learner's score to the recycle bin. */
+    void removeSelected();
+
+    /** The confirmed removal of the learner's file at path. */
+    void removeConfirmed (const juce::String& path);
+
+    /** Chooses a photo, scan or PDF and starts recognising it. */
+    void importImage();
+
+    /** The chooser's continuation: stages the first item and starts the import. */
+    void importChosen (const juce::Array<juce::URL>& chosen);
+
+    /** The import's end, with the name of the chosen image. */
+    void importFinished (const ScoreImportResult& result, const juce::String& imageName);
+
+    /** "Annuler": asks the running add to stop. */
+    void cancelAdd();
+
+    //==============================================================================
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
@@ -125,6 +196,9 @@ private:
     void configureChildren();
     void searchTextChanged();
     bool isEditable (int row) const;
+    void takeOverDetachedAdd();
+    void setProgressText (const juce::String& text);
+    void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
 
     Library& library;
     OpenCallback onOpen;
@@ -149,6 +223,8 @@ private:
     juce::TextButton newScoreButton;
     double progressValue = 0.0;
     juce::ProgressBar progressBar{ progressValue };
+    juce::String progressText; ///< what progressBar shows, kept for reading back
+    std::unique_ptr<AddJob> addJob;
     std::shared_ptr<ScoreImportJob> importJob;
     std::vector<std::unique_ptr<FacetBox>> facetBoxes;
     LibraryFilter filter;

@@ -33,6 +33,12 @@ struct LibraryBrowserProbe
     juce::TextButton& edit() { return b.editButton; }
     juce::TextButton& newScore() { return b.newScoreButton; }
     juce::TextButton& clearFilters() { return b.clearFiltersButton; }
+    juce::TextButton& cancelAdd() { return b.cancelAddButton; }
+    juce::ProgressBar& progress() { return b.progressBar; }
+    double progressValue() const { return b.progressValue; }
+    const juce::String& progressText() const { return b.progressText; }
+    std::unique_ptr<AddJob>& addJob() { return b.addJob; }
+    std::shared_ptr<ScoreImportJob>& importJob() { return b.importJob; }
     TouchChoiceBox& facet (int kind) { return b.facetBoxes[(size_t) kind]->box; }
     int facetCount() const { return (int) b.facetBoxes.size(); }
     const juce::StringArray& facetValues (int kind) { return b.facetBoxes[(size_t) kind]->values; }
