@@ -35,14 +35,12 @@ mv::Song longSong (int noteCount)
 
 void paintTheLine (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static mv::editor::EditorDocument document;
-    static bool loaded = false;
-    if (!loaded)
-    {
-        document.loadSong (longSong (100000), {});
-        loaded = true;
-    }
+    // Never shut down: at exit the framework's shutdown would free objects the runtime's
+    // static destructors have already freed.
+    [[maybe_unused]] static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    const auto song = longSong (100000);
+    mv::editor::EditorDocument document;
+    document.loadSong (song, {});
 
     mv::editor::EditorView view (document);
     view.setBounds (0, 0, 1280, 800);
