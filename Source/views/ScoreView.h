@@ -100,6 +100,10 @@ public:
     /** The accidental drawer of notes and key signatures, in the current colour. */
     static void drawAccidental (juce::Graphics& g, int alteration, float x, float y, float step);
 
+    /** A rest sign of that RestMark kind in the current colour: x is the sign's centre (a
+        whole-bar rest's block is centred on it), bottom the bottom line of its staff. */
+    static void drawRestSign (juce::Graphics& g, int kind, float x, float bottom, float step);
+
     /** An organ foot mark (1 right toe, 2 right heel, 3 left toe, 4 left heel) at a note. */
     static void drawFootMark (juce::Graphics& g, int foot, float x, float y, float step, juce::Colour colour);
 

@@ -111,12 +111,16 @@ void ScoreView::drawRest (juce::Graphics& g, const Layout& layout, const Rest& r
     const float x = rest.kind == Rest::wholeBar
                         ? start + (float) rest.length * layout.pixelsPerBeat / 2.0f - 0.8f * step
                         : start + 1.3f * step;
-    const float b = layout.staffBottom (rest.hand);
+    g.setColour (colour);
+    drawRestSign (g, rest.kind, x, layout.staffBottom (rest.hand), step);
+}
+
+void ScoreView::drawRestSign (juce::Graphics& g, int kind, float x, float b, float step)
+{
     const float m = b - 4.0f * step;
     const float thickness = std::max (0.42f * step, 1.3f);
-    g.setColour (colour);
 
-    switch (rest.kind)
+    switch (kind)
     {
         case Rest::wholeBar:
             g.fillRect (x - 1.3f * step, b - 6.0f * step, 2.6f * step, step);
@@ -138,7 +142,7 @@ void ScoreView::drawRest (juce::Graphics& g, const Layout& layout, const Rest& r
         }
         default:
         {
-            const bool eighth = rest.kind == Rest::eighth;
+            const bool eighth = kind == Rest::eighth;
             const juce::Point<float> top (x + 0.7f * step, m - 1.6f * step);
             const juce::Point<float> foot (eighth ? x - 0.6f * step : x - 0.9f * step,
                                            eighth ? m + 2.2f * step : m + 3.2f * step);

@@ -4,6 +4,7 @@
 #include "FallingNotesShot.h"
 #include "app/Theme.h"
 #include "library/LibraryBrowser.h"
+#include "editor/EditorView.h"
 
 #include <algorithm>
 
@@ -86,6 +87,12 @@ const std::vector<ViewKind>& viewKinds()
         { "falling", "the falling notes over the keyboard panel", 1280, 560,
           [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
           { return buildFallingNotesShot (scene, width, height); } },
+        { "editor", "the score editor's continuous line, cursor and selection at the beat", 1030, 600,
+          [] (ViewScene& scene, int width, int height)
+          { return buildEditorView (scene, width, height, false); } },
+        { "editor-system", "one system of the score editor's paged view: 4 bars from the beat's", 1030, 300,
+          [] (ViewScene& scene, int width, int height)
+          { return buildEditorView (scene, width, height, true); } },
         { "result", "the result card at the end of the take", 1280, 560,
           [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
           { return buildResultView (scene, width, height); } },
@@ -152,6 +159,44 @@ std::unique_ptr<ScoreView> buildScoreView (ViewScene& scene, int width, int heig
     view->chordRowFromGrid = true;
     view->setBounds (0, 0, width, height);
     return view;
+}
+
+namespace
+{
+class EditorShot : public juce::Component
+{
+public:
+    explicit EditorShot (const Song& song) { document.loadSong (song, {}); }
+    editor::EditorDocument document;
+    editor::EditorView view{ document };
+    void resized() override { view.setBounds (getLocalBounds()); }
+};
+} // namespace
+
+std::unique_ptr<juce::Component> buildEditorView (ViewScene& scene, int width, int height, bool system)
+{
+    auto shot = std::make_unique<EditorShot> (scene.lesson.song);
+    auto& document = shot->document;
+    const double beat = std::max (scene.settings.beat, 0.0);
+    document.cursor = beat;
+    const auto& notes = document.song.notes;
+    for (size_t i = 0; i < notes.size(); ++i)
+        if (std::abs (notes[i].start - beat) < 1.0 / 32.0)
+            document.selection.push_back (i);
+    if (!document.selection.empty())
+        document.hand = notes[document.selection.front()].hand;
+
+    shot->addAndMakeVisible (shot->view);
+    shot->setBounds (0, 0, width, height);
+    if (system)
+    {
+        const double bar = document.song.beatsPerBar();
+        const double start = std::floor (beat / bar) * bar;
+        shot->view.setRange (start, start + 4.0 * bar);
+    }
+    else
+        shot->view.reset (beat - 2.0);
+    return shot;
 }
 
 ResultShot::ResultShot (const Lesson& lesson)

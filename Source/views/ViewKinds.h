@@ -56,6 +56,11 @@ std::unique_ptr<ChordGridView> buildChordGridView (ViewScene& scene, int width, 
     grid as the main screen builds it. */
 std::unique_ptr<ScoreView> buildScoreView (ViewScene& scene, int width, int height);
 
+/** The score editor's view on a document holding the scene's song: the continuous line from
+    two beats before the scene's beat, or (system) the four bars from the one holding that beat
+    as the paged view shows them; the cursor at the beat and the chord there selected. */
+std::unique_ptr<juce::Component> buildEditorView (ViewScene& scene, int width, int height, bool system);
+
 /** The result card at the end of the scene's take: the lesson is driven past the song's end,
     and the card reads a scoring filled from the lesson's counts. */
 class ResultShot : public juce::Component

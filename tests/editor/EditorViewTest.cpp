@@ -1,0 +1,414 @@
+// The editor view's geometry (metrics, scrolling, note heads, hit testing and clicks) on sized
+// views, and what it paints, probed on snapshots: flat colours in chosen spots, ink inside a
+// shape's box, and texts compared with the same text drawn alone into the same box.
+
+#include "editor/EditorView.h"
+
+#include "app/Theme.h"
+#include "i18n/NoteNames.h"
+#include "i18n/Translation.h"
+#include "views/ViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace mv;
+using namespace mv::editor;
+
+namespace
+{
+struct Fixture
+{
+    explicit Fixture (const Song& song, int width = 1000, int height = 440)
+        : view (document)
+    {
+        document.loadSong (song, {});
+        view.setBounds (0, 0, width, height);
+    }
+    EditorDocument document;
+    EditorView view;
+};
+
+Song pedalSong() { return viewtest::songOf ({ { 0, 1, 65 }, { 0, 1, 48, 1 }, { 0, 1, 36, 2 } }); }
+
+bool dark (juce::Colour c) { return c.getPerceivedBrightness() < 0.5f; }
+
+int darkPixels (const juce::Image& image, juce::Rectangle<int> box)
+{
+    int count = 0;
+    box = box.getIntersection (image.getBounds());
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            count += dark (image.getPixelAt (x, y)) ? 1 : 0;
+    return count;
+}
+
+/** Pixels of a colour family: the accent blue or the success green. */
+int pixelsLike (const juce::Image& image, juce::Colour colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += viewtest::near (image.getPixelAt (x, y), colour, 40) ? 1 : 0;
+    return count;
+}
+
+bool sameRegion (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> box)
+{
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            if (!viewtest::near (a.getPixelAt (x, y), b.getPixelAt (x, y)))
+                return false;
+    return true;
+}
+
+juce::Image paperWith (int width, int height, std::function<void (juce::Graphics&)> draw)
+{
+    juce::Image image (juce::Image::RGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (theme::paper);
+    draw (g);
+    return image;
+}
+} // namespace
+
+//==============================================================================
+TEST (EditorViewMetrics, StepStavesAndBeatWidth)
+{
+    struct Case
+    {
+        bool pedal;
+        int height;
+        bool range;
+        double first, end;
+        float step, trebleBottom, beatWidth;
+    };
+    const Case cases[] = {
+        { false, 440, false, 0, 0, 10.0f, 170.0f, 90.0f },   // 44 steps
+        { true, 640, false, 0, 0, 10.0f, 170.0f, 90.0f },    // 64 steps with pedals
+        { false, 44, false, 0, 0, 3.0f, 7.0f, 27.0f },       // clamped up to 3
+        { false, 1000, false, 0, 0, 14.0f, 430.0f, 126.0f }, // clamped down to 14
+        { false, 440, true, 0, 8, 10.0f, 170.0f, 100.0f },   // 800 px over 8 beats
+        { false, 440, true, 0, 2, 10.0f, 170.0f, 135.0f },   // at most 13.5 steps
+        { false, 440, true, 4, 104, 10.0f, 170.0f, 90.0f },  // at least 9 steps
+        { false, 440, true, 4, 4, 10.0f, 170.0f, 90.0f },    // empty range: the line's width
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "height " << c.height << " range " << c.first << ".." << c.end);
+        Fixture f (c.pedal ? pedalSong() : viewtest::songOf ({ { 0, 1, 60 } }), 1000, c.height);
+        if (c.range)
+            f.view.setRange (c.first, c.end);
+        const auto m = f.view.layoutMetrics();
+        EXPECT_EQ (m.hasPedal, c.pedal);
+        EXPECT_FLOAT_EQ (m.step, c.step);
+        EXPECT_FLOAT_EQ (m.trebleBottom, c.trebleBottom);
+        EXPECT_FLOAT_EQ (m.bassBottom, c.trebleBottom + 18.0f * c.step);
+        EXPECT_FLOAT_EQ (m.pedalBottom, c.trebleBottom + 36.0f * c.step);
+        EXPECT_FLOAT_EQ (m.marginWidth, 15.0f * c.step);
+        EXPECT_FLOAT_EQ (m.originX, 18.0f * c.step);
+        EXPECT_FLOAT_EQ (m.beatWidth, c.beatWidth);
+        EXPECT_FLOAT_EQ (f.view.beatX (m, c.first + 1.0), m.originX + m.beatWidth);
+    }
+}
+
+TEST (EditorViewScrolling, ResetShowBeatAndWheelStayWithinTheSong)
+{
+    Fixture f (viewtest::songOf ({ { 0, 1, 60 } }));
+    auto& v = f.view;
+    const double span = (1000.0 - 180.0) / 90.0 - 1.0;
+
+    v.reset (-3.0);
+    EXPECT_EQ (v.firstBeat, 0.0);
+    v.reset (1.0e9);
+    EXPECT_EQ (v.firstBeat, 80000.0);
+    v.reset (12.5);
+    EXPECT_EQ (v.firstBeat, 12.5);
+
+    v.reset (0.0);
+    v.showBeat (5.0); // already in view
+    EXPECT_EQ (v.firstBeat, 0.0);
+    v.showBeat (20.0);
+    EXPECT_NEAR (v.firstBeat, 20.0 - span, 1e-9);
+    v.showBeat (3.0);
+    EXPECT_EQ (v.firstBeat, 3.0);
+    v.showBeat (-5.0);
+    EXPECT_EQ (v.firstBeat, 0.0);
+    v.showBeat (1.0e6);
+    EXPECT_EQ (v.firstBeat, 80000.0);
+
+    v.reset (0.0);
+    EXPECT_TRUE (v.scrollByWheel (0.0f, 1.0f));
+    EXPECT_EQ (v.firstBeat, 0.0);
+    EXPECT_TRUE (v.scrollByWheel (0.0f, -1.0f));
+    EXPECT_EQ (v.firstBeat, 8.0);
+    EXPECT_TRUE (v.scrollByWheel (-2.0f, 1.0f)); // the larger, horizontal delta counts
+    EXPECT_EQ (v.firstBeat, 24.0);
+    EXPECT_TRUE (v.scrollByWheel (0.0f, -1.0e6f));
+    EXPECT_EQ (v.firstBeat, 80000.0);
+
+    v.setRange (4.0, 8.0);
+    EXPECT_FALSE (v.scrollByWheel (0.0f, -1.0f)); // left to the enclosing viewport
+    EXPECT_EQ (v.firstBeat, 4.0);
+    v.showBeat (50.0);
+    EXPECT_EQ (v.firstBeat, 4.0);
+
+    v.setPrintRange (-2.0, -5.0);
+    EXPECT_EQ (v.firstBeat, 0.0);
+    EXPECT_EQ (v.endBeat, 0.0);
+    EXPECT_FALSE (v.active);
+}
+
+TEST (EditorViewHits, NoteBoundsAndNoteAt)
+{
+    // F4 (treble, a space) and A4 at beat 0, C3 (bass) at beat 2.
+    Fixture f (viewtest::songOf ({ { 0, 1, 65 }, { 0, 1, 69 }, { 2, 1, 48, 1 } }));
+    auto& v = f.view;
+    EXPECT_EQ (v.noteBounds (0), juce::Rectangle<float> (180.0f, 150.0f, 26.0f, 20.0f));
+    EXPECT_EQ (v.noteBounds (1), juce::Rectangle<float> (180.0f, 130.0f, 26.0f, 20.0f));
+    EXPECT_EQ (v.noteBounds (2), juce::Rectangle<float> (360.0f, 310.0f, 26.0f, 20.0f));
+    EXPECT_TRUE (v.noteBounds (3).isEmpty());
+
+    struct Case
+    {
+        float x, y;
+        std::optional<size_t> hit;
+    };
+    const Case cases[] = {
+        { 193, 160, 0 },            // F4's centre
+        { 193, 141, 1 },            // nearer A4
+        { 193, 150, 0 },            // as near to both: the first in note order
+        { 177, 160, 0 },            // within 0.4 step of the head
+        { 175, 160, std::nullopt }, // beyond it
+        { 373, 320, 2 },            // C3
+        { 373, 200, std::nullopt }, // right beat, empty staff
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (v.noteAt ({ c.x, c.y }), c.hit) << c.x << ", " << c.y;
+
+    v.reset (2.0); // scrolled: C3 is at the origin
+    EXPECT_EQ (v.noteAt ({ 193, 320 }), std::optional<size_t> (2));
+}
+
+TEST (EditorViewClicks, SelectionCursorAndHand)
+{
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    const auto none = juce::ModifierKeys();
+    struct Case
+    {
+        const char* what;
+        bool pedal;
+        std::vector<uint64_t> before;
+        float x, y;
+        juce::ModifierKeys mods;
+        std::vector<uint64_t> after;
+        double cursor;
+        int hand;
+    };
+    // 1000 x 440 (or 640 with pedals), step 10: beat b at x = 180 + 90 b; staff middles at
+    // y 130 (treble), 310 (bass) and 490 (pedal).
+    const Case cases[] = {
+        { "note alone", false, { 1 }, 193, 160, none, { 0 }, 0.0, 0 },
+        { "shift adds", false, { 1 }, 193, 160, shift, { 0, 1 }, 0.0, 0 },
+        { "shift removes, cursor moves", false, { 0, 1 }, 373, 320, shift, { 0 }, 2.0, 1 },
+        { "empty staff clears", false, { 0, 1 }, 279, 200, none, {}, 1.0, 0 },
+        { "shift on empty staff keeps", false, { 0 }, 279, 200, shift, { 0 }, 1.0, 0 },
+        { "nearest quarter", false, {}, 180 + 90 * 1.13f, 100, none, {}, 1.25, 0 },
+        { "never before 0", false, {}, 100, 100, none, {}, 0.0, 0 },
+        { "equal distances: treble", false, {}, 600, 220, none, {}, 4.75, 0 },
+        { "bass strictly nearer", false, {}, 600, 221, none, {}, 4.75, 1 },
+        { "bass and pedal equal: bass", true, {}, 600, 400, none, {}, 4.75, 1 },
+        { "pedal strictly nearer", true, {}, 600, 401, none, {}, 4.75, 2 },
+        { "no pedal staff, far below", false, {}, 600, 430, none, {}, 4.75, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture f (c.pedal ? pedalSong() : viewtest::songOf ({ { 0, 1, 65 }, { 2, 1, 48, 1 } }), 1000,
+                   c.pedal ? 640 : 440);
+        f.document.selection = c.before;
+        int changes = 0;
+        f.view.onChange = [&] { ++changes; };
+        f.view.clickAt ({ c.x, c.y }, c.mods);
+        EXPECT_EQ (f.document.selection, c.after);
+        EXPECT_DOUBLE_EQ (f.document.cursor, c.cursor);
+        EXPECT_EQ (f.document.hand, c.hand);
+        EXPECT_EQ (changes, 1);
+    }
+}
+
+TEST (EditorViewClicks, CursorStaysInsideAFixedRange)
+{
+    Fixture f (viewtest::songOf ({ { 0, 1, 65 } }));
+    f.view.setRange (4.0, 8.0); // 135 px per beat
+    f.view.clickAt ({ 180.0f + 135.0f * 5.0f, 100.0f }, {});
+    EXPECT_EQ (f.document.cursor, 8.0);
+    f.view.clickAt ({ 150.0f, 100.0f }, {});
+    EXPECT_EQ (f.document.cursor, 4.0);
+    f.view.clickAt ({ 180.0f + 135.0f * 1.5f, 100.0f }, {});
+    EXPECT_EQ (f.document.cursor, 5.5);
+}
+
+//==============================================================================
+TEST (EditorViewPaint, PrintedRangeHasNoCursorSelectionOrListeningPosition)
+{
+    Fixture f (viewtest::songOf ({ { 0, 1, 65 }, { 1, 1, 67 }, { 2, 1, 48, 1 } }));
+    f.document.selection = { 0, 1 };
+    f.document.cursor = 1.0;
+    f.document.inputMode = true;
+    f.view.playPosition = 2.0;
+
+    f.view.setRange (0.0, 4.0);
+    const auto interactive = viewtest::snapshotAndKeep (f.view, "-active");
+    EXPECT_GT (pixelsLike (interactive, theme::accent), 50);
+    EXPECT_GT (pixelsLike (interactive, theme::success), 50);
+
+    f.view.setPrintRange (0.0, 4.0);
+    const auto printed = viewtest::snapshotAndKeep (f.view, "-printed");
+    EXPECT_EQ (pixelsLike (printed, theme::accent), 0);
+    EXPECT_EQ (pixelsLike (printed, theme::success), 0);
+    // The selected notes are still drawn, in ink.
+    EXPECT_TRUE (dark (viewtest::pixel (printed, 193, 160)));
+
+    // Right of the range's end only paper.
+    const auto m = f.view.layoutMetrics();
+    const int end = (int) std::ceil (f.view.beatX (m, 4.0) - 0.8f * m.step + 1.4f);
+    EXPECT_EQ (darkPixels (printed, { end + 1, 0, 1000 - end - 1, 440 }), 0);
+    EXPECT_EQ (pixelsLike (printed.getClippedImage ({ end + 1, 0, 1000 - end - 1, 440 }), theme::faintInk),
+               0);
+}
+
+TEST (EditorViewPaint, TimeSignatureOnlyInTheRangeStartingAtZero)
+{
+    Fixture f (viewtest::songOf ({ { 0, 4, 65 }, { 4, 4, 65 }, { 8, 4, 65 } }));
+    const juce::Rectangle<int> numbers (100, 90, 32, 80); // x 9 s .. 13.2 s, treble staff
+    f.view.setPrintRange (0.0, 4.0);
+    EXPECT_GT (darkPixels (viewtest::snapshotAndKeep (f.view, "-first"), numbers), 40);
+    f.view.setPrintRange (4.0, 8.0);
+    EXPECT_EQ (darkPixels (viewtest::snapshotAndKeep (f.view, "-second"), numbers), 0);
+    f.view.rangeMode = false; // the continuous line always shows it
+    f.view.reset (4.0);
+    EXPECT_GT (darkPixels (viewtest::snapshotAndKeep (f.view, "-line"), numbers), 40);
+}
+
+TEST (EditorViewPaint, HeadsStemsFlagsAndDots)
+{
+    // One F4 (a space of the treble staff, stem up) at beat 0 of a printed bar: x 180,
+    // centre y 160, step 10, stem on x 204.5..206.1 up to y 90, its flag curving right.
+    struct Case
+    {
+        double length;
+        bool open, stem, dot, flag;
+    };
+    const Case cases[] = {
+        { 2.0, true, true, false, false },  // half
+        { 4.0, true, false, false, false }, // whole
+        { 1.5, false, true, true, false },  // dotted quarter
+        { 0.75, false, true, true, true },  // dotted eighth
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.length);
+        Fixture f (viewtest::songOf ({ { 0, c.length, 65 } }));
+        f.view.showNoteNames = false;
+        f.view.setPrintRange (0.0, 4.0);
+        const auto image = viewtest::snapshotAndKeep (f.view, "-" + juce::String (c.length));
+        EXPECT_EQ (dark (viewtest::pixel (image, 193, 160)), !c.open) << "head centre";
+        EXPECT_TRUE (dark (viewtest::pixel (image, 181, 160))) << "head edge";
+        EXPECT_EQ (darkPixels (image, { 204, 110, 3, 30 }) > 20, c.stem) << "stem";
+        EXPECT_EQ (darkPixels (image, { 211, 158, 4, 4 }) > 4, c.dot) << "dot";
+        EXPECT_EQ (darkPixels (image, { 214, 108, 6, 10 }) > 3, c.flag) << "flag";
+    }
+}
+
+TEST (EditorViewPaint, ClefsFromFreeSerifAndRetriedWhenMissing)
+{
+    ASSERT_TRUE (ScoreView::clefTypefaceAvailable()) << "FreeSerif missing (fonts-freefont-ttf)";
+    Fixture f (viewtest::songOf ({ { 0, 1, 65 }, { 0, 1, 48, 1 } }));
+    int attempts = 0;
+    f.view.makeClef = [&] (juce::juce_wchar) -> ScoreView::ClefGlyph
+    {
+        ++attempts;
+        return {};
+    };
+    const auto m = f.view.layoutMetrics();
+    const auto trebleBox = [&]
+    {
+        return ScoreView::clefBounds (f.view.trebleClef, m.trebleBottom - 2.0f * m.step,
+                                      ScoreView::trebleAbove, ScoreView::trebleBelow, m.step)
+            .getSmallestIntegerContainer();
+    };
+    // Where a clef would be: right of the margin's ink line, across both staves.
+    const juce::Rectangle<int> clefArea (30, 80, 50, 300);
+
+    const auto without = viewtest::snapshotAndKeep (f.view, "-missing");
+    EXPECT_EQ (attempts, 2);
+    EXPECT_EQ (darkPixels (without, clefArea), 0);
+    viewtest::snapshotAndKeep (f.view, "-missing-again");
+    EXPECT_EQ (attempts, 4); // tried again at the next paint
+
+    f.view.makeClef = &ScoreView::makeClefGlyph;
+    const auto with = viewtest::snapshotAndKeep (f.view, "-found");
+    ASSERT_FALSE (f.view.trebleClef.outline.isEmpty());
+    ASSERT_FALSE (f.view.bassClef.outline.isEmpty());
+    EXPECT_GT (darkPixels (with, trebleBox()), 200);
+    const auto bassBox = ScoreView::clefBounds (f.view.bassClef, m.bassBottom - 6.0f * m.step,
+                                                ScoreView::bassAbove, ScoreView::bassBelow, m.step)
+                             .getSmallestIntegerContainer();
+    EXPECT_GT (darkPixels (with, bassBox), 100);
+    // The bass clef's dots straddle its F line, one line spacing apart.
+    EXPECT_TRUE (
+        dark (viewtest::pixel (with, (float) bassBox.getRight() - 3.0f, m.bassBottom - 7.0f * m.step)))
+        << "upper dot";
+    EXPECT_TRUE (
+        dark (viewtest::pixel (with, (float) bassBox.getRight() - 3.0f, m.bassBottom - 5.0f * m.step)))
+        << "lower dot";
+}
+
+TEST (EditorViewPaint, ChordNamesStackUnderTheLowestNote)
+{
+    // C4 E4 G4 at beat 0: C4's centre at y 190; the names stack from 1.1 steps below it, the
+    // highest note's name first.
+    Fixture f (viewtest::songOf ({ { 0, 1, 60 }, { 0, 1, 64 }, { 0, 1, 67 } }));
+    f.view.setPrintRange (0.0, 4.0);
+    const auto image = viewtest::snapshotAndKeep (f.view);
+    const auto reference = paperWith (
+        1000, 440,
+        [] (juce::Graphics& g)
+        {
+            g.setColour (theme::ink);
+            g.setFont (juce::Font (15.0f));
+            int row = 0;
+            for (const int pitch : { 67, 64, 60 })
+                g.drawText (i18n::spelledNoteName (pitch, 0),
+                            juce::Rectangle<float> (160.0f, 201.0f + 19.0f * (float) row++, 66.0f, 19.0f),
+                            juce::Justification::centred, false);
+        });
+    // Right of the bar line at x 172.
+    EXPECT_TRUE (sameRegion (image, reference, { 176, 201, 50, 57 }));
+    EXPECT_GT (darkPixels (image, { 176, 201, 50, 57 }), 30);
+}
+
+TEST (EditorViewPaint, PedalStaffLabelled)
+{
+    for (const auto* language : { "fr", "en" })
+    {
+        ASSERT_TRUE (i18n::setLanguage (language));
+        Fixture f (pedalSong(), 1000, 640);
+        const auto image = viewtest::snapshotAndKeep (f.view, juce::String ("-") + language);
+        const auto m = f.view.layoutMetrics();
+        ASSERT_TRUE (m.hasPedal);
+        const juce::Rectangle<float> box (24.0f, m.pedalBottom - 120.0f, 60.0f, 24.0f);
+        const auto reference =
+            paperWith (1000, 640,
+                       [&] (juce::Graphics& g)
+                       {
+                           g.setColour (theme::ink);
+                           g.setFont (juce::Font (15.0f, juce::Font::bold));
+                           g.drawText (i18n::translate ("Pédale"), box, juce::Justification::centred, false);
+                       });
+        const auto area = box.getSmallestIntegerContainer();
+        EXPECT_TRUE (sameRegion (image, reference, area)) << language;
+        EXPECT_GT (darkPixels (image, area), 20);
+    }
+    ASSERT_TRUE (i18n::setLanguage ("fr"));
+}
