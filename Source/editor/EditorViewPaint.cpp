@@ -1,6 +1,7 @@
 // What the editor view paints, back to front: paper, staves, bar lines, rests, cursor, notes,
 // marks, the listening position, the end of a fixed range and, last, the clef margin.
 #include "EditorView.h"
+#include "text/ScriptText.h"
 
 #include "app/Theme.h"
 #include "i18n/NoteNames.h"
@@ -91,9 +92,9 @@ void EditorView::drawBarLines (juce::Graphics& g, const LayoutMetrics& m, Visibl
         g.setColour (theme::faintInk);
         g.fillRect (x, top, 1.4f, bottom - top);
         g.setColour (theme::mutedInk);
-        g.drawText (juce::String ((juce::int64) i + 1),
-                    juce::Rectangle<float> (x + 2.0f, m.trebleBottom - 11.2f * s, 5.0f * s, 2.0f * s),
-                    juce::Justification::centredLeft, false);
+        mv::text::drawText (g, juce::String ((juce::int64) i + 1),
+                            juce::Rectangle<float> (x + 2.0f, m.trebleBottom - 11.2f * s, 5.0f * s, 2.0f * s),
+                            juce::Justification::centredLeft, false);
     }
 }
 
@@ -208,18 +209,19 @@ void EditorView::drawNote (juce::Graphics& g, const LayoutMetrics& m, size_t ind
     {
         const float nameY = scorenotation::nameTop (song, index, 0, noteWriting, notationLayout (m));
         g.setFont (juce::Font (std::max (1.5f * s, 10.0f)));
-        g.drawText (i18n::spelledNoteName (note.pitch, alteration),
-                    juce::Rectangle<float> (x - 2.0f * s, nameY, 6.6f * s, 1.9f * s),
-                    juce::Justification::centred, false);
+        mv::text::drawText (g, i18n::spelledNoteName (note.pitch, alteration),
+                            juce::Rectangle<float> (x - 2.0f * s, nameY, 6.6f * s, 1.9f * s),
+                            juce::Justification::centred, false);
     }
 
     if (note.finger >= 1 && note.finger <= 5)
     {
         g.setFont (boldFont (std::max (1.6f * s, 10.0f)));
-        g.drawText (juce::String (note.finger),
-                    juce::Rectangle<float> (x - 0.4f * s, note.hand == 0 ? y - 4.6f * s : y + 2.4f * s,
-                                            3.4f * s, 2.0f * s),
-                    juce::Justification::centred, false);
+        mv::text::drawText (g, juce::String (note.finger),
+                            juce::Rectangle<float> (x - 0.4f * s,
+                                                    note.hand == 0 ? y - 4.6f * s : y + 2.4f * s, 3.4f * s,
+                                                    2.0f * s),
+                            juce::Justification::centred, false);
     }
 
     if (note.hand == 2 && note.foot >= 1 && note.foot <= 4)
@@ -255,7 +257,7 @@ void EditorView::drawMarks (juce::Graphics& g, const LayoutMetrics& m, Visible v
         }
         g.setColour (theme::ink);
         g.setFont (font);
-        g.drawText (mark->text, box, juce::Justification::centred, false);
+        mv::text::drawText (g, mark->text, box, juce::Justification::centred, false);
     }
 }
 
@@ -306,9 +308,9 @@ void EditorView::drawMargin (juce::Graphics& g, const LayoutMetrics& m)
     {
         g.setColour (theme::ink);
         g.setFont (boldFont (juce::jlimit (10.0f, 15.0f, 1.7f * s)));
-        g.drawText (i18n::translate ("Pédale"),
-                    juce::Rectangle<float> (2.4f * s, m.pedalBottom - 12.0f * s, 6.0f * s, 2.4f * s),
-                    juce::Justification::centred, false);
+        mv::text::drawText (g, i18n::translate ("Pédale"),
+                            juce::Rectangle<float> (2.4f * s, m.pedalBottom - 12.0f * s, 6.0f * s, 2.4f * s),
+                            juce::Justification::centred, false);
     }
 }
 
@@ -319,11 +321,11 @@ void EditorView::drawTimeSignature (juce::Graphics& g, const LayoutMetrics& m, f
     g.setColour (theme::ink);
     g.setFont (boldFont (5.4f * s));
     const auto& song = document.song;
-    g.drawText (juce::String (song.timeSignatureNumerator()),
-                juce::Rectangle<float> (left, bottom - 8.0f * s, width, 4.0f * s),
-                juce::Justification::centred, false);
-    g.drawText (juce::String (song.timeSignatureDenominator()),
-                juce::Rectangle<float> (left, bottom - 4.0f * s, width, 4.0f * s),
-                juce::Justification::centred, false);
+    mv::text::drawText (g, juce::String (song.timeSignatureNumerator()),
+                        juce::Rectangle<float> (left, bottom - 8.0f * s, width, 4.0f * s),
+                        juce::Justification::centred, false);
+    mv::text::drawText (g, juce::String (song.timeSignatureDenominator()),
+                        juce::Rectangle<float> (left, bottom - 4.0f * s, width, 4.0f * s),
+                        juce::Justification::centred, false);
 }
 } // namespace mv::editor

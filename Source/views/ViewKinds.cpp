@@ -3,8 +3,8 @@
 #include "Celebration.h"
 #include "FallingNotesShot.h"
 #include "app/Theme.h"
-#include "library/LibraryBrowser.h"
 #include "editor/EditorView.h"
+#include "library/LibraryBrowser.h"
 
 #include <algorithm>
 
