@@ -1,6 +1,7 @@
 #include "ScratchHome.h"
 #include "app/HandsChoice.h"
 #include "app/MainComponent.h"
+#include "app/MorivaneApp.h"
 #include "app/SettingsKeys.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
@@ -263,5 +264,28 @@ TEST (MainScreen, PaintsBackgroundAccentBarAndCard)
     EXPECT_EQ (image.getPixelAt (20, 790), juce::Colour (0xff111b29));  // below the card
     EXPECT_EQ (image.getPixelAt (26, 40), juce::Colour (0xff75adff));   // accent bar
     EXPECT_EQ (image.getPixelAt (100, 600), juce::Colour (0xff1b2839)); // inside the card
+}
+
+TEST (MainScreen, SnapshotWritesTheImageOrFails)
+{
+    const juce::TemporaryFile target (".png");
+    const auto words =
+        juce::StringArray::fromTokens ("--snapshot x --width 600 --display both --hands all", false);
+    ASSERT_TRUE (mv::MorivaneApp::takeSnapshot (words, target.getFile().getFullPathName()));
+    const auto image = juce::ImageFileFormat::loadFrom (target.getFile());
+    EXPECT_EQ (image.getWidth(), 900);
+    EXPECT_EQ (image.getHeight(), 800);
+
+    EXPECT_FALSE (mv::MorivaneApp::takeSnapshot (words, {}));
+    const auto badPalette = juce::StringArray::fromTokens ("--palette nosuch", false);
+    EXPECT_FALSE (mv::MorivaneApp::takeSnapshot (badPalette, target.getFile().getFullPathName()));
+
+    // An option given last takes its default.
+    EXPECT_EQ (mv::MorivaneApp::optionValue (juce::StringArray::fromTokens ("--display", false), "--display",
+                                             "staff"),
+               "staff");
+    EXPECT_EQ (
+        mv::MorivaneApp::optionValue (juce::StringArray::fromTokens ("--song --width", false), "--song", "0"),
+        "--width");
 }
 } // namespace
