@@ -1,5 +1,7 @@
 #include "MorivaneApp.h"
 
+#include "MainWindow.h"
+
 #include "i18n/Languages.h"
 #include "i18n/NoteNames.h"
 #include "i18n/ProductName.h"
@@ -10,31 +12,6 @@
 
 namespace mv
 {
-namespace
-{
-class MainWindow : public juce::DocumentWindow
-{
-public:
-    MainWindow()
-        : DocumentWindow (utf8 (productName), juce::Colour (0xff1d2230), DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (true);
-        setResizable (true, false);
-        setResizeLimits (900, 560, 4000, 3000);
-        centreWithSize (1280, 800);
-        setVisible (true);
-    }
-
-    void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
-};
-
-/** The value that follows an option ("--lang de"), or an empty text. */
-juce::String optionValue (const juce::StringArray& words, const char* option)
-{
-    const int index = words.indexOf (option);
-    return index >= 0 && index + 1 < words.size() ? words[index + 1] : juce::String();
-}
-} // namespace
 
 const juce::String MorivaneApp::getApplicationName() { return utf8 (productName); }
 
@@ -51,13 +28,22 @@ void MorivaneApp::initialise (const juce::String& commandLine)
     for (auto& word : words)
         word = word.unquoted();
 
-    auto language = optionValue (words, "--lang");
+    auto language = optionValue (words, "--lang", {});
     if (i18n::normaliseLanguageCode (language).isEmpty())
         language = i18n::systemLanguage();
     if (!i18n::setLanguage (language))
         i18n::setLanguage ("en");
 
     i18n::setNoteLetters (words.contains ("--letters"));
+
+    // Pictures are rendered off screen: no display is needed.
+    if (const int index = words.indexOf ("--snapshot"); index >= 0)
+    {
+        const auto image = index + 1 < words.size() ? words[index + 1] : juce::String();
+        setApplicationReturnValue (takeSnapshot (words, image) ? 0 : 1);
+        quit();
+        return;
+    }
 
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {

@@ -19,6 +19,15 @@ public:
     void shutdown() override;
     void systemRequestedQuit() override { quit(); }
 
+    /** Renders the main screen in the state the words ask for ("--width", "--song",
+        "--display", "--hands"...) into a PNG; true when the image was written. Message thread,
+        before the message loop runs. */
+    static bool takeSnapshot (const juce::StringArray& words, const juce::String& imageFile);
+
+    /** The word after the option, unquoted; the fallback when the option is absent or last. */
+    static juce::String optionValue (const juce::StringArray& words, const char* option,
+                                     const juce::String& fallback);
+
 private:
     std::unique_ptr<juce::DocumentWindow> mainWindow;
 };

@@ -1,0 +1,321 @@
+#include "MainComponent.h"
+
+#include "SettingsKeys.h"
+#include "Theme.h"
+#include "i18n/Translation.h"
+#include "i18n/Utf8.h"
+#include "library/SongCollections.h"
+#include "song/Accidentals.h"
+#include "song/BuiltInSongs.h"
+#include "views/KeyColours.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mv
+{
+MainComponent::MainComponent (bool isInteractive)
+    : MainComponent (Options{ isInteractive, {}, {} })
+{
+}
+
+MainComponent::MainComponent (const Options& options)
+    : interactive (options.interactive)
+    , scoreView (&lesson)
+    , scoreBadge (&lesson, &scoring)
+    , resultPanel (&lesson, &scoring)
+    , keyboardPanel (keyboardState, lesson)
+    , fallingNotesView (lesson, keyboardPanel)
+    , chordGridView (&lesson)
+    , paletteId (keycolours::defaultPalette().id)
+    , tickClock (options.tickClock)
+    , noticeClock (options.noticeClock)
+{
+    build();
+}
+
+void MainComponent::build()
+{
+    setLookAndFeel (&lookAndFeel);
+
+    // Lowest in the z-order: the side panel's widgets and the views may cover it while folding.
+    addAndMakeVisible (foldButton);
+    foldButton.onClick = [this]
+    {
+        sidePanelOpen = !sidePanelOpen;
+        resized();
+        repaint();
+    };
+
+    songs = builtInSongs();
+
+    songBox.addSectionHeading (tr ("Morceaux intégrés"));
+    for (size_t i = 0; i < songs.size(); ++i)
+        songBox.addItem (songs[i].title, (int) i + 1);
+
+    for (auto& collection : builtInCollections())
+    {
+        if (collection.songs.empty())
+            continue;
+        songBox.addSectionHeading (collection.name);
+        for (auto& song : collection.songs)
+        {
+            songs.push_back (std::move (song));
+            songBox.addItem (songs.back().title, (int) songs.size());
+        }
+    }
+    songBox.onChange = [this] { selectSong (songBox.getSelectedId() - 1); };
+    addAndMakeVisible (songBox);
+
+    openButton.setButtonText (tr ("Ouvrir…"));
+    addAndMakeVisible (openButton);
+
+    libraryButton.setButtonText (tr ("Bibliothèque…"));
+    libraryTooltip = tr ("Partitions libres de droits : domaine public, CC0, CC BY");
+    libraryButton.setTooltip (libraryTooltip);
+    addAndMakeVisible (libraryButton);
+
+    playButton.setButtonText (tr ("Démarrer"));
+    playButton.setColour (juce::TextButton::buttonColourId, theme::accent);
+    playButton.onClick = [this] { setPlaying (!playing); };
+    addAndMakeVisible (playButton);
+
+    restartButton.setButtonText (tr ("Recommencer"));
+    restartButton.onClick = [this] { restartLesson(); };
+    addAndMakeVisible (restartButton);
+
+    takesButton.setButtonText (tr ("Mes prises"));
+    addAndMakeVisible (takesButton);
+
+    editButton.setButtonText (tr ("Éditer"));
+    editButton.setTooltip (tr ("Corriger ou écrire la partition : notes, durées, mains, doigtés ; importer "
+                               "une photo ou un PDF"));
+    addAndMakeVisible (editButton);
+
+    languageButton.setButtonText (
+        i18n::currentLanguage().upToFirstOccurrenceOf ("-", false, false).toUpperCase() + utf8 (" ▾"));
+    languageButton.setTooltip (tr ("Langue"));
+    addAndMakeVisible (languageButton);
+
+    modeBox.addItem (tr ("Avec attente"), 1);
+    modeBox.addItem (tr ("Temps réel"), 2);
+    modeBox.addItem (tr ("Écouter"), 3);
+    modeBox.setTooltip (
+        tr ("Avec attente : le jeu attend la bonne note. Temps réel : la musique suit le tempo.") + " "
+        + tr ("Écouter : l'appli joue tout le morceau, pour l'entendre avant de le travailler."));
+    modeBox.setSelectedId (1, juce::dontSendNotification);
+    modeBox.onChange = [this]
+    {
+        const int id = modeBox.getSelectedId();
+        setPlayMode (id == 3 ? Lesson::listenMode : id == 2 ? Lesson::realTimeMode : Lesson::waitMode);
+        savePracticeSettings();
+    };
+    addAndMakeVisible (modeBox);
+
+    fillHandsBox();
+    handsBox.onChange = [this]
+    {
+        const int id = handsBox.getSelectedId();
+        setHands (id == 2 ? 0 : id == 3 ? 1 : id == 4 ? 4 : id == 5 ? 3 : 2);
+        savePracticeSettings();
+    };
+    addAndMakeVisible (handsBox);
+
+    judgingBox.addItem (tr ("Les bonnes notes"), 1);
+    judgingBox.addItem (tr ("Notes et rythme"), 2);
+    judgingBox.setSelectedId (1, juce::dontSendNotification);
+    judgingBox.setTooltip (
+        tr ("Les bonnes notes : la bonne touche suffit. Notes et rythme : au bon moment et "
+            "tenue la bonne durée."));
+    judgingBox.onChange = [this]
+    {
+        setJudging (judgingBox.getSelectedId() == 2 ? 1 : 0);
+        savePracticeSettings();
+    };
+    addAndMakeVisible (judgingBox);
+
+    listenOrderBox.addItem (tr ("Une fois"), 1);
+    listenOrderBox.addItem (tr ("En boucle"), 2);
+    listenOrderBox.addItem (tr ("À la suite"), 3);
+    listenOrderBox.addItem (tr ("Au hasard"), 4);
+    listenOrderBox.setTooltip (
+        tr ("Une fois : le morceau puis l'arrêt. En boucle : il recommence sans fin. À la "
+            "suite : les morceaux suivants de la liste. Au hasard : les morceaux de la "
+            "liste dans le désordre."));
+    listenOrderBox.setSelectedId (1, juce::dontSendNotification);
+    listenOrderBox.onChange = [this]
+    {
+        const int id = listenOrderBox.getSelectedId();
+        setListenOrder (id >= 2 && id <= 4 ? id - 1 : 0);
+        savePracticeSettings();
+    };
+    addChildComponent (listenOrderBox);
+
+    lesson.setListener (&scoring);
+
+    scoreBadge.scoreProvider = [this] { return takeResult().percent; };
+    resultPanel.scoreProvider = [this] { return takeResult().percent; };
+    resultPanel.perfectProvider = [this] { return takeResult().perfect; };
+    resultPanel.improvisationProvider = [this] { return improvisationScore(); };
+    scoreView.noteColourOverride = [this] (size_t note) -> std::optional<juce::Colour>
+    {
+        if (note < scoring.verdicts.size() && scoring.verdicts[note] == Scoring::offRhythmNote)
+            return theme::warning;
+        return std::nullopt;
+    };
+    fallingNotesView.noteColourOverride = scoreView.noteColourOverride;
+    fallingNotesView.rhythmTolerance = [this] { return scoring.tolerance; };
+    fallingNotesView.judgesRhythm = [this] { return scoring.judgeRhythm == 1; };
+    keyboardPanel.keys.hitColourProvider = [this] (int key) { return fallingNotesView.hitColour (key); };
+    fallingNotesView.onEffectsChanged = [this] (bool on)
+    {
+        if (interactive)
+            settings::write (settings::fallingEffects, on);
+    };
+
+    viewsArea.addAndMakeVisible (scoreView);
+    viewsArea.addChildComponent (fallingNotesView);
+    viewsArea.addChildComponent (chordGridView);
+
+    tempoControl.tempo = [this] { return lesson.song.tempo * lesson.speed; };
+    tempoControl.onStep = [this] (int direction) { stepTempo (direction); };
+    addAndMakeVisible (tempoControl);
+    loopControl.repeatCount = [this] { return loopPasses; };
+    loopControl.currentPass = [this] { return lesson.repeats + 1; };
+    loopControl.endless = [this] { return lesson.mode == Lesson::listenMode && listenOrder == 1; };
+    loopControl.onStep = [this] (int delta) { stepLoopPasses (delta); };
+    addAndMakeVisible (loopControl);
+
+    viewsArea.addAndMakeVisible (scoreBadge);
+    viewsArea.addAndMakeVisible (resultPanel);
+    viewsArea.addChildComponent (lessonIntro);
+    viewsArea.addAndMakeVisible (celebration);
+
+    displayBox.addItem (tr ("Portée"), 1);
+    displayBox.addItem (tr ("Notes qui tombent"), 2);
+    displayBox.addItem (tr ("Portée + notes"), 3);
+    displayBox.addItem (tr ("Grille d'accords"), 4);
+    displayBox.setTooltip (
+        tr ("Portée : la partition qui défile. Notes qui tombent : comme un jeu, les notes "
+            "descendent vers les touches. Portée + notes : la partition en haut, les notes "
+            "qui tombent juste au-dessus du clavier."));
+    displayBox.setSelectedId (1, juce::dontSendNotification);
+    displayBox.onChange = [this]
+    {
+        const int mode = juce::jlimit (1, 4, displayBox.getSelectedId());
+        setDisplayMode (mode);
+        if (interactive)
+            settings::write (settings::display, mode);
+    };
+    addAndMakeVisible (displayBox);
+
+    speedLabel.setText (tr ("Vitesse"), juce::dontSendNotification);
+    speedLabel.setColour (juce::Label::textColourId, theme::textOnDark);
+    addAndMakeVisible (speedLabel);
+
+    speedSlider.setRange (25.0, 150.0, 0.0);
+    speedSlider.setNumDecimalPlacesToDisplay (0);
+    speedSlider.setValue (100.0, juce::dontSendNotification);
+    speedSlider.setTextValueSuffix (" %");
+    speedSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 56, 24);
+    speedSlider.onValueChange = [this]
+    {
+        const double value = speedSlider.getValue();
+        if (std::isfinite (value))
+            lesson.speed = juce::jlimit (0.25, 2.0, value / 100.0);
+    };
+    addAndMakeVisible (speedSlider);
+
+    settingsButton.setButtonText (tr ("Paramètres"));
+    addAndMakeVisible (settingsButton);
+
+    statusLabel.setColour (juce::Label::textColourId, theme::textOnDark);
+    statusLabel.setJustificationType (juce::Justification::centredRight);
+    addAndMakeVisible (statusLabel);
+
+    addAndMakeVisible (viewsArea);
+
+    keyboardState.addListener (this);
+
+    addAndMakeVisible (keyboardPanel);
+    keyboardPanel.onViewChanged = [this]
+    {
+        if (getWidth() > 0)
+            resized();
+    };
+
+    if (interactive)
+    {
+        keyboardPanel.setView (settings::read (settings::keyboardFit),
+                               settings::read (settings::keyboardZoom));
+        keyboardPanel.onZoomChanged = [this]
+        {
+            settings::write (settings::keyboardFit, keyboardPanel.fitsToSong());
+            settings::write (settings::keyboardZoom, keyboardPanel.zoom());
+        };
+        paletteId = keycolours::paletteOrDefault (settings::read (settings::keyPalette)).id;
+        showNoteNames = settings::read (settings::showNoteNames);
+        noteWriting = settings::read (settings::noteWriting);
+        accidentalsFromKey = settings::read (settings::scoreAccidentals) == 1;
+        namesAbove = settings::read (settings::scoreNamesPlace) == 1;
+        colourNotes = settings::read (settings::scoreColourNotes);
+        showFingers = settings::read (settings::showFingers);
+        funMode = settings::read (settings::funMode);
+        practiceHands = settings::read (settings::practiceHands);
+        setPlayMode (settings::read (settings::playMode));
+        setJudging (settings::read (settings::judging));
+        setListenOrder (settings::read (settings::listenOrder));
+        setDisplayMode (settings::read (settings::display));
+        chordOptions = settings::chordOptions();
+        fallingNotesView.setEffects (settings::read (settings::fallingEffects));
+    }
+
+    applyViewOptions();
+
+    fixedSongCount = (int) songs.size();
+    selectSong (0);
+
+    startTimerHz (60);
+
+    songBox.setComponentID ("songBox");
+    statusLabel.setComponentID ("status");
+    keyboardPanel.setComponentID ("keyboard");
+    playButton.setComponentID ("playButton");
+    scoreBadge.setComponentID ("scoreBadge");
+    handsBox.setComponentID ("handsBox");
+    modeBox.setComponentID ("modeBox");
+    speedSlider.setComponentID ("speedSlider");
+    judgingBox.setComponentID ("judgingBox");
+
+    helpButton.setButtonText (tr ("Aide"));
+    addAndMakeVisible (helpButton);
+}
+
+MainComponent::~MainComponent()
+{
+    setLookAndFeel (nullptr);
+    stopTimer();
+    keyboardState.removeListener (this);
+    lesson.setListener (nullptr);
+}
+
+double MainComponent::tickNow() const
+{
+    return tickClock ? tickClock() : juce::Time::getMillisecondCounterHiRes();
+}
+
+juce::uint32 MainComponent::noticeNow() const
+{
+    return noticeClock ? noticeClock() : juce::Time::getMillisecondCounter();
+}
+
+void MainComponent::timerCallback()
+{
+    // The 60 Hz loop (lesson clock, sound, fold animation) is the main loop's; until it is in
+    // place the screen only shows the state it was given.
+}
+
+void MainComponent::handleNoteOn (juce::MidiKeyboardState*, int, int, float) {}
+
+void MainComponent::handleNoteOff (juce::MidiKeyboardState*, int, int, float) {}
+} // namespace mv

@@ -1,0 +1,110 @@
+// The snapshot mode: a non-interactive main screen driven into the asked state through its own
+// setters, rendered off screen and written as a PNG.
+
+#include "MainComponent.h"
+#include "MorivaneApp.h"
+#include "song/Accidentals.h"
+#include "views/KeyColours.h"
+
+#include <cstdio>
+
+namespace mv
+{
+juce::String MorivaneApp::optionValue (const juce::StringArray& words, const char* option,
+                                       const juce::String& fallback)
+{
+    const int index = words.indexOf (option);
+    if (index < 0 || index + 1 >= words.size())
+        return fallback;
+    return words[index + 1].unquoted();
+}
+
+bool MorivaneApp::takeSnapshot (const juce::StringArray& words, const juce::String& imageFile)
+{
+    if (imageFile.isEmpty())
+        return false;
+
+    const auto has = [&words] (const char* option) { return words.contains (option); };
+
+    MainComponent screen (false);
+    const int width = std::max (900, optionValue (words, "--width", "1280").getIntValue());
+    screen.setSize (width, 800);
+
+    screen.selectSong (optionValue (words, "--song", "0").getIntValue());
+
+    if (has ("--palette"))
+    {
+        const auto id = optionValue (words, "--palette", {});
+        if (keycolours::findPalette (id) == nullptr)
+        {
+            std::fputs ("--palette : identifiant inconnu\n", stderr);
+            return false;
+        }
+        screen.setKeyPalette (id);
+    }
+    if (has ("--fingers"))
+        screen.setShowFingers (optionValue (words, "--fingers", "on") != "off");
+    if (has ("--display"))
+    {
+        const auto display = optionValue (words, "--display", "staff");
+        screen.setDisplayMode (display == "falling"  ? 2
+                               : display == "both"   ? 3
+                               : display == "chords" ? 4
+                                                     : 1);
+    }
+    if (has ("--chords"))
+    {
+        ChordOptions options;
+        options.writing = chordWritingFromName (optionValue (words, "--chords", "name"));
+        options.source = chordSourceFromName (optionValue (words, "--chord-source", "auto"));
+        options.gridPercent = has ("--chord-percent");
+        screen.setChordOptions (options);
+    }
+    if (has ("--writing"))
+        screen.setNoteWriting ((int) noteWritingFromName (optionValue (words, "--writing", "simple")));
+    if (has ("--accidentals") || has ("--names-place") || has ("--colour-notes"))
+        screen.setScoreOptions (optionValue (words, "--accidentals", "each") == "key",
+                                optionValue (words, "--names-place", "below") == "above",
+                                has ("--colour-notes"));
+    if (has ("--nowait"))
+        screen.setPlayMode (Lesson::realTimeMode);
+    if (has ("--listen"))
+        screen.setPlayMode (Lesson::listenMode);
+    if (has ("--rhythm"))
+        screen.setJudging (1);
+
+    {
+        const auto hands = optionValue (words, "--hands", {});
+        const int chosen = hands == "right"   ? 0
+                           : hands == "left"  ? 1
+                           : hands == "both"  ? 2
+                           : hands == "pedal" ? 3
+                           : hands == "all"   ? 4
+                                              : screen.practiceHands;
+        screen.setHands (chosen);
+    }
+    if (has ("--sidebar-collapsed"))
+        screen.setSidePanelOpen (false, false);
+    if (has ("--kbzoom") || has ("--kbfit"))
+    {
+        const int zoom = optionValue (words, "--kbzoom", "22").getIntValue();
+        const bool fit = has ("--kbfit") && optionValue (words, "--kbfit", "on") != "off";
+        screen.keyboardPanel.setView (fit, zoom);
+    }
+    if (has ("--fun"))
+        screen.setFunMode (optionValue (words, "--fun", "on") != "off");
+
+    screen.resized();
+    const auto image = screen.createComponentSnapshot (screen.getLocalBounds(), true, 1.0f);
+    if (!image.isValid())
+        return false;
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (imageFile);
+    file.deleteFile();
+    juce::FileOutputStream out (file, 16384);
+    if (!out.openedOk())
+        return false;
+    juce::PNGImageFormat png;
+    return png.writeImageToStream (image, out);
+}
+} // namespace mv
