@@ -3,6 +3,7 @@
 
 #include "MainComponent.h"
 #include "i18n/Translation.h"
+#include "text/ScriptText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,14 +246,16 @@ void MainComponent::paint (juce::Graphics& g)
     const auto justification = rtl ? juce::Justification::centredRight : juce::Justification::centredLeft;
     g.setColour (juce::Colour (0xfff0f4fa));
     g.setFont (juce::Font (21.0f, juce::Font::bold));
-    g.drawText ("Quenbrel",
-                rtl ? juce::Rectangle<int> (W - 208, 17, 170, 28) : juce::Rectangle<int> (38, 17, 170, 28),
-                justification, true);
+    mv::text::drawText (g, "Quenbrel",
+                        rtl ? juce::Rectangle<int> (W - 208, 17, 170, 28)
+                            : juce::Rectangle<int> (38, 17, 170, 28),
+                        justification, true);
     g.setColour (juce::Colour (captionArgb));
     g.setFont (juce::Font (12.0f));
-    g.drawText ("PIANO",
-                rtl ? juce::Rectangle<int> (W - 199, 44, 160, 18) : juce::Rectangle<int> (39, 44, 160, 18),
-                justification, true);
+    mv::text::drawText (g, "PIANO",
+                        rtl ? juce::Rectangle<int> (W - 199, 44, 160, 18)
+                            : juce::Rectangle<int> (39, 44, 160, 18),
+                        justification, true);
 
     g.saveState();
     g.reduceClipRegion (sidePanelArea);
@@ -266,7 +269,8 @@ void MainComponent::paint (juce::Graphics& g)
     const int x = sidePanelArea.getX() + 16;
     const int width = std::max (0, sidePanelArea.getRight() - 16 - x);
     for (const auto& [y, text] : captions)
-        g.drawText (i18n::translate (text), x, y, width, 18, justification, true);
+        mv::text::drawText (g, i18n::translate (text), juce::Rectangle<int> (x, y, width, 18), justification,
+                            true);
     g.restoreState();
 }
 } // namespace mv
