@@ -81,7 +81,7 @@ void collectMatches (juce::Component& parent, const juce::String& kind, const ju
     }
 }
 
-/** True once a row is found; the search then stops everywhere. */
+/** True once the first viewport is reached; the search then stops everywhere. */
 bool findFirstRow (juce::Component& parent, List& result)
 {
     for (auto* child : parent.getChildren())
@@ -91,13 +91,12 @@ bool findFirstRow (juce::Component& parent, List& result)
             continue;
         if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
         {
+            // Only the first viewport counts: an empty one shows no rows, and rows further on
+            // belong to some other list.
             auto* viewed = viewport->getViewedComponent();
             if (viewed != nullptr && viewed->getNumChildComponents() > 0)
-            {
                 result.push_back (viewed->getChildComponent (0));
-                return true;
-            }
-            continue;
+            return true;
         }
         if (findFirstRow (*child, result))
             return true;
