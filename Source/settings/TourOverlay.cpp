@@ -1,4 +1,5 @@
 #include "TourOverlay.h"
+#include "text/ScriptText.h"
 
 #include "TargetSelector.h"
 #include "i18n/Translation.h"
@@ -60,7 +61,7 @@ void Overlay::Bubble::paint (juce::Graphics& g)
     {
         g.setColour (counterColour);
         g.setFont (juce::Font (13.0f));
-        g.drawText (counter, counterArea, juce::Justification::centred, true);
+        mv::text::drawText (g, counter, counterArea, juce::Justification::centred, true);
     }
 }
 
