@@ -1,58 +1,20 @@
 #include "LibraryIndexJson.h"
 
+#include "core/CheckedJson.h"
+
 namespace mv
 {
-namespace
-{
-/** The deepest nesting of arrays and objects, outside strings; stops counting past limit. */
-int nestingDepth (const juce::String& text, int limit)
-{
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-
-        if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            deepest = std::max (deepest, ++depth);
-            if (deepest > limit)
-                return deepest;
-        }
-        else if ((c == ']' || c == '}') && depth > 0)
-            --depth;
-    }
-
-    return deepest;
-}
-} // namespace
-
 bool parseJsonWithinBounds (const juce::String& text, juce::var& result, int maxNesting)
 {
-    result = juce::var();
-    if (nestingDepth (text, maxNesting) > maxNesting)
-        return false;
+    // The checked reader, not juce::JSON: a long run of digits overflows the framework's
+    // integer parsing, and its recursion has no depth limit of its own.
+    json::Limits limits;
+    limits.maxBytes = (size_t) maxIndexBytes;
+    limits.maxDepth = maxNesting;
 
-    juce::var parsed;
-    if (juce::JSON::parse (text, parsed).failed())
-        return false;
-
-    result = std::move (parsed);
-    return true;
+    auto parsed = json::parse (text, limits);
+    result = parsed.ok() ? std::move (parsed.value) : juce::var();
+    return parsed.ok();
 }
 
 bool readIndexJson (const juce::File& file, juce::var& result)

@@ -3,8 +3,8 @@
 /** Reading the library index "library.json" as JSON, within bounds.
 
     The index is outside input: a file larger than maxIndexBytes is refused before it is read,
-    and a text nesting arrays and objects deeper than maxIndexNesting is refused before the
-    framework's recursive parser could exhaust the stack. Any thread.
+    and the text is read by the checked JSON reader, which refuses nesting deeper than
+    maxIndexNesting and numbers past 64 bits. Any thread.
 */
 
 #include <juce_core/juce_core.h>
