@@ -22,6 +22,14 @@ public:
 
     void closeButtonPressed() override;
 
+    /** With the environment variable QP_REPORT_FIRST_PAINT set (start-up measurements), the
+        first painted frame prints "first paint <milliseconds since the epoch>" and ends the
+        program. Otherwise nothing. */
+    void paintOverChildren (juce::Graphics&) override;
+
+private:
+    bool painted = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };
 } // namespace mv

@@ -35,6 +35,8 @@ void MorivaneApp::initialise (const juce::String& commandLine)
         i18n::setLanguage ("en");
 
     i18n::setNoteLetters (words.contains ("--letters"));
+    windowLook = std::make_unique<StudioLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (windowLook.get());
 
     // Pictures are rendered off screen: no display is needed.
     if (const int index = words.indexOf ("--snapshot"); index >= 0)
@@ -56,5 +58,9 @@ void MorivaneApp::initialise (const juce::String& commandLine)
     mainWindow = std::make_unique<MainWindow>();
 }
 
-void MorivaneApp::shutdown() { mainWindow.reset(); }
+void MorivaneApp::shutdown()
+{
+    mainWindow.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
 } // namespace mv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StudioLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace mv
@@ -29,6 +31,11 @@ public:
                                      const juce::String& fallback);
 
 private:
+    // The look and feel of every window that sets none of its own (the library browser and
+    // other dialogs, alert boxes, tooltips), so that their texts go through the shaping layer
+    // too. Made the default before the first window opens and no longer the default once the
+    // main window is gone; the object lives as long as the application, after every window.
+    std::unique_ptr<StudioLookAndFeel> windowLook;
     std::unique_ptr<juce::DocumentWindow> mainWindow;
 };
 } // namespace mv

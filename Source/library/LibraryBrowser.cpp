@@ -129,8 +129,7 @@ LibraryBrowser::~LibraryBrowser()
 
 void LibraryBrowser::configureChildren()
 {
-    searchBox.setTextToShowWhenEmpty (tr ("Rechercher : titre, auteur, époque, style, type…"),
-                                      theme::mutedInk);
+    searchBox.setHint (tr ("Rechercher : titre, auteur, époque, style, type…"), theme::mutedInk);
     searchBox.setBorder ({ 1, 1, 1, 30 });
     searchBox.setJustification (juce::Justification::centredLeft);
     // Escape closes the dialog and Return opens the selected piece, wherever the focus is.

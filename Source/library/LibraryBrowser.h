@@ -37,6 +37,7 @@
 #include "LibrarySearch.h"
 #include "app/TouchChoiceBox.h"
 #include "import/ScoreRecognition.h"
+#include "text/ScriptTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -204,7 +205,7 @@ private:
     OpenCallback onOpen;
     std::vector<int> rows;
 
-    juce::TextEditor searchBox;
+    text::ScriptTextEditor searchBox;
     TouchChoiceBox sortBox;
     TouchChoiceBox collectionBox;
     juce::ListBox list;

@@ -21,6 +21,7 @@
     or value. Every failure prints a message on the standard error.
 */
 
+#include "app/StudioLookAndFeel.h"
 #include "i18n/Translation.h"
 #include "song/BuiltInSongs.h"
 #include "song/LuamReader.h"
@@ -379,6 +380,13 @@ int main (int argc, char** argv)
 {
     std::setlocale (LC_CTYPE, "C.UTF-8");
     juce::ScopedJuceInitialiser_GUI juce; // the keyboard's timer needs a message manager
+    // The program's look for every view: the main screen's, which its dialogs take too.
+    mv::StudioLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    struct Restore
+    {
+        ~Restore() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    } restore;
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
