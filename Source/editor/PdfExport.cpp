@@ -10,6 +10,7 @@
 #include "i18n/Translation.h"
 #include "song/CheckedFileWriting.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace mv::editor
@@ -87,19 +88,34 @@ int PdfPageRenderer::pageCount() const { return layout->pageCount; }
 juce::Image PdfPageRenderer::render (int pageIndex)
 {
     juce::Image page (juce::Image::RGB, layout->pageWidth, layout->pageHeight, true);
+    paintInto (page, pageIndex);
+    return page;
+}
+
+juce::Image PdfPageRenderer::renderReused (int pageIndex)
+{
+    if (!reused.isValid())
+        reused = juce::Image (juce::Image::RGB, layout->pageWidth, layout->pageHeight, true);
+    paintInto (reused, pageIndex);
+    return reused;
+}
+
+void PdfPageRenderer::paintInto (juce::Image& page, int pageIndex)
+{
     juce::Graphics g (page);
     g.fillAll (theme::paper);
     paintPage (g, *layout, document->song, pageIndex, footer);
 
-    for (const auto& system : layout->systems)
+    // The systems of this page, in reading order: found by binary search, not by walking the
+    // whole layout for every page.
+    auto system = std::lower_bound (layout->systems.begin(), layout->systems.end(), pageIndex,
+                                    [] (const SystemBox& box, int page) { return box.page < page; });
+    for (; system != layout->systems.end() && system->page == pageIndex; ++system)
     {
-        if (system.page != pageIndex)
-            continue;
-        view->setPrintRange (system.startBeat, system.endBeat);
+        view->setPrintRange (system->startBeat, system->endBeat);
         const auto snapshot = view->createComponentSnapshot (view->getLocalBounds(), false, 1.0f);
-        g.drawImageAt (snapshot, system.x, system.y);
+        g.drawImageAt (snapshot, system->x, system->y);
     }
-    return page;
 }
 
 std::vector<juce::Image> renderPages (const Song& song, int pageFormat, const juce::String& footerText)

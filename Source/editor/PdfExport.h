@@ -75,8 +75,14 @@ public:
     int pageCount() const;
     /** An RGB image of the page's pixel size: paper, paintPage, then the systems of the page. */
     juce::Image render (int pageIndex);
+    /** The same drawn into one image kept by the renderer and returned each time: no page-sized
+        allocation per page. The previous page's content is gone after the next call. */
+    juce::Image renderReused (int pageIndex);
 
 private:
+    void paintInto (juce::Image& page, int pageIndex);
+
+    juce::Image reused;
     std::unique_ptr<PageLayout> layout;
     std::unique_ptr<EditorDocument> document;
     std::unique_ptr<EditorView> view;
