@@ -75,6 +75,38 @@ public:
         the file's. False with the opener's message, the document unchanged. */
     bool importFile (const juce::File& file, juce::String& error, const juce::String& sourceName);
 
+    //==========================================================================
+    // Writing the song. Each failing operation returns false with one translated message in
+    // error and leaves the document's fields as they were. warnings, when given, receives the
+    // writers' loss lines.
+
+    /** "Enregistrer": over the target. Refused while lostSigns is not empty. The first save
+        over an opened Luam file keeps a copy of it as "<name>.orig", never replaced. */
+    bool save (juce::String& error, juce::StringArray* warnings = nullptr);
+
+    /** "Enregistrer sous…": dest with its extension made ".luam" becomes file and target; the
+        header notes what the source lost. */
+    bool saveAs (const juce::File& dest, juce::String& error, juce::StringArray* warnings = nullptr);
+
+    /** Into the learner's scores folder (created when missing): over the target when it lies
+        there, else under a new name made from the title (libraryFileFor). */
+    bool saveToLibrary (const juce::File& folder, juce::String& error, juce::StringArray* warnings = nullptr);
+
+    /** Writes the song in the format of dest's extension (ExportFormats.h); changes nothing in
+        the document. Refuses the open score's own file and unknown extensions. */
+    bool exportTo (const juce::File& dest, juce::String& error, juce::StringArray* warnings = nullptr);
+
+    /** headerComments, the editor's credit line once, then extraLine when not empty. */
+    juce::StringArray headerCommentsFor (const juce::String& extraLine) const;
+
+    /** The target's full path followed by ".edit"; none without a target. */
+    juce::File autosaveFile() const;
+    bool writeAutosave (juce::String& error) const;
+    /** The autosave file exists, reads as Luam and holds the edited song. */
+    bool autosaveMatches() const;
+    /** Takes the autosave file's song as the edited one: modified, undo history cleared. */
+    bool restoreAutosave (juce::String& error);
+
     juce::File targetFile() const { return target; }
     juce::String footerText() const { return footer; }
 
@@ -149,6 +181,13 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (EditorDocument)
 };
+
+/** The file saveToLibrary writes for a title: the title trimmed and made a legal file name
+    (cut on a character boundary so that it and its ".luam.edit.tmp" and "(9999)" fit in 255
+    bytes), "Partition" (translated) when nothing is left, then ".luam" or "(2).luam" ...
+    "(9999).luam", whichever is free first, always inside the folder. None when every one of
+    those names is taken. */
+juce::File libraryFileFor (const juce::File& folder, const juce::String& title);
 
 /** "main droite", "main gauche" or "pédalier" (translated). */
 juce::String handName (int hand);

@@ -13,6 +13,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace mv
 {
 /** Writes the bytes to `file`, replacing what it held; true only when opening, every write
@@ -28,6 +30,12 @@ bool moveFileOver (const juce::File& from, const juce::File& to);
 /** Writes the bytes to the target's name with ".tmp" appended, then moves that over the
     target. On failure the temporary file is deleted and the target is left as it was. */
 bool replaceFileThroughTemporary (const juce::File& target, const void* data, size_t size);
+
+/** The same for content written piece by piece: writeContent gets the temporary file's stream,
+    emptied, and returns false to give up (the temporary is then deleted and the target left
+    alone). The stream's own failures are caught by the flush and status checks after it. */
+bool replaceFileThroughTemporary (const juce::File& target,
+                                  const std::function<bool (juce::OutputStream&)>& writeContent);
 
 /** The same with the text's UTF-8 bytes. */
 bool replaceFileThroughTemporary (const juce::File& target, const juce::String& text);
