@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace
 {
@@ -18,6 +20,14 @@ juce::File scratchRoot()
             juce::File::getSpecialLocation (juce::File::tempDirectory)
                 .getChildFile ("qp-fuzz-help-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
         f.getChildFile ("outer/inner").createDirectory();
+        // Removed at exit; the path outlives the statics the exit handlers run after.
+        static const std::string* const path = new std::string (f.getFullPathName().toStdString());
+        std::atexit (
+            []
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all (*path, ignored);
+            });
         return f;
     }();
     return root;
