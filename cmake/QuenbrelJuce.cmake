@@ -5,6 +5,8 @@ find_package (JUCE CONFIG REQUIRED)
 find_package (PkgConfig REQUIRED)
 # Debian's JUCE uses the system codecs without linking them.
 pkg_check_modules (QP_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)
+# JUCE's own Linux web client speaks plain http only; https (the help server) goes through libcurl.
+pkg_check_modules (QP_CURL REQUIRED IMPORTED_TARGET libcurl)
 
 add_library (qp_warnings INTERFACE)
 target_compile_options (qp_warnings INTERFACE -Wall -Wextra)
@@ -28,12 +30,13 @@ target_link_libraries (qp_juce
         juce::juce_dsp
     PUBLIC
         juce::juce_recommended_config_flags
-        PkgConfig::QP_CODECS)
+        PkgConfig::QP_CODECS
+        PkgConfig::QP_CURL)
 
 target_compile_definitions (qp_juce
     PUBLIC
         JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
+        JUCE_USE_CURL=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_MODAL_LOOPS_PERMITTED=1

@@ -13,6 +13,7 @@ packages=(
   python3 python3-mido
   libpoppler-cpp-dev libtiff-dev libwebp-dev libheif-dev poppler-utils qpdf
   clang libclang-rt-14-dev
+  libcurl4-gnutls-dev
   python3-onnx
 )
 

@@ -28,6 +28,7 @@ MainComponent::MainComponent (const Options& options)
     , fallingNotesView (lesson, keyboardPanel)
     , chordGridView (&lesson)
     , paletteId (keycolours::defaultPalette().id)
+    , tourController (*this, options.interactive)
     , tickClock (options.tickClock)
     , noticeClock (options.noticeClock)
 {
@@ -289,6 +290,7 @@ void MainComponent::build()
 
     helpButton.setButtonText (tr ("Aide"));
     addAndMakeVisible (helpButton);
+    installTourHooks();
 }
 
 MainComponent::~MainComponent()

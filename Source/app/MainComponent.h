@@ -9,7 +9,8 @@
     the snapshot mode renders, which touches no device and neither reads nor writes settings.
     Operations live in files by what they do: construction (MainComponent.cpp), layout and
     painting (MainScreenLayout.cpp), song selection and loading (MainScreenSongs.cpp), the
-    practice choices and view setters (MainScreenPractice.cpp).
+    practice choices and view setters (MainScreenPractice.cpp), the guided tours' hooks
+    (MainScreenTours.cpp).
     Message thread only. */
 
 #include "LessonIntro.h"
@@ -18,6 +19,7 @@
 #include "TempoControl.h"
 #include "practice/Lesson.h"
 #include "practice/Scoring.h"
+#include "settings/TourController.h"
 #include "song/ChordOptions.h"
 #include "song/Song.h"
 #include "views/Celebration.h"
@@ -168,12 +170,14 @@ public:
     bool wrongHandHintEnabled = false;
     juce::String hintNotice;
     juce::TextButton helpButton;
+    tutorial::Controller tourController;
 
 private:
     void build();
     double tickNow() const;
     juce::uint32 noticeNow() const;
     int handsBoxId (int hands) const;
+    void installTourHooks();
 
     std::function<double()> tickClock;
     std::function<juce::uint32()> noticeClock;

@@ -23,6 +23,8 @@ void MainComponent::setPlaying (bool on)
         scoring.heldNote.fill (-1); // releases after a stop are not judged
     playButton.setButtonText (on ? tr ("Pause") : tr ("Démarrer"));
     updateLessonCard();
+    if (on)
+        tourController.notify (tutorial::Event::playbackStarted);
 }
 
 void MainComponent::restartLesson()

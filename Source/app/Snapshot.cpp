@@ -3,6 +3,7 @@
 
 #include "MainComponent.h"
 #include "MorivaneApp.h"
+#include "settings/TourSnapshot.h"
 #include "song/Accidentals.h"
 #include "views/KeyColours.h"
 
@@ -95,7 +96,9 @@ bool MorivaneApp::takeSnapshot (const juce::StringArray& words, const juce::Stri
         screen.setFunMode (optionValue (words, "--fun", "on") != "off");
 
     screen.resized();
-    const auto image = screen.createComponentSnapshot (screen.getLocalBounds(), true, 1.0f);
+    const auto image = tutorial::isTourSnapshot (words)
+                           ? tutorial::snapshot (screen, screen.tourController, words)
+                           : screen.createComponentSnapshot (screen.getLocalBounds(), true, 1.0f);
     if (!image.isValid())
         return false;
 

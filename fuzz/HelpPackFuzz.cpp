@@ -1,0 +1,63 @@
+// An offline-help package as the help server sends it: whatever the archive holds, unpacking
+// writes nothing outside its own folder, and an accepted package has "index.html" at its root.
+
+#include "settings/OfflineHelp.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+/** root/outer/inner: the package unpacks into inner/new, so an entry that climbs out of it
+    lands in a folder the check below can see. */
+juce::File scratchRoot()
+{
+    static const juce::File root = []
+    {
+        auto f =
+            juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getChildFile ("qp-fuzz-help-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
+        f.getChildFile ("outer/inner").createDirectory();
+        // Removed at exit; the path outlives the statics the exit handlers run after.
+        static const std::string* const path = new std::string (f.getFullPathName().toStdString());
+        std::atexit (
+            []
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all (*path, ignored);
+            });
+        return f;
+    }();
+    return root;
+}
+
+int entriesBelow (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto root = scratchRoot();
+    const auto inner = root.getChildFile ("outer/inner");
+    const auto zip = inner.getChildFile ("pack.zip");
+    zip.replaceWithData (data, size);
+    const auto target = inner.getChildFile ("new");
+
+    const bool accepted = mv::tutorial::unpackHelpPack (zip, target);
+    if (accepted && !target.getChildFile ("index.html").existsAsFile())
+        std::abort();
+    if (!accepted && target.exists())
+        std::abort();
+
+    // Only the package and its folder: nothing climbed out to inner, outer or root.
+    if (entriesBelow (root) != 1 || entriesBelow (root.getChildFile ("outer")) != 1
+        || entriesBelow (inner) != (accepted ? 2 : 1))
+        std::abort();
+    target.deleteRecursively();
+    zip.deleteFile();
+    return 0;
+}
