@@ -68,6 +68,7 @@ void MainComponent::build()
     addAndMakeVisible (songBox);
 
     openButton.setButtonText (tr ("Ouvrir…"));
+    openButton.onClick = [this] { openSongFile(); };
     addAndMakeVisible (openButton);
 
     libraryButton.setButtonText (tr ("Bibliothèque…"));
