@@ -69,6 +69,7 @@ void MainComponent::build()
     addAndMakeVisible (songBox);
 
     openButton.setButtonText (tr ("Ouvrir…"));
+    openButton.onClick = [this] { openSongFile(); };
     addAndMakeVisible (openButton);
 
     libraryButton.setButtonText (tr ("Bibliothèque…"));

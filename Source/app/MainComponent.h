@@ -9,14 +9,17 @@
     the snapshot mode renders, which touches no device and neither reads nor writes settings.
     Operations live in files by what they do: construction (MainComponent.cpp), layout and
     painting (MainScreenLayout.cpp), song selection and loading (MainScreenSongs.cpp), the
-    practice choices and view setters (MainScreenPractice.cpp), the guided tours' hooks
-    (MainScreenTours.cpp).
+    practice choices and view setters (MainScreenPractice.cpp), songs from files and the
+    library (MainScreenSongFiles.cpp), the listening sequence (MainScreenPlayOrder.cpp), the
+    guided tours' hooks (MainScreenTours.cpp).
     Message thread only. */
 
 #include "LessonIntro.h"
+#include "LibraryLoader.h"
 #include "LoopControl.h"
 #include "StudioLookAndFeel.h"
 #include "TempoControl.h"
+#include "library/Library.h"
 #include "practice/Lesson.h"
 #include "practice/Scoring.h"
 #include "settings/TourController.h"
@@ -32,6 +35,8 @@
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace mv
@@ -66,6 +71,51 @@ public:
     void fillHandsBox();
     void fitKeyboardToSong (bool animate);
     void rebuildChordGrid();
+
+    //==============================================================================
+    // Songs from outside the song box: files, library pieces, the listening sequence.
+
+    /** Opens a library piece as a song under "Bibliothèque", or selects the copy opened
+        before. False for an index outside the library or a piece that cannot be read (with a
+        warning box when showError). */
+    bool openLibraryPiece (int pieceIndex, bool showError);
+    /** The "Ouvrir…" button: a native file chooser whose result goes to loadChosenFile. */
+    void openSongFile();
+    /** Opens a chosen song file under "Fichiers ouverts", its lesson texts completed from a
+        nearby "index.json". A file that does not exist (a cancelled chooser) does nothing; one
+        that cannot be read shows the reader's message and changes nothing. */
+    void loadChosenFile (const juce::File& file);
+    /** Records songIndex as coming from file, when file lies inside the learner's folder. */
+    void rememberSongFile (int songIndex, const juce::File& file);
+    /** Whether the score editor may take song index (the edit button's visibility). */
+    bool mayEditSong (int index);
+
+    /** The automatic listening sequence: song indices, or library piece indices. */
+    struct PlayOrder
+    {
+        std::vector<int> baseOrder; ///< the list given to start
+        std::vector<int> order;     ///< baseOrder rotated to the current item, maybe shuffled
+        int position = 0;           ///< index into order of the item playing
+        bool fromLibrary = false;
+        bool shuffled = false;
+
+        /** list (with current put in front when absent) becomes the base order; restart. */
+        void start (std::vector<int> list, int current, bool shuffle, bool libraryItems,
+                    juce::Random& random);
+        /** order = base order from current on; the items after the first shuffled when
+            shuffled and at least 3. */
+        void restart (int current, juce::Random& random);
+        /** Moves to the next item; past the end the order starts over, reshuffled when
+            shuffled and never beginning with the item that ended the round. */
+        void advance (juce::Random& random);
+    };
+
+    /** At the end of a piece in listening mode with "À la suite" or "Au hasard": the next item
+        of the sequence, rebuilt over the song box when the learner chose another song. */
+    void playNextPiece();
+    /** The library browser's play action: opens pieceIndex and, to listen, plays on through
+        pieces (the list as the browser showed it). */
+    void listenToLibraryList (int pieceIndex, bool listen, std::vector<int> pieces);
 
     //==============================================================================
     // Playback and practice choices.
@@ -146,6 +196,10 @@ public:
     juce::Label speedLabel, statusLabel;
     juce::String libraryTooltip;
     juce::TooltipWindow tooltipWindow{ nullptr, 700 };
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    /** How warning boxes (a song that cannot be opened) are shown; empty uses the framework's
+        asynchronous box. Tests fill it. */
+    std::function<void (const juce::String& title, const juce::String& message)> warningBox;
     juce::String paletteId;
     bool showNoteNames = true;
     int noteWriting = 0;
@@ -157,7 +211,14 @@ public:
     bool celebrating = false;
     int fixedSongCount = 0;
     bool songGroupShown[2] = { false, false };
+    std::map<int, int> pieceSongs; ///< library piece index -> index in songs
     int listenOrder = 0;
+    PlayOrder playOrder;
+    int lastStartedSong = -1;
+    juce::Random random;
+    Library library;
+    std::unique_ptr<LibraryLoader> libraryLoader;
+    bool libraryLoaded = false;
     bool playing = false;
     double lastTickMs = 0.0;
     int playMode = 0;
@@ -165,6 +226,7 @@ public:
     std::vector<Lesson::AppNote> appNotes;
     bool takeFinished = false;
     juce::TextButton takesButton, editButton;
+    std::map<int, juce::File> learnerFiles; ///< index in songs -> the learner's own file
     int wrongHandCount = 0;
     bool wrongHandHintShown = false;
     bool wrongHandHintEnabled = false;

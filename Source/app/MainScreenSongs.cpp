@@ -15,6 +15,13 @@ void MainComponent::selectSong (int index)
         return;
     songBox.setSelectedId (index + 1, juce::dontSendNotification);
     loadSong (songs[(size_t) index]);
+
+    const bool editable = mayEditSong (index);
+    if (editButton.isVisible() != editable)
+    {
+        editButton.setVisible (editable);
+        resized();
+    }
 }
 
 void MainComponent::openSong (const Song& song, bool fromLibrary)

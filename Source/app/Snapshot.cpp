@@ -1,8 +1,10 @@
 // The snapshot mode: a non-interactive main screen driven into the asked state through its own
 // setters, rendered off screen and written as a PNG.
 
+#include "LessonInfoFromIndex.h"
 #include "MainComponent.h"
 #include "MorivaneApp.h"
+#include "library/SongFiles.h"
 #include "settings/TourSnapshot.h"
 #include "song/Accidentals.h"
 #include "views/KeyColours.h"
@@ -31,7 +33,32 @@ bool MorivaneApp::takeSnapshot (const juce::StringArray& words, const juce::Stri
     const int width = std::max (900, optionValue (words, "--width", "1280").getIntValue());
     screen.setSize (width, 800);
 
-    screen.selectSong (optionValue (words, "--song", "0").getIntValue());
+    if (has ("--file"))
+    {
+        const auto file =
+            juce::File::getCurrentWorkingDirectory().getChildFile (optionValue (words, "--file", {}));
+        Song song;
+        juce::String error;
+        if (!loadSongFile (file, song, error))
+        {
+            std::fprintf (stderr, "--file : %s\n", error.toRawUTF8());
+            return false;
+        }
+        lessonInfoFromIndex (file, song);
+        if (has ("--prompt"))
+            song.instructions = optionValue (words, "--prompt", {});
+        if (has ("--subtitle"))
+            song.subtitle = optionValue (words, "--subtitle", {});
+        if (has ("--level-text"))
+            song.levelText = optionValue (words, "--level-text", {});
+        if (has ("--level"))
+            song.level = optionValue (words, "--level", "0").getIntValue();
+        screen.openSong (song, false);
+    }
+    else
+    {
+        screen.selectSong (optionValue (words, "--song", "0").getIntValue());
+    }
 
     if (has ("--palette"))
     {

@@ -1,0 +1,128 @@
+// Songs that come from outside the song box: files the learner chooses, pieces of the library,
+// and the rule that decides which of them the score editor may take.
+
+#include "LessonInfoFromIndex.h"
+#include "MainComponent.h"
+#include "SongEditingRule.h"
+#include "SongFileKind.h"
+#include "i18n/Translation.h"
+#include "library/SongFiles.h"
+
+namespace mv
+{
+namespace
+{
+void showWarning (MainComponent& screen, const juce::String& title, const juce::String& message)
+{
+    if (screen.warningBox)
+    {
+        screen.warningBox (title, message);
+        return;
+    }
+    // Without a display no box can open (the framework would crash looking for one).
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return;
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {},
+                                            &screen);
+}
+
+bool isInside (const juce::File& file, const juce::File& folder)
+{
+    return folder != juce::File() && file.isAChildOf (folder);
+}
+} // namespace
+
+bool MainComponent::openLibraryPiece (int pieceIndex, bool showError)
+{
+    if (pieceIndex < 0 || pieceIndex >= (int) library.pieces.size())
+        return false;
+
+    if (const auto known = pieceSongs.find (pieceIndex); known != pieceSongs.end())
+    {
+        selectSong (known->second);
+        return true;
+    }
+
+    const auto& piece = library.pieces[(size_t) pieceIndex];
+    Song song;
+    juce::String error;
+    if (!library.loadSong (piece, song, error))
+    {
+        if (showError)
+            showWarning (*this, tr ("Bibliothèque"), error);
+        return false;
+    }
+
+    const auto translated = [] (const juce::String& text)
+    { return text.isEmpty() ? text : i18n::translate (text.toRawUTF8()); };
+    song.id = (piece.ownFile ? "user:" : "library:") + piece.path;
+    song.instructions = translated (piece.instructions);
+    song.subtitle = translated (piece.subtitle);
+    song.levelText = translated (piece.levelText);
+    song.level = piece.level;
+    song.hands = piece.hands;
+
+    const int index = (int) songs.size();
+    if (piece.ownFile)
+        rememberSongFile (index, library.fileOf (piece));
+    pieceSongs[pieceIndex] = index;
+    openSong (song, true);
+    return true;
+}
+
+void MainComponent::openSongFile()
+{
+    fileChooser =
+        std::make_unique<juce::FileChooser> (tr ("Choisir un morceau (Luam, MIDI, MusicXML ou MuseScore)"),
+                                             juce::File(), songFileWildcard(), true);
+    juce::Component::SafePointer<MainComponent> screen (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode
+                                  | juce::FileBrowserComponent::canSelectFiles,
+                              [screen] (const juce::FileChooser& chooser)
+                              {
+                                  if (screen != nullptr)
+                                      screen->loadChosenFile (chooser.getResult());
+                              });
+}
+
+void MainComponent::loadChosenFile (const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return;
+
+    Song song;
+    juce::String error;
+    if (!loadSongFile (file, song, error))
+    {
+        showWarning (*this, songFileKindTitle (file), error);
+        return;
+    }
+
+    lessonInfoFromIndex (file, song);
+    // Remembered before it is selected, so that the edit button already knows a learner's file.
+    rememberSongFile ((int) songs.size(), file);
+    openSong (song, false);
+}
+
+void MainComponent::rememberSongFile (int songIndex, const juce::File& file)
+{
+    const auto folder = library.userFolder != juce::File() ? library.userFolder : userScoresFolder();
+    if (file.existsAsFile() && isInside (file, folder))
+        learnerFiles[songIndex] = file;
+}
+
+bool MainComponent::mayEditSong (int index)
+{
+    if (index < 0 || index >= (int) songs.size())
+        return true;
+
+    const auto licenceOf = [this] (const juce::String& path)
+    {
+        for (const auto& piece : library.pieces)
+            if (!piece.ownFile && piece.path == path)
+                return piece.license;
+        return juce::String();
+    };
+    return songIdAllowsEditing (songs[(size_t) index].id, learnerFiles.count (index) > 0, licenceOf);
+}
+} // namespace mv
