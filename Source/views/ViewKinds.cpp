@@ -9,6 +9,9 @@
 #include "editor/PageView.h"
 #include "editor/ScoreSettingsPanel.h"
 #include "library/LibraryBrowser.h"
+#include "settings/AboutPanel.h"
+#include "settings/CreditsPanel.h"
+#include "sound/InstrumentCatalogue.h"
 
 #include <algorithm>
 
@@ -102,6 +105,11 @@ const std::vector<ViewKind>& viewKinds()
         { "score-settings", "the score settings panel on the song's settings", 660, 470,
           [] (ViewScene& scene, int width, int height)
           { return buildScoreSettingsView (scene, width, height); } },
+        { "about", "the About panel, version 1.0; the song is not used", 440, 360,
+          [] (ViewScene&, int width, int height) { return buildAboutView (width, height); } },
+        { "credits", "the Credits panel with the standard sections (--library); the song is not used", 700,
+          640,
+          [] (ViewScene& scene, int width, int height) { return buildCreditsView (scene, width, height); } },
         { "result", "the result card at the end of the take", 1280, 560,
           [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
           { return buildResultView (scene, width, height); } },
@@ -267,6 +275,24 @@ std::unique_ptr<juce::Component> buildScoreSettingsView (ViewScene& scene, int w
     auto panel = std::make_unique<editor::ScoreSettingsPanel> (editor::settingsOf (scene.lesson.song), false,
                                                                editor::footerCredit());
     auto shot = std::make_unique<StyledShot> (std::move (panel));
+    shot->setBounds (0, 0, width, height);
+    return shot;
+}
+
+std::unique_ptr<juce::Component> buildAboutView (int width, int height)
+{
+    auto shot = std::make_unique<StyledShot> (std::make_unique<AboutPanel> ("1.0"));
+    shot->setBounds (0, 0, width, height);
+    return shot;
+}
+
+std::unique_ptr<juce::Component> buildCreditsView (ViewScene& scene, int width, int height)
+{
+    const auto folder =
+        scene.settings.libraryFolder == juce::File() ? libraryFolder() : scene.settings.libraryFolder;
+    const auto sections = CreditsPanel::standardSections (
+        instruments::soundCredits(), CreditsPanel::bulletText (folder.getChildFile ("CREDITS.txt")));
+    auto shot = std::make_unique<StyledShot> (std::make_unique<CreditsPanel> (sections, width, height));
     shot->setBounds (0, 0, width, height);
     return shot;
 }

@@ -70,6 +70,14 @@ std::unique_ptr<juce::Component> buildPagesView (ViewScene& scene, int width, in
     widgets drawn by the program's look and feel. */
 std::unique_ptr<juce::Component> buildScoreSettingsView (ViewScene& scene, int width, int height);
 
+/** The About panel for version "1.0", its widgets drawn by the program's look and feel. */
+std::unique_ptr<juce::Component> buildAboutView (int width, int height);
+
+/** The Credits panel at that size with the standard sections: the instrument catalogue's sound
+    credits and the bullet lines of "CREDITS.txt" in the scene's library folder (the one beside
+    the program by default). */
+std::unique_ptr<juce::Component> buildCreditsView (ViewScene& scene, int width, int height);
+
 /** The result card at the end of the scene's take: the lesson is driven past the song's end,
     and the card reads a scoring filled from the lesson's counts. */
 class ResultShot : public juce::Component
