@@ -1,4 +1,5 @@
-# Data the executable carries: the translation catalogues and the two built-in song collections.
+# Data the executable carries: the translation catalogues, the two built-in song collections and
+# the logo.
 # Each set becomes a generated lookup in a raw namespace; Source/i18n/EmbeddedResources wraps it
 # with exact name matching (the generated lookup compares 32-bit hashes only).
 
@@ -21,14 +22,19 @@ set (QP_TRADITIONAL_SONG_FILES
      06-Greensleeves.luam 07-AmazingGrace.luam)
 list (TRANSFORM QP_TRADITIONAL_SONG_FILES PREPEND ${CMAKE_SOURCE_DIR}/Resources/songs/traditional/)
 
+# The program's logo, drawn by tools/logo.
+set (QP_IMAGE_FILES ${CMAKE_SOURCE_DIR}/Resources/images/QuenbrelLogo.png)
+
 juce_add_binary_data (qp_translations_data
     NAMESPACE TranslationsDataRaw HEADER_NAME TranslationsDataRaw.h SOURCES ${QP_CATALOGUE_FILES})
 juce_add_binary_data (qp_course_songs_data
     NAMESPACE CourseSongsDataRaw HEADER_NAME CourseSongsDataRaw.h SOURCES ${QP_COURSE_SONG_FILES})
 juce_add_binary_data (qp_traditional_songs_data
     NAMESPACE TraditionalSongsDataRaw HEADER_NAME TraditionalSongsDataRaw.h SOURCES ${QP_TRADITIONAL_SONG_FILES})
+juce_add_binary_data (qp_images_data
+    NAMESPACE ImagesDataRaw HEADER_NAME ImagesDataRaw.h SOURCES ${QP_IMAGE_FILES})
 
-foreach (t qp_translations_data qp_course_songs_data qp_traditional_songs_data)
+foreach (t qp_translations_data qp_course_songs_data qp_traditional_songs_data qp_images_data)
     set_target_properties (${t} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endforeach ()
 
@@ -41,3 +47,4 @@ endfunction ()
 qp_embed_on_change (qp_translations_data ${QP_CATALOGUE_FILES})
 qp_embed_on_change (qp_course_songs_data ${QP_COURSE_SONG_FILES})
 qp_embed_on_change (qp_traditional_songs_data ${QP_TRADITIONAL_SONG_FILES})
+qp_embed_on_change (qp_images_data ${QP_IMAGE_FILES})

@@ -276,7 +276,7 @@ void EditorView::drawRangeEnd (juce::Graphics& g, const LayoutMetrics& m) const
     const float s = m.step;
     const float x = beatX (m, endBeat) - 0.8f * s;
     g.setColour (theme::paper);
-    g.fillRect (x + 1.4f, 0.0f, (float) getWidth() - x - 1.4f, (float) getHeight());
+    g.fillRect (x + 1.4f, 0.0f, std::max (0.0f, (float) getWidth() - x - 1.4f), (float) getHeight());
     const float top = m.trebleBottom - 8.0f * s;
     g.setColour (theme::faintInk);
     g.fillRect (x, top, 1.4f, m.lowestBottom() - top);

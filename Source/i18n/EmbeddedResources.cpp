@@ -1,6 +1,7 @@
 #include "EmbeddedResources.h"
 
 #include "CourseSongsDataRaw.h"
+#include "ImagesDataRaw.h"
 #include "TraditionalSongsDataRaw.h"
 #include "TranslationsDataRaw.h"
 
@@ -86,3 +87,25 @@ const char* resourceNameForFile (const char* sourceFileName)
     return index < 0 ? nullptr : namedResourceList[index];
 }
 } // namespace TraditionalSongsData
+
+namespace ImagesData
+{
+const char* const* const namedResourceList = ImagesDataRaw::namedResourceList;
+const char* const* const originalFilenames = ImagesDataRaw::originalFilenames;
+const int namedResourceListSize = ImagesDataRaw::namedResourceListSize;
+
+const char* getNamedResource (const char* resourceName, int& dataSizeInBytes)
+{
+    dataSizeInBytes = 0;
+    if (indexOf (namedResourceList, namedResourceListSize, resourceName) < 0)
+        return nullptr;
+
+    return ImagesDataRaw::getNamedResource (resourceName, dataSizeInBytes);
+}
+
+const char* resourceNameForFile (const char* sourceFileName)
+{
+    const auto index = indexOf (originalFilenames, namedResourceListSize, sourceFileName);
+    return index < 0 ? nullptr : namedResourceList[index];
+}
+} // namespace ImagesData

@@ -1,7 +1,7 @@
 #pragma once
 
-/** Data carried inside the executable: the translation catalogues and the two built-in song
-    collections. Each set answers by resource name (the source file name made into an
+/** Data carried inside the executable: the translation catalogues, the two built-in song
+    collections and the logo image. Each set answers by resource name (the source file name made into an
     identifier: "zh-Hant.json" gives "zhHant_json", "01-StartWithMiddleC.luam" gives
     "_01StartWithMiddleC_luam") and lists its resource names and source file names in parallel.
 
@@ -39,3 +39,13 @@ extern const char* const* const namedResourceList;
 extern const char* const* const originalFilenames;
 extern const int namedResourceListSize;
 } // namespace TraditionalSongsData
+
+/** The images: "QuenbrelLogo.png", the logo of the About and Credits banners. */
+namespace ImagesData
+{
+const char* getNamedResource (const char* resourceName, int& dataSizeInBytes);
+const char* resourceNameForFile (const char* sourceFileName);
+extern const char* const* const namedResourceList;
+extern const char* const* const originalFilenames;
+extern const int namedResourceListSize;
+} // namespace ImagesData

@@ -2,9 +2,16 @@
 
 #include "Celebration.h"
 #include "FallingNotesShot.h"
+#include "app/StudioLookAndFeel.h"
 #include "app/Theme.h"
 #include "editor/EditorView.h"
+#include "editor/PagePainting.h"
+#include "editor/PageView.h"
+#include "editor/ScoreSettingsPanel.h"
 #include "library/LibraryBrowser.h"
+#include "settings/AboutPanel.h"
+#include "settings/CreditsPanel.h"
+#include "sound/InstrumentCatalogue.h"
 
 #include <algorithm>
 
@@ -93,6 +100,16 @@ const std::vector<ViewKind>& viewKinds()
         { "editor-system", "one system of the score editor's paged view: 4 bars from the beat's", 1030, 300,
           [] (ViewScene& scene, int width, int height)
           { return buildEditorView (scene, width, height, true); } },
+        { "pages", "the score editor's paged view, scrolled to the system of the beat", 1280, 800,
+          [] (ViewScene& scene, int width, int height) { return buildPagesView (scene, width, height); } },
+        { "score-settings", "the score settings panel on the song's settings", 660, 470,
+          [] (ViewScene& scene, int width, int height)
+          { return buildScoreSettingsView (scene, width, height); } },
+        { "about", "the About panel, version 1.0; the song is not used", 440, 360,
+          [] (ViewScene&, int width, int height) { return buildAboutView (width, height); } },
+        { "credits", "the Credits panel with the standard sections (--library); the song is not used", 700,
+          640,
+          [] (ViewScene& scene, int width, int height) { return buildCreditsView (scene, width, height); } },
         { "result", "the result card at the end of the take", 1280, 560,
           [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
           { return buildResultView (scene, width, height); } },
@@ -196,6 +213,87 @@ std::unique_ptr<juce::Component> buildEditorView (ViewScene& scene, int width, i
     }
     else
         shot->view.reset (beat - 2.0);
+    return shot;
+}
+
+namespace
+{
+class PagesShot : public juce::Component
+{
+public:
+    explicit PagesShot (const Song& song) { document.loadSong (song, {}); }
+    editor::EditorDocument document;
+    editor::PageView pages{ document };
+    void resized() override { pages.setBounds (getLocalBounds()); }
+};
+
+/** Widgets drawn by the program's look and feel, as in its dialogs. */
+class StyledShot : public juce::Component
+{
+public:
+    explicit StyledShot (std::unique_ptr<juce::Component> shown)
+        : content (std::move (shown))
+    {
+        setLookAndFeel (&lookAndFeel);
+        addAndMakeVisible (*content);
+    }
+    ~StyledShot() override
+    {
+        content.reset();
+        setLookAndFeel (nullptr);
+    }
+    void resized() override { content->setBounds (getLocalBounds()); }
+
+private:
+    StudioLookAndFeel lookAndFeel;
+    std::unique_ptr<juce::Component> content;
+};
+} // namespace
+
+std::unique_ptr<juce::Component> buildPagesView (ViewScene& scene, int width, int height)
+{
+    auto shot = std::make_unique<PagesShot> (scene.lesson.song);
+    auto& document = shot->document;
+    const double beat = std::max (scene.settings.beat, 0.0);
+    document.cursor = beat;
+    const auto& notes = document.song.notes;
+    for (size_t i = 0; i < notes.size(); ++i)
+        if (std::abs (notes[i].start - beat) < 1.0 / 32.0)
+            document.selection.push_back (i);
+    if (!document.selection.empty())
+        document.hand = notes[document.selection.front()].hand;
+
+    shot->addAndMakeVisible (shot->pages);
+    shot->setBounds (0, 0, width, height);
+    shot->pages.relayout();
+    shot->pages.showBeat (beat);
+    return shot;
+}
+
+std::unique_ptr<juce::Component> buildScoreSettingsView (ViewScene& scene, int width, int height)
+{
+    auto panel = std::make_unique<editor::ScoreSettingsPanel> (editor::settingsOf (scene.lesson.song), false,
+                                                               editor::footerCredit());
+    auto shot = std::make_unique<StyledShot> (std::move (panel));
+    shot->setBounds (0, 0, width, height);
+    return shot;
+}
+
+std::unique_ptr<juce::Component> buildAboutView (int width, int height)
+{
+    auto shot = std::make_unique<StyledShot> (std::make_unique<AboutPanel> ("1.0"));
+    shot->setBounds (0, 0, width, height);
+    return shot;
+}
+
+std::unique_ptr<juce::Component> buildCreditsView (ViewScene& scene, int width, int height)
+{
+    const auto folder =
+        scene.settings.libraryFolder == juce::File() ? libraryFolder() : scene.settings.libraryFolder;
+    const auto sections = CreditsPanel::standardSections (
+        instruments::soundCredits(), CreditsPanel::bulletText (folder.getChildFile ("CREDITS.txt")));
+    auto shot = std::make_unique<StyledShot> (std::make_unique<CreditsPanel> (sections, width, height));
+    shot->setBounds (0, 0, width, height);
     return shot;
 }
 

@@ -61,6 +61,23 @@ std::unique_ptr<ScoreView> buildScoreView (ViewScene& scene, int width, int heig
     as the paged view shows them; the cursor at the beat and the chord there selected. */
 std::unique_ptr<juce::Component> buildEditorView (ViewScene& scene, int width, int height, bool system);
 
+/** The score editor's paged view on a document holding the scene's song, fitted to the width
+    and scrolled to the system of the scene's beat; the cursor at the beat and the chord there
+    selected. */
+std::unique_ptr<juce::Component> buildPagesView (ViewScene& scene, int width, int height);
+
+/** The score settings panel for the scene's song (not a new score) with the default footer, its
+    widgets drawn by the program's look and feel. */
+std::unique_ptr<juce::Component> buildScoreSettingsView (ViewScene& scene, int width, int height);
+
+/** The About panel for version "1.0", its widgets drawn by the program's look and feel. */
+std::unique_ptr<juce::Component> buildAboutView (int width, int height);
+
+/** The Credits panel at that size with the standard sections: the instrument catalogue's sound
+    credits and the bullet lines of "CREDITS.txt" in the scene's library folder (the one beside
+    the program by default). */
+std::unique_ptr<juce::Component> buildCreditsView (ViewScene& scene, int width, int height);
+
 /** The result card at the end of the scene's take: the lesson is driven past the song's end,
     and the card reads a scoring filled from the lesson's counts. */
 class ResultShot : public juce::Component

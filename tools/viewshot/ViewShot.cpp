@@ -36,6 +36,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -379,6 +380,11 @@ int run (const juce::StringArray& args)
 int main (int argc, char** argv)
 {
     std::setlocale (LC_CTYPE, "C.UTF-8");
+    // With no DISPLAY the framework connects to ":0.0" as soon as a widget asks for the desktop
+    // (a text editor does), which may be another program's server, gone the next moment. A name
+    // that names no display keeps the rendering headless.
+    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == '\0')
+        ::setenv ("DISPLAY", "headless", 1);
     juce::ScopedJuceInitialiser_GUI juce; // the keyboard's timer needs a message manager
     // The program's look for every view: the main screen's, which its dialogs take too.
     mv::StudioLookAndFeel look;
