@@ -7,6 +7,7 @@
 #include "i18n/ProductName.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "import/OmrWorkers.h"
 
 #include <clocale>
 
@@ -56,5 +57,11 @@ void MorivaneApp::initialise (const juce::String& commandLine)
     mainWindow = std::make_unique<MainWindow>();
 }
 
-void MorivaneApp::shutdown() { mainWindow.reset(); }
+void MorivaneApp::shutdown()
+{
+    // Recognition workers post into windows and read with the cached models: stop and join
+    // them, and release the models, while everything they may touch still exists.
+    shutdownOmrWorkers();
+    mainWindow.reset();
+}
 } // namespace mv
