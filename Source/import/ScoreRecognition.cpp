@@ -1,5 +1,6 @@
 #include "ScoreRecognition.h"
 
+#include "ImportReview.h"
 #include "OmrWorkers.h"
 #include "i18n/Translation.h"
 
@@ -45,9 +46,23 @@ void continueImport (const std::shared_ptr<ScoreImportJob>& job, const juce::Fil
         deliver (done, outcome);
         return;
     }
-    // The review dialog is not part of this build yet: the song is written at once.
-    juce::ignoreUnused (parent, review);
-    deliverSaved (done, recognised->song, file, false);
+    if (!review)
+    {
+        deliverSaved (done, recognised->song, file, false);
+        return;
+    }
+
+    showImportReview (
+        parent.getComponent(), std::move (*recognised),
+        [done, file] (Song song) { deliverSaved (done, std::move (song), file, false); },
+        [done]
+        {
+            ScoreImportResult cancelled;
+            cancelled.cancelled = true;
+            cancelled.error = i18n::translate ("Import annulé.");
+            deliver (done, cancelled);
+        },
+        [done, file] (Song song) { deliverSaved (done, std::move (song), file, true); });
 }
 } // namespace
 
