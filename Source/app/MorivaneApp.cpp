@@ -7,6 +7,7 @@
 #include "i18n/ProductName.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "import/OmrWorkers.h"
 
 #include <clocale>
 
@@ -60,6 +61,9 @@ void MorivaneApp::initialise (const juce::String& commandLine)
 
 void MorivaneApp::shutdown()
 {
+    // Recognition workers post into windows and read with the cached models: stop and join
+    // them, and release the models, while everything they may touch still exists.
+    shutdownOmrWorkers();
     mainWindow.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

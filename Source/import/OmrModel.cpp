@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 
 namespace mv
 {
@@ -132,12 +133,41 @@ juce::String runtimeMessage (const std::exception& failure)
 } // namespace
 
 //==============================================================================
+namespace
+{
+struct ModelRoot
+{
+    std::mutex mutex;
+    juce::File folder;
+};
+
+ModelRoot& modelRoot()
+{
+    static ModelRoot root;
+    return root;
+}
+} // namespace
+
+juce::File omrModelRoot()
+{
+    auto& root = modelRoot();
+    const std::lock_guard lock (root.mutex);
+    if (root.folder != juce::File())
+        return root.folder;
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}
+
+void setOmrModelRoot (const juce::File& folder)
+{
+    auto& root = modelRoot();
+    const std::lock_guard lock (root.mutex);
+    root.folder = folder;
+}
+
 juce::File omrModelFolder (OmrSource source)
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-        .getParentDirectory()
-        .getChildFile ("omr")
-        .getChildFile (source == OmrSource::camera ? "zeus-camera" : "zeus-grandstaff");
+    return omrModelRoot().getChildFile ("omr").getChildFile (source == OmrSource::camera ? "zeus-camera"
+                                                                                         : "zeus-grandstaff");
 }
 
 OmrModel::OmrModel (const OrtApi* a)

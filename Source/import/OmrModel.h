@@ -28,8 +28,15 @@
 
 namespace mv
 {
-/** Beside the executable: "omr/zeus-grandstaff" (printed) or "omr/zeus-camera" (camera). */
+/** Beside the executable: "omr/zeus-grandstaff" (printed) or "omr/zeus-camera" (camera), below
+    `omrModelRoot()`. */
 juce::File omrModelFolder (OmrSource source);
+
+/** The folder holding "omr": the executable's folder unless a test set another. Any thread. */
+juce::File omrModelRoot();
+
+/** An empty File puts the executable's folder back. Set it while no recognition runs. */
+void setOmrModelRoot (const juce::File& root);
 
 class OmrModel
 {
