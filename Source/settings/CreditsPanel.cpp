@@ -29,6 +29,7 @@ const char* const libraryCredits[] = {
     "part on the work of the Independent JPEG Group",
     "libpng — © the PNG Reference Library authors — libpng License",
     "zlib — © Jean-loup Gailly and Mark Adler — Zlib",
+    "libcurl — © Daniel Stenberg and the curl contributors — curl License (MIT/X derivative)",
     "FLAC — © Xiph.Org Foundation, © Josh Coalson — BSD-3-Clause",
     "libogg and libvorbis — © Xiph.Org Foundation — BSD-3-Clause",
     "ALSA (libasound) — © the ALSA authors — LGPL-2.1-or-later",

@@ -2,6 +2,7 @@
 
 #include "app/SettingsKeys.h"
 #include "i18n/Translation.h"
+#include "import/ImportReview.h"
 #include "library/LibraryBrowser.h"
 
 #ifndef QP_ONLINE_HELP_ADDRESS
@@ -103,7 +104,7 @@ juce::Component* findHostWindow (Host host)
             continue;
         if (host == Host::libraryBrowser && dynamic_cast<LibraryBrowser*> (content) != nullptr)
             return content;
-        if (host == Host::importReview && content->getComponentID() == "importReview")
+        if (host == Host::importReview && dynamic_cast<ImportReview*> (content) != nullptr)
             return content;
     }
     return nullptr;

@@ -58,7 +58,7 @@ void launchInBrowser (const juce::String& address);
 juce::int64 packKilobytes (juce::int64 bytes);
 
 /** The front-most visible dialog window whose content is a library browser (host 1) or an
-    import review (host 2, found by the component ID "importReview"): its content. Null for any
+    import review (host 2): its content. Null for any
     other host. */
 juce::Component* findHostWindow (Host host);
 
