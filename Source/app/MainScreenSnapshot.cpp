@@ -86,6 +86,7 @@ void MainComponent::pressKeyBriefly (int note)
 {
     lesson.keyDown (note, 0.8f);
     lesson.keyUp (note);
+    updateStatus(); // the status line's counts agree with the score badge
     keyboardPanel.keys.repaint();
     repaint();
 }
