@@ -83,9 +83,17 @@ struct PlayingScreen
     }
 };
 
+/** JUCE for the whole run, never shut down: shutting down at exit would run after the
+    framework's own statics of shutdown are gone. */
+void keepJuceUp()
+{
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juce);
+}
+
 void tickAndPaint (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    keepJuceUp();
     PlayingScreen playing ((int) state.range (0));
     for (auto _ : state)
     {
@@ -98,7 +106,7 @@ BENCHMARK (tickAndPaint)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Unit (benchmark::k
 
 void tickAlone (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    keepJuceUp();
     PlayingScreen playing ((int) state.range (0));
     for (auto _ : state)
         playing.tick();
