@@ -78,3 +78,82 @@ BENCHMARK (repaintInLanguage)
     ->ArgsProduct ({ benchmark::CreateDenseRange (0, mv::benchtexts::languageCount - 1, 1), { 1, 3 } })
     ->Unit (benchmark::kMillisecond);
 } // namespace
+
+namespace
+{
+/** A long piece: 100,000 notes, four a beat, both hands. */
+mv::Song hundredThousandNotes()
+{
+    mv::Song song;
+    song.title = "Long";
+    song.tempo = 120.0;
+    juce::Random random (3);
+    for (int i = 0; i < 100000; ++i)
+    {
+        mv::SongNote note;
+        note.start = i * 0.25;
+        note.length = 0.5;
+        note.hand = i % 2;
+        note.pitch = note.hand == 0 ? 60 + random.nextInt (24) : 36 + random.nextInt (24);
+        song.notes.push_back (note);
+    }
+    return song;
+}
+
+/** The screen playing the long piece in real time on a clock the benchmark moves. */
+struct PlayingScreen
+{
+    double clockMs = 0.0;
+    std::unique_ptr<mv::MainComponent> screen;
+
+    explicit PlayingScreen (int display)
+    {
+        mv::MainComponent::Options options;
+        options.tickClock = [this] { return clockMs; };
+        screen = std::make_unique<mv::MainComponent> (options);
+        screen->setSize (1280, 800);
+        screen->openSong (hundredThousandNotes(), false);
+        screen->setDisplayMode (display);
+        screen->setPlayMode (mv::Lesson::realTimeMode);
+        screen->setPlaying (true);
+        for (int i = 0; i < 600; ++i) // ten seconds in: past the lead-in, notes on screen
+            tick();
+    }
+
+    void tick()
+    {
+        clockMs += 1000.0 / 60.0;
+        screen->timerCallback();
+    }
+};
+
+/** JUCE for the whole run, never shut down: shutting down at exit would run after the
+    framework's own statics of shutdown are gone. */
+void keepJuceUp()
+{
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juce);
+}
+
+void tickAndPaint (benchmark::State& state)
+{
+    keepJuceUp();
+    PlayingScreen playing ((int) state.range (0));
+    for (auto _ : state)
+    {
+        playing.tick();
+        auto image = playing.screen->createComponentSnapshot (playing.screen->getLocalBounds(), true, 1.0f);
+        benchmark::DoNotOptimize (image.getPixelAt (0, 0));
+    }
+}
+BENCHMARK (tickAndPaint)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Unit (benchmark::kMillisecond);
+
+void tickAlone (benchmark::State& state)
+{
+    keepJuceUp();
+    PlayingScreen playing ((int) state.range (0));
+    for (auto _ : state)
+        playing.tick();
+}
+BENCHMARK (tickAlone)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Unit (benchmark::kMicrosecond);
+} // namespace

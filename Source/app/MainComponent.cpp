@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 
+#include "PedalSplit.h"
 #include "SettingsKeys.h"
 #include "Theme.h"
 #include "i18n/Translation.h"
@@ -7,6 +8,7 @@
 #include "library/SongCollections.h"
 #include "song/Accidentals.h"
 #include "song/BuiltInSongs.h"
+#include "sound/InstrumentCatalogue.h"
 #include "views/KeyColours.h"
 
 #include <algorithm>
@@ -14,8 +16,81 @@
 
 namespace mv
 {
+/** The router's targets: this screen's sound engine, input hub, lesson and keyboard view. */
+class MainComponent::RouterTargets final : public NoteRouter::Targets
+{
+public:
+    explicit RouterTargets (MainComponent& owner)
+        : screen (owner)
+    {
+    }
+
+    void noteOn (int note, float velocity) override { screen.sound.noteOn (note, velocity); }
+    void noteOff (int note) override { screen.sound.noteOff (note); }
+    void divisionNoteOn (int note, float velocity, organ::Division division) override
+    {
+        screen.sound.divisionNoteOn (note, velocity, division);
+    }
+    void divisionNoteOff (int note, organ::Division division) override
+    {
+        screen.sound.divisionNoteOff (note, division);
+    }
+    void setSustain (bool down) override { screen.sound.setSustain (down); }
+    void setExpression (float amount) override { screen.sound.setExpression (amount); }
+    void allNotesOff() override { screen.sound.allNotesOff(); }
+
+    void sendToPiano (int note, float velocity, bool on) override
+    {
+        if (screen.noteInput != nullptr)
+            screen.noteInput->sendToPiano (note, velocity, on);
+    }
+    void releasePianoNotes() override
+    {
+        if (screen.noteInput != nullptr)
+            screen.noteInput->releasePianoNotes();
+    }
+    void setAppSounding (int note, bool on) override
+    {
+        if (screen.noteInput != nullptr)
+            screen.noteInput->setAppSounding (note, on);
+    }
+    bool pianoOutputOpen() override
+    {
+        return screen.noteInput != nullptr && screen.noteInput->midiOutputName().isNotEmpty();
+    }
+
+    void playerNoteOn (int note, float velocity) override { screen.playerNoteOn (note, velocity); }
+    void keyUp (int note) override { screen.lesson.keyUp (note); }
+    void pedalKeyDown (int note, float velocity) override { screen.lesson.pedalKeyDown (note, velocity); }
+    void pedalKeyUp (int note) override { screen.lesson.pedalKeyUp (note); }
+    bool lessonTakesPedal() override
+    {
+        const auto& lesson = screen.lesson;
+        return lesson.song.improFrame != nullptr || lesson.improZoneOverride.has_value()
+               || Lesson::handMatches (lesson.hands, 2);
+    }
+
+    int manualOfKey (int note) override { return screen.manualOfHand (screen.handOfKey (note)); }
+
+    void showAppNote (int key, bool on) override { screen.keyboardPanel.keys.setAppNote (key, on); }
+    void clearAppNotes() override { screen.keyboardPanel.keys.soundedKeys.fill (false); }
+
+private:
+    MainComponent& screen;
+};
+
+namespace
+{
+MainComponent::Options formOf (bool interactive)
+{
+    MainComponent::Options options;
+    options.interactive = interactive;
+    return options;
+}
+} // namespace
+
 MainComponent::MainComponent (bool isInteractive)
-    : MainComponent (Options{ isInteractive, {}, {} })
+    : MainComponent (formOf (isInteractive))
 {
 }
 
@@ -28,14 +103,17 @@ MainComponent::MainComponent (const Options& options)
     , fallingNotesView (lesson, keyboardPanel)
     , chordGridView (&lesson)
     , paletteId (keycolours::defaultPalette().id)
+    , routerTargets (std::make_unique<RouterTargets> (*this))
+    , noteRouter (*routerTargets)
     , tourController (*this, options.interactive)
     , tickClock (options.tickClock)
     , noticeClock (options.noticeClock)
+    , isForeground (options.isForeground)
 {
-    build();
+    build (options);
 }
 
-void MainComponent::build()
+void MainComponent::build (const Options& options)
 {
     setLookAndFeel (&lookAndFeel);
 
@@ -49,6 +127,19 @@ void MainComponent::build()
     };
 
     songs = builtInSongs();
+
+    if (interactive)
+    {
+        noteInput = options.hubWithoutDevices ? std::make_unique<NoteInput> (NoteInput::WithoutDevices{})
+                                              : std::make_unique<NoteInput>();
+        noteRouter.hasHub = true;
+        if (!options.withoutAudioDevice)
+        {
+            // Without a device the screen works on, silent; the sound check tells about banks.
+            deviceManager.initialiseWithDefaultDevices (0, 2);
+            deviceManager.addAudioCallback (&sound);
+        }
+    }
 
     songBox.addSectionHeading (tr ("Morceaux intégrés"));
     for (size_t i = 0; i < songs.size(); ++i)
@@ -239,6 +330,32 @@ void MainComponent::build()
 
     keyboardState.addListener (this);
 
+    // The computer keyboard plays through the on-screen keyboard, so its notes take that road.
+    pcKeyboard = std::make_unique<PcKeyboard> (options.pcKeyboardDisplay);
+    pcKeyboard->onNote = [this] (int note, bool on)
+    {
+        if (on)
+            keyboardState.noteOn (1, note, 0.8f);
+        else
+            keyboardState.noteOff (1, note, 0.0f);
+    };
+    pcKeyboard->acceptKeys = [this]
+    {
+        const bool front = isForeground ? isForeground() : juce::Process::isForegroundProcess();
+        const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return front && dynamic_cast<const juce::TextEditor*> (focused) == nullptr;
+    };
+    pcKeyboard->setLayout (interactive ? (pckeys::Layout) settings::read (settings::pcKeyboard)
+                                       : pckeys::Layout::off);
+    if (interactive)
+    {
+        pcKeyboard->setLowestNote (0, settings::read (settings::pcLowest1));
+        pcKeyboard->setLowestNote (1, settings::read (settings::pcLowest2));
+        pcKeyboardOrder = settings::read (settings::pcKeyboardOrder);
+        pcKeyboard->setDeviceOrder ({ pcKeyboardOrder.upToFirstOccurrenceOf ("|", false, false),
+                                      pcKeyboardOrder.fromFirstOccurrenceOf ("|", false, false) });
+    }
+
     addAndMakeVisible (keyboardPanel);
     keyboardPanel.onViewChanged = [this]
     {
@@ -263,6 +380,12 @@ void MainComponent::build()
         colourNotes = settings::read (settings::scoreColourNotes);
         showFingers = settings::read (settings::showFingers);
         funMode = settings::read (settings::funMode);
+        if (noteInput != nullptr && settings::read (settings::micListen))
+            setMicListening (true, false);
+        organPedalSplitOn = settings::read (settings::organPedalSplitOn);
+        organPedalSplit = organ::snapPedalSplit (settings::read (settings::organPedalSplit));
+        readOrganConsole();
+        updatePedalSplitInForce();
         practiceHands = settings::read (settings::practiceHands);
         setPlayMode (settings::read (settings::playMode));
         setJudging (settings::read (settings::judging));
@@ -273,6 +396,17 @@ void MainComponent::build()
     }
 
     applyViewOptions();
+
+    // A bank instrument whose samples are not installed falls back to one that can sound.
+    const auto* entry =
+        instruments::pick (interactive ? settings::read (settings::soundInstrument) : juce::String(),
+                           [this] (const instruments::Entry& e) { return sound.isAvailable (e.index); });
+    if (entry != nullptr)
+    {
+        instrumentId = entry->identifier;
+        if (!organMode)
+            sound.setInstrument (entry->index);
+    }
 
     fixedSongCount = (int) songs.size();
     selectSong (0);
@@ -296,10 +430,58 @@ void MainComponent::build()
 
 MainComponent::~MainComponent()
 {
+    // The computer keyboard goes first, so that no key arrives while the rest is taken down.
+    pcKeyboard.reset();
     setLookAndFeel (nullptr);
     stopTimer();
     keyboardState.removeListener (this);
+    silenceAll();
+    if (interactive)
+        deviceManager.removeAudioCallback (&sound);
     lesson.setListener (nullptr);
+}
+
+void MainComponent::readOrganConsole()
+{
+    const auto stored = settings::read (settings::organConsole);
+    const auto pedalInput = settings::read (settings::organPedalInput);
+    if (stored.isNotEmpty())
+    {
+        organConsole = organ::consoleFromJson (stored);
+    }
+    else
+    {
+        // The former single pedal-input setting becomes a console of its own, once.
+        juce::String pedalName;
+        if (noteInput != nullptr && pedalInput.isNotEmpty())
+            for (const auto& device : juce::MidiInput::getAvailableDevices())
+                if (device.identifier == pedalInput)
+                    pedalName = device.name;
+        organConsole = organ::legacyConsole (pedalInput, pedalName);
+    }
+    organConsoleText = stored;
+    if (stored.isEmpty() && pedalInput.isNotEmpty())
+    {
+        organConsoleText = organ::consoleToJson (organConsole);
+        settings::write (settings::organConsole, organConsoleText);
+        settings::remove (settings::organPedalInput);
+    }
+    if (noteInput != nullptr)
+    {
+        noteInput->setConsole (organConsole);
+        organConsole = noteInput->getConsole();
+    }
+}
+
+void MainComponent::updatePedalSplitInForce()
+{
+    const bool pedalPlayed =
+        std::any_of (organConsole.bindings.begin(), organConsole.bindings.end(),
+                     [] (const organ::Console::Binding& b) { return b.division == organ::Division::pedal; });
+    const int split = organMode && organPedalSplitOn && !pedalPlayed ? organPedalSplit : -1;
+    sound.setPedalSplit (split);
+    lesson.pedalSplit = split;
+    noteRouter.pedalSplit = split;
 }
 
 double MainComponent::tickNow() const
@@ -311,14 +493,4 @@ juce::uint32 MainComponent::noticeNow() const
 {
     return noticeClock ? noticeClock() : juce::Time::getMillisecondCounter();
 }
-
-void MainComponent::timerCallback()
-{
-    // The 60 Hz loop (lesson clock, sound, fold animation) is the main loop's; until it is in
-    // place the screen only shows the state it was given.
-}
-
-void MainComponent::handleNoteOn (juce::MidiKeyboardState*, int, int, float) {}
-
-void MainComponent::handleNoteOff (juce::MidiKeyboardState*, int, int, float) {}
 } // namespace mv

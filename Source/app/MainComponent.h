@@ -11,20 +11,28 @@
     painting (MainScreenLayout.cpp), song selection and loading (MainScreenSongs.cpp), the
     practice choices and view setters (MainScreenPractice.cpp), songs from files and the
     library (MainScreenSongFiles.cpp), the listening sequence (MainScreenPlayOrder.cpp), the
-    guided tours' hooks (MainScreenTours.cpp).
+    60 Hz loop and the road of every note (MainScreenLoop.cpp, with the counting in NoteRouter),
+    the input devices (MainScreenDevices.cpp), the operations the snapshot mode drives
+    (MainScreenSnapshot.cpp) and the guided tours' hooks (MainScreenTours.cpp).
     Message thread only. */
 
 #include "LessonIntro.h"
 #include "LibraryLoader.h"
 #include "LoopControl.h"
+#include "NoteRouter.h"
 #include "StudioLookAndFeel.h"
 #include "TempoControl.h"
 #include "library/Library.h"
 #include "practice/Lesson.h"
+#include "practice/NoteInput.h"
+#include "practice/PcKeyboard.h"
 #include "practice/Scoring.h"
+#include "practice/TakeRecorder.h"
 #include "settings/TourController.h"
 #include "song/ChordOptions.h"
 #include "song/Song.h"
+#include "sound/OrganConsole.h"
+#include "sound/PianoSound.h"
 #include "views/Celebration.h"
 #include "views/ChordGridView.h"
 #include "views/FallingNotesView.h"
@@ -34,9 +42,11 @@
 #include "views/ScoreView.h"
 
 #include <functional>
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace mv
@@ -44,16 +54,26 @@ namespace mv
 class MainComponent : public juce::Component, public juce::Timer, public juce::MidiKeyboardState::Listener
 {
 public:
-    /** What tests put in place of the machine's clocks. Empty functions use the real ones. */
+    /** What tests put in place of the machine's clocks and devices. Empty functions and the
+        default values use the real ones. */
     struct Options
     {
         bool interactive = false;
         std::function<double()> tickClock;         ///< milliseconds, as getMillisecondCounterHiRes
         std::function<juce::uint32()> noticeClock; ///< milliseconds, as getMillisecondCounter
+        /** The interactive form's input hub opens no MIDI device; tests drive it through
+            NoteInput::processMessage and setDeviceInfo. */
+        bool hubWithoutDevices = false;
+        /** The interactive form opens no audio device; the sound engine is read offline. */
+        bool withoutAudioDevice = false;
+        /** The X display the computer keyboard listens to; empty for the usual one. */
+        juce::String pcKeyboardDisplay;
+        /** Whether the program is in front; empty asks the system. */
+        std::function<bool()> isForeground;
     };
 
     explicit MainComponent (bool interactive);
-    /** For tests: the clocks replaced. */
+    /** For tests: the clocks and devices replaced. */
     explicit MainComponent (const Options& options);
     ~MainComponent() override;
 
@@ -61,6 +81,13 @@ public:
     {
         int percent = -1;
         bool perfect = false;
+    };
+
+    /** One of the status line's timed notices: its text and when it leaves (notice clock). */
+    struct Notice
+    {
+        juce::String text;
+        juce::uint32 expiry = 0;
     };
 
     //==============================================================================
@@ -133,8 +160,12 @@ public:
     void updateModeBoxes();
     void updateLessonCard();
     void updateStatus();
+    void updateCelebration();
     TakeResult takeResult();
     int improvisationScore();
+    float resultCardHeight();
+    /** A sound or microphone problem, shown on the status line for 20 s. */
+    void showNotice (const juce::String& text);
 
     /** The tempo control's step: the speed for the next multiple of 5 beats per minute. */
     void stepTempo (int direction);
@@ -150,6 +181,28 @@ public:
     void setShowFingers (bool show);
     void setFunMode (bool on);
     void applyViewOptions();
+
+    //==============================================================================
+    // The main loop and the road of every note.
+    void handleInputEvent (const NoteEvent& event);
+    void playerNoteOn (int note, float velocity);
+    void playScheduledNote (int note, bool on, bool pedal);
+    void silenceAll();
+    void releaseSoundingNotes();
+
+    //==============================================================================
+    // Input devices.
+    void pollMidiDevices();
+    void pollPcKeyboard();
+    void setPcKeyboardLayout (pckeys::Layout layout);
+    void setMicListening (bool on, bool save);
+
+    //==============================================================================
+    // What the snapshot mode drives.
+    void simulatePlay (int steps);
+    void pressKeyBriefly (int note);
+    void runCelebrationFor (double seconds);
+    bool waitForSound (int ms);
 
     //==============================================================================
     void paint (juce::Graphics&) override;
@@ -172,7 +225,16 @@ public:
     const bool interactive;
     std::vector<Song> songs;
     Lesson lesson;
+    std::unique_ptr<NoteInput> noteInput; ///< interactive form only
+    PianoSound sound;
+    juce::AudioDeviceManager deviceManager;
     juce::MidiKeyboardState keyboardState;
+    std::unique_ptr<PcKeyboard> pcKeyboard;
+    int pcLayoutSerial = -1;
+    int pcCheckTicks = 0;
+    juce::String pcKeyboardOrder;
+    bool captionsShown = false;
+    bool noMidiKeyboard = true;
     Scoring scoring;
     ScoreView scoreView;
     ScoreBadge scoreBadge;
@@ -209,6 +271,14 @@ public:
     bool showFingers = true;
     bool funMode = true;
     bool celebrating = false;
+    juce::String instrumentId;
+    bool organMode = false;
+    bool organPedalSplitOn = true;
+    int organPedalSplit = 48;
+    organ::Console organConsole;
+    juce::String organConsoleText;
+    std::optional<organ::Division> learnDivision;
+    int consoleCheckTicks = 0;
     int fixedSongCount = 0;
     bool songGroupShown[2] = { false, false };
     std::map<int, int> pieceSongs; ///< library piece index -> index in songs
@@ -224,25 +294,48 @@ public:
     int playMode = 0;
     int practiceHands = 2;
     std::vector<Lesson::AppNote> appNotes;
+
+private:
+    /** The router's view of this screen; built before the router that keeps a reference. */
+    class RouterTargets;
+    std::unique_ptr<RouterTargets> routerTargets;
+
+public:
+    /** The counter blocks of every sounding note (`soundHeld`, `pedalHeld`, `midiOutHeld`,
+        `layerHeld`), `noteDivision`, `manualPresses` and the sound routing live here. */
+    NoteRouter noteRouter;
+    Notice soundNotice;
+    TakeRecorder takeRecorder;
+    /** Where the take recorder hears every input event and the end of a take; empty until
+        takes are recorded. */
+    std::function<void (const NoteEvent&)> recordInputEvent;
+    std::function<void()> finishTake;
     bool takeFinished = false;
     juce::TextButton takesButton, editButton;
     std::map<int, juce::File> learnerFiles; ///< index in songs -> the learner's own file
     int wrongHandCount = 0;
     bool wrongHandHintShown = false;
     bool wrongHandHintEnabled = false;
-    juce::String hintNotice;
+    Notice hintNotice;
+    Notice takeNotice;
     juce::TextButton helpButton;
     tutorial::Controller tourController;
 
 private:
-    void build();
+    void build (const Options& options);
+    void readOrganConsole();
+    void updatePedalSplitInForce();
+    int handOfKey (int note) const;
+    int manualOfHand (int hand) const;
     double tickNow() const;
     juce::uint32 noticeNow() const;
+    bool noticeExpired (const Notice& notice) const;
     int handsBoxId (int hands) const;
     void installTourHooks();
 
     std::function<double()> tickClock;
     std::function<juce::uint32()> noticeClock;
+    std::function<bool()> isForeground;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

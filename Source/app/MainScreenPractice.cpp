@@ -1,6 +1,8 @@
 // The main screen's practice choices, the status line and the setters of what the views show.
 
+#include "ConsoleLabel.h"
 #include "MainComponent.h"
+#include "MidiKeyboardStatus.h"
 #include "SettingsKeys.h"
 #include "i18n/Translation.h"
 #include "song/Accidentals.h"
@@ -15,12 +17,16 @@ void MainComponent::setPlaying (bool on)
     if (on && lesson.finished)
     {
         lesson.reset();
+        takeRecorder.clear();
         takeFinished = false;
     }
     playing = on;
     lastTickMs = tickNow();
     if (!on)
+    {
+        releaseSoundingNotes();
         scoring.heldNote.fill (-1); // releases after a stop are not judged
+    }
     playButton.setButtonText (on ? tr ("Pause") : tr ("Démarrer"));
     updateLessonCard();
     if (on)
@@ -31,6 +37,7 @@ void MainComponent::restartLesson()
 {
     setPlaying (false);
     lesson.reset();
+    takeRecorder.clear();
     takeFinished = false;
     updateLessonCard();
     updateStatus();
@@ -173,15 +180,88 @@ MainComponent::TakeResult MainComponent::takeResult()
     return { percent, percent == 100 && i == 100 && (p < 0 || clean) };
 }
 
+float MainComponent::resultCardHeight()
+{
+    float height = 150.0f;
+    if (scoring.judgeRhythm == 1)
+        height += 34.0f;
+    if (improvisationScore() >= 0)
+        height += 34.0f;
+    return height;
+}
+
+void MainComponent::updateCelebration()
+{
+    if (lesson.finished && lesson.mode != Lesson::listenMode)
+    {
+        if (!celebrating && funMode)
+        {
+            celebrating = true;
+            celebration.cardHeight = resultCardHeight();
+            celebration.card = resultPanel.cardBounds();
+            const auto result = takeResult();
+            celebration.start (result.percent, result.perfect, juce::Time::currentTimeMillis());
+        }
+    }
+    else if (celebrating)
+    {
+        celebration.stop();
+        celebrating = false;
+    }
+}
+
+bool MainComponent::noticeExpired (const Notice& notice) const
+{
+    // A signed difference, so that the millisecond counter may wrap.
+    return notice.text.isNotEmpty() && (std::int32_t) (notice.expiry - noticeNow()) < 0;
+}
+
+void MainComponent::showNotice (const juce::String& text)
+{
+    soundNotice = { text, noticeNow() + 20000u };
+    updateStatus();
+}
+
 void MainComponent::updateStatus()
 {
-    // The device part and the timed notices come with the main loop; the lesson's own summary
-    // is what the first frame shows.
-    juce::String text;
-    if (lesson.mode == Lesson::listenMode)
-        text = i18n::translate ("Écoute : l'appli joue le morceau");
+    if (noticeExpired (soundNotice))
+        soundNotice = {};
+    if (noticeExpired (hintNotice))
+        hintNotice = {};
+
+    DeviceStatus device;
+    device.lines = { soundNotice.text, hintNotice.text };
+    device.hasInput = noteInput != nullptr;
+    if (noteInput != nullptr)
+    {
+        device.inputNames = noteInput->inputNames();
+        device.toPiano = noteRouter.soundRouting != 1;
+        if (device.toPiano)
+            device.outputName = noteInput->midiOutputName();
+    }
+    auto text = midiKeyboardStatus (device);
+
+    if (noteInput != nullptr && !organConsole.bindings.empty())
+        text << "   " << organ::consoleLabel (organ::consoleSummary (organConsole));
+
+    if (lesson.song.improFrame != nullptr)
+    {
+        const int percent = takeResult().percent;
+        if (percent >= 0)
+            text << "   " << i18n::translateWithArgs ("Score %1 %", { juce::String (percent) });
+    }
     else
-        text = scoring.summary (lesson);
+    {
+        text << "      "
+             << (lesson.mode == Lesson::listenMode ? i18n::translate ("Écoute : l'appli joue le morceau")
+                                                   : scoring.summary (lesson));
+    }
+
+    if (noticeExpired (takeNotice))
+        takeNotice = {};
+    if (takeNotice.text.isNotEmpty())
+        text << "      " << takeNotice.text;
+
     if (statusLabel.getText() != text)
         statusLabel.setText (text, juce::dontSendNotification);
 }

@@ -47,7 +47,7 @@ void MainComponent::loadSong (const Song& song)
 
     wrongHandCount = 0;
     wrongHandHintShown = false;
-    hintNotice.clear();
+    hintNotice = {};
     const auto uses = [&song] (int hand)
     {
         return std::any_of (song.notes.begin(), song.notes.end(),

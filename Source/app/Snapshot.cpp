@@ -88,6 +88,8 @@ bool MorivaneApp::takeSnapshot (const juce::StringArray& words, const juce::Stri
         options.gridPercent = has ("--chord-percent");
         screen.setChordOptions (options);
     }
+    if (has ("--pc-keys"))
+        screen.setPcKeyboardLayout (pckeys::layoutFromName (optionValue (words, "--pc-keys", "oneRow")));
     if (has ("--writing"))
         screen.setNoteWriting ((int) noteWritingFromName (optionValue (words, "--writing", "simple")));
     if (has ("--accidentals") || has ("--names-place") || has ("--colour-notes"))
@@ -121,6 +123,16 @@ bool MorivaneApp::takeSnapshot (const juce::StringArray& words, const juce::Stri
     }
     if (has ("--fun"))
         screen.setFunMode (optionValue (words, "--fun", "on") != "off");
+
+    const auto soundNotice = optionValue (words, "--sound-notice", {});
+    if (soundNotice.isNotEmpty())
+        screen.showNotice (soundNotice);
+    if (!has ("--before-start"))
+        screen.simulatePlay (optionValue (words, "--steps", "3").getIntValue());
+    if (has ("--wrong"))
+        screen.pressKeyBriefly (optionValue (words, "--wrong", "61").getIntValue());
+    if (has ("--celebrate"))
+        screen.runCelebrationFor (optionValue (words, "--celebrate", "1.2").getDoubleValue());
 
     screen.resized();
     const auto image = tutorial::isTourSnapshot (words)

@@ -101,7 +101,12 @@ TEST (MainScreen, InteractiveFormOpensAStoredChordsDisplay)
 {
     apptest::ScratchHome home;
     mv::settings::write (mv::settings::display, 4);
-    MainComponent screen (true);
+    MainComponent::Options options;
+    options.interactive = true;
+    options.hubWithoutDevices = true;
+    options.withoutAudioDevice = true;
+    options.pcKeyboardDisplay = ":97";
+    MainComponent screen (options);
     screen.setSize (1280, 800);
     EXPECT_EQ (screen.displayMode, 4);
     EXPECT_TRUE (screen.chordGridView.isVisible());

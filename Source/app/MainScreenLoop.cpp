@@ -1,0 +1,199 @@
+// The main screen's heartbeat and the road of every note: the 60 Hz tick that drains the input
+// queue, runs the lesson clock, plays the program's notes and animates, and the paths from the
+// input hub and the on-screen keyboard to the sound engine, the external piano and the lesson.
+
+#include "MainComponent.h"
+#include "i18n/Translation.h"
+
+#include <cmath>
+
+namespace mv
+{
+//==============================================================================
+void MainComponent::timerCallback()
+{
+    pollPcKeyboard();
+
+    if (noteInput != nullptr)
+    {
+        NoteEvent event;
+        while (noteInput->popEvent (event))
+            handleInputEvent (event);
+        pollMidiDevices();
+        if (noteInput->isMicrophoneOn())
+            noteInput->setMicExpected (lesson.expectedPitches());
+    }
+
+    const double now = tickNow();
+    // A stalled message loop must not make the lesson jump, nor a clock going back rewind it.
+    const double dt = juce::jlimit (0.0, 0.1, (now - lastTickMs) * 0.001);
+    updateLessonCard();
+    lastTickMs = now;
+
+    const float foldTarget = sidePanelOpen ? 1.0f : 0.0f;
+    if (sidePanelFold != foldTarget)
+    {
+        const float step = (float) (dt / 0.22);
+        sidePanelFold =
+            juce::jlimit (0.0f, 1.0f,
+                          sidePanelFold < foldTarget ? std::min (foldTarget, sidePanelFold + step)
+                                                     : std::max (foldTarget, sidePanelFold - step));
+        resized();
+        repaint();
+    }
+
+    noteRouter.pedalSplit = lesson.pedalSplit;
+    appNotes.clear();
+    if (playing)
+    {
+        updateLoopFlag();
+        lesson.advance (dt, appNotes);
+        for (const auto& note : appNotes)
+            playScheduledNote (note.pitch, note.on, note.pedal);
+        if (lesson.finished)
+        {
+            setPlaying (false);
+            if (finishTake)
+                finishTake();
+            // "À la suite" and "Au hasard" go on with the next piece where the listening
+            // sequence is kept; until then they stop like "Une fois".
+        }
+    }
+    else
+    {
+        lesson.advance (0.0, appNotes); // keeps the scoring listener ticking
+        appNotes.clear();
+    }
+
+    updateCelebration();
+    updateStatus();
+
+    keyboardPanel.advance (dt);
+    fallingNotesView.advance (dt);
+
+    if (scoreView.isVisible())
+        scoreView.repaint();
+    if (fallingNotesView.isVisible())
+        fallingNotesView.repaint();
+    if (chordGridView.isVisible())
+        chordGridView.repaint();
+    keyboardPanel.repaint();
+}
+
+//==============================================================================
+void MainComponent::handleNoteOn (juce::MidiKeyboardState*, int, int note, float velocity)
+{
+    NoteEvent event;
+    event.note = note;
+    event.value = velocity;
+    event.on = true;
+    event.fromKeys = true;
+    // With a hub the key takes the queue's road on the next tick; the snapshot screen has none
+    // and applies it at once.
+    if (noteInput != nullptr)
+        noteInput->pushScreenEvent (event);
+    else
+        handleInputEvent (event);
+}
+
+void MainComponent::handleNoteOff (juce::MidiKeyboardState*, int, int note, float)
+{
+    NoteEvent event;
+    event.note = note;
+    event.value = 0.0f;
+    event.on = false;
+    event.fromKeys = true;
+    if (noteInput != nullptr)
+        noteInput->pushScreenEvent (event);
+    else
+        handleInputEvent (event);
+}
+
+void MainComponent::handleInputEvent (const NoteEvent& event)
+{
+    if (recordInputEvent)
+        recordInputEvent (event);
+    noteRouter.handleInputEvent (event, playing);
+}
+
+//==============================================================================
+void MainComponent::playerNoteOn (int note, float velocity)
+{
+    const bool watched = !wrongHandHintShown && wrongHandHintEnabled && lesson.mode == Lesson::waitMode
+                         && lesson.hands == Lesson::practiseBothHands && lesson.song.improFrame == nullptr
+                         && !lesson.improZoneOverride.has_value();
+    std::vector<Lesson::ExpectedNote> expected;
+    if (watched)
+        expected = lesson.expectedNotes();
+
+    lesson.keyDown (note, velocity);
+
+    bool counts = false;
+    if (watched && !expected.empty())
+    {
+        const int hand = expected.front().hand;
+        bool oneHand = hand == 0 || hand == 1;
+        bool beyond = true;
+        for (const auto& e : expected)
+        {
+            oneHand = oneHand && e.hand == hand;
+            // A right-hand step played below all its notes, or a left-hand step above them.
+            beyond = beyond && e.pitch != note && (hand == 0 ? note < e.pitch : note > e.pitch);
+        }
+        counts = oneHand && beyond;
+    }
+    wrongHandCount = counts ? wrongHandCount + 1 : 0;
+
+    if (wrongHandCount >= 3)
+    {
+        wrongHandHintShown = true;
+        hintNotice = {
+            i18n::translate (
+                "Pour que l'appli joue l'autre main, choisis Main gauche ou Main droite dans Mains"),
+            noticeNow() + 15000u
+        };
+        if (!sidePanelOpen)
+            setSidePanelOpen (true, true);
+        updateStatus();
+    }
+}
+
+void MainComponent::playScheduledNote (int note, bool on, bool pedal)
+{
+    noteRouter.pedalSplit = lesson.pedalSplit;
+    noteRouter.playScheduledNote (note, on, pedal);
+}
+
+void MainComponent::silenceAll() { noteRouter.silenceAll(); }
+
+void MainComponent::releaseSoundingNotes() { noteRouter.releaseSoundingNotes(); }
+
+int MainComponent::handOfKey (int note) const
+{
+    // The hand of the song's note of that pitch nearest to the play position, within a beat.
+    const double position = lesson.position;
+    int hand = -1;
+    double best = 1e18;
+    for (const auto& n : lesson.song.notes)
+    {
+        if (n.pitch != note || n.hand == 2)
+            continue;
+        const bool inside = position >= n.start - 0.000001 && position < n.start + n.length - 0.000001;
+        const double distance = inside ? 0.0 : std::abs (n.start - position);
+        if (distance < best)
+        {
+            best = distance;
+            hand = n.hand;
+        }
+    }
+    if (hand >= 0 && best <= 1.0)
+        return hand;
+    return note < 60 ? 1 : 0;
+}
+
+int MainComponent::manualOfHand (int) const
+{
+    // Every hand plays the great organ until a registration assigns the manuals.
+    return 0;
+}
+} // namespace mv
