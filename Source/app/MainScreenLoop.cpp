@@ -55,8 +55,8 @@ void MainComponent::timerCallback()
             setPlaying (false);
             if (finishTake)
                 finishTake();
-            // "À la suite" and "Au hasard" go on with the next piece where the listening
-            // sequence is kept; until then they stop like "Une fois".
+            if (lesson.mode == Lesson::listenMode && (listenOrder == 2 || listenOrder == 3))
+                playNextPiece();
         }
     }
     else
@@ -113,6 +113,9 @@ void MainComponent::handleInputEvent (const NoteEvent& event)
 {
     if (recordInputEvent)
         recordInputEvent (event);
+    // A tour step that waits for a played note moves on with any key pressed.
+    if (event.on && !event.pedalboard && !event.sustain && !event.expression)
+        tourController.notify (tutorial::Event::notePlayed);
     noteRouter.handleInputEvent (event, playing);
 }
 

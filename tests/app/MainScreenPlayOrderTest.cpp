@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 
 namespace
 {
@@ -189,3 +190,29 @@ TEST (MainScreenPlayOrder, LibraryListStartsAListenedSequence)
     EXPECT_TRUE (screen.playOrder.order.empty());
 }
 } // namespace
+
+TEST (MainScreenPlayOrder, TheTickGoesOnWhenAListenedPieceEnds)
+{
+    apptest::ScratchHome home;
+    double now = 1000.0;
+    MainComponent::Options options;
+    options.tickClock = [&now] { return now; };
+    MainComponent screen (options);
+    screen.setSize (1280, 800);
+    screen.setPlayMode (mv::Lesson::listenMode);
+
+    // listen order: 0 "Une fois" stops, 2 "À la suite" starts the next song.
+    for (const auto& [order, next, playing] : { std::tuple{ 0, 1, false }, std::tuple{ 2, 2, true } })
+    {
+        screen.setListenOrder (order);
+        screen.selectSong (1);
+        screen.setPlaying (true);
+        screen.timerCallback();
+        screen.lesson.finished = true;
+        now += 16.0;
+        screen.timerCallback();
+        EXPECT_EQ (screen.songBox.getSelectedId() - 1, next) << order;
+        EXPECT_EQ (screen.playing, playing) << order;
+        screen.setPlaying (false);
+    }
+}
