@@ -220,7 +220,8 @@ TEST (MainScreenSongFiles, SnapshotOpensAFileWithItsTexts)
                                                    folder.getChildFile ("absent.luam").getFullPathName() },
                                                  image.getFullPathName()));
     const auto printed = juce::String (testing::internal::GetCapturedStderr());
-    EXPECT_TRUE (printed.startsWith ("--file : ")) << printed;
+    // The screen may log first (the computer keyboard finds no display here): look for the line.
+    EXPECT_TRUE (printed.startsWith ("--file : ") || printed.contains ("\n--file : ")) << printed;
     EXPECT_TRUE (printed.endsWith ("\n"));
     EXPECT_FALSE (image.exists());
 

@@ -7,6 +7,7 @@
 #include "app/SettingsKeys.h"
 #include "i18n/Translation.h"
 #include "practice/PcKeyLayout.h"
+#include "song/LuamWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,33 @@ TEST (MainScreenTake, AWholeTakeFromStartToScore)
     EXPECT_EQ (s.scoring.wrong, 1);
     EXPECT_LT (s.takeResult().percent, 100);
     EXPECT_FALSE (s.takeResult().perfect);
+}
+
+TEST (MainScreenTake, AWholeTakeOnAChosenFileWithItsExerciseTexts)
+{
+    Interactive app;
+    auto& s = *app.screen;
+    const int song = twoHandSong (s);
+    ASSERT_GE (song, 0);
+
+    const auto course = app.home.root.getChildFile ("cours");
+    const auto file = course.getChildFile ("deux-mains.luam");
+    juce::String error;
+    ASSERT_TRUE (mv::saveLuamFile (s.songs[(size_t) song], file, error)) << error;
+    course.getChildFile ("index.json")
+        .replaceWithText (
+            R"({"exercises": [{"file": "deux-mains.luam", "prompt": "Les deux mains ensemble"}]})");
+
+    s.loadChosenFile (file);
+    ASSERT_EQ (s.lesson.song.instructions, "Les deux mains ensemble");
+    EXPECT_EQ (s.lessonIntro.body, "Les deux mains ensemble");
+    ASSERT_EQ (s.lesson.hands, Lesson::practiseBothHands);
+
+    s.playButton.onClick();
+    app.playTake();
+    EXPECT_TRUE (s.lesson.finished);
+    EXPECT_EQ (s.takeResult().percent, 100);
+    EXPECT_TRUE (s.resultPanel.isShowing());
 }
 
 TEST (MainScreenTake, ListeningSoundsTheSongAndLightsTheKeys)
