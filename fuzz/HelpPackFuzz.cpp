@@ -53,9 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (!accepted && target.exists())
         std::abort();
 
-    // Only the package and its folder: nothing climbed out to inner, outer or root.
+    // Only the package (none for empty data: writing no bytes leaves no file) and its folder:
+    // nothing climbed out to inner, outer or root.
+    const int expected = (zip.existsAsFile() ? 1 : 0) + (accepted ? 1 : 0);
     if (entriesBelow (root) != 1 || entriesBelow (root.getChildFile ("outer")) != 1
-        || entriesBelow (inner) != (accepted ? 2 : 1))
+        || entriesBelow (inner) != expected)
         std::abort();
     target.deleteRecursively();
     zip.deleteFile();
