@@ -9,6 +9,9 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <cstring>
+#include <string_view>
+
 namespace mv::tutorial
 {
 namespace
@@ -279,7 +282,12 @@ bool isSafeHelpArchive (juce::ZipFile& archive)
         const auto* entry = archive.getEntry (i);
         // The framework would make a real link to any target, and the checks after
         // unpacking would follow it.
-        if (entry == nullptr || entry->isSymbolicLink || !isSafeEntryName (entry->filename))
+        if (entry == nullptr || entry->isSymbolicLink)
+            return false;
+        // The framework keeps a name's bytes as they come; ill-formed UTF-8 makes its path
+        // operations misread where the slashes are (its own containment check never ends).
+        const auto* raw = entry->filename.toRawUTF8();
+        if (!isValidUtf8 (std::string_view (raw, std::strlen (raw))) || !isSafeEntryName (entry->filename))
             return false;
     }
     return true;
