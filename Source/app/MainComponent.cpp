@@ -1,11 +1,13 @@
 #include "MainComponent.h"
 
 #include "PedalSplit.h"
+#include "ProgramFolders.h"
 #include "SettingsKeys.h"
 #include "Theme.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "library/SongCollections.h"
+#include "practice/TakeFolders.h"
 #include "song/Accidentals.h"
 #include "song/BuiltInSongs.h"
 #include "sound/InstrumentCatalogue.h"
@@ -178,6 +180,10 @@ void MainComponent::build (const Options& options)
     addAndMakeVisible (restartButton);
 
     takesButton.setButtonText (tr ("Mes prises"));
+    takesButton.onClick = [this] { showTakesMenu(); };
+    takesFolder = mv::takesFolder (folders::documentsHome());
+    recordInputEvent = [this] (const NoteEvent& event) { recordTakeEvent (event); };
+    finishTake = [this] { saveFinishedTake(); };
     addAndMakeVisible (takesButton);
 
     editButton.setButtonText (tr ("Éditer"));

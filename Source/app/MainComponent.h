@@ -27,6 +27,7 @@
 #include "practice/NoteInput.h"
 #include "practice/PcKeyboard.h"
 #include "practice/Scoring.h"
+#include "practice/TakeIndex.h"
 #include "practice/TakeRecorder.h"
 #include "settings/TourController.h"
 #include "song/ChordOptions.h"
@@ -198,6 +199,34 @@ public:
     void setMicListening (bool on, bool save);
 
     //==============================================================================
+    // Takes (MainScreenTakes.cpp).
+
+    /** Records a key or sustain event of the take being played (the recordInputEvent hook). */
+    void recordTakeEvent (const NoteEvent& event);
+    /** At the end of a piece: saves the take among the song's three best and says whether it
+        was kept (the finishTake hook). */
+    void saveFinishedTake();
+    /** The takes menu of the current song as showTakesMenu shows it, with what its callback
+        needs; songIndex -1 (and no menu) without a song. */
+    struct TakesMenuState
+    {
+        juce::PopupMenu menu;
+        std::vector<TakeIndexEntry> takes;
+        int songIndex = -1;
+    };
+    TakesMenuState takesMenu() const;
+    /** The "Mes prises" button: the menu of the kept takes, shown under the button. */
+    void showTakesMenu();
+    /** What a chosen item of the takes menu does: 0 nothing, 100 back to the song, 101 opens
+        the song's takes folder, 1 to n opens that take. */
+    void handleTakesMenuChoice (int itemId, const std::vector<TakeIndexEntry>& takes, int songIndex);
+    /** Adds the take to the song box (or selects the copy opened before) and plays it back. */
+    void openTake (const TakeIndexEntry& take, int songIndex);
+    /** The song the takes menu is about: the current song, or the song a current take was
+        played on; -1 when there is none. */
+    int takesReferenceSong() const;
+
+    //==============================================================================
     // What the snapshot mode drives.
     void simulatePlay (int steps);
     void pressKeyBriefly (int note);
@@ -311,6 +340,9 @@ public:
     std::function<void (const NoteEvent&)> recordInputEvent;
     std::function<void()> finishTake;
     bool takeFinished = false;
+    juce::File takesFolder;                  ///< "Mes prises" in the learner's documents folder
+    std::map<int, int> takeSongs;            ///< index in songs of an opened take -> its song's index
+    std::map<juce::String, int> openedTakes; ///< file of an opened take -> its index in songs
     juce::TextButton takesButton, editButton;
     std::map<int, juce::File> learnerFiles; ///< index in songs -> the learner's own file
     int wrongHandCount = 0;

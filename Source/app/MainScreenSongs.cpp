@@ -40,6 +40,7 @@ void MainComponent::openSong (const Song& song, bool fromLibrary)
 void MainComponent::loadSong (const Song& song)
 {
     setPlaying (false);
+    takeRecorder.clear();
     takeFinished = false;
 
     scoring.setLevel (song.level);

@@ -1,6 +1,7 @@
 #include "TourController.h"
 
 #include "app/SettingsKeys.h"
+#include "app/SystemOpener.h"
 #include "i18n/Translation.h"
 #include "import/ImportReview.h"
 #include "library/LibraryBrowser.h"
@@ -30,12 +31,6 @@ juce::StringArray readToursDone()
     return list;
 }
 
-/** xdg-open processes still running; finished ones are reaped at the next launch. */
-std::vector<std::unique_ptr<juce::ChildProcess>>& launchedBrowsers()
-{
-    static std::vector<std::unique_ptr<juce::ChildProcess>> processes;
-    return processes;
-}
 } // namespace
 
 HelpPrompts& helpPrompts()
@@ -53,13 +48,7 @@ void launchInBrowser (const juce::String& address)
         open (address);
         return;
     }
-    auto& processes = launchedBrowsers();
-    processes.erase (
-        std::remove_if (processes.begin(), processes.end(), [] (const auto& p) { return !p->isRunning(); }),
-        processes.end());
-    auto process = std::make_unique<juce::ChildProcess>();
-    if (process->start (juce::StringArray{ "xdg-open", address }, 0))
-        processes.push_back (std::move (process));
+    openWithSystem (address);
 }
 
 namespace

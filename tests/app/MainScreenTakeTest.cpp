@@ -7,6 +7,7 @@
 #include "app/SettingsKeys.h"
 #include "i18n/Translation.h"
 #include "practice/PcKeyLayout.h"
+#include "practice/TakeIndex.h"
 #include "song/LuamWriter.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,10 @@ TEST (MainScreenTake, AWholeTakeFromStartToScore)
     EXPECT_TRUE (s.resultPanel.isShowing());
     EXPECT_TRUE (s.celebrating);
     EXPECT_TRUE (s.celebration.isRunning());
+    EXPECT_EQ (s.takeNotice.text, juce::String::fromUTF8 ("Prise gardée : n° 1 de tes 3 meilleures (100 %)"));
+    const auto kept = mv::readSongTakes (s.takesFolder, s.lesson.song);
+    ASSERT_EQ (kept.size(), 1u);
+    EXPECT_TRUE (kept[0].file.isAChildOf (app.home.home())) << kept[0].file.getFullPathName();
 
     // A second take: "Démarrer" on a finished lesson starts again; one wrong key costs.
     s.playButton.onClick();
@@ -178,6 +183,8 @@ TEST (MainScreenTake, AWholeTakeFromStartToScore)
     EXPECT_EQ (s.scoring.wrong, 1);
     EXPECT_LT (s.takeResult().percent, 100);
     EXPECT_FALSE (s.takeResult().perfect);
+    EXPECT_EQ (s.takeNotice.text, juce::String::fromUTF8 ("Prise gardée : n° 2 de tes 3 meilleures (")
+                                      + juce::String (s.takeResult().percent) + " %)");
 }
 
 TEST (MainScreenTake, AWholeTakeOnAChosenFileWithItsExerciseTexts)

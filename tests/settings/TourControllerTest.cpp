@@ -76,7 +76,9 @@ struct Tours : ::testing::Test
 
 std::unique_ptr<mv::MainComponent> mainScreen (bool interactive)
 {
-    auto screen = std::make_unique<mv::MainComponent> (mv::MainComponent::Options{ interactive, {}, {} });
+    mv::MainComponent::Options options;
+    options.interactive = interactive;
+    auto screen = std::make_unique<mv::MainComponent> (options);
     screen->setSize (1280, 800);
     return screen;
 }
