@@ -15,6 +15,16 @@ plural texts), texts the code no longer uses move to "_obsolete", existing trans
                                  ({"French": "English", "French plural": {"one": .., "other": ..}})
   sync_catalogues.py --resolve   after a git merge or rebase that conflicted in the catalogues:
                                  join both sides' translations, then rewrite
+  sync_catalogues.py --export L  print language L's texts to translate, one per line:
+                                 "N<tab>kind<tab>forms<tab>French<tab>English" (kind "p" for a
+                                 plural text whose forms are listed; line breaks and tabs escaped)
+  sync_catalogues.py --import L F merge the lines "N<tab>translation" of F into language L (a
+                                 plural text gives its forms in the listed order, joined by " || ")
+
+Every translation, in every catalogue, keeps the arguments ("%1", "%2" ...) and the line breaks
+of its French text. A catalogue marked "complete" must translate every text, and a translation
+identical to the French is allowed only for texts without letters or for the keys the catalogue
+lists in "_identical" (names, "OK" and the like, left as they are on purpose).
 """
 
 import argparse
@@ -271,6 +281,42 @@ def shape_plural(code, value):
     return OrderedDict((c, value.get(c, "")) for c in categories)
 
 
+ARGUMENT = re.compile(r"%[0-9]")
+
+
+def arguments(text):
+    return sorted(set(ARGUMENT.findall(text)))
+
+
+def has_letters(text):
+    return any(c.isalpha() for c in ARGUMENT.sub("", text))
+
+
+def translation_problems(code, key, value, plural_key):
+    """What is wrong with one translation: lost or extra arguments, line breaks, plural forms."""
+    problems = []
+    if isinstance(value, dict):
+        forms = list(value.values())
+        if any(forms) and not all(forms):
+            problems.append("some plural forms are empty")
+        wanted = set(arguments(key))
+        for category, form in value.items():
+            if form and not set(arguments(form)) <= wanted:
+                problems.append(f"form {category!r} has arguments the French lacks")
+        if forms and all(forms) and set().union(*(set(arguments(f)) for f in forms)) != wanted and len(wanted) > 1:
+            problems.append("plural forms lose an argument")
+        texts = [f for f in forms if f]
+    else:
+        if value and arguments(value) != arguments(key):
+            problems.append(f"arguments {arguments(value)} instead of {arguments(key)}")
+        texts = [value] if value else []
+    for text in texts:
+        if text.count("\n") != key.count("\n"):
+            problems.append("line breaks differ from the French")
+            break
+    return [f"{code}.json: {key!r}: {p}" for p in problems]
+
+
 def build(code, native, old, plain, plural):
     strings = old.get("strings", {}) or {}
     obsolete = OrderedDict(old.get("_obsolete", {}) or {})
@@ -292,7 +338,12 @@ def build(code, native, old, plain, plural):
     catalogue["language"] = code
     catalogue["name"] = native
     catalogue["_comment"] = COMMENT
+    if old.get("complete"):
+        catalogue["complete"] = True
     catalogue["strings"] = result
+    identical = sorted(k for k in (old.get("_identical") or []) if k in result)
+    if identical:
+        catalogue["_identical"] = identical
     if obsolete:
         catalogue["_obsolete"] = OrderedDict(sorted(obsolete.items()))
     return catalogue
@@ -318,6 +369,10 @@ def resolve(code):
     for side in (theirs, ours):
         if side is None:
             continue
+        if side.get("complete"):
+            joined["complete"] = True
+        if side.get("_identical"):
+            joined["_identical"] = sorted(set(joined.get("_identical", [])) | set(side["_identical"]))
         for section in ("strings", "_obsolete"):
             for key, value in (side.get(section) or {}).items():
                 target = joined.setdefault(section, OrderedDict())
@@ -326,12 +381,94 @@ def resolve(code):
     return joined
 
 
+def escape(text):
+    return text.replace("\\", "\\\\").replace("\n", "\\n").replace("\t", "\\t")
+
+
+def unescape(text):
+    return re.sub(r"\\(.)", lambda m: {"n": "\n", "t": "\t"}.get(m.group(1), m.group(1)), text)
+
+
+def export(code):
+    catalogue, english = load(code), load("en")
+    for number, (key, value) in enumerate(catalogue.get("strings", {}).items(), 1):
+        source = english.get("strings", {}).get(key, "")
+        if isinstance(value, dict):
+            sense = " || ".join(source.get(c, "") for c in ("one", "other")) if isinstance(source, dict) else source
+            print(f"{number}\tp\t{','.join(value)}\t{escape(key)}\t{escape(sense)}")
+        else:
+            if isinstance(source, dict):
+                source = source.get("other", "")
+            print(f"{number}\t-\t\t{escape(key)}\t{escape(source)}")
+
+
+def import_lines(code, path):
+    """Reads "N<tab>translation" lines into the catalogue's strings; returns the problems."""
+    catalogue = load(code)
+    strings = catalogue.get("strings", OrderedDict())
+    keys = list(strings)
+    problems = []
+    with open(path, encoding="utf-8") as f:
+        for line_number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line.strip():
+                continue
+            number, _, text = line.partition("\t")
+            if not number.strip().isdigit() or not 1 <= int(number) <= len(keys):
+                problems.append(f"{path}:{line_number}: no text number {number!r}")
+                continue
+            key = keys[int(number) - 1]
+            if isinstance(strings[key], dict):
+                forms = [unescape(f.strip(" ")) if f.strip(" ") else "" for f in text.split(" || ")]
+                if len(forms) != len(strings[key]):
+                    problems.append(f"{path}:{line_number}: {len(forms)} forms for {list(strings[key])}")
+                    continue
+                value = OrderedDict(zip(strings[key], forms))
+            else:
+                value = unescape(text)
+            found = translation_problems(code, key, value, True)
+            if found:
+                problems += [f"{path}:{line_number}: {p}" for p in found]
+                continue
+            strings[key] = value
+    path_out = os.path.join(CATALOGUE_DIR, code + ".json")
+    with open(path_out, "w", encoding="utf-8", newline="\n") as f:
+        f.write(dump(catalogue))
+    return problems
+
+
+def catalogue_problems(code, catalogue, plural):
+    problems = []
+    identical = set(catalogue.get("_identical") or [])
+    for key, value in catalogue["strings"].items():
+        problems += translation_problems(code, key, value, key in plural)
+        if not catalogue.get("complete") or code == "fr":
+            continue
+        if not is_translated(value):
+            problems.append(f"{code}.json: {key!r} is not translated")
+        elif key not in identical and has_letters(key):
+            forms = list(value.values()) if isinstance(value, dict) else [value]
+            if key in forms:
+                problems.append(f"{code}.json: {key!r} is left in French (list it in \"_identical\" if meant)")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--english")
     parser.add_argument("--resolve", action="store_true")
+    parser.add_argument("--export", metavar="LANGUAGE")
+    parser.add_argument("--import", dest="import_", nargs=2, metavar=("LANGUAGE", "FILE"))
     args = parser.parse_args()
+
+    if args.export:
+        export(args.export)
+        return 0
+    if args.import_:
+        problems = import_lines(*args.import_)
+        print("\n".join(problems) or "imported", file=sys.stderr if problems else sys.stdout)
+        return 1 if problems else 0
 
     plain, plural = collect_texts()
     plain |= collect_library_texts() - plural
@@ -360,6 +497,7 @@ def main():
                         problems.append(f"en.json: no English forms for plural text {key!r}")
                 elif not value:
                     problems.append(f"en.json: no English translation for {key!r}")
+        problems += catalogue_problems(code, new, plural)
         if text != current:
             if args.check:
                 problems.append(f"{code}.json is out of step with the code (run tools/i18n/sync_catalogues.py)")
