@@ -406,12 +406,15 @@ void MainComponent::build (const Options& options)
     // A bank instrument whose samples are not installed falls back to one that can sound.
     const auto* entry =
         instruments::pick (interactive ? settings::read (settings::soundInstrument) : juce::String(),
-                           [this] (const instruments::Entry& e) { return sound.isAvailable (e.index); });
+                           [this] (const instruments::Entry& e) { return isInstrumentAvailable (e); });
     if (entry != nullptr)
     {
         instrumentId = entry->identifier;
         if (!organMode)
+        {
             sound.setInstrument (entry->index);
+            scheduleSoundCheck();
+        }
     }
 
     fixedSongCount = (int) songs.size();
