@@ -386,8 +386,6 @@ void MainComponent::build (const Options& options)
         colourNotes = settings::read (settings::scoreColourNotes);
         showFingers = settings::read (settings::showFingers);
         funMode = settings::read (settings::funMode);
-        if (noteInput != nullptr && settings::read (settings::micListen))
-            setMicListening (true, false);
         organPedalSplitOn = settings::read (settings::organPedalSplitOn);
         organPedalSplit = organ::snapPedalSplit (settings::read (settings::organPedalSplit));
         readOrganConsole();
@@ -416,6 +414,11 @@ void MainComponent::build (const Options& options)
             scheduleSoundCheck();
         }
     }
+
+    // After the instrument: its sound check starts by clearing the notice line, which would
+    // otherwise wipe out the reason a stored microphone could not start.
+    if (interactive && noteInput != nullptr && settings::read (settings::micListen))
+        setMicListening (true, false);
 
     fixedSongCount = (int) songs.size();
     selectSong (0);

@@ -189,6 +189,21 @@ TEST (MainScreenDevices, MicrophoneOnAndOffAndAMicrophoneThatCannotStart)
     EXPECT_FALSE (mv::settings::read (mv::settings::micListen));
 }
 
+TEST (MainScreenDevices, StoredMicrophoneThatCannotStartIsReportedAtStart)
+{
+    mv::i18n::setLanguage ("fr");
+    apptest::ScratchHome home;
+    mv::settings::write (mv::settings::micListen, true);
+    ClockedScreen c (true); // the machine's own audio devices
+    auto& s = *c.screen;
+    if (s.noteInput->isMicrophoneOn())
+        GTEST_SKIP() << "this machine has a microphone";
+    // The instrument's sound check, scheduled at start too, leaves the reason on the line.
+    EXPECT_TRUE (s.soundNotice.text.startsWith ("Micro indisponible : ")) << s.soundNotice.text;
+    EXPECT_TRUE (s.statusLabel.getText().contains ("Micro indisponible"));
+    EXPECT_TRUE (mv::settings::read (mv::settings::micListen)) << "only the learner's own choice is saved";
+}
+
 TEST (MainScreenDevices, SnapshotWithTwoRowsShowsTheCaptionsOnTheKeys)
 {
     const auto render = [] (const char* options)
