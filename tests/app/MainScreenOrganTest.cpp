@@ -148,6 +148,23 @@ TEST (MainScreenOrgan, UnavailablePianoFallsBackAndOnlyAFailedLoadSpeaks)
     EXPECT_TRUE (s.checkSoundLoaded().isEmpty());
 }
 
+TEST (MainScreenOrgan, ReducedGrandPianoBankIsNamedForTheSettingsDialog)
+{
+    apptest::ScratchHome home;
+    mv::test::TemporaryFolder banks;
+    mv::test::writeBank (banks.path() / "salamander",
+                         "ktr-piano-instrument\nname Petit\nsample 0 0 100\nregion key=60\nreduced yes\n",
+                         400);
+    home.set ("MORIVANE_SOUNDS", banks.file());
+    ClockedScreen c (true);
+    auto& s = *c.screen;
+    EXPECT_EQ (s.instrumentId, "queue");
+    ASSERT_TRUE (s.waitForSound (10000));
+    EXPECT_EQ (s.reducedBankInstrumentId(), "queue");
+    s.setInstrument ("piano-synthese");
+    EXPECT_TRUE (s.reducedBankInstrumentId().isEmpty());
+}
+
 TEST (MainScreenOrgan, InstrumentChosenDuringAnOrganSongWaitsForTheNextSong)
 {
     ClockedScreen c (false);
