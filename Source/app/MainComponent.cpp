@@ -386,8 +386,6 @@ void MainComponent::build (const Options& options)
         colourNotes = settings::read (settings::scoreColourNotes);
         showFingers = settings::read (settings::showFingers);
         funMode = settings::read (settings::funMode);
-        if (noteInput != nullptr && settings::read (settings::micListen))
-            setMicListening (true, false);
         organPedalSplitOn = settings::read (settings::organPedalSplitOn);
         organPedalSplit = organ::snapPedalSplit (settings::read (settings::organPedalSplit));
         readOrganConsole();
@@ -406,13 +404,21 @@ void MainComponent::build (const Options& options)
     // A bank instrument whose samples are not installed falls back to one that can sound.
     const auto* entry =
         instruments::pick (interactive ? settings::read (settings::soundInstrument) : juce::String(),
-                           [this] (const instruments::Entry& e) { return sound.isAvailable (e.index); });
+                           [this] (const instruments::Entry& e) { return isInstrumentAvailable (e); });
     if (entry != nullptr)
     {
         instrumentId = entry->identifier;
         if (!organMode)
+        {
             sound.setInstrument (entry->index);
+            scheduleSoundCheck();
+        }
     }
+
+    // After the instrument: its sound check starts by clearing the notice line, which would
+    // otherwise wipe out the reason a stored microphone could not start.
+    if (interactive && noteInput != nullptr && settings::read (settings::micListen))
+        setMicListening (true, false);
 
     fixedSongCount = (int) songs.size();
     selectSong (0);

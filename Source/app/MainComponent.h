@@ -20,6 +20,7 @@
 #include "LibraryLoader.h"
 #include "LoopControl.h"
 #include "NoteRouter.h"
+#include "OneShotTimer.h"
 #include "StudioLookAndFeel.h"
 #include "TempoControl.h"
 #include "library/Library.h"
@@ -32,6 +33,7 @@
 #include "settings/TourController.h"
 #include "song/ChordOptions.h"
 #include "song/Song.h"
+#include "sound/InstrumentCatalogue.h"
 #include "sound/OrganConsole.h"
 #include "sound/PianoSound.h"
 #include "views/Celebration.h"
@@ -52,6 +54,8 @@
 
 namespace mv
 {
+class SettingsPanel;
+
 class MainComponent : public juce::Component, public juce::Timer, public juce::MidiKeyboardState::Listener
 {
 public:
@@ -324,6 +328,81 @@ public:
     int practiceHands = 2;
     std::vector<Lesson::AppNote> appNotes;
 
+    //==============================================================================
+    // Instruments, sound checks and organ registration (MainScreenInstruments.cpp,
+    // MainScreenRegistration.cpp); the organ console and the completion of a MIDI learn
+    // (MainScreenConsole.cpp).
+
+    /** The organ registration in force: the catalogue row of the main instrument (-1 keeps the
+        engine's), the row layered on each division (Grand-Orgue, Récit, Positif, Pédale; -1
+        none) and the division each hand plays (0 Grand-Orgue, that is the main instrument,
+        1 Récit, 2 Positif). */
+    struct Registration
+    {
+        int instrument = -1;
+        int division[4] = { -1, -1, -1, -1 };
+        int rightManual = 0;
+        int leftManual = 0;
+
+        /** instrument = row; no layers; both hands on the Grand-Orgue. */
+        void reset (int row);
+    };
+
+    /** The learner's choice of instrument (settings dialog, snapshot mode). A sampled piano that
+        cannot sound gives the catalogue's first entry. During an organ song the choice is only
+        remembered: the song's registration sounds until another song is loaded. */
+    void setInstrument (const juce::String& id);
+    /** Switches the engine to a row (>= 0) it is not already playing, then checks the sound. */
+    void setInstrumentIndex (int row);
+    bool isInstrumentAvailable (const instruments::Entry& entry) const;
+    /** The current instrument's identifier when it is the grand piano played from a reduced
+        bank, else empty. */
+    juce::String reducedBankInstrumentId() const;
+    /** Interactive form: clears the sound notice, then checks 800 ms and 4000 ms later whether
+        the instrument's bank failed to load and says so for 20 s. */
+    void scheduleSoundCheck();
+    /** The notice of a bank that failed to load and was replaced by the spare piano; empty when
+        the instrument sounds (and always in the snapshot form). */
+    juce::String checkSoundLoaded() const;
+
+    /** The organ set-up of the lesson's song: organ mode, its instrument, the registration reset
+        and the registration cursor back to the start (a step of loadSong). */
+    void applySongOrgan();
+    /** Hands the registration to the engine: the main instrument, then the four layers. */
+    void applyRegistration();
+    void resetRegistration();
+    /** Every tick: applies the organ events the lesson clock has passed; when the clock went
+        back, the registration is replayed from the song's start. Nothing outside organ mode. */
+    void applyRegistrationEvents();
+    void applyRegistrationEvent (const OrganEvent& event);
+    /** The pedal split in force: organPedalSplit for an organ song with the split on and no
+        console assignment playing the Pédale, else -1. */
+    void updatePedalSplit();
+    void setOrganPedalSplit (bool on, int note);
+    /** The division (1 Récit, 2 Positif) a keyboard note goes to under manual layering; -1 for
+        the main instrument. */
+    int manualForNote (int note) const;
+
+    /** The learner's console: applied to the input hub (which may adjust it), followed by the
+        pedal split and the keyboard, and saved. */
+    void applyConsole (const organ::Console& assignments);
+    /** Interactive form: writes "organConsole", or removes it for an empty console. */
+    void saveOrganConsole();
+
+    int songOrganInstrument = -1; ///< the catalogue row an organ song is played with, -1 none
+    Registration registration;
+    size_t nextRegistrationEvent = 0;   ///< the song's next organ event not yet applied
+    double lastRegistrationBeat = -1e9; ///< the lesson position at the last pass; -1e9 restarts
+    /** The two looks of scheduleSoundCheck, 800 ms and 4000 ms after the choice. */
+    OneShotTimer earlySoundCheck, lateSoundCheck;
+
+    /** The panel of the open settings dialog, or nullptr while none is open; the settings
+        dialog hookup fills it. A MIDI learn completes only while a panel is open. */
+    std::function<SettingsPanel*()> openSettingsPanel;
+    /** The names of the MIDI inputs the captions rule looks at; empty asks the input hub. Tests
+        fill it, since the hub built without devices lists none. */
+    std::function<juce::StringArray()> midiInputNames;
+
 private:
     /** The router's view of this screen; built before the router that keeps a reference. */
     class RouterTargets;
@@ -364,6 +443,11 @@ private:
     bool noticeExpired (const Notice& notice) const;
     int handsBoxId (int hands) const;
     void installTourHooks();
+    // Organ console and sound checks (MainScreenConsole.cpp, MainScreenInstruments.cpp).
+    void completeMidiLearn();
+    void followHubConsole();
+    SettingsPanel* settingsPanelIfOpen() const;
+    void reportSoundCheck();
 
     std::function<double()> tickClock;
     std::function<juce::uint32()> noticeClock;

@@ -1,5 +1,5 @@
-// The main screen's polling of its note sources: MIDI learn and the organ console kept in step
-// with the input hub, the computer keyboard's captions and row order, and the microphone.
+// The main screen's polling of its note sources: the MIDI devices (the organ console itself is
+// in MainScreenConsole.cpp), the computer keyboard's captions and row order, and the microphone.
 
 #include "MainComponent.h"
 #include "SettingsKeys.h"
@@ -14,43 +14,13 @@ void MainComponent::pollMidiDevices()
         return;
 
     if (learnDivision.has_value())
-    {
-        if (const auto learned = noteInput->takeLearned())
-        {
-            // A division has one source, and a device channel feeds one division.
-            auto console = organConsole;
-            auto& bindings = console.bindings;
-            bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
-                                            [&] (const organ::Console::Binding& b) {
-                                                return b.division == *learnDivision
-                                                       || (b.name == learned->deviceName
-                                                           && b.channel == learned->channel);
-                                            }),
-                            bindings.end());
-            bindings.push_back (
-                { learned->deviceIdentifier, learned->deviceName, learned->channel, *learnDivision });
-            learnDivision.reset();
-            noteInput->setConsole (console);
-            organConsole = noteInput->getConsole();
-            organConsoleText = organ::consoleToJson (organConsole);
-            if (interactive)
-                settings::write (settings::organConsole, organConsoleText);
-            updatePedalSplitInForce();
-        }
-    }
+        completeMidiLearn();
 
     // The hub re-links the console when devices come and go; follow it once a second.
     if (++consoleCheckTicks >= 60)
     {
         consoleCheckTicks = 0;
-        const auto& hubConsole = noteInput->getConsole();
-        if (organ::consoleToJson (hubConsole) != organ::consoleToJson (organConsole))
-        {
-            organConsole = hubConsole;
-            organConsoleText = organ::consoleToJson (organConsole);
-            if (interactive)
-                settings::write (settings::organConsole, organConsoleText);
-        }
+        followHubConsole();
     }
 }
 
@@ -59,7 +29,8 @@ void MainComponent::pollPcKeyboard()
     if (--pcCheckTicks <= 0)
     {
         pcCheckTicks = 30;
-        noMidiKeyboard = noteInput == nullptr || noteInput->inputNames().isEmpty();
+        noMidiKeyboard =
+            noteInput == nullptr || (midiInputNames ? midiInputNames() : noteInput->inputNames()).isEmpty();
     }
     if (pcKeyboard == nullptr)
         return;

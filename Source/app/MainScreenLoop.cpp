@@ -42,6 +42,8 @@ void MainComponent::timerCallback()
         repaint();
     }
 
+    applyRegistrationEvents();
+
     noteRouter.pedalSplit = lesson.pedalSplit;
     appNotes.clear();
     if (playing)
@@ -192,11 +194,5 @@ int MainComponent::handOfKey (int note) const
     if (hand >= 0 && best <= 1.0)
         return hand;
     return note < 60 ? 1 : 0;
-}
-
-int MainComponent::manualOfHand (int) const
-{
-    // Every hand plays the great organ until a registration assigns the manuals.
-    return 0;
 }
 } // namespace mv

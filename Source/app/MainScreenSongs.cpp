@@ -78,11 +78,14 @@ void MainComponent::loadSong (const Song& song)
         modeBox.setSelectedId (2, juce::dontSendNotification);
     }
 
+    applySongOrgan();
+
     const int hands = chooseHands (preferredHands (lesson.song.hands, practiceHands), notes, improvisation);
     if (hands != lesson.hands)
         lesson.setHands (hands);
 
     fillHandsBox();
+    applyRegistrationEvents();
     fitKeyboardToSong (false);
     resized();
     updateStatus();

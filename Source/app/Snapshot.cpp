@@ -96,6 +96,8 @@ bool MorivaneApp::takeSnapshot (const juce::StringArray& words, const juce::Stri
         screen.setScoreOptions (optionValue (words, "--accidentals", "each") == "key",
                                 optionValue (words, "--names-place", "below") == "above",
                                 has ("--colour-notes"));
+    if (has ("--instrument"))
+        screen.setInstrument (optionValue (words, "--instrument", {}));
     if (has ("--nowait"))
         screen.setPlayMode (Lesson::realTimeMode);
     if (has ("--listen"))

@@ -122,6 +122,11 @@ public:
     bool isOrganTailOn() const noexcept { return organTail; }
     bool isSynthTailOn() const noexcept { return synthTail; }
     bool isDivisionUsed (int division) const noexcept { return organRouting.isUsed (division); }
+    /** The organ row last layered on a division (0..3) by setDivisionInstrument, -1 none. */
+    int divisionInstrument (int division) const noexcept
+    {
+        return division >= 0 && division < organ::divisionCount ? divisionRows[(size_t) division].load() : -1;
+    }
     double sampleRate() const noexcept { return rate; }
 
 private:
