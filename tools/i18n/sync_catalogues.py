@@ -360,11 +360,14 @@ def git_stage(path, stage):
 
 
 def resolve(code):
-    """Joins the translations of both sides of a conflicted catalogue."""
+    """Joins both sides of a conflicted catalogue, text by text: a side that changed a
+    translation since the common ancestor wins over one that did not; when both changed it, a
+    translated value wins over an empty one, and ours over theirs."""
     path = os.path.join(CATALOGUE_DIR, code + ".json")
-    ours, theirs = git_stage(path, 2), git_stage(path, 3)
+    base, ours, theirs = git_stage(path, 1), git_stage(path, 2), git_stage(path, 3)
     if ours is None and theirs is None:
         return load(code)
+    base = base or OrderedDict()
     joined = OrderedDict()
     for side in (theirs, ours):
         if side is None:
@@ -373,11 +376,17 @@ def resolve(code):
             joined["complete"] = True
         if side.get("_identical"):
             joined["_identical"] = sorted(set(joined.get("_identical", [])) | set(side["_identical"]))
-        for section in ("strings", "_obsolete"):
-            for key, value in (side.get(section) or {}).items():
-                target = joined.setdefault(section, OrderedDict())
-                if key not in target or is_translated(value):
-                    target[key] = value
+    for section in ("strings", "_obsolete"):
+        before = base.get(section) or {}
+        mine = (ours or {}).get(section) or {}
+        other = (theirs or {}).get(section) or {}
+        target = joined.setdefault(section, OrderedDict())
+        for key in list(other) + [k for k in mine if k not in other]:
+            candidates = [v for v in (mine.get(key), other.get(key)) if v is not None]
+            changed = [v for v in candidates if v != before.get(key)]
+            pool = changed or candidates
+            translated = [v for v in pool if is_translated(v)]
+            target[key] = (translated or pool)[0]
     return joined
 
 
