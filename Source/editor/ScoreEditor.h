@@ -207,9 +207,9 @@ private:
     void chooseDuration (double beats);
     void transposeBy (int semitones);
 
-    bool settingsForNew = false; ///< the open settings dialog was opened for a new score
+    double listenEndBeat = 0.0; ///< the song's length when listening started
+    bool destroying = false;    ///< set by the destructor: no more refreshing
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (ScoreEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScoreEditor)
 };
 } // namespace mv::editor
