@@ -168,6 +168,17 @@ ScoreEditor::ScoreEditor()
                      });
     }
 
+    // The toggles show their state in the accent colour, as selected buttons do everywhere.
+    std::vector<juce::TextButton*> toggles{ &inputModeButton, &dottedButton, &chordButton };
+    for (auto* list : { &durationButtons, &handButtons })
+        for (auto& button : *list)
+            toggles.push_back (button.get());
+    for (auto* button : toggles)
+    {
+        button->setColour (juce::TextButton::buttonOnColourId, theme::accent);
+        button->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    }
+
     addAndMakeVisible (titleLabel);
     addAndMakeVisible (hintLabel);
     addAndMakeVisible (statusLabel);
