@@ -7,6 +7,7 @@
 #include "editor/EditorView.h"
 #include "editor/PagePainting.h"
 #include "editor/PageView.h"
+#include "editor/ScoreEditor.h"
 #include "editor/ScoreSettingsPanel.h"
 #include "library/LibraryBrowser.h"
 #include "settings/AboutPanel.h"
@@ -94,7 +95,16 @@ const std::vector<ViewKind>& viewKinds()
         { "falling", "the falling notes over the keyboard panel", 1280, 560,
           [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
           { return buildFallingNotesShot (scene, width, height); } },
-        { "editor", "the score editor's continuous line, cursor and selection at the beat", 1030, 600,
+        { "editor", "the score editor's screen on its pages, cursor and selection at the beat", 1280, 800,
+          [] (ViewScene& scene, int width, int height)
+          { return buildEditorScreen (scene, width, height, true); } },
+        { "editor-continuous",
+          "the score editor's screen on its continuous line, cursor and selection at "
+          "the beat",
+          1280, 800,
+          [] (ViewScene& scene, int width, int height)
+          { return buildEditorScreen (scene, width, height, false); } },
+        { "editor-line", "the score editor's continuous line, cursor and selection at the beat", 1030, 600,
           [] (ViewScene& scene, int width, int height)
           { return buildEditorView (scene, width, height, false); } },
         { "editor-system", "one system of the score editor's paged view: 4 bars from the beat's", 1030, 300,
@@ -267,6 +277,29 @@ std::unique_ptr<juce::Component> buildPagesView (ViewScene& scene, int width, in
     shot->setBounds (0, 0, width, height);
     shot->pages.relayout();
     shot->pages.showBeat (beat);
+    return shot;
+}
+
+std::unique_ptr<juce::Component> buildEditorScreen (ViewScene& scene, int width, int height, bool pages)
+{
+    auto screen = std::make_unique<editor::ScoreEditor>();
+    auto& editor = *screen;
+    auto shot = std::make_unique<StyledShot> (std::move (screen));
+    shot->setBounds (0, 0, width, height);
+
+    editor.edit (scene.lesson.song, {});
+    editor.setPagedView (pages);
+    auto& document = editor.document;
+    const double beat = std::max (scene.settings.beat, 0.0);
+    document.cursor = beat;
+    const auto& notes = document.song.notes;
+    for (size_t i = 0; i < notes.size(); ++i)
+        if (std::abs (notes[i].start - beat) < 1.0 / 32.0)
+            document.selection.push_back (i);
+    if (!document.selection.empty())
+        document.hand = notes[document.selection.front()].hand;
+    editor.lineView.reset (beat - 2.0);
+    editor.afterEdit();
     return shot;
 }
 

@@ -66,6 +66,11 @@ std::unique_ptr<juce::Component> buildEditorView (ViewScene& scene, int width, i
     selected. */
 std::unique_ptr<juce::Component> buildPagesView (ViewScene& scene, int width, int height);
 
+/** The score editor's whole screen on a song that lives only in memory, drawn by the program's
+    look and feel: on its pages or its continuous line, the cursor at the scene's beat and the
+    chord there selected. */
+std::unique_ptr<juce::Component> buildEditorScreen (ViewScene& scene, int width, int height, bool pages);
+
 /** The score settings panel for the scene's song (not a new score) with the default footer, its
     widgets drawn by the program's look and feel. */
 std::unique_ptr<juce::Component> buildScoreSettingsView (ViewScene& scene, int width, int height);
