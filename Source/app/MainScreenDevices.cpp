@@ -36,6 +36,12 @@ void MainComponent::pollMidiDevices()
             if (interactive)
                 settings::write (settings::organConsole, organConsoleText);
             updatePedalSplitInForce();
+            if (settingsPanel != nullptr)
+                settingsPanel->setMidiInputs (organConsole); // also ends the page's learn
+        }
+        else if (settingsPanel == nullptr)
+        {
+            learnDivision.reset(); // the dialog was closed during the learn
         }
     }
 
@@ -50,6 +56,8 @@ void MainComponent::pollMidiDevices()
             organConsoleText = organ::consoleToJson (organConsole);
             if (interactive)
                 settings::write (settings::organConsole, organConsoleText);
+            if (settingsPanel != nullptr && !learnDivision.has_value())
+                settingsPanel->setMidiInputs (organConsole);
         }
     }
 }
