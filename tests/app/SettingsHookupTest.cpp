@@ -257,6 +257,30 @@ TEST_F (SettingsHookup, LearningADivisionArmsTheHubAndCancellingDisarmsIt)
     EXPECT_FALSE (screen->noteInput->isLearnArmed());
 }
 
+TEST_F (SettingsHookup, ALearnedKeyboardReachesTheOpenPanelsRows)
+{
+    screen->settingsPanel = panel.get();
+    auto& page = *panel->instrumentPage();
+    panel->onLearnDivision (mv::organ::Division::swell);
+    screen->noteInput->setDeviceInfo (2, "kbd-2", "Clavier");
+    screen->noteInput->processMessage (2, false, juce::MidiMessage::noteOn (3, 60, 0.8f));
+    screen->pollMidiDevices();
+
+    EXPECT_FALSE (screen->learnDivision.has_value());
+    ASSERT_EQ (page.console().bindings.size(), 1u);
+    EXPECT_EQ (page.console().bindings[0].device, "kbd-2");
+    EXPECT_EQ (page.console().bindings[0].channel, 3);
+    EXPECT_EQ (page.console().bindings[0].division, mv::organ::Division::swell);
+    EXPECT_EQ (stored ("organConsole"), screen->organConsoleText);
+
+    // With the dialog gone, a learn that caught nothing ends without a change.
+    screen->settingsPanel = nullptr;
+    screen->learnDivision = mv::organ::Division::great;
+    screen->pollMidiDevices();
+    EXPECT_FALSE (screen->learnDivision.has_value());
+    EXPECT_EQ (screen->organConsole.bindings.size(), 1u);
+}
+
 TEST_F (SettingsHookup, ConsoleIsAppliedToTheHubAndSaved)
 {
     mv::organ::Console console;
