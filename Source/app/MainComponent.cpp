@@ -326,6 +326,7 @@ void MainComponent::build (const Options& options)
     addAndMakeVisible (speedSlider);
 
     settingsButton.setButtonText (tr ("Paramètres"));
+    settingsButton.onClick = [this] { showSettings(); };
     addAndMakeVisible (settingsButton);
 
     statusLabel.setColour (juce::Label::textColourId, theme::textOnDark);
@@ -445,6 +446,7 @@ MainComponent::~MainComponent()
     // The computer keyboard goes first, so that no key arrives while the rest is taken down.
     pcKeyboard.reset();
     setLookAndFeel (nullptr);
+    closeSettingsDialog();
     stopTimer();
     keyboardState.removeListener (this);
     silenceAll();

@@ -13,7 +13,8 @@
     library (MainScreenSongFiles.cpp), the listening sequence (MainScreenPlayOrder.cpp), the
     60 Hz loop and the road of every note (MainScreenLoop.cpp, with the counting in NoteRouter),
     the input devices (MainScreenDevices.cpp), the operations the snapshot mode drives
-    (MainScreenSnapshot.cpp) and the guided tours' hooks (MainScreenTours.cpp).
+    (MainScreenSnapshot.cpp), the guided tours' hooks (MainScreenTours.cpp) and the settings
+    dialog with its change callbacks (MainScreenSettings.cpp).
     Message thread only. */
 
 #include "LessonIntro.h"
@@ -30,6 +31,7 @@
 #include "practice/Scoring.h"
 #include "practice/TakeIndex.h"
 #include "practice/TakeRecorder.h"
+#include "settings/SettingsPanel.h"
 #include "settings/TourController.h"
 #include "song/ChordOptions.h"
 #include "song/Song.h"
@@ -304,6 +306,47 @@ public:
     bool showFingers = true;
     bool funMode = true;
     bool celebrating = false;
+
+    //==============================================================================
+    // The settings dialog (MainScreenSettings.cpp).
+    //
+    // The panel's record and callbacks carry other names than the ones this screen's design
+    // uses for them; each does what its counterpart is meant to do:
+    //   Values: paletteId = the key palette, editorPaged = the editor's page view,
+    //   editorLetter = its letter paper, instrumentId = the instrument shown,
+    //   isInstrumentAvailable = which instruments can sound, reducedBankInstrumentId = the
+    //   piano played from its reduced bank, initialTab = the first page, organLesson = the
+    //   lesson imposes its instrument, soundSource = the sound routing, midiOutputs = the MIDI
+    //   outputs present, midiOutputId = the chosen output, micListen = the microphone listens;
+    //   the other fields keep their names.
+    //   Callbacks, in the order they are installed: onPaletteChanged (key palette),
+    //   onPreviewNote, onCustomColoursChanged, onShowNoteNamesChanged, onScoreOptionsChanged,
+    //   onNoteWritingChanged, onEditorViewChanged, onEditorPaperChanged, onPcOctaveChanged
+    //   (lowest note of a computer-keyboard row), onSwapPcKeyboards (swap the rows),
+    //   onPcLayoutChanged, onChordOptionsChanged, onNoteLettersChanged, onShowFingersChanged,
+    //   onFunModeChanged, onInstrumentChanged, onPedalSplitChanged, onConsoleChanged,
+    //   onLearnDivision, onCancelLearn, onSoundSourceChanged (sound routing),
+    //   onMidiOutputChanged, onMicListenChanged, onMicCalibrated, onAbout, onClose.
+
+    /** The current value of every setting, for the dialog opening on firstPage. Settings that
+        only the dialog shows ("editorView", "editorPaper") are read in the interactive form
+        only. */
+    SettingsPanel::Values settingsValues (int firstPage) const;
+    /** Opens the settings dialog, or brings the open one to the front. Needs a display. */
+    void showSettings();
+    /** Installs the 26 change callbacks; every change applies at once and, in the
+        interactive form, is saved (sound routing and MIDI output last for the run). */
+    void installSettingsCallbacks (SettingsPanel& panel);
+    /** Sounds one key for 700 ms, bypassing the counters (the colour editor's note cells). */
+    void previewNote (int note);
+    /** 1 the program's sound, 2 the external piano, 3 both; clamped; not saved. */
+    void setSoundRouting (int routing);
+    /** The MIDI output towards the external piano (empty: automatic); not saved. */
+    void setMidiOutputDevice (const juce::String& identifier);
+
+    juce::Component::SafePointer<juce::DialogWindow> settingsWindow;
+    juce::Component::SafePointer<SettingsPanel> settingsPanel;
+    juce::String midiOutputId; ///< the output chosen in the dialog, as the input hub names it
     juce::String instrumentId;
     bool organMode = false;
     bool organPedalSplitOn = true;
@@ -396,8 +439,8 @@ public:
     /** The two looks of scheduleSoundCheck, 800 ms and 4000 ms after the choice. */
     OneShotTimer earlySoundCheck, lateSoundCheck;
 
-    /** The panel of the open settings dialog, or nullptr while none is open; the settings
-        dialog hookup fills it. A MIDI learn completes only while a panel is open. */
+    /** The panel of the open settings dialog, or nullptr while none is open; empty reads the
+        dialog the settings button opened. A MIDI learn completes only while a panel is open. */
     std::function<SettingsPanel*()> openSettingsPanel;
     /** The names of the MIDI inputs the captions rule looks at; empty asks the input hub. Tests
         fill it, since the hub built without devices lists none. */
@@ -448,6 +491,10 @@ private:
     void followHubConsole();
     SettingsPanel* settingsPanelIfOpen() const;
     void reportSoundCheck();
+    /** Step 3 of the teardown: the open panel can no longer call in, its window goes. */
+    void closeSettingsDialog();
+    /** The sound problem the dialog's Instrument page shows, empty when there is none. */
+    juce::String settingsSoundStatus() const;
 
     std::function<double()> tickClock;
     std::function<juce::uint32()> noticeClock;
@@ -455,4 +502,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
+
+/** The settings dialog's chord choice: the options replace the screen's, the chord grid is
+    rebuilt, and the interactive form saves the seven chord keys. */
+void saveChordOptions (MainComponent& screen, const ChordOptions& options);
 } // namespace mv

@@ -34,7 +34,7 @@ void MainComponent::saveOrganConsole()
 
 SettingsPanel* MainComponent::settingsPanelIfOpen() const
 {
-    return openSettingsPanel ? openSettingsPanel() : nullptr;
+    return openSettingsPanel ? openSettingsPanel() : settingsPanel.getComponent();
 }
 
 void MainComponent::completeMidiLearn()

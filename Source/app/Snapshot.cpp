@@ -4,6 +4,7 @@
 #include "LessonInfoFromIndex.h"
 #include "MainComponent.h"
 #include "MorivaneApp.h"
+#include "SettingsSnapshot.h"
 #include "library/SongFiles.h"
 #include "settings/TourSnapshot.h"
 #include "song/Accidentals.h"
@@ -137,9 +138,13 @@ bool MorivaneApp::takeSnapshot (const juce::StringArray& words, const juce::Stri
         screen.runCelebrationFor (optionValue (words, "--celebrate", "1.2").getDoubleValue());
 
     screen.resized();
-    const auto image = tutorial::isTourSnapshot (words)
-                           ? tutorial::snapshot (screen, screen.tourController, words)
-                           : screen.createComponentSnapshot (screen.getLocalBounds(), true, 1.0f);
+    juce::Image image;
+    if (tutorial::isTourSnapshot (words))
+        image = tutorial::snapshot (screen, screen.tourController, words);
+    else if (isSettingsSnapshot (words))
+        image = settingsSnapshot (screen, words, soundNotice);
+    else
+        image = screen.createComponentSnapshot (screen.getLocalBounds(), true, 1.0f);
     if (!image.isValid())
         return false;
 
