@@ -118,7 +118,9 @@ ScoreSettingsPanel::ScoreSettingsPanel (const SongSettings& settings, bool isNew
         l.setJustificationType (juce::Justification::centredLeft);
         addAndMakeVisible (l);
     };
-    label (heading, i18n::translate (isNew ? "Nouvelle partition" : "Réglages de la partition"), theme::ink);
+    label (heading,
+           isNew ? i18n::translate ("Nouvelle partition") : i18n::translate ("Réglages de la partition"),
+           theme::ink);
     heading.setFont (juce::Font (20.0f, juce::Font::bold));
     label (titleLabel, i18n::translate ("Titre"), theme::ink);
     label (composerLabel, i18n::translate ("Compositeur"), theme::ink);
@@ -163,7 +165,7 @@ ScoreSettingsPanel::ScoreSettingsPanel (const SongSettings& settings, bool isNew
     metreList.setText (metreText (settings), juce::dontSendNotification);
     addAndMakeVisible (metreList);
 
-    confirmButton.setButtonText (i18n::translate (isNew ? "Créer" : "OK"));
+    confirmButton.setButtonText (isNew ? i18n::translate ("Créer") : i18n::translate ("OK"));
     cancelButton.setButtonText (i18n::translate ("Annuler"));
     confirmButton.onClick = [this] { confirm(); };
     cancelButton.onClick = [this] { cancel(); };

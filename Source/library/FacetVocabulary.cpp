@@ -179,7 +179,10 @@ LabelCache& labelCache()
 
 juce::String facetLabel (FacetKind kind, const juce::String& value)
 {
-    if (kind == FacetKind::composer || value.isEmpty())
+    // The shipped index writes an unknown author as "Anonyme"; every other name is shown as written.
+    if (kind == FacetKind::composer)
+        return value == "Anonyme" ? i18n::translate (MV_TRANSLATABLE ("Anonyme")) : value;
+    if (value.isEmpty())
         return value;
 
     auto& cache = labelCache();

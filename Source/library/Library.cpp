@@ -144,7 +144,8 @@ const juce::String learnerSourceId ("mes-partitions");
 juce::String LibraryPiece::displayTitle() const
 {
     const auto shownTitle = exercise ? i18n::translate (title.toRawUTF8()) : title;
-    return composer.isNotEmpty() ? composer + utf8 (" — ") + shownTitle : shownTitle;
+    return composer.isNotEmpty() ? facetLabel (FacetKind::composer, composer) + utf8 (" — ") + shownTitle
+                                 : shownTitle;
 }
 
 juce::StringArray LibraryPiece::facetValues (int kind) const

@@ -12,6 +12,7 @@
 #include "import/ScoreRecognition.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mv
 {
@@ -324,11 +325,15 @@ void LibraryBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, in
     if (selected)
         g.fillAll (theme::accent.withAlpha (0.18f));
 
-    const auto column = juce::jmin (width / 3, 230);
+    // The source and level column grows to its text where a language writes them longer, up to
+    // two fifths of the row, so that the level is not cut off.
+    const juce::Font sideFont (13.0f);
+    const auto sideText = pieceRowSideText (library, piece);
+    const auto needed = (int) std::ceil (mv::text::lineWidth (sideFont, sideText)) + 4;
+    const auto column = juce::jmin (juce::jmax (juce::jmin (width / 3, 230), needed), width * 2 / 5);
     g.setColour (theme::mutedInk);
-    g.setFont (13.0f);
-    mv::text::drawText (g, pieceRowSideText (library, piece),
-                        juce::Rectangle<int> (width - column - 8, 0, column, height),
+    g.setFont (sideFont);
+    mv::text::drawText (g, sideText, juce::Rectangle<int> (width - column - 8, 0, column, height),
                         juce::Justification::centredRight, true);
 
     g.setColour (theme::ink);

@@ -9,6 +9,19 @@ namespace mv
 {
 namespace
 {
+// The shipped index names its own sources in French: these names are translated, the name of
+// any other source is shown as written.
+constexpr const char* shippedSourceNames[] = { MV_TRANSLATABLE ("Bibliothèque Quenbrel Piano"),
+                                               MV_TRANSLATABLE ("Exercices Quenbrel Piano") };
+
+juce::String sourceLabel (const juce::String& name)
+{
+    for (const auto* shipped : shippedSourceNames)
+        if (name == utf8 (shipped))
+            return i18n::translate (shipped);
+    return name;
+}
+
 juce::String levelLabel (double level)
 {
     const auto levelClass = levelFromDifficulty (level);
@@ -22,7 +35,7 @@ juce::String pieceRowSideText (const Library& library, const LibraryPiece& piece
     if (piece.source != "pdmx")
     {
         const auto* found = library.findSource (piece.source);
-        source = found != nullptr ? found->name : piece.source;
+        source = found != nullptr ? sourceLabel (found->name) : piece.source;
     }
 
     const auto level = levelLabel (piece.level);

@@ -12,6 +12,7 @@
 #include "library/LibraryBrowser.h"
 #include "settings/AboutPanel.h"
 #include "settings/CreditsPanel.h"
+#include "settings/SettingsPanel.h"
 #include "sound/InstrumentCatalogue.h"
 
 #include <algorithm>
@@ -120,6 +121,16 @@ const std::vector<ViewKind>& viewKinds()
         { "credits", "the Credits panel with the standard sections (--library); the song is not used", 700,
           640,
           [] (ViewScene& scene, int width, int height) { return buildCreditsView (scene, width, height); } },
+        { "settings-display", "the settings dialog on its Display page; the song is not used", 460, 640,
+          [] (ViewScene&, int width, int height) { return buildSettingsView (0, width, height); } },
+        { "settings-instrument", "the settings dialog on its Instrument page", 460, 640,
+          [] (ViewScene&, int width, int height) { return buildSettingsView (1, width, height); } },
+        { "settings-piano", "the settings dialog on its My piano page", 460, 640,
+          [] (ViewScene&, int width, int height) { return buildSettingsView (2, width, height); } },
+        { "settings-chords", "the settings dialog on its Chords page", 460, 640,
+          [] (ViewScene&, int width, int height) { return buildSettingsView (3, width, height); } },
+        { "settings-score", "the settings dialog on its Score page", 460, 640,
+          [] (ViewScene&, int width, int height) { return buildSettingsView (4, width, height); } },
         { "result", "the result card at the end of the take", 1280, 560,
           [] (ViewScene& scene, int width, int height) -> std::unique_ptr<juce::Component>
           { return buildResultView (scene, width, height); } },
@@ -315,6 +326,19 @@ std::unique_ptr<juce::Component> buildScoreSettingsView (ViewScene& scene, int w
 std::unique_ptr<juce::Component> buildAboutView (int width, int height)
 {
     auto shot = std::make_unique<StyledShot> (std::make_unique<AboutPanel> ("1.0"));
+    shot->setBounds (0, 0, width, height);
+    return shot;
+}
+
+std::unique_ptr<juce::Component> buildSettingsView (int tab, int width, int height)
+{
+    SettingsPanel::Values values;
+    values.initialTab = tab;
+    auto panel = std::make_unique<SettingsPanel> (values);
+    panel->tabs().setCurrentTabIndex (tab, false);
+    // The panel sizes itself to its tallest page; the picture never cuts it off.
+    height = std::max (height, panel->getHeight());
+    auto shot = std::make_unique<StyledShot> (std::move (panel));
     shot->setBounds (0, 0, width, height);
     return shot;
 }

@@ -78,6 +78,10 @@ std::unique_ptr<juce::Component> buildScoreSettingsView (ViewScene& scene, int w
 /** The About panel for version "1.0", its widgets drawn by the program's look and feel. */
 std::unique_ptr<juce::Component> buildAboutView (int width, int height);
 
+/** The settings dialog's panel on page `tab` (0 Display ... 4 Score), every setting at its
+    default, drawn by the program's look and feel; never shorter than the panel's own height. */
+std::unique_ptr<juce::Component> buildSettingsView (int tab, int width, int height);
+
 /** The Credits panel at that size with the standard sections: the instrument catalogue's sound
     credits and the bullet lines of "CREDITS.txt" in the scene's library folder (the one beside
     the program by default). */

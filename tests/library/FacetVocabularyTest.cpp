@@ -29,7 +29,9 @@ juce::var strings (std::initializer_list<std::pair<const char*, const char*>> en
 TEST_F (FacetLabels, IdentifiersAreExactAndUnknownValuesComeBackAsTheyAre)
 {
     ASSERT_TRUE (i18n::setCatalogues (
-        "de", strings ({ { "France", "Frankreich" }, { "Intermédiaire", "Mittelstufe" } }), strings ({})));
+        "de",
+        strings ({ { "France", "Frankreich" }, { "Intermédiaire", "Mittelstufe" }, { "Anonyme", "Anonym" } }),
+        strings ({})));
 
     const struct
     {
@@ -46,7 +48,8 @@ TEST_F (FacetLabels, IdentifiersAreExactAndUnknownValuesComeBackAsTheyAre)
         { FacetKind::level, "2", "Mittelstufe" },
         { FacetKind::form, "passacaille", "passacaille" },
         { FacetKind::form, "etude", "Étude" },
-        { FacetKind::composer, "France", "France" }, // composers are never translated
+        { FacetKind::composer, "France", "France" },  // names of composers are never translated
+        { FacetKind::composer, "Anonyme", "Anonym" }, // but the index's word for an unknown one is
         { FacetKind::country, "", "" },
         { (FacetKind) 9, "FR", "FR" },
     };

@@ -3,10 +3,13 @@
 // reads; then the library is loaded as the program loads it, and every piece must open
 // cleanly through the library and play to its end.
 
+#include "i18n/Languages.h"
+#include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "library/LevelFromDifficulty.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
+#include "library/LibraryPieceTexts.h"
 #include "library/PublicDomainLicence.h"
 #include "library/SongProblems.h"
 #include "practice/Lesson.h"
@@ -350,3 +353,35 @@ TEST (ShippedLibrary, CreditsListEveryScoreUnderAnAttributionLicence)
     EXPECT_EQ (bulletLines, attributed);
 }
 } // namespace
+
+TEST (ShippedLibrary, ItsOwnSourcesAndAnonymousAuthorsReadInEveryLanguage)
+{
+    const auto& loaded = loadedLibrary();
+    const LibraryPiece* anonymous = nullptr;
+    const LibraryPiece* exercise = nullptr;
+    for (const auto* piece : loaded.pieces)
+    {
+        if (anonymous == nullptr && piece->composer == "Anonyme" && piece->source == "quenbrel")
+            anonymous = piece;
+        if (exercise == nullptr && piece->source == "exercices")
+            exercise = piece;
+    }
+    ASSERT_NE (anonymous, nullptr);
+    ASSERT_NE (exercise, nullptr);
+
+    for (const auto& language : i18n::uiLanguages())
+    {
+        if (language.code == "fr")
+            continue;
+        ASSERT_TRUE (i18n::setLanguage (language.code));
+        const auto row = pieceRowSideText (loaded.library, *anonymous);
+        EXPECT_FALSE (row.contains (utf8 ("Bibliothèque"))) << language.code << ": " << row;
+        EXPECT_TRUE (row.contains ("Quenbrel")) << language.code << ": " << row;
+        EXPECT_FALSE (pieceRowSideText (loaded.library, *exercise).contains ("Exercices")) << language.code;
+        EXPECT_FALSE (anonymous->displayTitle().startsWith ("Anonyme")) << language.code;
+    }
+    ASSERT_TRUE (i18n::setLanguage ("fr"));
+    EXPECT_TRUE (anonymous->displayTitle().startsWith (utf8 ("Anonyme — ")));
+    EXPECT_TRUE (
+        pieceRowSideText (loaded.library, *anonymous).startsWith (utf8 ("Bibliothèque Quenbrel Piano")));
+}
