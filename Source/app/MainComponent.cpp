@@ -168,6 +168,7 @@ void MainComponent::build (const Options& options)
     libraryButton.setButtonText (tr ("Bibliothèque…"));
     libraryTooltip = tr ("Partitions libres de droits : domaine public, CC0, CC BY");
     libraryButton.setTooltip (libraryTooltip);
+    libraryButton.onClick = [this] { showLibraryBrowser(); };
     addAndMakeVisible (libraryButton);
 
     playButton.setButtonText (tr ("Démarrer"));
@@ -194,6 +195,7 @@ void MainComponent::build (const Options& options)
     languageButton.setButtonText (
         i18n::currentLanguage().upToFirstOccurrenceOf ("-", false, false).toUpperCase() + utf8 (" ▾"));
     languageButton.setTooltip (tr ("Langue"));
+    languageButton.onClick = [this] { showLanguageMenu(); };
     addAndMakeVisible (languageButton);
 
     modeBox.addItem (tr ("Avec attente"), 1);
@@ -439,6 +441,7 @@ MainComponent::~MainComponent()
     // The computer keyboard goes first, so that no key arrives while the rest is taken down.
     pcKeyboard.reset();
     setLookAndFeel (nullptr);
+    deleteOwnDialogs();
     stopTimer();
     keyboardState.removeListener (this);
     silenceAll();

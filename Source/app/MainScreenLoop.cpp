@@ -42,6 +42,8 @@ void MainComponent::timerCallback()
         repaint();
     }
 
+    pollLibraryLoad();
+
     noteRouter.pedalSplit = lesson.pedalSplit;
     appNotes.clear();
     if (playing)

@@ -135,9 +135,11 @@ bool MorivaneApp::takeSnapshot (const juce::StringArray& words, const juce::Stri
         screen.runCelebrationFor (optionValue (words, "--celebrate", "1.2").getDoubleValue());
 
     screen.resized();
-    const auto image = tutorial::isTourSnapshot (words)
-                           ? tutorial::snapshot (screen, screen.tourController, words)
-                           : screen.createComponentSnapshot (screen.getLocalBounds(), true, 1.0f);
+    auto image = panelSnapshot (words);
+    if (image.isNull())
+        image = tutorial::isTourSnapshot (words)
+                    ? tutorial::snapshot (screen, screen.tourController, words)
+                    : screen.createComponentSnapshot (screen.getLocalBounds(), true, 1.0f);
     if (!image.isValid())
         return false;
 
