@@ -24,6 +24,7 @@ juce::DialogWindow* launchPanel (juce::Component* screen, const juce::String& ti
         delete panel;
         return nullptr;
     }
+    const auto size = panel->getBounds();
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title;
     options.dialogBackgroundColour = theme::darkBackground;
@@ -32,7 +33,15 @@ juce::DialogWindow* launchPanel (juce::Component* screen, const juce::String& ti
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = resizable;
-    return options.launchAsync();
+    auto* window = options.launchAsync();
+    if (window != nullptr)
+    {
+        // The framework sizes the window for its own title bar before switching to the native
+        // one, which leaves the content larger than asked: give it back its own size.
+        window->setContentComponentSize (size.getWidth(), size.getHeight());
+        window->centreAroundComponent (screen, window->getWidth(), window->getHeight());
+    }
+    return window;
 }
 
 /** Ends the modal state of the dialog window around the panel, which then deletes itself. */
