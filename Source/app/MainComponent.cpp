@@ -190,7 +190,10 @@ void MainComponent::build (const Options& options)
     editButton.setButtonText (tr ("Éditer"));
     editButton.setTooltip (tr ("Corriger ou écrire la partition : notes, durées, mains, doigtés ; importer "
                                "une photo ou un PDF"));
+    editButton.onClick = [this] { openEditor (false); };
     addAndMakeVisible (editButton);
+
+    installEditorHooks();
 
     languageButton.setButtonText (
         i18n::currentLanguage().upToFirstOccurrenceOf ("-", false, false).toUpperCase() + utf8 (" ▾"));
@@ -351,7 +354,7 @@ void MainComponent::build (const Options& options)
     {
         const bool front = isForeground ? isForeground() : juce::Process::isForegroundProcess();
         const auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        return front && dynamic_cast<const juce::TextEditor*> (focused) == nullptr;
+        return editor == nullptr && front && dynamic_cast<const juce::TextEditor*> (focused) == nullptr;
     };
     pcKeyboard->setLayout (interactive ? (pckeys::Layout) settings::read (settings::pcKeyboard)
                                        : pckeys::Layout::off);

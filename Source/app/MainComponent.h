@@ -53,6 +53,11 @@
 
 namespace mv
 {
+namespace editor
+{
+class ScoreEditor;
+}
+
 class MainComponent : public juce::Component, public juce::Timer, public juce::MidiKeyboardState::Listener
 {
 public:
@@ -356,7 +361,8 @@ public:
 
     //==============================================================================
     // The shell's side of the screen: the library, the language menu, About and Credits, the
-    // back button, and the dialogs the screen owns (MainScreenLibrary.cpp, MainScreenShell.cpp).
+    // back button, the dialogs the screen owns and the score editor (MainScreenLibrary.cpp,
+    // MainScreenShell.cpp, MainScreenEditor.cpp).
 
     /** The "Bibliothèque…" button: the browser once the library is loaded; otherwise starts
         one loader (none while one runs) and disables the button until it is done. */
@@ -386,9 +392,35 @@ public:
         within 420 x 360 and 700 x 640. */
     static juce::Rectangle<int> creditsPanelBounds (int screenWidth, int screenHeight);
 
-    /** The back button: ends the topmost modal component's modal state, else folds the side
-        panel. Always true. */
+    /** The back button: ends the topmost modal component's modal state, else runs the score
+        editor's "Fermer", else folds the side panel. Always true. */
     bool closeTopmostPanel();
+
+    //==============================================================================
+    // The score editor over the screen (MainScreenEditor.cpp).
+
+    /** The "Éditer" button (false) and the library browser's hooks: opens the editor on the
+        current song when the editing rule allows it, or on a new score; nothing while it is
+        open. Playback stops. */
+    void openEditor (bool newScore);
+    /** The editor's close callback: the song comes back through the message queue, after the
+        editor's own call has returned. */
+    void closeEditor (const Song& song, bool saved);
+    /** The return of an edited song: the editor deleted, the learner's pieces of the library
+        rescanned, and a saved song with notes put back: in place of the learner's file it came
+        from (keeping that entry's identifier and lesson texts), else as a new entry under
+        "Fichiers ouverts". Nothing when the screen or its editor has gone. */
+    static void finishEditing (juce::Component::SafePointer<MainComponent> screen, const Song& song,
+                               bool saved);
+    /** Whether the editor is open. */
+    bool isEditing() const { return editor != nullptr; }
+
+    struct EditorDeleter
+    {
+        void operator() (editor::ScoreEditor*) const;
+    };
+    std::unique_ptr<editor::ScoreEditor, EditorDeleter> editor;
+    int editedIndex = -1; ///< index in songs of the song being edited; -1 for a new score
 
     /** Where the shipped library and its "CREDITS.txt" are read; empty means libraryFolder().
         Tests point it elsewhere. */
@@ -405,6 +437,14 @@ private:
     void openLibraryWindow();
     /** The destructor's step for the dialogs above. */
     void deleteOwnDialogs();
+    /** The browser's editor hooks, installed at construction. */
+    void installEditorHooks();
+    /** A played note-on, for the open editor. */
+    void editorNoteOn (int note);
+    /** The open editor's "Fermer"; false when no editor shows. */
+    bool closeEditorMenu();
+    /** The open editor over the whole screen (from resized). */
+    void layOutEditor();
 
 public:
 private:

@@ -117,7 +117,10 @@ void MainComponent::handleInputEvent (const NoteEvent& event)
         recordInputEvent (event);
     // A tour step that waits for a played note moves on with any key pressed.
     if (event.on && !event.pedalboard && !event.sustain && !event.expression)
+    {
         tourController.notify (tutorial::Event::notePlayed);
+        editorNoteOn (event.note);
+    }
     noteRouter.handleInputEvent (event, playing);
 }
 

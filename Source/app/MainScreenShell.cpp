@@ -140,6 +140,8 @@ bool MainComponent::closeTopmostPanel()
         modal->exitModalState (0);
         return true;
     }
+    if (closeEditorMenu())
+        return true;
     if (sidePanelOpen)
     {
         sidePanelOpen = false;
