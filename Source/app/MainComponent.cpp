@@ -168,6 +168,7 @@ void MainComponent::build (const Options& options)
     libraryButton.setButtonText (tr ("Bibliothèque…"));
     libraryTooltip = tr ("Partitions libres de droits : domaine public, CC0, CC BY");
     libraryButton.setTooltip (libraryTooltip);
+    libraryButton.onClick = [this] { showLibraryBrowser(); };
     addAndMakeVisible (libraryButton);
 
     playButton.setButtonText (tr ("Démarrer"));
@@ -189,11 +190,15 @@ void MainComponent::build (const Options& options)
     editButton.setButtonText (tr ("Éditer"));
     editButton.setTooltip (tr ("Corriger ou écrire la partition : notes, durées, mains, doigtés ; importer "
                                "une photo ou un PDF"));
+    editButton.onClick = [this] { openEditor (false); };
     addAndMakeVisible (editButton);
+
+    installEditorHooks();
 
     languageButton.setButtonText (
         i18n::currentLanguage().upToFirstOccurrenceOf ("-", false, false).toUpperCase() + utf8 (" ▾"));
     languageButton.setTooltip (tr ("Langue"));
+    languageButton.onClick = [this] { showLanguageMenu(); };
     addAndMakeVisible (languageButton);
 
     modeBox.addItem (tr ("Avec attente"), 1);
@@ -350,7 +355,7 @@ void MainComponent::build (const Options& options)
     {
         const bool front = isForeground ? isForeground() : juce::Process::isForegroundProcess();
         const auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        return front && dynamic_cast<const juce::TextEditor*> (focused) == nullptr;
+        return editor == nullptr && front && dynamic_cast<const juce::TextEditor*> (focused) == nullptr;
     };
     pcKeyboard->setLayout (interactive ? (pckeys::Layout) settings::read (settings::pcKeyboard)
                                        : pckeys::Layout::off);
@@ -447,6 +452,7 @@ MainComponent::~MainComponent()
     pcKeyboard.reset();
     setLookAndFeel (nullptr);
     closeSettingsDialog();
+    deleteOwnDialogs();
     stopTimer();
     keyboardState.removeListener (this);
     silenceAll();

@@ -13,8 +13,9 @@
     library (MainScreenSongFiles.cpp), the listening sequence (MainScreenPlayOrder.cpp), the
     60 Hz loop and the road of every note (MainScreenLoop.cpp, with the counting in NoteRouter),
     the input devices (MainScreenDevices.cpp), the operations the snapshot mode drives
-    (MainScreenSnapshot.cpp), the guided tours' hooks (MainScreenTours.cpp) and the settings
-    dialog with its change callbacks (MainScreenSettings.cpp).
+    (MainScreenSnapshot.cpp), the guided tours' hooks (MainScreenTours.cpp), the settings
+    dialog with its change callbacks (MainScreenSettings.cpp), and the library, language menu,
+    About and Credits (MainScreenLibrary.cpp, MainScreenShell.cpp).
     Message thread only. */
 
 #include "LessonIntro.h"
@@ -57,6 +58,10 @@
 namespace mv
 {
 class SettingsPanel;
+namespace editor
+{
+class ScoreEditor;
+}
 
 class MainComponent : public juce::Component, public juce::Timer, public juce::MidiKeyboardState::Listener
 {
@@ -475,6 +480,94 @@ public:
     juce::TextButton helpButton;
     tutorial::Controller tourController;
 
+    //==============================================================================
+    // The shell's side of the screen: the library, the language menu, About and Credits, the
+    // back button, the dialogs the screen owns and the score editor (MainScreenLibrary.cpp,
+    // MainScreenShell.cpp, MainScreenEditor.cpp).
+
+    /** The "Bibliothèque…" button: the browser once the library is loaded; otherwise starts
+        one loader (none while one runs) and disables the button until it is done. */
+    void showLibraryBrowser();
+    /** Each tick: takes a finished load's result over, then opens the browser, or the box of
+        a failed load. Nothing while no load has finished. */
+    void pollLibraryLoad();
+    /** The box of a failed load: "Réessayer" (1), "Ouvrir Mes partitions" (2), "Fermer" (0). */
+    static juce::MessageBoxOptions libraryFailureBox (const juce::String& error);
+    /** What the box's buttons do: 1 loads again, 2 opens the browser on the library as it is
+        (the learner's own scores), 0 nothing. */
+    void handleLibraryFailureChoice (int result);
+
+    /** One item per UI language (id = row + 1, its own name), the current one ticked. */
+    static juce::PopupMenu languageMenu();
+    /** The "Langue" button: languageMenu under the button, its choice to chooseLanguage. */
+    void showLanguageMenu();
+    /** Switches to the language of item id and calls languageChanged; nothing for the
+        current language or an id that names no language. */
+    void chooseLanguage (int itemId);
+
+    /** The About dialog, or the open one brought to the front. */
+    void showAbout();
+    /** The Credits dialog, or the open one brought to the front. */
+    void showCredits();
+    /** The Credits panel's size on a screen of this size: 60 pixels less than the screen,
+        within 420 x 360 and 700 x 640. */
+    static juce::Rectangle<int> creditsPanelBounds (int screenWidth, int screenHeight);
+
+    /** The back button: ends the topmost modal component's modal state, else runs the score
+        editor's "Fermer", else folds the side panel. Always true. */
+    bool closeTopmostPanel();
+
+    //==============================================================================
+    // The score editor over the screen (MainScreenEditor.cpp).
+
+    /** The "Éditer" button (false) and the library browser's hooks: opens the editor on the
+        current song when the editing rule allows it, or on a new score; nothing while it is
+        open. Playback stops. */
+    void openEditor (bool newScore);
+    /** The editor's close callback: the song comes back through the message queue, after the
+        editor's own call has returned. */
+    void closeEditor (const Song& song, bool saved);
+    /** The return of an edited song: the editor deleted, the learner's pieces of the library
+        rescanned, and a saved song with notes put back: in place of the learner's file it came
+        from (keeping that entry's identifier and lesson texts), else as a new entry under
+        "Fichiers ouverts". Nothing when the screen or its editor has gone. */
+    static void finishEditing (juce::Component::SafePointer<MainComponent> screen, const Song& song,
+                               bool saved);
+    /** Whether the editor is open. */
+    bool isEditing() const { return editor != nullptr; }
+
+    struct EditorDeleter
+    {
+        void operator() (editor::ScoreEditor*) const;
+    };
+    std::unique_ptr<editor::ScoreEditor, EditorDeleter> editor;
+    int editedIndex = -1; ///< index in songs of the song being edited; -1 for a new score
+
+    /** Where the shipped library and its "CREDITS.txt" are read; empty means libraryFolder().
+        Tests point it elsewhere. */
+    juce::File libraryLocation;
+    /** How the box of a failed load is shown; empty uses the framework's asynchronous box.
+        Tests answer it. */
+    std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)> libraryFailurePrompt;
+    /** The dialog windows this screen opened; each deletes itself when dismissed, and the
+        screen deletes those still open when it goes. */
+    juce::Component::SafePointer<juce::DialogWindow> libraryWindow, aboutWindow, creditsWindow;
+
+private:
+    juce::File shippedLibraryFolder() const;
+    void openLibraryWindow();
+    /** The destructor's step for the dialogs above. */
+    void deleteOwnDialogs();
+    /** The browser's editor hooks, installed at construction. */
+    void installEditorHooks();
+    /** A played note-on, for the open editor. */
+    void editorNoteOn (int note);
+    /** The open editor's "Fermer"; false when no editor shows. */
+    bool closeEditorMenu();
+    /** The open editor over the whole screen (from resized). */
+    void layOutEditor();
+
+public:
 private:
     void build (const Options& options);
     void readOrganConsole();

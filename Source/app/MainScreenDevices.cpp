@@ -37,8 +37,9 @@ void MainComponent::pollPcKeyboard()
 
     // Captions help while the computer keyboard is the learner's piano: with no MIDI keyboard,
     // or once a computer keyboard has been played as one.
-    const bool wanted =
-        pcKeyboard->getLayout() != pckeys::Layout::off && (noMidiKeyboard || pcKeyboard->deviceCount() > 0);
+    // The score editor takes the keys for itself: no captions over it.
+    const bool wanted = editor == nullptr && pcKeyboard->getLayout() != pckeys::Layout::off
+                        && (noMidiKeyboard || pcKeyboard->deviceCount() > 0);
     if (wanted == captionsShown && pcKeyboard->changeCounter() == pcLayoutSerial)
         return;
 

@@ -222,6 +222,7 @@ void MainComponent::resized()
     restartButton.setTooltip (restartButton.getButtonText());
     settingsButton.setTooltip (settingsButton.getButtonText());
     libraryButton.setTooltip (libraryTooltip);
+    layOutEditor();
 }
 
 void MainComponent::paint (juce::Graphics& g)

@@ -43,6 +43,7 @@ void MainComponent::timerCallback()
     }
 
     applyRegistrationEvents();
+    pollLibraryLoad();
 
     noteRouter.pedalSplit = lesson.pedalSplit;
     appNotes.clear();
@@ -117,7 +118,10 @@ void MainComponent::handleInputEvent (const NoteEvent& event)
         recordInputEvent (event);
     // A tour step that waits for a played note moves on with any key pressed.
     if (event.on && !event.pedalboard && !event.sustain && !event.expression)
+    {
         tourController.notify (tutorial::Event::notePlayed);
+        editorNoteOn (event.note);
+    }
     noteRouter.handleInputEvent (event, playing);
 }
 

@@ -232,7 +232,8 @@ void MainComponent::updateStatus()
         hintNotice = {};
 
     DeviceStatus device;
-    device.lines = { soundNotice.text, hintNotice.text };
+    device.lines = { libraryLoader != nullptr ? tr ("Chargement de la bibliothèque…") : juce::String(),
+                     soundNotice.text, hintNotice.text };
     device.hasInput = noteInput != nullptr;
     if (noteInput != nullptr)
     {

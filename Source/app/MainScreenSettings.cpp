@@ -7,6 +7,7 @@
 #include "PedalSplit.h"
 #include "SettingsKeys.h"
 #include "Theme.h"
+#include "editor/ScoreEditor.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
@@ -166,6 +167,8 @@ void MainComponent::installSettingsCallbacks (SettingsPanel& panel)
     };
     panel.onEditorPaperChanged = [this] (bool letter)
     {
+        if (editor != nullptr)
+            editor->setLetterFormat (letter);
         if (interactive)
             settings::write (settings::editorPaper, letter ? 1 : 0);
     };
@@ -279,6 +282,7 @@ void MainComponent::installSettingsCallbacks (SettingsPanel& panel)
         if (noteInput != nullptr && noteInput->isMicrophoneOn())
             setMicListening (true, false);
     };
+    panel.onAbout = [this] { showAbout(); };
     auto* panelAddress = &panel;
     panel.onClose = [panelAddress]
     {

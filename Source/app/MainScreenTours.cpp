@@ -19,13 +19,9 @@ void MainComponent::installTourHooks()
         repaint();
     };
 
-    // A library tour chosen while the browser is closed: open it as the library button does;
-    // the tour starts once the controller finds the dialog.
-    tourController.onHostNeeded = [this]
-    {
-        if (libraryButton.onClick)
-            libraryButton.onClick();
-    };
+    // A library tour chosen while the browser is closed: open it (loading the library first
+    // when needed); the tour starts once the controller finds the dialog.
+    tourController.onHostNeeded = [this] { showLibraryBrowser(); };
 
     // Only the interactive screen offers (the controller checks it is persistent).
     tourController.offerFirstTour();

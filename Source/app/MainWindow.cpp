@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "SettingsKeys.h"
 #include "i18n/ProductName.h"
 #include "i18n/Utf8.h"
 
@@ -9,22 +10,69 @@
 
 namespace mv
 {
+namespace
+{
+MainComponent::Options interactiveScreen()
+{
+    MainComponent::Options options;
+    options.interactive = true;
+    return options;
+}
+} // namespace
+
 MainWindow::MainWindow()
-    : DocumentWindow (utf8 (productName), juce::Colour (0xff1d2230), DocumentWindow::allButtons)
+    : MainWindow (interactiveScreen())
+{
+}
+
+MainWindow::MainWindow (const MainComponent::Options& screenOptions)
+    : DocumentWindow (utf8 (productName), juce::Colour (0xff000000), DocumentWindow::allButtons)
+    , options (screenOptions)
 {
     setUsingNativeTitleBar (true);
-    setResizable (true, false);
+    createContent (0, std::nullopt);
+    setResizable (true, true);
     setResizeLimits (900, 560, 4000, 3000);
-    createContent();
     centreWithSize (1280, 800);
     setVisible (true);
 }
 
-void MainWindow::createContent()
+void MainWindow::createContent (int songIndex, const std::optional<Song>& song)
 {
-    // The window owns the screen; the old one (if any) goes before the new one is built.
-    clearContentComponent();
-    setContentOwned (new MainComponent (true), false);
+    auto* screen = new MainComponent (options);
+    if (song)
+        screen->openSong (*song, false);
+    else
+        screen->selectSong (songIndex);
+    screen->languageChanged = [this, screen] (const juce::String& code)
+    { onLanguageChanged (*screen, code); };
+    // The old screen is deleted here, after the new one was built.
+    setContentOwned (screen, false);
+}
+
+void MainWindow::onLanguageChanged (MainComponent& screen, const juce::String& code)
+{
+    if (screen.interactive)
+        settings::write (settings::language, code);
+
+    Rebuild rebuild;
+    rebuild.window = this;
+    rebuild.songIndex = screen.songBox.getSelectedId() - 1;
+    // Songs after the fixed ones (files, library pieces, takes) exist only in this screen.
+    if (rebuild.songIndex < 0 || rebuild.songIndex >= screen.fixedSongCount)
+        rebuild.song = screen.lesson.song;
+    juce::MessageManager::callAsync ([rebuild] { rebuildContent (rebuild); });
+}
+
+void MainWindow::rebuildContent (const Rebuild& rebuild)
+{
+    auto* window = rebuild.window.getComponent();
+    if (window == nullptr)
+        return;
+    // Dismissed windows are deleted by the framework later; the old screen deletes the ones
+    // it opened itself before it goes (its destructor), so none outlives it.
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    window->createContent (rebuild.songIndex, rebuild.song);
 }
 
 void MainWindow::paintOverChildren (juce::Graphics& g)
@@ -42,5 +90,9 @@ void MainWindow::paintOverChildren (juce::Graphics& g)
     juce::MessageManager::callAsync ([] { juce::JUCEApplication::quit(); });
 }
 
-void MainWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+void MainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
 } // namespace mv

@@ -138,13 +138,16 @@ bool MorivaneApp::takeSnapshot (const juce::StringArray& words, const juce::Stri
         screen.runCelebrationFor (optionValue (words, "--celebrate", "1.2").getDoubleValue());
 
     screen.resized();
-    juce::Image image;
-    if (tutorial::isTourSnapshot (words))
-        image = tutorial::snapshot (screen, screen.tourController, words);
-    else if (isSettingsSnapshot (words))
-        image = settingsSnapshot (screen, words, soundNotice);
-    else
-        image = screen.createComponentSnapshot (screen.getLocalBounds(), true, 1.0f);
+    auto image = panelSnapshot (words);
+    if (image.isNull())
+    {
+        if (tutorial::isTourSnapshot (words))
+            image = tutorial::snapshot (screen, screen.tourController, words);
+        else if (isSettingsSnapshot (words))
+            image = settingsSnapshot (screen, words, soundNotice);
+        else
+            image = screen.createComponentSnapshot (screen.getLocalBounds(), true, 1.0f);
+    }
     if (!image.isValid())
         return false;
 

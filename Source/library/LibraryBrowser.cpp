@@ -245,13 +245,14 @@ void LibraryBrowser::configureChildren()
     addChildComponent (cancelAddButton);
 }
 
-void LibraryBrowser::showDialog (juce::Component* centreAround, Library& library, OpenCallback onOpen)
+juce::DialogWindow* LibraryBrowser::showDialog (juce::Component* centreAround, Library& library,
+                                                OpenCallback onOpen)
 {
     // Without a display the framework would fail deep inside window creation.
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
         DBG ("LibraryBrowser::showDialog: no display");
-        return;
+        return nullptr;
     }
 
     juce::DialogWindow::LaunchOptions options;
@@ -263,7 +264,8 @@ void LibraryBrowser::showDialog (juce::Component* centreAround, Library& library
     options.useNativeTitleBar = true;
     options.resizable = true;
     options.useBottomRightCornerResizer = false;
-    if (auto* window = options.launchAsync())
+    auto* window = options.launchAsync();
+    if (window != nullptr)
     {
         window->setResizeLimits (620, 400, 4000, 4000);
         // The framework sizes the window for its own title bar before switching to the native
@@ -271,6 +273,7 @@ void LibraryBrowser::showDialog (juce::Component* centreAround, Library& library
         window->setContentComponentSize (initialWidth, initialHeight);
         window->centreAroundComponent (centreAround, window->getWidth(), window->getHeight());
     }
+    return window;
 }
 
 LibraryBrowser::EditorHooks& LibraryBrowser::editorHooks()

@@ -104,9 +104,11 @@ public:
     static void closeForShutdown();
 
     /** Opens a browser in a dialog window of its own, centred around centreAround (or the
-        screen), resizable from 620 x 400 to 4000 x 4000; Escape closes it. Does nothing when
-        there is no display to open a window on. */
-    static void showDialog (juce::Component* centreAround, Library& library, OpenCallback onOpen);
+        screen), resizable from 620 x 400 to 4000 x 4000; Escape closes it. Returns the window
+        (which deletes itself when dismissed), or nothing when there is no display to open a
+        window on. */
+    static juce::DialogWindow* showDialog (juce::Component* centreAround, Library& library,
+                                           OpenCallback onOpen);
 
     /** The one process-wide record of editor hooks, created on first use. */
     static EditorHooks& editorHooks();

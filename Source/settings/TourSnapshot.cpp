@@ -1,5 +1,6 @@
 #include "TourSnapshot.h"
 
+#include "import/ImportReview.h"
 #include "library/Library.h"
 #include "library/LibraryBrowser.h"
 
@@ -22,7 +23,73 @@ juce::String wordAfter (const juce::StringArray& words, const char* option, cons
 }
 
 juce::Image render (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
+
+juce::Image sampleSystemPicture()
+{
+    juce::Image picture (juce::Image::RGB, 1100, 220, false);
+    juce::Graphics g (picture);
+    g.fillAll (juce::Colours::white);
+    g.setColour (juce::Colours::black);
+    for (int staffTop : { 30, 130 })
+        for (int line = 0; line < 5; ++line)
+            g.fillRect (20, staffTop + 10 * line, 1060, 1);
+    for (int i = 0; i < 8; ++i)
+    {
+        const float x = (float) (80 + 120 * i);
+        g.fillEllipse (x, (float) (52 - 5 * (i % 4)), 12.0f, 9.0f);
+        g.fillEllipse (x, (float) (162 + 5 * (i % 3)), 12.0f, 9.0f);
+    }
+    return picture;
+}
+
+std::vector<SongNote> sampleSystemNotes()
+{
+    std::vector<SongNote> notes;
+    for (int i = 0; i < 8; ++i)
+    {
+        SongNote right;
+        right.start = i;
+        right.length = 1.0;
+        right.pitch = 60 + 2 * (i % 4);
+        right.hand = 0;
+        notes.push_back (right);
+
+        SongNote left = right;
+        left.pitch = 48 - 2 * (i % 3);
+        left.hand = 1;
+        notes.push_back (left);
+    }
+    return notes;
+}
 } // namespace
+
+OmrResult sampleImportResult()
+{
+    OmrResult result;
+    result.source = OmrSource::printed;
+    result.song.title = "Exemple";
+
+    const auto picture = sampleSystemPicture();
+    const auto notes = sampleSystemNotes();
+    for (const int top : { 60, 320 })
+    {
+        FoundSystem system;
+        system.page = 0;
+        system.area = { 40, top, 1100, 220 };
+        system.image = picture;
+        system.song.title = "Exemple";
+        system.song.notes = notes;
+        result.systems.push_back (std::move (system));
+    }
+
+    result.song.notes = notes;
+    for (auto note : notes)
+    {
+        note.start += 8.0;
+        result.song.notes.push_back (note);
+    }
+    return result;
+}
 
 bool isTourSnapshot (const juce::StringArray& words)
 {
@@ -83,8 +150,13 @@ juce::Image snapshot (juce::Component& mainScreen, Controller& controller, const
         }
 
         case Host::importReview:
-            // The import review is built elsewhere; until then there is nothing to draw on.
-            return {};
+        {
+            ImportReview review (
+                sampleImportResult(), [] (Song) {}, [] {});
+            review.setSize (980, 720);
+            prepareTourSnapshot (controller, review, *tour, shot.step);
+            return render (review);
+        }
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include "app/ProgramFolders.h"
 #include "app/ScratchHome.h"
 #include "i18n/Translation.h"
+#include "import/ImportReview.h"
 
 using namespace mv::tutorial;
 
@@ -109,6 +110,98 @@ TEST_F (TourPictures, TheLibraryTourOverABrowserOnAnEmptyLibrary)
         << "the browser built for the picture is gone";
 }
 
+TEST (TourSnapshotSample, TheImportResultFieldByField)
+{
+    const auto result = sampleImportResult();
+    EXPECT_EQ (result.source, mv::OmrSource::printed);
+    EXPECT_TRUE (result.musicXml.isEmpty());
+    EXPECT_EQ (result.stats.measures, 0);
+    EXPECT_EQ (result.stats.notes, 0);
+    EXPECT_EQ (result.stats.skippedTokens, 0);
+    EXPECT_EQ (result.song.title, "Exemple");
+    ASSERT_EQ (result.systems.size(), 2u);
+
+    std::vector<mv::SongNote> expected;
+    for (int i = 0; i < 8; ++i)
+        for (const auto& [pitch, hand] :
+             { std::pair{ 60 + 2 * (i % 4), 0 }, std::pair{ 48 - 2 * (i % 3), 1 } })
+        {
+            mv::SongNote note;
+            note.start = i;
+            note.length = 1.0;
+            note.pitch = pitch;
+            note.hand = hand;
+            expected.push_back (note);
+        }
+
+    for (int s = 0; s < 2; ++s)
+    {
+        const auto& system = result.systems[(size_t) s];
+        EXPECT_EQ (system.page, 0);
+        EXPECT_EQ (system.area, (juce::Rectangle<int32_t> (40, s == 0 ? 60 : 320, 1100, 220)));
+        EXPECT_TRUE (system.tokens.isEmpty());
+        EXPECT_TRUE (system.error.isEmpty());
+        EXPECT_EQ (system.song.title, "Exemple");
+        EXPECT_EQ (system.song.notes, expected);
+
+        const auto& image = system.image;
+        ASSERT_EQ (image.getFormat(), juce::Image::RGB);
+        ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 1100, 220));
+        const auto dark = [&image] (int x, int y) { return image.getPixelAt (x, y).getBrightness() < 0.2f; };
+        // Staff lines one pixel high, from x 20 over 1060 pixels.
+        for (int y : { 30, 40, 50, 60, 70, 130, 140, 150, 160, 170 })
+        {
+            EXPECT_TRUE (dark (20, y) && dark (1079, y) && dark (500, y)) << y;
+            EXPECT_FALSE (dark (19, y) || dark (1080, y)) << y;
+        }
+        EXPECT_FALSE (dark (500, 35) || dark (500, 71) || dark (500, 129) || dark (0, 0) || dark (1099, 219));
+        // Note heads 12 x 9: centres of heads 0, 1 and 3 above, 2 below.
+        EXPECT_TRUE (dark (86, 56) && dark (206, 51) && dark (446, 41) && dark (326, 176));
+        EXPECT_FALSE (dark (86, 45) || dark (140, 56));
+    }
+
+    auto both = expected;
+    for (auto note : expected)
+    {
+        note.start += 8.0;
+        both.push_back (note);
+    }
+    EXPECT_EQ (result.song.notes, both);
+}
+
+TEST_F (TourPictures, TheImportTourOverTheSampleReview)
+{
+    mv::MainComponent screen (false);
+    screen.setSize (1280, 800);
+    const auto image = snapshot (screen, screen.tourController, wordsOf ("--tour t4 --tour-step 2"));
+    ASSERT_TRUE (image.isValid());
+    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 980, 720));
+    auto* overlay = screen.tourController.currentOverlay();
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_TRUE (overlay->bubbleText().startsWith (mv::i18n::translate ("Décoche")));
+    EXPECT_EQ (overlay->getParentComponent(), nullptr) << "the review built for the picture is gone";
+
+    // The same review, unveiled, tells where the first row's keep toggle lies.
+    mv::ImportReview review (
+        sampleImportResult(), [] (mv::Song) {}, [] {});
+    review.setSize (980, 720);
+    const auto plain = review.createComponentSnapshot (review.getLocalBounds(), true, 1.0f);
+    ASSERT_FALSE (review.rows.empty());
+    const auto& toggle = review.rows[0]->keepToggle;
+    const auto spot = review.getLocalArea (&toggle, toggle.getLocalBounds());
+    EXPECT_TRUE (overlay->getTargetArea().contains (spot));
+
+    const auto hole = spot.getCentre().translated (spot.getWidth() / 4, 0);
+    EXPECT_EQ (image.getPixelAt (hole.x, hole.y), plain.getPixelAt (hole.x, hole.y))
+        << "the hole shows the toggle";
+    const juce::Point<int> veil (700, 600);
+    EXPECT_FALSE (overlay->bubbleBounds().contains (veil));
+    EXPECT_LT (image.getPixelAt (veil.x, veil.y).getBrightness(),
+               plain.getPixelAt (veil.x, veil.y).getBrightness() - 0.2f)
+        << "the veil darkens the rest";
+    EXPECT_FALSE (mv::folders::settingsFile().exists());
+}
+
 TEST_F (TourPictures, ThroughTheProgramsCommandLine)
 {
     const auto file = scratch.root.getChildFile ("t2.png");
@@ -124,7 +217,7 @@ TEST_F (TourPictures, ThroughTheProgramsCommandLine)
         {
             ASSERT_TRUE (mv::i18n::setLanguage (language));
             for (const char* line : { "--tour t2 --tour-step 3", "--tour-offer", "--tour t3 --tour-step 1",
-                                      "--tour t1 --tour-step 4" })
+                                      "--tour t1 --tour-step 4", "--tour t4 --tour-step 2" })
                 mv::MorivaneApp::takeSnapshot (
                     wordsOf (line), juce::File (folder)
                                         .getChildFile (juce::String (language)

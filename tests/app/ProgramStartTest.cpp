@@ -1,0 +1,80 @@
+// The program started as its users start it: the former folders are taken over at a normal
+// start (and logged), never in the snapshot mode, which shows no window and reports through
+// its exit status.
+
+#include "ScratchHome.h"
+#include "app/ProgramFolders.h"
+#include "i18n/Utf8.h"
+
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+#ifdef QP_PROGRAM
+
+namespace
+{
+struct Run
+{
+    juce::String output;
+    juce::uint32 status = 255;
+};
+
+Run runProgram (const juce::StringArray& arguments)
+{
+    juce::ChildProcess program;
+    juce::StringArray command{ QP_PROGRAM };
+    command.addArray (arguments);
+    Run run;
+    if (!program.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+    run.output = program.readAllProcessOutput();
+    if (program.waitForProcessToFinish (120000))
+        run.status = program.getExitCode();
+    return run;
+}
+
+/** A scratch home without a display, holding a former settings file. */
+struct FormerHome
+{
+    FormerHome()
+    {
+        home.set ("DISPLAY", std::nullopt);
+        former.getParentDirectory().createDirectory();
+        former.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES/>\n");
+    }
+
+    apptest::ScratchHome home;
+    juce::File former = home.config().getChildFile ("Morivane/Morivane.settings");
+    juce::File current = mv::folders::settingsFile (home.config());
+};
+
+TEST (ProgramStart, TheSnapshotModeTakesNothingOverAndReportsThroughItsStatus)
+{
+    FormerHome f;
+    const auto image = f.home.root.getChildFile ("about.png");
+    const auto run = runProgram ({ "--snapshot", "\"" + image.getFullPathName() + "\"", "--about" });
+    EXPECT_EQ (run.status, 0u) << run.output;
+    EXPECT_EQ (juce::ImageFileFormat::loadFrom (image).getWidth(), 440);
+    EXPECT_TRUE (f.former.existsAsFile()) << "no migration in the snapshot mode";
+    EXPECT_FALSE (f.current.exists());
+    EXPECT_FALSE (run.output.contains (mv::utf8 ("Données reprises")));
+
+    EXPECT_EQ (runProgram ({ "--snapshot", image.getFullPathName(), "--palette", "nosuch" }).status, 1u);
+    EXPECT_EQ (runProgram ({ "--snapshot" }).status, 1u);
+}
+
+TEST (ProgramStart, ANormalStartTakesTheFormerSettingsOverAndLogsIt)
+{
+    FormerHome f;
+    // No display here: the program takes the folders over, then cannot open its window.
+    const auto run = runProgram ({ "--lang", "de" });
+    EXPECT_EQ (run.status, 1u) << run.output;
+    EXPECT_FALSE (f.former.exists());
+    EXPECT_TRUE (f.current.existsAsFile());
+    EXPECT_TRUE (run.output.contains (mv::utf8 ("Données reprises : ") + f.former.getFullPathName() + " -> "
+                                      + f.current.getFullPathName()))
+        << run.output;
+}
+} // namespace
+
+#endif
