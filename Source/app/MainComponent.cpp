@@ -395,7 +395,7 @@ void MainComponent::build (const Options& options)
         organPedalSplitOn = settings::read (settings::organPedalSplitOn);
         organPedalSplit = organ::snapPedalSplit (settings::read (settings::organPedalSplit));
         readOrganConsole();
-        updatePedalSplitInForce();
+        updatePedalSplit();
         practiceHands = settings::read (settings::practiceHands);
         setPlayMode (settings::read (settings::playMode));
         setJudging (settings::read (settings::judging));
@@ -408,18 +408,7 @@ void MainComponent::build (const Options& options)
     applyViewOptions();
 
     // A bank instrument whose samples are not installed falls back to one that can sound.
-    const auto* entry =
-        instruments::pick (interactive ? settings::read (settings::soundInstrument) : juce::String(),
-                           [this] (const instruments::Entry& e) { return isInstrumentAvailable (e); });
-    if (entry != nullptr)
-    {
-        instrumentId = entry->identifier;
-        if (!organMode)
-        {
-            sound.setInstrument (entry->index);
-            scheduleSoundCheck();
-        }
-    }
+    setInstrument (interactive ? settings::read (settings::soundInstrument) : juce::String());
 
     // After the instrument: its sound check starts by clearing the notice line, which would
     // otherwise wipe out the reason a stored microphone could not start.
@@ -491,17 +480,6 @@ void MainComponent::readOrganConsole()
         noteInput->setConsole (organConsole);
         organConsole = noteInput->getConsole();
     }
-}
-
-void MainComponent::updatePedalSplitInForce()
-{
-    const bool pedalPlayed =
-        std::any_of (organConsole.bindings.begin(), organConsole.bindings.end(),
-                     [] (const organ::Console::Binding& b) { return b.division == organ::Division::pedal; });
-    const int split = organMode && organPedalSplitOn && !pedalPlayed ? organPedalSplit : -1;
-    sound.setPedalSplit (split);
-    lesson.pedalSplit = split;
-    noteRouter.pedalSplit = split;
 }
 
 double MainComponent::tickNow() const

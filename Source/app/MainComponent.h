@@ -571,7 +571,6 @@ public:
 private:
     void build (const Options& options);
     void readOrganConsole();
-    void updatePedalSplitInForce();
     int handOfKey (int note) const;
     int manualOfHand (int hand) const;
     double tickNow() const;
@@ -586,8 +585,6 @@ private:
     void reportSoundCheck();
     /** Step 3 of the teardown: the open panel can no longer call in, its window goes. */
     void closeSettingsDialog();
-    /** The sound problem the dialog's Instrument page shows, empty when there is none. */
-    juce::String settingsSoundStatus() const;
 
     std::function<double()> tickClock;
     std::function<juce::uint32()> noticeClock;

@@ -3,7 +3,6 @@
 
 #include "MainComponent.h"
 #include "i18n/Translation.h"
-#include "settings/SettingsPanel.h"
 
 namespace mv
 {
@@ -47,10 +46,7 @@ void MainComponent::scheduleSoundCheck()
 {
     if (!interactive)
         return;
-    soundNotice = { {}, noticeNow() + 20000u };
-    if (auto* panel = settingsPanelIfOpen())
-        panel->setSoundStatus ({});
-    updateStatus();
+    showNotice ({});
 
     // A bank loads on its own thread and the engine falls back some time after a failure: look
     // early, and once more for a slow disk. The second look stays silent after the first spoke.
@@ -64,10 +60,7 @@ void MainComponent::reportSoundCheck()
     const auto text = checkSoundLoaded();
     if (text.isEmpty() || (soundNotice.text.isNotEmpty() && !noticeExpired (soundNotice)))
         return;
-    soundNotice = { text, noticeNow() + 20000u };
-    if (auto* panel = settingsPanelIfOpen())
-        panel->setSoundStatus (text);
-    updateStatus();
+    showNotice (text);
 }
 
 juce::String MainComponent::checkSoundLoaded() const

@@ -219,8 +219,8 @@ bool MainComponent::noticeExpired (const Notice& notice) const
 void MainComponent::showNotice (const juce::String& text)
 {
     soundNotice = { text, noticeNow() + 20000u };
-    if (settingsPanel != nullptr)
-        settingsPanel->setSoundStatus (text);
+    if (auto* panel = settingsPanelIfOpen())
+        panel->setSoundStatus (text);
     updateStatus();
 }
 

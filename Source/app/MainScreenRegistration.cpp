@@ -139,7 +139,16 @@ void MainComponent::applyRegistrationEvent (const OrganEvent& event)
     }
 }
 
-void MainComponent::updatePedalSplit() { updatePedalSplitInForce(); }
+void MainComponent::updatePedalSplit()
+{
+    const bool pedalPlayed =
+        std::any_of (organConsole.bindings.begin(), organConsole.bindings.end(),
+                     [] (const organ::Console::Binding& b) { return b.division == organ::Division::pedal; });
+    const int split = organMode && organPedalSplitOn && !pedalPlayed ? organPedalSplit : -1;
+    sound.setPedalSplit (split);
+    lesson.pedalSplit = split;
+    noteRouter.pedalSplit = split;
+}
 
 void MainComponent::setOrganPedalSplit (bool on, int note)
 {

@@ -4,13 +4,11 @@
 // screen's teardown.
 
 #include "MainComponent.h"
-#include "PedalSplit.h"
 #include "SettingsKeys.h"
 #include "Theme.h"
 #include "editor/ScoreEditor.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
-#include "i18n/Utf8.h"
 #include "sound/InstrumentCatalogue.h"
 #include "views/KeyColours.h"
 
@@ -18,7 +16,6 @@ namespace mv
 {
 namespace
 {
-constexpr int grandPianoRow = 4;
 constexpr int previewMs = 700;
 } // namespace
 
@@ -40,12 +37,13 @@ SettingsPanel::Values MainComponent::settingsValues (int firstPage) const
     values.showFingers = showFingers;
     values.funMode = funMode;
 
-    values.instrumentId = instrumentId;
+    // An organ song imposes its own instrument: the page shows the one that sounds.
+    const auto* songOrgan =
+        organMode && songOrganInstrument >= 0 ? instruments::at (songOrganInstrument) : nullptr;
+    values.instrumentId = songOrgan != nullptr ? songOrgan->identifier : instrumentId;
     values.isInstrumentAvailable = [this] (const instruments::Entry& entry)
-    { return sound.isAvailable (entry.index); };
-    if (const auto* entry = instruments::find (instrumentId);
-        entry != nullptr && entry->index == grandPianoRow && sound.isReducedBank())
-        values.reducedBankInstrumentId = entry->identifier;
+    { return isInstrumentAvailable (entry); };
+    values.reducedBankInstrumentId = reducedBankInstrumentId();
     values.initialTab = firstPage;
     values.organLesson = organMode;
     values.pedalSplitOn = organPedalSplitOn;
@@ -69,17 +67,6 @@ SettingsPanel::Values MainComponent::settingsValues (int firstPage) const
     return values;
 }
 
-juce::String MainComponent::settingsSoundStatus() const
-{
-    if (!interactive)
-        return {};
-    const auto failure = sound.statusText();
-    if (failure.isEmpty())
-        return {};
-    return i18n::translateWithArgs ("Ce piano n'a pas pu être chargé : %1. Piano de secours utilisé.",
-                                    { failure });
-}
-
 void MainComponent::showSettings()
 {
     if (settingsWindow != nullptr)
@@ -94,7 +81,7 @@ void MainComponent::showSettings()
     auto panel = std::make_unique<SettingsPanel> (settingsValues (0));
     installSettingsCallbacks (*panel);
     settingsPanel = panel.get();
-    panel->setSoundStatus (settingsSoundStatus());
+    panel->setSoundStatus (checkSoundLoaded());
     const auto panelSize = panel->getBounds().getBottomRight();
 
     juce::DialogWindow::LaunchOptions options;
@@ -215,52 +202,21 @@ void MainComponent::installSettingsCallbacks (SettingsPanel& panel)
     };
     panel.onInstrumentChanged = [this] (const juce::String& id)
     {
-        const auto* entry = instruments::pick (id, [this] (const instruments::Entry& e)
-                                               { return sound.isAvailable (e.index); });
-        if (entry != nullptr)
-        {
-            instrumentId = entry->identifier;
-            // An organ lesson keeps its own instrument until another song is loaded.
-            if (!organMode)
-                sound.setInstrument (entry->index);
-        }
+        setInstrument (id);
         // The request itself, so that the choice comes back once its bank is installed.
         if (interactive)
             settings::write (settings::soundInstrument, id);
     };
     panel.onPedalSplitChanged = [this] (bool on, int note)
     {
-        silenceAll();
-        organPedalSplitOn = on;
-        organPedalSplit = organ::snapPedalSplit (note);
-        updatePedalSplitInForce();
-        fitKeyboardToSong (true);
+        setOrganPedalSplit (on, note);
         if (interactive)
         {
             settings::write (settings::organPedalSplitOn, organPedalSplitOn);
             settings::write (settings::organPedalSplit, organPedalSplit);
         }
     };
-    panel.onConsoleChanged = [this] (const organ::Console& console)
-    {
-        organConsole = console;
-        if (noteInput != nullptr)
-        {
-            // The hub may drop or normalise assignments: keep what it made of them.
-            noteInput->setConsole (console);
-            organConsole = noteInput->getConsole();
-        }
-        updatePedalSplitInForce();
-        fitKeyboardToSong (true);
-        organConsoleText = organ::consoleToJson (organConsole);
-        if (interactive)
-        {
-            if (organConsoleText.isNotEmpty())
-                settings::write (settings::organConsole, organConsoleText);
-            else
-                settings::remove (settings::organConsole);
-        }
-    };
+    panel.onConsoleChanged = [this] (const organ::Console& console) { applyConsole (console); };
     panel.onLearnDivision = [this] (organ::Division division)
     {
         learnDivision = division;

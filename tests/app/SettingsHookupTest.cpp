@@ -12,6 +12,7 @@
 #include "settings/DisplayPage.h"
 #include "settings/InstrumentPage.h"
 #include "sound/InstrumentCatalogue.h"
+#include "sound/SampleBankFixture.h"
 #include "views/KeyColours.h"
 
 #include <gtest/gtest.h>
@@ -237,13 +238,23 @@ TEST_F (SettingsHookup, InstrumentChoice)
     EXPECT_EQ (screen->sound.currentInstrument(), 0);
     EXPECT_EQ (stored ("soundInstrument"), "queue");
 
-    // An organ lesson keeps its own sound; the choice is saved for the next song.
-    screen->organMode = true;
+    // An organ lesson keeps its own sound and shows it; the choice is saved for the next song.
+    const auto organFile = home.root.getChildFile ("orgue.luam");
+    ASSERT_TRUE (organFile.replaceWithText ("song { format = 'luam', version = '0.5', title = 'Orgue' }\n"
+                                            "track 'Orgue' { instrument = 'organ' }\n"
+                                            "notes('1:1', 'Orgue', 'C4')\nnotes('2:1', 'Orgue', 'E4')\n"));
+    screen->loadChosenFile (organFile);
+    ASSERT_TRUE (screen->organMode);
+    const int organRow = screen->sound.currentInstrument();
+    EXPECT_EQ (organRow, screen->songOrganInstrument);
+    EXPECT_EQ (screen->settingsValues (1).instrumentId, mv::instruments::at (organRow)->identifier);
+    EXPECT_TRUE (screen->settingsValues (1).organLesson);
+
     panel->onInstrumentChanged ("synthe-solo");
     EXPECT_EQ (screen->instrumentId, "synthe-solo");
-    EXPECT_EQ (screen->sound.currentInstrument(), 0);
+    EXPECT_EQ (screen->sound.currentInstrument(), organRow);
     EXPECT_EQ (stored ("soundInstrument"), "synthe-solo");
-    EXPECT_TRUE (screen->settingsValues (1).organLesson);
+    EXPECT_EQ (screen->settingsValues (1).instrumentId, mv::instruments::at (organRow)->identifier);
 }
 
 TEST_F (SettingsHookup, LearningADivisionArmsTheHubAndCancellingDisarmsIt)
@@ -370,6 +381,10 @@ TEST (SettingsSnapshot, PanelPagesAndInstrumentList)
     ASSERT_TRUE (instrumentPage.isValid());
     EXPECT_EQ (instrumentPage.getWidth(), 460);
     EXPECT_GE (instrumentPage.getHeight(), 640);
+    // With an organ chosen the page grows by its organ section: the split and the console rows.
+    const auto organPage = shot ("--settings-tab instrument --no-banks --console --instrument fonds8");
+    ASSERT_TRUE (organPage.isValid());
+    EXPECT_GT (organPage.getHeight(), instrumentPage.getHeight());
 
     const auto editor = shot ("--settings --custom-editor finger");
     ASSERT_TRUE (editor.isValid());
@@ -450,6 +465,55 @@ TEST (SettingsDialog, OnScreenOneDialogBroughtForwardClosedAndGoneWithTheScreen)
     screen->settingsPanel->onLearnDivision (mv::organ::Division::great);
     screen.reset();
     EXPECT_TRUE (openDialogs().isEmpty());
+    pump (50);
+    EXPECT_TRUE (openDialogs().isEmpty());
+}
+
+TEST (SettingsDialog, OnScreenALearnAndASoundCheckReachTheDialogTheButtonOpened)
+{
+    ASSERT_TRUE (haveScreen());
+    ASSERT_TRUE (mv::i18n::setLanguage ("fr"));
+    apptest::ScratchHome home;
+    // A grand piano bank that is installed but broken, so that choosing it fails to load.
+    mv::test::TemporaryFolder banks;
+    mv::test::writeBank (banks.path() / "salamander", "ktr-piano-instrument\nsample 1 0 100\n", 400);
+    home.set ("MORIVANE_SOUNDS", banks.file());
+    auto screen = std::make_unique<MainComponent> (SettingsHookup::interactiveForm());
+    screen->setSize (1280, 800);
+    screen->setInstrument ("fonds8");
+
+    screen->settingsButton.triggerClick();
+    pump (50);
+    auto* panel = screen->settingsPanel.getComponent();
+    ASSERT_NE (panel, nullptr);
+    auto& page = *panel->instrumentPage();
+    ASSERT_TRUE (page.organSectionVisible());
+
+    // "Apprendre" on the Récit row, then a note from a keyboard: the poll completes the learn.
+    page.row (1).learn.triggerClick();
+    pump (50);
+    EXPECT_TRUE (page.isLearning());
+    EXPECT_EQ (screen->learnDivision, mv::organ::Division::swell);
+    EXPECT_TRUE (screen->noteInput->isLearnArmed());
+    screen->noteInput->setDeviceInfo (2, "kbd-2", "Clavier");
+    screen->noteInput->processMessage (2, false, juce::MidiMessage::noteOn (3, 60, 0.8f));
+    screen->pollMidiDevices();
+    EXPECT_FALSE (page.isLearning());
+    EXPECT_FALSE (screen->learnDivision.has_value());
+    ASSERT_EQ (page.console().bindings.size(), 1u);
+    EXPECT_EQ (page.console().bindings[0].device, "kbd-2");
+    EXPECT_EQ (page.console().bindings[0].division, mv::organ::Division::swell);
+    EXPECT_EQ (stored ("organConsole"), screen->organConsoleText);
+
+    // The broken piano chosen on the page: the sound check's notice shows on the page too.
+    panel->onInstrumentChanged ("queue");
+    for (int i = 0; i < 60 && screen->soundNotice.text.isEmpty(); ++i)
+        pump (100);
+    ASSERT_TRUE (screen->soundNotice.text.isNotEmpty());
+    EXPECT_EQ (page.warningLine().getText(), screen->soundNotice.text);
+    EXPECT_EQ (stored ("soundInstrument"), "queue");
+
+    screen.reset();
     pump (50);
     EXPECT_TRUE (openDialogs().isEmpty());
 }
