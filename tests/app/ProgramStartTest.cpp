@@ -38,7 +38,9 @@ struct FormerHome
 {
     FormerHome()
     {
-        home.set ("DISPLAY", std::nullopt);
+        // Not merely unset: the framework then tries ":0", which a private X server started by
+        // a test running alongside may hold. No server answers at this number.
+        home.set ("DISPLAY", ":31999");
         former.getParentDirectory().createDirectory();
         former.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES/>\n");
     }
