@@ -22,9 +22,9 @@ plural texts), texts the code no longer uses move to "_obsolete", existing trans
                                  plural text gives its forms in the listed order, joined by " || ")
 
 Every translation, in every catalogue, keeps the arguments ("%1", "%2" ...) and the line breaks
-of its French text. A catalogue marked "complete" must translate every text, and a translation
-identical to the French is allowed only for texts without letters or for the keys the catalogue
-lists in "_identical" (names, "OK" and the like, left as they are on purpose).
+of its French text. Every catalogue translates every text ("complete" records it), and a
+translation identical to the French is allowed only for texts without letters or for the keys
+the catalogue lists in "_identical" (names, "OK" and the like, left as they are on purpose).
 """
 
 import argparse
@@ -451,7 +451,7 @@ def catalogue_problems(code, catalogue, plural):
     identical = set(catalogue.get("_identical") or [])
     for key, value in catalogue["strings"].items():
         problems += translation_problems(code, key, value, key in plural)
-        if not catalogue.get("complete") or code == "fr":
+        if code == "fr":
             continue
         if not is_translated(value):
             problems.append(f"{code}.json: {key!r} is not translated")
