@@ -17,6 +17,7 @@
 #include "library/LibraryBrowser.h"
 #include "settings/AboutPanel.h"
 #include "settings/CreditsPanel.h"
+#include "settings/SettingsPanel.h"
 #include "song/BuiltInSongs.h"
 #include "song/LuamWriter.h"
 
@@ -361,6 +362,36 @@ TEST_F (Shell, OnScreenLanguageChangeClosesTheScreensDialogsFirst)
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     ASSERT_NE (w.mainComponent(), nullptr);
     pump();
+}
+
+TEST_F (Shell, OnScreenLanguageChangeClosesTheSettingsDialog)
+{
+    ASSERT_TRUE (haveScreen());
+    auto& w = openWindow();
+    auto* screen = w.mainComponent();
+    screen->settingsButton.triggerClick();
+    pump (50);
+    ASSERT_EQ (dialogsShowing<mv::SettingsPanel>(), 1);
+    const juce::Component::SafePointer<juce::DialogWindow> dialog (screen->settingsWindow);
+    ASSERT_NE (dialog.getComponent(), nullptr);
+
+    const juce::Component::SafePointer<MainComponent> old (screen);
+    screen->chooseLanguage (rowOf ("en") + 1);
+    pump();
+    EXPECT_EQ (old.getComponent(), nullptr);
+    EXPECT_EQ (dialog.getComponent(), nullptr) << "gone with its screen, not later";
+    EXPECT_EQ (dialogsShowing<mv::SettingsPanel>(), 0);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+    // The new screen opens a dialog of its own, in the new language.
+    screen = w.mainComponent();
+    ASSERT_NE (screen, nullptr);
+    EXPECT_EQ (screen->settingsWindow.getComponent(), nullptr);
+    screen->settingsButton.triggerClick();
+    pump (50);
+    ASSERT_EQ (dialogsShowing<mv::SettingsPanel>(), 1);
+    ASSERT_NE (screen->settingsWindow.getComponent(), nullptr);
+    EXPECT_EQ (screen->settingsWindow->getName(), "Settings");
 }
 
 TEST_F (Shell, OnScreenTheBrowserOpensOnceLoadedOrOnTheLearnersScores)
