@@ -19,24 +19,7 @@ namespace
 {
 using mv::MainComponent;
 
-struct DisplayForEditorTests : ::testing::Environment
-{
-    void SetUp() override
-    {
-        const auto* unit = ::testing::UnitTest::GetInstance();
-        for (int i = 0; i < unit->total_test_suite_count(); ++i)
-            for (int j = 0; j < unit->GetTestSuite (i)->total_test_count(); ++j)
-                if (const auto* test = unit->GetTestSuite (i)->GetTestInfo (j);
-                    test->should_run() && juce::String (test->name()).startsWith ("OnScreen"))
-                {
-                    juce::String error;
-                    apptest::privateDisplay (error);
-                    return;
-                }
-    }
-};
-
-[[maybe_unused]] auto* const editorDisplay = ::testing::AddGlobalTestEnvironment (new DisplayForEditorTests);
+[[maybe_unused]] const bool editorDisplay = apptest::startDisplayBeforeTests();
 
 void pump (int milliseconds = 30)
 {

@@ -32,24 +32,7 @@ using mv::MainWindow;
 
 // JUCE connects to the X server once, when the first component asks for the desktop: the
 // private server must be up before any test runs, but only when an on-screen test will run.
-struct DisplayForShellTests : ::testing::Environment
-{
-    void SetUp() override
-    {
-        const auto* unit = ::testing::UnitTest::GetInstance();
-        for (int i = 0; i < unit->total_test_suite_count(); ++i)
-            for (int j = 0; j < unit->GetTestSuite (i)->total_test_count(); ++j)
-                if (const auto* test = unit->GetTestSuite (i)->GetTestInfo (j);
-                    test->should_run() && juce::String (test->name()).startsWith ("OnScreen"))
-                {
-                    juce::String error;
-                    apptest::privateDisplay (error);
-                    return;
-                }
-    }
-};
-
-[[maybe_unused]] auto* const shellDisplay = ::testing::AddGlobalTestEnvironment (new DisplayForShellTests);
+[[maybe_unused]] const bool shellDisplay = apptest::startDisplayBeforeTests();
 
 ::testing::AssertionResult haveScreen()
 {

@@ -1,5 +1,8 @@
 #include "PrivateXServer.h"
 
+// Before the X headers, whose macros (None, Bool …) would break it.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 
 #include <csignal>
@@ -119,5 +122,34 @@ juce::String privateDisplay (juce::String& error)
     static const juce::String name = start (failure);
     error = failure;
     return name;
+}
+
+bool startDisplayBeforeTests (const char* prefix)
+{
+    struct DisplayBeforeTests : ::testing::Environment
+    {
+        explicit DisplayBeforeTests (const char* p)
+            : prefix (p)
+        {
+        }
+
+        void SetUp() override
+        {
+            const auto* unit = ::testing::UnitTest::GetInstance();
+            for (int i = 0; i < unit->total_test_suite_count(); ++i)
+                for (int j = 0; j < unit->GetTestSuite (i)->total_test_count(); ++j)
+                    if (const auto* test = unit->GetTestSuite (i)->GetTestInfo (j);
+                        test->should_run() && juce::String (test->name()).startsWith (prefix))
+                    {
+                        juce::String error;
+                        privateDisplay (error);
+                        return;
+                    }
+        }
+
+        const char* prefix;
+    };
+    ::testing::AddGlobalTestEnvironment (new DisplayBeforeTests (prefix));
+    return true;
 }
 } // namespace apptest

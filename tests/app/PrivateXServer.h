@@ -11,4 +11,10 @@ namespace apptest
 /** Starts the server once and points DISPLAY at it; returns the display name, or "" with the
     reason in `error` when Xvfb could not start. Call before anything asks JUCE for a window. */
 juce::String privateDisplay (juce::String& error);
+
+/** Registers a test environment that starts the server before the first test, but only when a
+    test whose name starts with `prefix` is going to run: the framework connects to the X server
+    once, when something first asks for the desktop. Returns true, for a namespace-scope
+    initialiser. */
+bool startDisplayBeforeTests (const char* prefix = "OnScreen");
 } // namespace apptest

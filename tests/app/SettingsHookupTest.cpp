@@ -25,25 +25,7 @@ using mv::SettingsPanel;
 // The framework connects to the X server once, when something first asks for the desktop: the
 // private server must be up before any test runs, but only when a test that needs it
 // ("OnScreen...") is going to run.
-struct ScreenForSettingsDialog : ::testing::Environment
-{
-    void SetUp() override
-    {
-        const auto* unit = ::testing::UnitTest::GetInstance();
-        for (int i = 0; i < unit->total_test_suite_count(); ++i)
-            for (int j = 0; j < unit->GetTestSuite (i)->total_test_count(); ++j)
-                if (const auto* test = unit->GetTestSuite (i)->GetTestInfo (j);
-                    test->should_run() && juce::String (test->name()).startsWith ("OnScreen"))
-                {
-                    juce::String error;
-                    apptest::privateDisplay (error);
-                    return;
-                }
-    }
-};
-
-[[maybe_unused]] auto* const settingsDialogScreen =
-    ::testing::AddGlobalTestEnvironment (new ScreenForSettingsDialog);
+[[maybe_unused]] const bool settingsDialogScreen = apptest::startDisplayBeforeTests();
 
 void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 

@@ -46,25 +46,7 @@ juce::Colour over (juce::Colour top) { return background.overlaidWith (top); }
 
 // JUCE connects to the X server once, when the first component asks for the desktop, and
 // keeps that connection: the private server must be up before any test runs.
-struct DisplayForFocusTests : ::testing::Environment
-{
-    void SetUp() override
-    {
-        const auto* unit = ::testing::UnitTest::GetInstance();
-        for (int i = 0; i < unit->total_test_suite_count(); ++i)
-            for (int j = 0; j < unit->GetTestSuite (i)->total_test_count(); ++j)
-                if (const auto* test = unit->GetTestSuite (i)->GetTestInfo (j);
-                    test->should_run() && juce::String (test->name()).startsWith ("Focus"))
-                {
-                    juce::String error;
-                    apptest::privateDisplay (error);
-                    return;
-                }
-    }
-};
-
-[[maybe_unused]] auto* const displayEnvironment =
-    ::testing::AddGlobalTestEnvironment (new DisplayForFocusTests);
+[[maybe_unused]] const bool displayEnvironment = apptest::startDisplayBeforeTests ("Focus");
 } // namespace
 
 TEST (StudioLookAndFeel, ButtonFaceFollowsItsState)

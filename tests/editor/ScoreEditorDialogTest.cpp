@@ -17,25 +17,7 @@ namespace
 {
 // The framework connects to the X server once, when something first asks for the desktop: the
 // private server must be up before any test of this executable that needs it runs.
-struct ScreenForEditorTests : ::testing::Environment
-{
-    void SetUp() override
-    {
-        const auto* unit = ::testing::UnitTest::GetInstance();
-        for (int i = 0; i < unit->total_test_suite_count(); ++i)
-            for (int j = 0; j < unit->GetTestSuite (i)->total_test_count(); ++j)
-                if (const auto* test = unit->GetTestSuite (i)->GetTestInfo (j);
-                    test->should_run() && juce::String (test->name()).startsWith ("OnScreen"))
-                {
-                    juce::String error;
-                    apptest::privateDisplay (error);
-                    return;
-                }
-    }
-};
-
-[[maybe_unused]] auto* const screenEnvironment =
-    ::testing::AddGlobalTestEnvironment (new ScreenForEditorTests);
+[[maybe_unused]] const bool screenEnvironment = apptest::startDisplayBeforeTests();
 
 void pump (int milliseconds = 20)
 {

@@ -15,25 +15,7 @@ namespace
 // The framework connects to the X server once, when something first asks for the desktop: the
 // private server must be up before any test of this executable runs, but only when a test that
 // needs it ("OnScreen...") is going to run.
-struct ScreenForDialogTests : ::testing::Environment
-{
-    void SetUp() override
-    {
-        const auto* unit = ::testing::UnitTest::GetInstance();
-        for (int i = 0; i < unit->total_test_suite_count(); ++i)
-            for (int j = 0; j < unit->GetTestSuite (i)->total_test_count(); ++j)
-                if (const auto* test = unit->GetTestSuite (i)->GetTestInfo (j);
-                    test->should_run() && juce::String (test->name()).startsWith ("OnScreen"))
-                {
-                    juce::String error;
-                    apptest::privateDisplay (error);
-                    return;
-                }
-    }
-};
-
-[[maybe_unused]] auto* const screenEnvironment =
-    ::testing::AddGlobalTestEnvironment (new ScreenForDialogTests);
+[[maybe_unused]] const bool screenEnvironment = apptest::startDisplayBeforeTests();
 
 ::testing::AssertionResult haveScreen()
 {
