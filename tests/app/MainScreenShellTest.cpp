@@ -34,15 +34,7 @@ using mv::MainWindow;
 // private server must be up before any test runs, but only when an on-screen test will run.
 [[maybe_unused]] const bool shellDisplay = apptest::startDisplayBeforeTests();
 
-::testing::AssertionResult haveScreen()
-{
-    juce::String error;
-    if (apptest::privateDisplay (error).isEmpty())
-        return ::testing::AssertionFailure() << error;
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        return ::testing::AssertionFailure() << "no screen";
-    return ::testing::AssertionSuccess();
-}
+using apptest::haveScreen;
 
 void pump (int milliseconds = 30)
 {

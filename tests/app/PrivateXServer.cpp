@@ -2,6 +2,7 @@
 
 // Before the X headers, whose macros (None, Bool …) would break it.
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
 
@@ -151,5 +152,16 @@ bool startDisplayBeforeTests (const char* prefix)
     };
     ::testing::AddGlobalTestEnvironment (new DisplayBeforeTests (prefix));
     return true;
+}
+
+::testing::AssertionResult haveScreen()
+{
+    juce::String error;
+    const auto display = privateDisplay (error);
+    if (display.isEmpty())
+        return ::testing::AssertionFailure() << error;
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return ::testing::AssertionFailure() << "no screen on " << display;
+    return ::testing::AssertionSuccess();
 }
 } // namespace apptest

@@ -4,6 +4,7 @@
 // the test process: JUCE keeps its display connection until the process ends, and the server
 // is told to stop when its parent goes.
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 namespace apptest
@@ -17,4 +18,8 @@ juce::String privateDisplay (juce::String& error);
     once, when something first asks for the desktop. Returns true, for a namespace-scope
     initialiser. */
 bool startDisplayBeforeTests (const char* prefix = "OnScreen");
+
+/** Success when the private server runs and the framework sees a screen on it; otherwise the
+    reason, for an ASSERT at the top of an on-screen test. */
+::testing::AssertionResult haveScreen();
 } // namespace apptest

@@ -395,16 +395,7 @@ juce::Array<juce::DialogWindow*> openDialogs()
     return found;
 }
 
-::testing::AssertionResult haveScreen()
-{
-    juce::String error;
-    const auto display = apptest::privateDisplay (error);
-    if (display.isEmpty())
-        return ::testing::AssertionFailure() << error;
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        return ::testing::AssertionFailure() << "no screen on " << display;
-    return ::testing::AssertionSuccess();
-}
+using apptest::haveScreen;
 
 TEST (SettingsDialog, OnScreenOneDialogBroughtForwardClosedAndGoneWithTheScreen)
 {

@@ -18,16 +18,7 @@ namespace
 // private server must be up before any test of this executable that needs it runs.
 [[maybe_unused]] const bool screenEnvironment = apptest::startDisplayBeforeTests();
 
-::testing::AssertionResult haveScreen()
-{
-    juce::String error;
-    const auto display = apptest::privateDisplay (error);
-    if (display.isEmpty())
-        return ::testing::AssertionFailure() << error;
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        return ::testing::AssertionFailure() << "no screen on " << display;
-    return ::testing::AssertionSuccess();
-}
+using apptest::haveScreen;
 
 void pump (int milliseconds = 20)
 {

@@ -23,16 +23,7 @@ namespace
 // needs it ("OnScreen...") is going to run.
 [[maybe_unused]] const bool screenEnvironment = apptest::startDisplayBeforeTests();
 
-::testing::AssertionResult haveScreen()
-{
-    juce::String error;
-    const auto display = apptest::privateDisplay (error);
-    if (display.isEmpty())
-        return ::testing::AssertionFailure() << error;
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        return ::testing::AssertionFailure() << "no screen on " << display;
-    return ::testing::AssertionSuccess();
-}
+using apptest::haveScreen;
 
 juce::DialogWindow* openDialog()
 {

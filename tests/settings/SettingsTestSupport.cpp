@@ -12,14 +12,5 @@ namespace
 [[maybe_unused]] const bool screenEnvironment = apptest::startDisplayBeforeTests();
 } // namespace
 
-::testing::AssertionResult haveScreen()
-{
-    juce::String error;
-    const auto display = apptest::privateDisplay (error);
-    if (display.isEmpty())
-        return ::testing::AssertionFailure() << error;
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        return ::testing::AssertionFailure() << "no screen on " << display;
-    return ::testing::AssertionSuccess();
-}
+::testing::AssertionResult haveScreen() { return apptest::haveScreen(); }
 } // namespace settingstest
