@@ -156,9 +156,9 @@ void MuseScoreReader::readStaff (const juce::XmlElement& staffElement, const Sta
         if (hasJump (*measureElement))
             score.hasJumps = true;
         forEachChildNamed (*measureElement, "voice",
-                           [&] (const juce::XmlElement& voice)
+                           [&] (const juce::XmlElement& voiceElement)
                            {
-                               if (hasJump (voice))
+                               if (hasJump (voiceElement))
                                    score.hasJumps = true;
                            });
 
@@ -253,14 +253,16 @@ void MuseScoreReader::readKeySig (const juce::XmlElement& element)
 
 void MuseScoreReader::readVoice (const juce::XmlElement& measureElement, const MuseScoreMeasure& at)
 {
+    int32_t index = 0;
     forEachChildNamed (
         measureElement, "voice",
-        [&] (const juce::XmlElement& voice)
+        [&] (const juce::XmlElement& voiceElement)
         {
+            voice = index++;
             double position = 0.0;
             std::vector<double> tuplets; // factors of the open tuplets, innermost last
 
-            for (const auto* child : voice.getChildIterator())
+            for (const auto* child : voiceElement.getChildIterator())
             {
                 if (isChordOrRest (*child))
                 {
@@ -330,6 +332,9 @@ void MuseScoreReader::readTickVoice (const juce::XmlElement& measureElement, con
             if (parseInteger (childText (*child, "Tuplet"), id))
                 if (const auto found = ticks.tuplets.find (id); found != ticks.tuplets.end())
                     factor = found->second;
+            // The track counts four voices per staff.
+            int32_t track = 0;
+            voice = parseInteger (childText (*child, "track"), track) ? ((track % 4) + 4) % 4 : 0;
             const auto length = readChordRest (*child, factor, position, at);
             if (length > 0.0)
                 metSoundingEvent = true;
@@ -407,6 +412,7 @@ void MuseScoreReader::readChordNotes (const juce::XmlElement& chord, double posi
             note.length = length;
             note.pitch = pitch;
             note.staff = at.staff.staffNumber;
+            note.voice = voice;
 
             // Tonal pitch class: 13..19 are the naturals F..B, each run of seven one
             // alteration further.

@@ -79,6 +79,7 @@ public:
     double division = 480.0;                    // ticks per quarter note
     int32_t majorVersion = 3;
     double stretch = 1.0; // of the measure being read
+    int32_t voice = 0;    // of the chords being read: the voice of the measure, from 0
 
     /** Every Measure of a staff of the score's music. */
     void readStaff (const juce::XmlElement& staff, const StaffInfo& info);

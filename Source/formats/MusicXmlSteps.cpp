@@ -24,10 +24,7 @@ juce::String invalidWithText (const char* message, const juce::String& text)
 }
 
 /** A step letter's semitone above C, or -1. */
-int stepSemitone (const juce::String& step)
-{
-    return step.length() == 1 ? letterPitchClass (step[0]) : -1;
-}
+int stepSemitone (const juce::String& step) { return step.length() == 1 ? letterPitchClass (step[0]) : -1; }
 
 /** The nearest integer, halves to the even neighbour (the default rounding mode). */
 double roundHalfEven (double value) { return std::nearbyint (value); }
@@ -40,6 +37,17 @@ double beatsOf (double duration, double divisions)
     if (!(beats <= maxSongBeats))
         fail (songTooLongMessage());
     return beats;
+}
+
+/** A note's voice: its number, or, for a voice named otherwise, a number drawn from the name;
+    a note without one is in voice 1. */
+int32_t voiceOf (const juce::XmlElement* voice)
+{
+    if (voice == nullptr)
+        return 1;
+    const auto text = voice->getAllSubText().trim();
+    int32_t number = 0;
+    return parseInteger (text, number) ? number : text.hashCode();
 }
 
 /** Sets the tempo from a candidate when none is set yet and it lies in 20..400. */
@@ -195,6 +203,7 @@ private:
         const juce::XmlElement* duration = nullptr;
         const juce::XmlElement* pitchElement = nullptr;
         const juce::XmlElement* staffElement = nullptr;
+        const juce::XmlElement* voiceElement = nullptr;
         bool chord = false, rest = false, cue = false;
         for (const auto* child : note.getChildIterator())
         {
@@ -215,6 +224,11 @@ private:
             {
                 if (staffElement == nullptr)
                     staffElement = child;
+            }
+            else if (tag.equalsIgnoreCase ("voice"))
+            {
+                if (voiceElement == nullptr)
+                    voiceElement = child;
             }
             else if (tag.equalsIgnoreCase ("chord"))
                 chord = true;
@@ -255,6 +269,7 @@ private:
             if (!parseInteger (text, n.staff) || n.staff < 1 || n.staff > 16)
                 fail (invalidWithText (MV_TRANSLATABLE ("<staff> invalide : « %1 »."), text));
         }
+        n.voice = voiceOf (voiceElement);
         readNoteMarks (note, n);
 
         part.hasNotes = true;

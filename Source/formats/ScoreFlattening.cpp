@@ -118,6 +118,7 @@ struct LaidNote
     double length = 0.0;
     int32_t pitch = 0;
     int32_t staff = 1;
+    int32_t voice = 0;
     int32_t finger = 0;
     int32_t foot = 0;
     int8_t hand = 0;
@@ -160,6 +161,14 @@ struct TieKey
     bool operator== (const TieKey&) const = default;
 };
 
+struct VoiceTieKey
+{
+    TieKey key;
+    int32_t voice;
+
+    bool operator== (const VoiceTieKey&) const = default;
+};
+
 struct TieKeyHash
 {
     size_t operator() (const TieKey& k) const noexcept
@@ -168,32 +177,65 @@ struct TieKeyHash
         h = h * 1000003u ^ std::hash<int32_t>() (k.staff);
         return h * 1000003u ^ std::hash<int32_t>() (k.pitch);
     }
+
+    size_t operator() (const VoiceTieKey& k) const noexcept
+    {
+        return (*this) (k.key) * 1000003u ^ std::hash<int32_t>() (k.voice);
+    }
 };
 
+/** Joins tied notes. A tie is matched in its own voice first, so that another voice striking
+    the same key while a tied note is held neither breaks the tie nor is swallowed by it; a tie
+    that no note of its voice continues may still be taken up by another voice (a tie drawn
+    from one voice into the next), as the last tie opened on that staff and key. */
 std::vector<SongNote> joinTies (const std::vector<LaidNote>& laid)
 {
     std::vector<SongNote> notes;
     notes.reserve (laid.size());
-    std::unordered_map<TieKey, size_t, TieKeyHash> open;
+    std::unordered_map<VoiceTieKey, size_t, TieKeyHash> open;       // open ties per voice
+    std::unordered_map<TieKey, VoiceTieKey, TieKeyHash> lastOpened; // any voice, last one opened
+
+    const auto endsAt = [&notes] (size_t index, double start)
+    {
+        const auto& first = notes[index];
+        return std::abs (first.start + first.length - start) <= tolerance;
+    };
 
     for (const auto& n : laid)
     {
         const TieKey key{ n.slot, n.staff, n.pitch };
+        const VoiceTieKey own{ key, n.voice };
+
         if (n.tieStop)
         {
-            if (const auto it = open.find (key); it != open.end())
+            std::optional<size_t> joined;
+            if (const auto it = open.find (own); it != open.end() && endsAt (it->second, n.start))
+                joined = it->second;
+            else if (const auto last = lastOpened.find (key);
+                     last != lastOpened.end() && last->second.voice != n.voice)
             {
-                auto& first = notes[it->second];
-                if (std::abs (first.start + first.length - n.start) <= tolerance)
+                if (const auto other = open.find (last->second);
+                    other != open.end() && endsAt (other->second, n.start))
                 {
-                    first.length += n.length;
-                    if (!n.tieStart)
-                        open.erase (it);
-                    continue;
+                    joined = other->second;
+                    open.erase (other);
                 }
             }
+
+            if (joined)
+            {
+                notes[*joined].length += n.length;
+                if (n.tieStart)
+                {
+                    open[own] = *joined;
+                    lastOpened[key] = own;
+                }
+                else
+                    open.erase (own);
+                continue;
+            }
         }
-        open.erase (key);
+        open.erase (own);
 
         SongNote note;
         note.start = n.start;
@@ -205,7 +247,10 @@ std::vector<SongNote> joinTies (const std::vector<LaidNote>& laid)
         note.spelling = n.alteration;
         notes.push_back (note);
         if (n.tieStart)
-            open[key] = notes.size() - 1;
+        {
+            open[own] = notes.size() - 1;
+            lastOpened[key] = own;
+        }
     }
     return notes;
 }
@@ -284,6 +329,7 @@ Song flattenImportedScore (const ImportedScore& score, const juce::String& title
                 placed.length = note.length;
                 placed.pitch = note.pitch;
                 placed.staff = note.staff;
+                placed.voice = note.voice;
                 placed.finger = note.finger;
                 placed.foot = note.foot;
                 placed.hand = (int8_t) hand;

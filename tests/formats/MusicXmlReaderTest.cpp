@@ -154,20 +154,21 @@ TEST (MusicXmlReader, NoteMarksStavesAndPedals)
     const struct
     {
         std::string more;
-        ImportedNote expected; // start, length and pitch are those of a C4 quarter
+        ImportedNote expected; // start, length and pitch are those of a C4 quarter; voice 1 unless said
     } cases[] = {
-        { "<tie type=\"start\"/>", { 0, 1, 60, 1, true, false, 0, 0, 0 } },
+        { "<tie type=\"start\"/>", { 0, 1, 60, 1, true, false, 0, 0, 0, 1 } },
         { "<notations><tied type=\"stop\"/><tied type=\"start\"/></notations>",
-          { 0, 1, 60, 1, true, true, 0, 0, 0 } },
+          { 0, 1, 60, 1, true, true, 0, 0, 0, 1 } },
         { "<staff>2</staff>"
               + technical ("<fingering alternate=\"yes\">2</fingering><fingering>4</fingering>"),
-          { 0, 1, 60, 2, false, false, 4, 0, 0 } },
+          { 0, 1, 60, 2, false, false, 4, 0, 0, 1 } },
         { technical ("<fingering>0</fingering><fingering> 3 </fingering><fingering>5</fingering>"),
-          { 0, 1, 60, 1, false, false, 3, 0, 0 } },
+          { 0, 1, 60, 1, false, false, 3, 0, 0, 1 } },
         { technical ("<toe/><heel placement=\"below\"/><toe placement=\"above\"/>"),
-          { 0, 1, 60, 1, false, false, 0, 4, 0 } },
-        { technical ("<heel placement=\"above\"/>"), { 0, 1, 60, 1, false, false, 0, 2, 0 } },
-        { technical ("<toe placement=\"below\"/>"), { 0, 1, 60, 1, false, false, 0, 3, 0 } },
+          { 0, 1, 60, 1, false, false, 0, 4, 0, 1 } },
+        { technical ("<heel placement=\"above\"/>"), { 0, 1, 60, 1, false, false, 0, 2, 0, 1 } },
+        { technical ("<toe placement=\"below\"/>"), { 0, 1, 60, 1, false, false, 0, 3, 0, 1 } },
+        { "<voice>6</voice>", { 0, 1, 60, 1, false, false, 0, 0, 0, 6 } },
     };
     for (const auto& c : cases)
     {

@@ -4,6 +4,9 @@
 #include "formats/MusicXmlReader.h"
 #include "formats/MusicXmlWriter.h"
 #include "i18n/Utf8.h"
+#include "song/Accidentals.h"
+#include "song/BuiltInSongs.h"
+#include "song/LuamReader.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +107,9 @@ void expectSameMusic (const Song& read, const Song& written, const char* what)
         EXPECT_EQ (r.hand, w.hand);
         EXPECT_EQ (r.finger, w.finger);
         EXPECT_EQ (r.foot, w.foot);
-        EXPECT_EQ (r.spelling, w.spelling);
+        // As written: a black key the key signature spells comes back with its accidental given.
+        EXPECT_EQ (noteAlteration (r, read.keyFifths, NoteWriting::solfege),
+                   noteAlteration (w, written.keyFifths, NoteWriting::solfege));
     }
 
     ASSERT_EQ (read.marks.size(), written.marks.size());
@@ -141,5 +146,32 @@ TEST (MusicXmlRoundTrip, SongsComeBackFromCompressedAndPlainFiles)
         Song read;
         ASSERT_TRUE (score::readMusicXmlFile (file, read, error)) << error;
         expectSameMusic (read, song, name);
+    }
+}
+
+TEST (MusicXmlRoundTrip, EveryShippedAndBuiltInSongComesBack)
+{
+    std::vector<Song> songs = builtInSongs();
+    const juce::File resources = juce::File (QP_SOURCE_DIR).getChildFile ("Resources");
+    for (const auto* folder : { "Bibliotheque", "songs" })
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (resources.getChildFile (folder), true, "*.luam"))
+        {
+            Song song;
+            juce::String error;
+            ASSERT_TRUE (readLuamFile (entry.getFile(), song, error)) << error;
+            songs.push_back (std::move (song));
+        }
+    ASSERT_GT (songs.size(), 30u);
+
+    for (const auto& song : songs)
+    {
+        juce::StringArray losses;
+        const auto text = editor::songToMusicXml (song, {}, &losses, {});
+        EXPECT_TRUE (losses.isEmpty()) << song.title << ": " << losses.joinIntoString (" | ");
+        Song read;
+        juce::String error;
+        ASSERT_TRUE (score::readMusicXmlText (text, "autre", read, error)) << song.title << ": " << error;
+        expectSameMusic (read, song, song.title.toRawUTF8());
     }
 }
