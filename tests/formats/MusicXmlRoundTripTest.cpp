@@ -1,6 +1,7 @@
 // Songs written by the MusicXML export come back the same through the reader.
 #include "ExportTestSongs.h"
 #include "formats/ExportFormats.h"
+#include "formats/MuseScoreFile.h"
 #include "formats/MusicXmlReader.h"
 #include "formats/MusicXmlWriter.h"
 #include "i18n/Utf8.h"
@@ -149,13 +150,12 @@ TEST (MusicXmlRoundTrip, SongsComeBackFromCompressedAndPlainFiles)
     }
 }
 
-TEST (MusicXmlRoundTrip, EveryShippedAndBuiltInSongComesBack)
+TEST (MusicXmlRoundTrip, EveryShippedAndBuiltInSongAndImportFixtureComesBack)
 {
     std::vector<Song> songs = builtInSongs();
-    const juce::File resources = juce::File (QP_SOURCE_DIR).getChildFile ("Resources");
-    for (const auto* folder : { "Bibliotheque", "songs" })
-        for (const auto& entry :
-             juce::RangedDirectoryIterator (resources.getChildFile (folder), true, "*.luam"))
+    const juce::File source (QP_SOURCE_DIR);
+    for (const auto* folder : { "Resources/Bibliotheque", "Resources/songs" })
+        for (const auto& entry : juce::RangedDirectoryIterator (source.getChildFile (folder), true, "*.luam"))
         {
             Song song;
             juce::String error;
@@ -163,6 +163,20 @@ TEST (MusicXmlRoundTrip, EveryShippedAndBuiltInSongComesBack)
             songs.push_back (std::move (song));
         }
     ASSERT_GT (songs.size(), 30u);
+
+    // The import fixtures: octave lines, transposing parts, chord symbols, ties across voices.
+    for (const auto* fixture : { "MuseScore/octave-lines.mscx", "MuseScore/octave-lines-version2.mscx",
+                                 "MuseScore/chord-symbols.mscx", "MuseScore/tied-voices.mscx",
+                                 "MusicXml/tied-voices.musicxml", "MusicXml/transposing-parts.musicxml" })
+    {
+        const auto file = source.getChildFile ("fuzz/corpus").getChildFile (fixture);
+        Song song;
+        juce::String error;
+        ASSERT_TRUE (file.hasFileExtension ("mscx") ? score::readMuseScoreFile (file, song, error)
+                                                    : score::readMusicXmlFile (file, song, error))
+            << fixture << ": " << error;
+        songs.push_back (std::move (song));
+    }
 
     for (const auto& song : songs)
     {
