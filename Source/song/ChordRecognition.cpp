@@ -145,14 +145,14 @@ RecognisedChord recogniseChordTones (const std::vector<SongNote>& notes, double 
     if (span.lowest < 0)
         return {};
 
-    // Where notes move, passing notes are weighed as a teacher hears them; held chords, and
-    // melodies whose strong notes no triad or seventh holds, keep the plain template match.
+    // Where notes are struck within the span, passing notes are weighed as a teacher hears them
+    // (StrongNoteChord.h); melodies whose strong notes no triad or seventh holds, and held
+    // chords, keep the plain template match, but where that names nothing over two keys or
+    // more, a held bass doubled in octaves still gives its chord.
     const auto matched = matchTemplates (span, vocabulary);
     int bassPitch = span.lowest;
     auto match = matched;
-    // Held chords keep the template match; where it names nothing, a held bass doubled in
-    // octaves still gives its chord.
-    if ((span.moving || (!matched && span.keys >= 2)))
+    if (span.moving || (!matched && span.keys >= 2))
         if (auto strong = strongNoteChord (span, vocabulary, keyFifths, matched))
         {
             // The template match's own chord keeps its lowest note as the bass.
