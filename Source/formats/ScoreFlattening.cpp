@@ -184,6 +184,62 @@ struct TieKeyHash
     }
 };
 
+/** The ties still open. The last tie opened on a staff and key is kept under that key alone,
+    so a score whose voices never share a tied key costs one lookup per note; a tie left open
+    while another voice opens one on the same key moves to a second table under its voice. */
+class OpenTies
+{
+public:
+    struct Tie
+    {
+        size_t index; // of the song note
+        int32_t voice;
+    };
+
+    /** The tie open in this voice, if any. */
+    std::optional<size_t> inVoice (const TieKey& key, int32_t voice) const
+    {
+        if (const auto it = last.find (key); it != last.end() && it->second.voice == voice)
+            return it->second.index;
+        if (!others.empty())
+            if (const auto it = others.find ({ key, voice }); it != others.end())
+                return it->second;
+        return std::nullopt;
+    }
+
+    /** The last tie opened on the key, in whichever voice. */
+    std::optional<Tie> lastOpened (const TieKey& key) const
+    {
+        if (const auto it = last.find (key); it != last.end())
+            return it->second;
+        return std::nullopt;
+    }
+
+    void open (const TieKey& key, Tie tie)
+    {
+        if (!others.empty())
+            others.erase ({ key, tie.voice });
+        const auto [it, added] = last.try_emplace (key, tie);
+        if (added)
+            return;
+        if (it->second.voice != tie.voice)
+            others[{ key, it->second.voice }] = it->second.index;
+        it->second = tie;
+    }
+
+    void close (const TieKey& key, int32_t voice)
+    {
+        if (const auto it = last.find (key); it != last.end() && it->second.voice == voice)
+            last.erase (it);
+        else if (!others.empty())
+            others.erase ({ key, voice });
+    }
+
+private:
+    std::unordered_map<TieKey, Tie, TieKeyHash> last;
+    std::unordered_map<VoiceTieKey, size_t, TieKeyHash> others;
+};
+
 /** Joins tied notes. A tie is matched in its own voice first, so that another voice striking
     the same key while a tied note is held neither breaks the tie nor is swallowed by it; a tie
     that no note of its voice continues may still be taken up by another voice (a tie drawn
@@ -192,8 +248,7 @@ std::vector<SongNote> joinTies (const std::vector<LaidNote>& laid)
 {
     std::vector<SongNote> notes;
     notes.reserve (laid.size());
-    std::unordered_map<VoiceTieKey, size_t, TieKeyHash> open;       // open ties per voice
-    std::unordered_map<TieKey, VoiceTieKey, TieKeyHash> lastOpened; // any voice, last one opened
+    OpenTies open;
 
     const auto endsAt = [&notes] (size_t index, double start)
     {
@@ -204,38 +259,30 @@ std::vector<SongNote> joinTies (const std::vector<LaidNote>& laid)
     for (const auto& n : laid)
     {
         const TieKey key{ n.slot, n.staff, n.pitch };
-        const VoiceTieKey own{ key, n.voice };
 
         if (n.tieStop)
         {
             std::optional<size_t> joined;
-            if (const auto it = open.find (own); it != open.end() && endsAt (it->second, n.start))
-                joined = it->second;
-            else if (const auto last = lastOpened.find (key);
-                     last != lastOpened.end() && last->second.voice != n.voice)
+            if (const auto own = open.inVoice (key, n.voice); own && endsAt (*own, n.start))
+                joined = own;
+            else if (const auto other = open.lastOpened (key);
+                     other && other->voice != n.voice && endsAt (other->index, n.start))
             {
-                if (const auto other = open.find (last->second);
-                    other != open.end() && endsAt (other->second, n.start))
-                {
-                    joined = other->second;
-                    open.erase (other);
-                }
+                joined = other->index;
+                open.close (key, other->voice);
             }
 
             if (joined)
             {
                 notes[*joined].length += n.length;
                 if (n.tieStart)
-                {
-                    open[own] = *joined;
-                    lastOpened[key] = own;
-                }
+                    open.open (key, { *joined, n.voice });
                 else
-                    open.erase (own);
+                    open.close (key, n.voice);
                 continue;
             }
         }
-        open.erase (own);
+        open.close (key, n.voice);
 
         SongNote note;
         note.start = n.start;
@@ -247,10 +294,7 @@ std::vector<SongNote> joinTies (const std::vector<LaidNote>& laid)
         note.spelling = n.alteration;
         notes.push_back (note);
         if (n.tieStart)
-        {
-            open[own] = notes.size() - 1;
-            lastOpened[key] = own;
-        }
+            open.open (key, { notes.size() - 1, n.voice });
     }
     return notes;
 }

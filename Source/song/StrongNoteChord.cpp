@@ -1,6 +1,7 @@
 #include "StrongNoteChord.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cmath>
 #include <string_view>
@@ -30,20 +31,62 @@ bool isPlain (const ChordTemplate& shape)
            != std::end (plain);
 }
 
+/** A plain shape with what the choice asks of it worked out once, its tones on C. */
+struct PlainShape
+{
+    const ChordTemplate* row = nullptr;
+    uint16_t tones = 0;
+    uint16_t fifth = 0;        // the perfect fifth, which a major or minor shape may lack
+    uint16_t third = 0;        // the third, which may be silent on a held bass
+    uint16_t seventh = 0;      // 0 for a triad
+    uint16_t mainDegrees = 0;  // degrees of the key on which it is a main chord (I, IV, V, V7, vi)
+    bool majorOrMinor = false; // major and minor triads and sevenths still read with a tone missing
+};
+
 /** The plain shapes of a vocabulary, in row order. */
-const std::vector<const ChordTemplate*>& plainShapes (int vocabulary)
+const std::vector<PlainShape>& plainShapes (int vocabulary)
 {
     static const auto pick = [] (const std::vector<ChordTemplate>& rows)
     {
-        std::vector<const ChordTemplate*> shapes;
+        std::vector<PlainShape> shapes;
         for (const auto& row : rows)
-            if (isPlain (row))
-                shapes.push_back (&row);
+        {
+            if (!isPlain (row))
+                continue;
+            const std::string_view suffix (row.suffix);
+            PlainShape shape;
+            shape.row = &row;
+            for (auto interval : row.intervals)
+            {
+                shape.tones |= bitOf (interval);
+                if (interval == 7)
+                    shape.fifth = bitOf (interval);
+                if (interval == 3 || interval == 4)
+                    shape.third = bitOf (interval);
+            }
+            if (row.intervals.size() > 3)
+                shape.seventh = bitOf (row.intervals.back());
+            shape.majorOrMinor =
+                suffix.empty() || suffix == "m" || suffix == "7" || suffix == "maj7" || suffix == "m7";
+            if (suffix.empty())
+                shape.mainDegrees = bitOf (0) | bitOf (5) | bitOf (7);
+            else if (suffix == "7")
+                shape.mainDegrees = bitOf (7);
+            else if (suffix == "m")
+                shape.mainDegrees = bitOf (9);
+            shapes.push_back (shape);
+        }
         return shapes;
     };
     static const auto simple = pick (basicChordTemplates());
     static const auto full = pick (chordTemplates());
     return vocabulary == 1 ? simple : full;
+}
+
+/** Pitch classes moved up by `root` semitones. */
+uint16_t rotated (uint16_t classes, int root)
+{
+    return (uint16_t) (((classes << root) | (classes >> (12 - root))) & 0xFFF);
 }
 
 uint16_t maskOf (int root, const ChordTemplate& shape)
@@ -54,45 +97,19 @@ uint16_t maskOf (int root, const ChordTemplate& shape)
     return mask;
 }
 
-/** The chords a key leans on: I, IV and V (and V7) major, vi minor. */
-bool isMainChord (int root, const ChordTemplate& shape, int tonic)
-{
-    const auto degree = (root - tonic + 12) % 12;
-    const std::string_view suffix (shape.suffix);
-    return ((degree == 0 || degree == 5 || degree == 7) && suffix.empty()) || (degree == 7 && suffix == "7")
-           || (degree == 9 && suffix == "m");
-}
-
 /** A seventh chord is named only when its seventh is a strong note or sounds at the span's
     start, another strong note stands beside it, and every other tone but the fifth sounds (on a
     held bass, which is its root, the third may be missing too): a passing note never turns a
     triad into one, nor a scale's first note into a seventh. */
-bool isSeventhHeard (int root, const ChordTemplate& shape, uint16_t present, uint16_t strong,
+bool isSeventhHeard (int root, const PlainShape& shape, uint16_t present, uint16_t strong,
                      uint16_t seventhMayBe, bool onTheBass)
 {
-    for (auto interval : shape.intervals)
-    {
-        const auto bit = bitOf ((root + interval) % 12);
-        const bool mayMiss = interval == 7 || (onTheBass && (interval == 3 || interval == 4));
-        if (interval == shape.intervals.back() ? (seventhMayBe & bit) == 0 || (strong & ~bit) == 0
-                                               : !mayMiss && (present & bit) == 0)
-            return false;
-    }
-    return true;
-}
-
-/** Major and minor triads and their sevenths: the shapes that still read with a tone missing. */
-bool isMajorOrMinor (const ChordTemplate& shape)
-{
-    const std::string_view suffix (shape.suffix);
-    return suffix.empty() || suffix == "m" || suffix == "7" || suffix == "maj7" || suffix == "m7";
-}
-
-/** Every tone of the chord sounds. */
-bool isSpeltOut (int root, const ChordTemplate& shape, uint16_t present)
-{
-    const auto mask = maskOf (root, shape);
-    return (present & mask) == mask;
+    const auto seventh = rotated (shape.seventh, root);
+    if ((seventhMayBe & seventh) == 0 || (strong & ~seventh) == 0)
+        return false;
+    const auto mayMiss = (uint16_t) (seventh | shape.fifth | (onTheBass ? shape.third : 0));
+    const auto needed = rotated ((uint16_t) (shape.tones & ~mayMiss), root);
+    return (present & needed) == needed;
 }
 
 uint16_t majorScaleOf (int tonic)
@@ -112,9 +129,11 @@ SpanProfile profileOfSpan (const std::vector<SongNote>& notes, double from, doub
     double firstInside = 0.0;
 
     // A key struck again counts as held: per pitch, the time it sounds and whether it sounds at
-    // the span's start.
-    std::array<double, 128> pitchTime{};
-    std::bitset<128> pitchAtStart, pitchAtEnd;
+    // the span's start and at its end. Only the pitches met are set and read.
+    std::array<double, 128> pitchTime;
+    std::bitset<128> pitchMet, pitchAtStart, pitchAtEnd;
+    std::array<uint8_t, 128> met; // the pitches met, in the order met
+    size_t metCount = 0;
 
     const auto first = std::lower_bound (notes.begin(), notes.end(), from - lookBehind,
                                          [] (const SongNote& n, double b) { return n.start < b; });
@@ -152,24 +171,30 @@ SpanProfile profileOfSpan (const std::vector<SongNote>& notes, double from, doub
             span.atStart |= bit;
             pitchAtStart.set ((size_t) n->pitch);
         }
+        if (!pitchMet[(size_t) n->pitch])
+        {
+            pitchMet.set ((size_t) n->pitch);
+            pitchTime[(size_t) n->pitch] = 0.0;
+            met[metCount++] = (uint8_t) n->pitch;
+        }
         pitchTime[(size_t) n->pitch] += overlap;
         if (n->start + n->length >= to - tolerance)
             pitchAtEnd.set ((size_t) n->pitch);
     }
 
     const auto length = to - from;
-    for (int pitch = 0; pitch < 128; ++pitch)
+    span.keys = (int) metCount;
+    for (size_t k = 0; k < metCount; ++k)
     {
+        const auto pitch = (int) met[k];
         const auto time = pitchTime[(size_t) pitch];
-        if (time > 0.0)
-            ++span.keys;
         if (!(time > length / 2.0 + tolerance))
             continue;
         const auto bit = bitOf (pitchClassOf (pitch));
         span.held |= bit;
         if (pitchAtEnd[(size_t) pitch])
             span.sustained |= bit;
-        if (pitchAtStart[(size_t) pitch] && span.heldBass < 0)
+        if (pitchAtStart[(size_t) pitch] && (span.heldBass < 0 || pitch < span.heldBass))
             span.heldBass = pitch;
     }
     return span;
@@ -216,34 +241,48 @@ std::optional<ChordMatch> strongNoteChord (const SpanProfile& span, int vocabula
     const auto scale = majorScaleOf (tonic);
     const auto& shapes = plainShapes (vocabulary);
 
-    // The best candidate that `admits` lets in, weighed against the strong notes `mustHold`.
-    // Ties keep the earlier one: the simpler row, then the lower root.
+    // The best candidate holding the strong notes `mustHold` that `admits` lets in. Ties keep the
+    // earlier one: the simpler row, then the lower root.
     const auto bestOf = [&] (uint16_t mustHold, auto&& admits)
     {
         std::optional<ChordMatch> best;
-        std::tuple<double, bool, bool, bool, bool> bestRank{};
-        for (const auto* shape : shapes)
+        std::tuple<long long, bool, bool, bool, bool> bestRank{};
+        for (const auto& shape : shapes)
+        {
+            // Only roots that put a tone of the shape on the lowest strong note can hold them all.
+            uint16_t roots = 0xFFF;
+            if (mustHold != 0)
+            {
+                const auto strongest = std::countr_zero (mustHold);
+                roots = 0;
+                for (auto interval : shape.row->intervals)
+                    roots |= bitOf ((strongest - interval + 12) % 12);
+            }
             for (int root = 0; root < 12; ++root)
             {
-                const auto mask = maskOf (root, *shape);
-                if ((mask & mustHold) != mustHold || !admits (root, *shape, mask))
+                if ((roots & bitOf (root)) == 0)
+                    continue;
+                const auto mask = rotated (shape.tones, root);
+                if ((mask & mustHold) != mustHold || !admits (root, shape, mask))
                     continue;
 
                 double held = 0.0;
-                for (int pc = 0; pc < 12; ++pc)
-                    if ((mask & bitOf (pc)) != 0)
-                        held += weight[(size_t) pc];
+                for (auto interval : shape.row->intervals)
+                    held += weight[(size_t) ((root + interval) % 12)];
 
-                const std::tuple<double, bool, bool, bool, bool> rank{
-                    std::round (held / weightTotal * 1.0e6), root == bassClass,
-                    isMainChord (root, *shape, tonic), (mask & scale) == mask, (mustHold & bitOf (root)) != 0
+                const auto degree = (root - tonic + 12) % 12;
+                const std::tuple<long long, bool, bool, bool, bool> rank{
+                    std::llround (held / weightTotal * 1.0e6), root == bassClass,
+                    (shape.mainDegrees & bitOf (degree)) != 0, (mask & scale) == mask,
+                    (mustHold & bitOf (root)) != 0
                 };
                 if (!best || rank > bestRank)
                 {
-                    best = ChordMatch{ root, shape };
+                    best = ChordMatch{ root, shape.row };
                     bestRank = rank;
                 }
             }
+        }
         return best;
     };
 
@@ -260,18 +299,18 @@ std::optional<ChordMatch> strongNoteChord (const SpanProfile& span, int vocabula
         // Without the bass's third, notes that spell a whole chord over the bass (a broken
         // chord over a pedal) name that chord.
         if (!bassThirdSounds)
-            if (auto spelt = bestOf (onBass, [&] (int root, const ChordTemplate& shape, uint16_t)
-                                     { return isSpeltOut (root, shape, present); }))
+            if (auto spelt = bestOf (onBass, [&] (int, const PlainShape&, uint16_t mask)
+                                     { return (present & mask) == mask; }))
                 return spelt;
 
         if (auto ownChord = bestOf (onBass,
-                                    [&] (int root, const ChordTemplate& shape, uint16_t)
+                                    [&] (int root, const PlainShape& shape, uint16_t mask)
                                     {
                                         if (root != bassClass)
                                             return false;
-                                        if (!isMajorOrMinor (shape))
-                                            return isSpeltOut (root, shape, present);
-                                        return shape.intervals.size() <= 3
+                                        if (!shape.majorOrMinor)
+                                            return (present & mask) == mask;
+                                        return shape.seventh == 0
                                                || isSeventhHeard (root, shape, present, onBass, seventhMayBe,
                                                                   true);
                                     }))
@@ -284,11 +323,11 @@ std::optional<ChordMatch> strongNoteChord (const SpanProfile& span, int vocabula
 
     const auto seventhMayBe = (uint16_t) (strong | ((span.atStart | span.held) & present));
     return bestOf (strong,
-                   [&] (int root, const ChordTemplate& shape, uint16_t)
+                   [&] (int root, const PlainShape& shape, uint16_t mask)
                    {
-                       if (!isMajorOrMinor (shape))
-                           return isSpeltOut (root, shape, present);
-                       return shape.intervals.size() <= 3
+                       if (!shape.majorOrMinor)
+                           return (present & mask) == mask;
+                       return shape.seventh == 0
                               || isSeventhHeard (root, shape, present, strong, seventhMayBe, false);
                    });
 }
