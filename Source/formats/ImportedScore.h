@@ -32,6 +32,7 @@ struct ImportedNote
     int32_t finger = 0;    // 0 none, 1 thumb .. 5
     int32_t foot = 0;      // 0 none, 1 right toe, 2 right heel, 3 left toe, 4 left heel
     int8_t alteration = 0; // written alteration -2..2, 0 when none or not given
+    int32_t voice = 0;     // voice within the staff, as the reader numbers it: ties follow it
 
     bool operator== (const ImportedNote&) const = default;
 };

@@ -87,6 +87,8 @@ void MuseScoreReader::readStaff (const juce::XmlElement& staffElement, const Sta
     StaffMetre metre;
     TickStaffState ticks;
     uint64_t index = 0;
+    double start = 0.0; // beats before the measure being read
+    octaves = {};
 
     for (const auto* measureElement : staffElement.getChildIterator())
     {
@@ -156,13 +158,14 @@ void MuseScoreReader::readStaff (const juce::XmlElement& staffElement, const Sta
         if (hasJump (*measureElement))
             score.hasJumps = true;
         forEachChildNamed (*measureElement, "voice",
-                           [&] (const juce::XmlElement& voice)
+                           [&] (const juce::XmlElement& voiceElement)
                            {
-                               if (hasJump (voice))
+                               if (hasJump (voiceElement))
                                    score.hasJumps = true;
                            });
 
         const auto notesBefore = measure.notes.size();
+        octaves.beginMeasure ((size_t) index, notesBefore, start);
         const MuseScoreMeasure at{ info, measure, index, length };
         if (majorVersion == 2)
             readTickVoice (*measureElement, at, ticks);
@@ -172,8 +175,10 @@ void MuseScoreReader::readStaff (const juce::XmlElement& staffElement, const Sta
             part.hasNotes = true;
 
         ticks.startTick += length * division;
+        start += length;
         ++index;
     }
+    octaves.apply (part.measures, start);
 }
 
 void MuseScoreReader::readTimeSig (const juce::XmlElement& element, StaffMetre& metre)
@@ -253,14 +258,16 @@ void MuseScoreReader::readKeySig (const juce::XmlElement& element)
 
 void MuseScoreReader::readVoice (const juce::XmlElement& measureElement, const MuseScoreMeasure& at)
 {
+    int32_t index = 0;
     forEachChildNamed (
         measureElement, "voice",
-        [&] (const juce::XmlElement& voice)
+        [&] (const juce::XmlElement& voiceElement)
         {
+            voice = index++;
             double position = 0.0;
             std::vector<double> tuplets; // factors of the open tuplets, innermost last
 
-            for (const auto* child : voice.getChildIterator())
+            for (const auto* child : voiceElement.getChildIterator())
             {
                 if (isChordOrRest (*child))
                 {
@@ -292,6 +299,8 @@ void MuseScoreReader::readVoice (const juce::XmlElement& measureElement, const M
                     readMuseScoreMark (*child, position, at.measure);
                 else if (isNamed (*child, "Spanner") && child->getStringAttribute ("type") == "Volta")
                     readVolta (*child, at);
+                else if (isNamed (*child, "Spanner") && child->getStringAttribute ("type") == "Ottava")
+                    readOttava (*child, position);
             }
         });
 }
@@ -330,6 +339,9 @@ void MuseScoreReader::readTickVoice (const juce::XmlElement& measureElement, con
             if (parseInteger (childText (*child, "Tuplet"), id))
                 if (const auto found = ticks.tuplets.find (id); found != ticks.tuplets.end())
                     factor = found->second;
+            // The track counts four voices per staff.
+            int32_t track = 0;
+            voice = parseInteger (childText (*child, "track"), track) ? ((track % 4) + 4) % 4 : 0;
             const auto length = readChordRest (*child, factor, position, at);
             if (length > 0.0)
                 metSoundingEvent = true;
@@ -345,13 +357,21 @@ void MuseScoreReader::readTickVoice (const juce::XmlElement& measureElement, con
                 ticks.openVoltas[id] =
                     VoltaSpan{ at.index, 1, parseVoltaEndings (childText (*child, "endings")) };
         }
+        else if (isNamed (*child, "Ottava"))
+        {
+            if (integerAttribute (*child, "id", id))
+                octaves.openLine (id, position, ottavaShift (childText (*child, "subtype")));
+        }
         else if (isNamed (*child, "endSpanner"))
         {
             if (!integerAttribute (*child, "id", id))
                 continue;
             const auto found = ticks.openVoltas.find (id);
             if (found == ticks.openVoltas.end())
+            {
+                octaves.closeLine (id, position);
                 continue;
+            }
 
             // An end written before the first chord of a measure closes the volta at the end of
             // the previous one.
@@ -407,6 +427,7 @@ void MuseScoreReader::readChordNotes (const juce::XmlElement& chord, double posi
             note.length = length;
             note.pitch = pitch;
             note.staff = at.staff.staffNumber;
+            note.voice = voice;
 
             // Tonal pitch class: 13..19 are the naturals F..B, each run of seven one
             // alteration further.
@@ -483,6 +504,27 @@ void MuseScoreReader::readVolta (const juce::XmlElement& spanner, const MuseScor
             span.measureCount = (uint64_t) std::max<int64_t> (1, count);
         }
     voltas[at.staff.partIndex].push_back (std::move (span));
+}
+
+void MuseScoreReader::readOttava (const juce::XmlElement& spanner, double position)
+{
+    const auto* ottava = firstChildNamed (spanner, "Ottava");
+    if (ottava == nullptr)
+        return;
+
+    // The end is given as whole measures from the start's measure and a distance from the
+    // start's place in it; a line without one is left unread.
+    const auto* next = firstChildNamed (spanner, "next");
+    const auto* location = next != nullptr ? firstChildNamed (*next, "location") : nullptr;
+    if (location == nullptr)
+        return;
+    int32_t measures = 0;
+    if (!parseInteger (childText (*location, "measures"), measures))
+        measures = 0;
+    double beats = 0.0;
+    if (!parseFraction (childText (*location, "fractions"), beats))
+        beats = 0.0;
+    octaves.addLineTo (position, measures, beats * stretch, ottavaShift (childText (*ottava, "subtype")));
 }
 
 namespace

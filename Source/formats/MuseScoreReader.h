@@ -14,6 +14,7 @@
     on one thread; the entry points are in MuseScoreFile.h. */
 
 #include "ImportedScore.h"
+#include "OctaveLines.h"
 
 #include <juce_core/juce_core.h>
 
@@ -79,6 +80,8 @@ public:
     double division = 480.0;                    // ticks per quarter note
     int32_t majorVersion = 3;
     double stretch = 1.0; // of the measure being read
+    int32_t voice = 0;    // of the chords being read: the voice of the measure, from 0
+    OctaveLines octaves;  // of the staff being read
 
     /** Every Measure of a staff of the score's music. */
     void readStaff (const juce::XmlElement& staff, const StaffInfo& info);
@@ -111,6 +114,10 @@ public:
 
     /** Versions 3 and later: a Spanner of type Volta starting in this measure. */
     void readVolta (const juce::XmlElement& spanner, const MuseScoreMeasure& at);
+
+    /** Versions 3 and later: a Spanner of type Ottava starting at `position` (the one that
+        ends a line holds no Ottava and is passed over). */
+    void readOttava (const juce::XmlElement& spanner, double position);
 };
 
 /** The whole document: checks the root and its version, reads the parts and every staff,

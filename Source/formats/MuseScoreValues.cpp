@@ -86,12 +86,33 @@ std::set<int32_t> parseVoltaEndings (const juce::String& text)
     return endings;
 }
 
+juce::String tonalPitchClassName (const juce::String& text)
+{
+    int32_t tpc = 0;
+    if (!parseInteger (text, tpc) || tpc < -1 || tpc > 33)
+        return {};
+    // Seven classes per alteration, in fifths from F; 13..19 are the naturals F..B.
+    const auto letter = juce::String::charToString ("FCGDAEB"[(tpc + 1) % 7]);
+    const auto alteration = (tpc + 1) / 7 - 2;
+    return letter + juce::String::repeatedString (alteration > 0 ? "#" : "b", std::abs (alteration));
+}
+
 void readMuseScoreMark (const juce::XmlElement& element, double position, ImportedMeasure& measure)
 {
     juce::String text;
     int32_t kind = SongMark::chordSymbol;
     if (isNamed (element, "Harmony"))
+    {
+        // The root and the bass are tonal pitch classes; `name` holds what follows the root, or
+        // the whole text of a symbol without a root ("N.C.").
         text = childText (element, "name");
+        if (const auto root = tonalPitchClassName (childText (element, "root")); root.isNotEmpty())
+        {
+            text = root + text;
+            if (const auto bass = tonalPitchClassName (childText (element, "base")); bass.isNotEmpty())
+                text << "/" << bass;
+        }
+    }
     else if (isNamed (element, "RehearsalMark"))
     {
         text = childText (element, "text");

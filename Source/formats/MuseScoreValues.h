@@ -34,9 +34,14 @@ bool parseFraction (const juce::String& text, double& beats);
     integer from 1 to 99 one number; other pieces are passed over ("1, 2" gives 1 and 2). */
 std::set<int32_t> parseVoltaEndings (const juce::String& text);
 
-/** A `Harmony` (its `name` text, as written, as a chord symbol) or a `RehearsalMark` (its
-    `text` as a rehearsal mark) at `position` beats in the measure (0 when negative). Empty
-    texts, other elements and marks past 100,000 in one measure are passed over. The harmony's
-    root and bass are not read. */
+/** The note name of a tonal pitch class (-1 to 33, 14 is C): "C", "Bb", "F#", "Ebb"; empty
+    for any other text. */
+juce::String tonalPitchClassName (const juce::String& text);
+
+/** A `Harmony` as a chord symbol or a `RehearsalMark` (its `text` as a rehearsal mark) at
+    `position` beats in the measure (0 when negative). A harmony with a `root` tonal pitch
+    class is its root, its `name` (the quality, "m7", "7b9", or nothing) and "/" and its `base`
+    when it has one ("Ab/Bb"); without a root, its `name` as written ("N.C."). Empty texts,
+    other elements and marks past 100,000 in one measure are passed over. */
 void readMuseScoreMark (const juce::XmlElement& element, double position, ImportedMeasure& measure);
 } // namespace mv::score

@@ -24,9 +24,17 @@ juce::String invalidWithText (const char* message, const juce::String& text)
 }
 
 /** A step letter's semitone above C, or -1. */
-int stepSemitone (const juce::String& step)
+int stepSemitone (const juce::String& step) { return step.length() == 1 ? letterPitchClass (step[0]) : -1; }
+
+constexpr std::array<char, 7> stepLetters{ 'C', 'D', 'E', 'F', 'G', 'A', 'B' };
+
+/** A step letter's place from C (0) to B (6), or -1. */
+int32_t stepIndex (const juce::String& step)
 {
-    return step.length() == 1 ? letterPitchClass (step[0]) : -1;
+    for (size_t i = 0; i < stepLetters.size(); ++i)
+        if (step.length() == 1 && step[0] == (juce::juce_wchar) stepLetters[i])
+            return (int32_t) i;
+    return -1;
 }
 
 /** The nearest integer, halves to the even neighbour (the default rounding mode). */
@@ -40,6 +48,17 @@ double beatsOf (double duration, double divisions)
     if (!(beats <= maxSongBeats))
         fail (songTooLongMessage());
     return beats;
+}
+
+/** A note's voice: its number, or, for a voice named otherwise, a number drawn from the name;
+    a note without one is in voice 1. */
+int32_t voiceOf (const juce::XmlElement* voice)
+{
+    if (voice == nullptr)
+        return 1;
+    const auto text = voice->getAllSubText().trim();
+    int32_t number = 0;
+    return parseInteger (text, number) ? number : text.hashCode();
 }
 
 /** Sets the tempo from a candidate when none is set yet and it lies in 20..400. */
@@ -108,6 +127,7 @@ private:
     int32_t declaredStaves = 1;
     std::set<int32_t> openEndings;
     bool firstMeasure = true;
+    std::array<Transposition, 17> transpositions{}; // per staff 1..16: written to sounding
 
     // The measure being read.
     ImportedMeasure* measure = nullptr;
@@ -152,8 +172,26 @@ private:
         firstMeasure = false;
     }
 
+    /** A `transpose` for one staff (its `number`) or, without one, for them all. */
+    void readTransposition (const juce::XmlElement& transpose)
+    {
+        const auto transposition = readTranspose (transpose);
+        if (!transpose.hasAttribute ("number"))
+        {
+            transpositions.fill (transposition);
+            return;
+        }
+        int32_t staff = 0;
+        if (parseInteger (transpose.getStringAttribute ("number"), staff) && staff >= 1 && staff <= 16)
+            transpositions[(size_t) staff] = transposition;
+    }
+
     void readAttributes (const juce::XmlElement& attributes)
     {
+        // The transposition first: the key written before it in the same element is transposed too.
+        forEachChildNamed (attributes, "transpose",
+                           [this] (const juce::XmlElement& t) { readTransposition (t); });
+
         for (const auto* child : attributes.getChildIterator())
         {
             if (isNamed (*child, "divisions"))
@@ -182,7 +220,7 @@ private:
                 int32_t fifths = 0;
                 if (parseInteger (childText (*child, "fifths"), fifths) && fifths >= -7 && fifths <= 7)
                 {
-                    score.keyFifths = fifths;
+                    score.keyFifths = soundingKey (fifths, transpositions[1]);
                     score.keySet = true;
                 }
             }
@@ -195,6 +233,7 @@ private:
         const juce::XmlElement* duration = nullptr;
         const juce::XmlElement* pitchElement = nullptr;
         const juce::XmlElement* staffElement = nullptr;
+        const juce::XmlElement* voiceElement = nullptr;
         bool chord = false, rest = false, cue = false;
         for (const auto* child : note.getChildIterator())
         {
@@ -215,6 +254,11 @@ private:
             {
                 if (staffElement == nullptr)
                     staffElement = child;
+            }
+            else if (tag.equalsIgnoreCase ("voice"))
+            {
+                if (voiceElement == nullptr)
+                    voiceElement = child;
             }
             else if (tag.equalsIgnoreCase ("chord"))
                 chord = true;
@@ -255,7 +299,12 @@ private:
             if (!parseInteger (text, n.staff) || n.staff < 1 || n.staff > 16)
                 fail (invalidWithText (MV_TRANSLATABLE ("<staff> invalide : « %1 »."), text));
         }
+        n.voice = voiceOf (voiceElement);
         readNoteMarks (note, n);
+
+        const auto& transposition = transpositions[(size_t) n.staff];
+        if (transposition != Transposition{})
+            toSoundingPitch (*pitchElement, transposition, n);
 
         part.hasNotes = true;
         part.staves = std::max (part.staves, n.staff);
@@ -263,7 +312,33 @@ private:
         {
             countImportedNote (score);
             measure->notes.push_back (n);
+
+            // A part doubled an octave away sounds both.
+            const auto doubled = n.pitch + transposition.doubling;
+            if (transposition.doubling != 0 && doubled >= 0 && doubled <= 127)
+            {
+                auto copy = n;
+                copy.pitch = doubled;
+                countImportedNote (score);
+                measure->notes.push_back (copy);
+            }
         }
+    }
+
+    /** A note of a transposing part at the pitch it sounds, spelt by its written note moved by
+        the transposition's steps. */
+    static void toSoundingPitch (const juce::XmlElement& pitch, const Transposition& transposition,
+                                 ImportedNote& n)
+    {
+        // readPitch has checked the step and the octave.
+        int32_t octave = 0;
+        parseInteger (childText (pitch, "octave"), octave);
+        const auto sounding = soundingPitch (n.pitch, stepIndex (childText (pitch, "step")), octave,
+                                             transposition, n.alteration);
+        if (sounding < 0 || sounding > 127)
+            fail (i18n::translateWithArgs ("Note hors de l'étendue MIDI (octave %1).",
+                                           { juce::String (octave) }));
+        n.pitch = sounding;
     }
 
     static void readTie (const juce::XmlElement& tie, ImportedNote& n)
@@ -374,7 +449,11 @@ private:
         if (!(beat <= maxSongBeats))
             fail (songTooLongMessage());
 
-        const auto symbol = readHarmony (harmony);
+        // A chord symbol belongs to the staff its `staff` names (the first by default).
+        int32_t staff = 1;
+        if (!parseInteger (childText (harmony, "staff"), staff) || staff < 1 || staff > 16)
+            staff = 1;
+        const auto symbol = readHarmony (harmony, transpositions[(size_t) staff]);
         if (symbol.isNotEmpty())
             addMark (beat, symbol, SongMark::chordSymbol);
     }
@@ -551,16 +630,24 @@ void readDirection (const juce::XmlElement& direction, ImportedScore& score)
                        });
 }
 
-juce::String harmonyStepText (const juce::String& step, const juce::String& alter)
+juce::String harmonyStepText (const juce::String& step, const juce::String& alter,
+                              const Transposition& transposition)
 {
-    if (stepSemitone (step) < 0)
+    auto index = stepIndex (step);
+    if (index < 0)
         return {};
 
     double value = 0.0;
     if (!parseDecimal (alter, value))
         value = 0.0;
-    const auto alteration = (int) std::clamp (roundHalfEven (value), -2.0, 2.0);
-    return step + juce::String::repeatedString (alteration > 0 ? "#" : "b", std::abs (alteration));
+    auto alteration = (int32_t) std::clamp (roundHalfEven (value), -2.0, 2.0);
+    if (transposition != Transposition{})
+    {
+        soundingStep (index, alteration, transposition);
+        alteration = std::clamp (alteration, -2, 2);
+    }
+    return juce::String::charToString ((juce::juce_wchar) stepLetters[(size_t) index])
+           + juce::String::repeatedString (alteration > 0 ? "#" : "b", std::abs (alteration));
 }
 
 juce::String chordSymbolForKind (const juce::String& kind)
@@ -572,7 +659,7 @@ juce::String chordSymbolForKind (const juce::String& kind)
     return {};
 }
 
-juce::String readHarmony (const juce::XmlElement& harmony)
+juce::String readHarmony (const juce::XmlElement& harmony, const Transposition& transposition)
 {
     const auto* kind = firstChildNamed (harmony, "kind");
     const auto kindValue = kind != nullptr ? kind->getAllSubText().trim() : juce::String();
@@ -582,7 +669,8 @@ juce::String readHarmony (const juce::XmlElement& harmony)
     const auto* root = firstChildNamed (harmony, "root");
     if (root == nullptr)
         return {};
-    const auto rootText = harmonyStepText (childText (*root, "root-step"), childText (*root, "root-alter"));
+    const auto rootText =
+        harmonyStepText (childText (*root, "root-step"), childText (*root, "root-alter"), transposition);
     if (rootText.isEmpty())
         return {};
 
@@ -593,7 +681,7 @@ juce::String readHarmony (const juce::XmlElement& harmony)
     if (const auto* bass = firstChildNamed (harmony, "bass"))
     {
         const auto bassText =
-            harmonyStepText (childText (*bass, "bass-step"), childText (*bass, "bass-alter"));
+            harmonyStepText (childText (*bass, "bass-step"), childText (*bass, "bass-alter"), transposition);
         if (bassText.isNotEmpty())
             symbol << "/" << bassText;
     }

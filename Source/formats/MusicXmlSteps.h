@@ -15,6 +15,7 @@
     passed over silently. Element names match without regard to case. Any thread. */
 
 #include "ImportedScore.h"
+#include "Transposition.h"
 
 #include <juce_core/juce_core.h>
 
@@ -54,12 +55,13 @@ void readDirection (const juce::XmlElement& direction, ImportedScore& score);
 
 /** The chord symbol of a `harmony` element: root, suffix (the kind's `text` attribute when
     present, else the kind's usual suffix) and "/bass"; "N.C." for kind "none"; empty without
-    a root. */
-juce::String readHarmony (const juce::XmlElement& harmony);
+    a root. In a transposing part, root and bass as they sound. */
+juce::String readHarmony (const juce::XmlElement& harmony, const Transposition& transposition = {});
 
-/** A step letter A..G with its alteration rounded and limited to -2..2 written as "#" or "b";
-    empty for any other step. */
-juce::String harmonyStepText (const juce::String& step, const juce::String& alter);
+/** A step letter A..G with its alteration rounded and limited to -2..2 written as "#" or "b",
+    moved by the transposition; empty for any other step. */
+juce::String harmonyStepText (const juce::String& step, const juce::String& alter,
+                              const Transposition& transposition = {});
 
 /** The suffix of a MusicXML chord kind ("minor-seventh" gives "m7"); empty for "major" and
     for unknown kinds. */

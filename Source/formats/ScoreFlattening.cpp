@@ -118,6 +118,7 @@ struct LaidNote
     double length = 0.0;
     int32_t pitch = 0;
     int32_t staff = 1;
+    int32_t voice = 0;
     int32_t finger = 0;
     int32_t foot = 0;
     int8_t hand = 0;
@@ -160,6 +161,14 @@ struct TieKey
     bool operator== (const TieKey&) const = default;
 };
 
+struct VoiceTieKey
+{
+    TieKey key;
+    int32_t voice;
+
+    bool operator== (const VoiceTieKey&) const = default;
+};
+
 struct TieKeyHash
 {
     size_t operator() (const TieKey& k) const noexcept
@@ -168,32 +177,112 @@ struct TieKeyHash
         h = h * 1000003u ^ std::hash<int32_t>() (k.staff);
         return h * 1000003u ^ std::hash<int32_t>() (k.pitch);
     }
+
+    size_t operator() (const VoiceTieKey& k) const noexcept
+    {
+        return (*this) (k.key) * 1000003u ^ std::hash<int32_t>() (k.voice);
+    }
 };
 
+/** The ties still open. The last tie opened on a staff and key is kept under that key alone,
+    so a score whose voices never share a tied key costs one lookup per note; a tie left open
+    while another voice opens one on the same key moves to a second table under its voice. */
+class OpenTies
+{
+public:
+    struct Tie
+    {
+        size_t index; // of the song note
+        int32_t voice;
+    };
+
+    /** The tie open in this voice, if any. */
+    std::optional<size_t> inVoice (const TieKey& key, int32_t voice) const
+    {
+        if (const auto it = last.find (key); it != last.end() && it->second.voice == voice)
+            return it->second.index;
+        if (!others.empty())
+            if (const auto it = others.find ({ key, voice }); it != others.end())
+                return it->second;
+        return std::nullopt;
+    }
+
+    /** The last tie opened on the key, in whichever voice. */
+    std::optional<Tie> lastOpened (const TieKey& key) const
+    {
+        if (const auto it = last.find (key); it != last.end())
+            return it->second;
+        return std::nullopt;
+    }
+
+    void open (const TieKey& key, Tie tie)
+    {
+        if (!others.empty())
+            others.erase ({ key, tie.voice });
+        const auto [it, added] = last.try_emplace (key, tie);
+        if (added)
+            return;
+        if (it->second.voice != tie.voice)
+            others[{ key, it->second.voice }] = it->second.index;
+        it->second = tie;
+    }
+
+    void close (const TieKey& key, int32_t voice)
+    {
+        if (const auto it = last.find (key); it != last.end() && it->second.voice == voice)
+            last.erase (it);
+        else if (!others.empty())
+            others.erase ({ key, voice });
+    }
+
+private:
+    std::unordered_map<TieKey, Tie, TieKeyHash> last;
+    std::unordered_map<VoiceTieKey, size_t, TieKeyHash> others;
+};
+
+/** Joins tied notes. A tie is matched in its own voice first, so that another voice striking
+    the same key while a tied note is held neither breaks the tie nor is swallowed by it; a tie
+    that no note of its voice continues may still be taken up by another voice (a tie drawn
+    from one voice into the next), as the last tie opened on that staff and key. */
 std::vector<SongNote> joinTies (const std::vector<LaidNote>& laid)
 {
     std::vector<SongNote> notes;
     notes.reserve (laid.size());
-    std::unordered_map<TieKey, size_t, TieKeyHash> open;
+    OpenTies open;
+
+    const auto endsAt = [&notes] (size_t index, double start)
+    {
+        const auto& first = notes[index];
+        return std::abs (first.start + first.length - start) <= tolerance;
+    };
 
     for (const auto& n : laid)
     {
         const TieKey key{ n.slot, n.staff, n.pitch };
+
         if (n.tieStop)
         {
-            if (const auto it = open.find (key); it != open.end())
+            std::optional<size_t> joined;
+            if (const auto own = open.inVoice (key, n.voice); own && endsAt (*own, n.start))
+                joined = own;
+            else if (const auto other = open.lastOpened (key);
+                     other && other->voice != n.voice && endsAt (other->index, n.start))
             {
-                auto& first = notes[it->second];
-                if (std::abs (first.start + first.length - n.start) <= tolerance)
-                {
-                    first.length += n.length;
-                    if (!n.tieStart)
-                        open.erase (it);
-                    continue;
-                }
+                joined = other->index;
+                open.close (key, other->voice);
+            }
+
+            if (joined)
+            {
+                notes[*joined].length += n.length;
+                if (n.tieStart)
+                    open.open (key, { *joined, n.voice });
+                else
+                    open.close (key, n.voice);
+                continue;
             }
         }
-        open.erase (key);
+        open.close (key, n.voice);
 
         SongNote note;
         note.start = n.start;
@@ -205,7 +294,7 @@ std::vector<SongNote> joinTies (const std::vector<LaidNote>& laid)
         note.spelling = n.alteration;
         notes.push_back (note);
         if (n.tieStart)
-            open[key] = notes.size() - 1;
+            open.open (key, { notes.size() - 1, n.voice });
     }
     return notes;
 }
@@ -284,6 +373,7 @@ Song flattenImportedScore (const ImportedScore& score, const juce::String& title
                 placed.length = note.length;
                 placed.pitch = note.pitch;
                 placed.staff = note.staff;
+                placed.voice = note.voice;
                 placed.finger = note.finger;
                 placed.foot = note.foot;
                 placed.hand = (int8_t) hand;

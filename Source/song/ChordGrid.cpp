@@ -18,10 +18,14 @@ struct Segment
     double from, to;
 };
 
+/** Quarter beats per beat of the time signature's denominator (a denominator below 2 counts
+    as 1). */
+double beatUnit (int denominator) { return 4.0 / (denominator < 2 ? 1.0 : (double) denominator); }
+
 std::vector<Segment> segmentsOfBar (double start, double length, ChordStep step, int numerator,
                                     int denominator)
 {
-    const auto unit = 4.0 / (denominator < 2 ? 1.0 : (double) denominator);
+    const auto unit = beatUnit (denominator);
 
     if (step == ChordStep::beat)
     {
@@ -35,6 +39,17 @@ std::vector<Segment> segmentsOfBar (double start, double length, ChordStep step,
         return { { start, start + length / 2.0 }, { start + length / 2.0, start + length } };
 
     return { { start, start + length } };
+}
+
+/** Whether two halves of a bar are heard as one harmony: one is empty, or the tones of one are
+    all tones of the other (the same chord, a bare fifth within its triad, a triad within its
+    seventh), so the whole bar is named at once. */
+bool isOneHarmony (const RecognisedChord& a, const RecognisedChord& b)
+{
+    if (a.symbol.isEmpty() || b.symbol.isEmpty() || a.symbol == b.symbol)
+        return true;
+    const auto shared = a.tones & b.tones;
+    return shared == a.tones || shared == b.tones;
 }
 
 void placeChordMarks (ChordGrid& grid, const std::vector<const SongMark*>& marks, bool bass)
@@ -65,8 +80,12 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
 {
     const auto numerator = song.timeSignatureNumerator();
     const auto denominator = song.timeSignatureDenominator();
+    const auto beat = beatUnit (denominator);
     auto recognise = [&] (double from, double to)
-    { return recogniseChord (song.notes, from, to, options.vocabulary, options.bass, song.keyFifths); };
+    {
+        return recogniseChordTones (song.notes, from, to, options.vocabulary, options.bass, song.keyFifths,
+                                    beat);
+    };
 
     bool anyCell = false;
     for (auto& bar : grid.bars)
@@ -74,15 +93,15 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
         const auto segments = segmentsOfBar (bar.start, bar.length, options.step, numerator, denominator);
 
         std::vector<Segment> candidateSpans = segments;
-        std::vector<juce::String> candidates;
+        std::vector<RecognisedChord> candidates;
         for (const auto& s : segments)
             candidates.push_back (recognise (s.from, s.to));
 
         if (options.step == ChordStep::automatic && candidates.size() == 2
-            && (candidates[0].isEmpty() || candidates[1].isEmpty() || candidates[0] == candidates[1]))
+            && isOneHarmony (candidates[0], candidates[1]))
         {
             auto whole = recognise (bar.start, bar.start + bar.length);
-            if (whole.isNotEmpty())
+            if (whole.symbol.isNotEmpty())
             {
                 candidates = { whole };
                 candidateSpans = { { bar.start, bar.start + bar.length } };
@@ -91,11 +110,12 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
 
         for (size_t i = 0; i < candidates.size(); ++i)
         {
-            if (candidates[i].isEmpty())
+            const auto& symbol = candidates[i].symbol;
+            if (symbol.isEmpty())
                 continue;
-            if (!bar.cells.empty() && bar.cells.back().symbol == candidates[i])
+            if (!bar.cells.empty() && bar.cells.back().symbol == symbol)
                 continue;
-            bar.cells.push_back ({ candidateSpans[i].from, candidates[i], false });
+            bar.cells.push_back ({ candidateSpans[i].from, symbol, false });
             anyCell = true;
         }
     }

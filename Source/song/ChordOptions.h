@@ -27,7 +27,7 @@ enum class ChordSource : int32_t
 
 enum class ChordStep : int32_t
 {
-    automatic = 0, // half bars in even metres, joined when the halves agree
+    automatic = 0, // half bars in even metres, joined when the halves name one harmony
     bar = 1,
     half = 2,
     beat = 3

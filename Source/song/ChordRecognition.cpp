@@ -1,7 +1,10 @@
 #include "ChordRecognition.h"
 
+#include "StrongNoteChord.h"
+
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace mv
@@ -56,29 +59,18 @@ const std::vector<ChordTemplate>& chordTemplates()
     return templates;
 }
 
-juce::String recogniseChord (const std::vector<SongNote>& notes, double from, double to, int vocabulary,
-                             bool bass, int keyFifths)
+namespace
 {
-    std::array<double, 12> share{};
+/** The template match over the time each pitch class sounds: the best root and template, or
+    nothing. */
+std::optional<ChordMatch> matchTemplates (const SpanProfile& span, int vocabulary)
+{
+    auto share = span.duration;
     double total = 0.0;
-    int lowest = 0;
-    bool anySounding = false;
-
-    const auto first = std::lower_bound (notes.begin(), notes.end(), from - lookBehind,
-                                         [] (const SongNote& n, double beat) { return n.start < beat; });
-    for (auto n = first; n != notes.end() && n->start < to; ++n)
-    {
-        const auto overlap = std::min (n->start + n->length, to) - std::max (n->start, from);
-        if (overlap > tolerance)
-        {
-            share[(size_t) pitchClassOf (n->pitch)] += overlap;
-            total += overlap;
-            lowest = anySounding ? std::min (lowest, (int) n->pitch) : (int) n->pitch;
-            anySounding = true;
-        }
-    }
+    for (auto s : share)
+        total += s;
     if (!(total > tolerance))
-        return {};
+        return std::nullopt;
 
     int presentCount = 0;
     for (auto& s : share)
@@ -87,11 +79,10 @@ juce::String recogniseChord (const std::vector<SongNote>& notes, double from, do
         if (s > presentShare)
             ++presentCount;
     }
-    const auto bassClass = pitchClassOf (lowest);
+    const auto bassClass = pitchClassOf (span.lowest);
 
     const auto& templates = vocabulary == 1 ? basicChordTemplates() : chordTemplates();
-    const ChordTemplate* best = nullptr;
-    int bestRoot = 0;
+    std::optional<ChordMatch> best;
     double bestScore = 0.0;
 
     for (int root = 0; root < 12; ++root)
@@ -130,26 +121,60 @@ juce::String recogniseChord (const std::vector<SongNote>& notes, double from, do
 
             const auto score = sum - 0.7 * (1.0 - sum) - 0.15 * missing - 0.05 * (toneCount - 3)
                                + (root == bassClass ? 0.12 : 0.0);
-            if (best == nullptr || score > bestScore)
+            if (!best || score > bestScore)
             {
-                best = &t;
-                bestRoot = root;
+                best = ChordMatch{ root, &t };
                 bestScore = score;
             }
         }
     }
+    return best;
+}
+} // namespace
 
-    if (best == nullptr)
+juce::String recogniseChord (const std::vector<SongNote>& notes, double from, double to, int vocabulary,
+                             bool bass, int keyFifths, double beatLength)
+{
+    return recogniseChordTones (notes, from, to, vocabulary, bass, keyFifths, beatLength).symbol;
+}
+
+RecognisedChord recogniseChordTones (const std::vector<SongNote>& notes, double from, double to,
+                                     int vocabulary, bool bass, int keyFifths, double beatLength)
+{
+    const auto span = profileOfSpan (notes, from, to, lookBehind, beatLength);
+    if (span.lowest < 0)
         return {};
 
-    auto symbol = juce::String (pitchClassName (bestRoot, keyFifths)) + best->suffix;
-    if (bass && bassClass != bestRoot)
+    // Where notes are struck within the span, passing notes are weighed as a teacher hears them
+    // (StrongNoteChord.h); melodies whose strong notes no triad or seventh holds, and held
+    // chords, keep the plain template match, but where that names nothing over two keys or
+    // more, a held bass doubled in octaves still gives its chord.
+    const auto matched = matchTemplates (span, vocabulary);
+    int bassPitch = span.lowest;
+    auto match = matched;
+    if (span.moving || (!matched && span.keys >= 2))
+        if (auto strong = strongNoteChord (span, vocabulary, keyFifths, matched))
+        {
+            // The template match's own chord keeps its lowest note as the bass.
+            const bool same = matched && strong->root == matched->root && strong->shape == matched->shape;
+            match = strong;
+            bassPitch = same ? span.lowest : span.heldBass;
+        }
+    if (!match)
+        return {};
+
+    const auto root = match->root;
+    const auto& shape = *match->shape;
+    RecognisedChord chord{ juce::String (pitchClassName (root, keyFifths)) + shape.suffix, 0 };
+    for (auto interval : shape.intervals)
+        chord.tones |= (uint16_t) (1u << ((root + interval) % 12));
+
+    if (bass && bassPitch >= 0)
     {
-        const bool bassIsChordTone = std::any_of (best->intervals.begin(), best->intervals.end(),
-                                                  [&] (int i) { return (bestRoot + i) % 12 == bassClass; });
-        if (bassIsChordTone)
-            symbol << "/" << pitchClassName (bassClass, keyFifths);
+        const auto bassClass = pitchClassOf (bassPitch);
+        if (bassClass != root && (chord.tones & (1u << bassClass)) != 0)
+            chord.symbol << "/" << pitchClassName (bassClass, keyFifths);
     }
-    return symbol;
+    return chord;
 }
 } // namespace mv

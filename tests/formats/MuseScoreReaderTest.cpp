@@ -1,4 +1,5 @@
 #include "formats/MuseScoreReader.h"
+#include "ExpectedNotes.h"
 #include "MuseScoreTestTexts.h"
 #include "formats/ParseFailure.h"
 #include "song/SongLimits.h"
@@ -11,44 +12,12 @@
 using namespace mv;
 using namespace mv::score;
 using namespace museScoreTest;
+using importtest::byStartAndPitch;
+using importtest::Expected;
+using importtest::expectNotes;
 
 namespace
 {
-struct Expected
-{
-    double start, length;
-    int pitch, hand, finger, spelling;
-};
-
-/** The song's notes ordered by start (to a millionth of a beat), then pitch: lengths built
-    from tuplet factors are not exact, so two equal starts may differ in the last bit. */
-std::vector<SongNote> byStartAndPitch (std::vector<SongNote> notes)
-{
-    std::stable_sort (notes.begin(), notes.end(),
-                      [] (const SongNote& a, const SongNote& b)
-                      {
-                          const auto ta = std::llround (a.start * 1e6), tb = std::llround (b.start * 1e6);
-                          return ta != tb ? ta < tb : a.pitch < b.pitch;
-                      });
-    return notes;
-}
-
-void expectNotes (const Song& song, const std::vector<Expected>& expected)
-{
-    const auto notes = byStartAndPitch (song.notes);
-    ASSERT_EQ (notes.size(), expected.size());
-    for (size_t i = 0; i < notes.size(); ++i)
-    {
-        SCOPED_TRACE (i);
-        EXPECT_NEAR (notes[i].start, expected[i].start, 1e-9);
-        EXPECT_NEAR (notes[i].length, expected[i].length, 1e-9);
-        EXPECT_EQ (notes[i].pitch, expected[i].pitch);
-        EXPECT_EQ (notes[i].hand, expected[i].hand);
-        EXPECT_EQ (notes[i].finger, expected[i].finger);
-        EXPECT_EQ (notes[i].spelling, expected[i].spelling);
-    }
-}
-
 std::vector<int> pitchesOf (const Song& song)
 {
     std::vector<int> pitches;
@@ -184,7 +153,7 @@ TEST (MuseScoreReader, BothTimingModelsReadTheSameMusic)
         EXPECT_EQ (song.keyFifths, 2);
         EXPECT_EQ (song.timeNumerator, 4);
         EXPECT_EQ (song.timeDenominator, 4);
-        EXPECT_EQ (song.marks, (std::vector<SongMark>{ { 0.0, "m7", SongMark::chordSymbol },
+        EXPECT_EQ (song.marks, (std::vector<SongMark>{ { 0.0, "Cm7", SongMark::chordSymbol },
                                                        { 4.0, "A", SongMark::rehearsalMark } }));
     }
 }

@@ -1,4 +1,5 @@
 #include "formats/MuseScoreValues.h"
+#include "formats/OctaveLines.h"
 #include "formats/ParseFailure.h"
 #include "i18n/Utf8.h"
 
@@ -129,16 +130,45 @@ TEST (MuseScoreValues, TupletRatiosNeedTwoPositiveCounts)
     }
 }
 
-TEST (MuseScoreValues, MarksTakeTheNameOrTextAsWritten)
+TEST (MuseScoreValues, MarksBuildTheWholeChordSymbol)
 {
-    ImportedMeasure measure;
-    readMuseScoreMark (*element ("<Harmony><root>14</root><name>m7</name></Harmony>"), 1.5, measure);
-    readMuseScoreMark (*element ("<RehearsalMark><text> A </text></RehearsalMark>"), -0.5, measure);
-    readMuseScoreMark (*element ("<Harmony><root>14</root></Harmony>"), 2.0, measure); // root alone: not read
-    readMuseScoreMark (*element ("<StaffText><text>dolce</text></StaffText>"), 2.0, measure);
+    // Root and bass are tonal pitch classes (14 is C, each step of 7 one alteration further);
+    // `name` is what follows the root.
+    const std::pair<const char*, const char*> harmonies[] = {
+        { "<Harmony><root>14</root><name>m7</name></Harmony>", "Cm7" },
+        { "<Harmony><root>13</root><name>mi7b5</name></Harmony>", "Fmi7b5" },
+        { "<Harmony><root>12</root><name>7b9</name></Harmony>", "Bb7b9" },
+        { "<Harmony><root>11</root><name>ma7</name></Harmony>", "Ebma7" },
+        { "<Harmony><root>10</root><base>12</base></Harmony>", "Ab/Bb" },
+        { "<Harmony><root>21</root><name>m</name><base>16</base></Harmony>", "C#m/D" },
+        { "<Harmony><root>-1</root><base>33</base></Harmony>", "Fbb/B##" },
+        { "<Harmony><name>N.C.</name></Harmony>", "N.C." },
+        { "<Harmony><root>34</root><name>Xy</name><base>12</base></Harmony>", "Xy" }, // no valid root
+    };
+    for (const auto& [xml, symbol] : harmonies)
+    {
+        ImportedMeasure measure;
+        readMuseScoreMark (*element (xml), 1.5, measure);
+        ASSERT_EQ (measure.marks.size(), 1u) << xml;
+        EXPECT_EQ (measure.marks[0], (SongMark{ 1.5, symbol, SongMark::chordSymbol })) << xml;
+    }
 
-    ASSERT_EQ (measure.marks.size(), 2u);
-    EXPECT_EQ (measure.marks[0], (SongMark{ 1.5, "m7", SongMark::chordSymbol }));
-    EXPECT_EQ (measure.marks[1], (SongMark{ 0.0, "A", SongMark::rehearsalMark }));
+    ImportedMeasure measure;
+    readMuseScoreMark (*element ("<RehearsalMark><text> A </text></RehearsalMark>"), -0.5, measure);
+    readMuseScoreMark (*element ("<Harmony><name></name></Harmony>"), 2.0, measure);
+    readMuseScoreMark (*element ("<StaffText><text>dolce</text></StaffText>"), 2.0, measure);
+    ASSERT_EQ (measure.marks.size(), 1u);
+    EXPECT_EQ (measure.marks[0], (SongMark{ 0.0, "A", SongMark::rehearsalMark }));
+}
+TEST (MuseScoreValues, OttavaSubtypesShiftByOctaves)
+{
+    const std::pair<const char*, int> subtypes[] = {
+        { "8va", 12 },  { "8va alta", 12 },  { "8vb", -12 },  { "8va bassa", -12 },
+        { "15ma", 24 }, { "15ma alta", 24 }, { "15mb", -24 }, { "15ma bassa", -24 },
+        { "22ma", 36 }, { "22mb", -36 },     { " 2 ", 24 },   { "5", -36 },
+        { "6", 0 },     { "8VA", 0 },        { "", 0 },
+    };
+    for (const auto& [subtype, shift] : subtypes)
+        EXPECT_EQ (ottavaShift (subtype), shift) << subtype;
 }
 } // namespace

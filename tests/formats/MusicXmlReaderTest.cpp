@@ -154,20 +154,21 @@ TEST (MusicXmlReader, NoteMarksStavesAndPedals)
     const struct
     {
         std::string more;
-        ImportedNote expected; // start, length and pitch are those of a C4 quarter
+        ImportedNote expected; // start, length and pitch are those of a C4 quarter; voice 1 unless said
     } cases[] = {
-        { "<tie type=\"start\"/>", { 0, 1, 60, 1, true, false, 0, 0, 0 } },
+        { "<tie type=\"start\"/>", { 0, 1, 60, 1, true, false, 0, 0, 0, 1 } },
         { "<notations><tied type=\"stop\"/><tied type=\"start\"/></notations>",
-          { 0, 1, 60, 1, true, true, 0, 0, 0 } },
+          { 0, 1, 60, 1, true, true, 0, 0, 0, 1 } },
         { "<staff>2</staff>"
               + technical ("<fingering alternate=\"yes\">2</fingering><fingering>4</fingering>"),
-          { 0, 1, 60, 2, false, false, 4, 0, 0 } },
+          { 0, 1, 60, 2, false, false, 4, 0, 0, 1 } },
         { technical ("<fingering>0</fingering><fingering> 3 </fingering><fingering>5</fingering>"),
-          { 0, 1, 60, 1, false, false, 3, 0, 0 } },
+          { 0, 1, 60, 1, false, false, 3, 0, 0, 1 } },
         { technical ("<toe/><heel placement=\"below\"/><toe placement=\"above\"/>"),
-          { 0, 1, 60, 1, false, false, 0, 4, 0 } },
-        { technical ("<heel placement=\"above\"/>"), { 0, 1, 60, 1, false, false, 0, 2, 0 } },
-        { technical ("<toe placement=\"below\"/>"), { 0, 1, 60, 1, false, false, 0, 3, 0 } },
+          { 0, 1, 60, 1, false, false, 0, 4, 0, 1 } },
+        { technical ("<heel placement=\"above\"/>"), { 0, 1, 60, 1, false, false, 0, 2, 0, 1 } },
+        { technical ("<toe placement=\"below\"/>"), { 0, 1, 60, 1, false, false, 0, 3, 0, 1 } },
+        { "<voice>6</voice>", { 0, 1, 60, 1, false, false, 0, 0, 0, 6 } },
     };
     for (const auto& c : cases)
     {
@@ -563,4 +564,82 @@ TEST (MusicXmlReader, CallersSongIsReplacedOnlyOnSuccess)
     EXPECT_EQ (song.title, utf8 ("après"));
     ASSERT_EQ (song.notes.size(), 1u);
     EXPECT_EQ (song.notes[0].pitch, 60);
+}
+
+TEST (MusicXmlReader, TransposingPartsAreReadAtSoundingPitch)
+{
+    const auto part = [] (const std::string& transpose, int fifths, const std::string& notes)
+    {
+        return measure ("<attributes><divisions>1</divisions><key><fifths>" + std::to_string (fifths)
+                        + "</fifths></key><staves>2</staves>" + transpose + "</attributes>" + notes);
+    };
+    const auto sharp = [] (const std::string& step, int octave, const std::string& more = {})
+    {
+        return "<note><pitch><step>" + step + "</step><alter>1</alter><octave>" + std::to_string (octave)
+               + "</octave></pitch><duration>1</duration>" + more + "</note>";
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::string measures;
+        std::vector<std::pair<int, int>> sounding; // pitch and its written alteration, in order
+        int key;
+    };
+    const Case cases[] = {
+        { "B flat trumpet: a major second down",
+          part ("<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic></transpose>", 2,
+                note ("D", 5, "1") + sharp ("F", 5) + sharp ("C", 5)),
+          { { 72, 0 }, { 76, 0 }, { 71, 0 } },
+          0 },
+        { "E flat alto saxophone: a major sixth and an octave down",
+          part ("<transpose><diatonic>-5</diatonic><chromatic>-9</chromatic><octave-change>-1</octave-change>"
+                "</transpose>",
+                3, note ("A", 5, "1") + sharp ("F", 4)),
+          { { 60, 0 }, { 45, 0 } },
+          0 },
+        { "without diatonic steps, the plainest interval spells the notes",
+          part ("<transpose><chromatic>-3</chromatic></transpose>", 0, note ("E", 5, "1")),
+          { { 73, 1 } },
+          3 },
+        { "doubled an octave below",
+          part ("<transpose><chromatic>0</chromatic><double/></transpose>", 0, note ("C", 4, "1")),
+          { { 60, 0 }, { 48, 0 } },
+          0 },
+        { "doubled an octave above",
+          part ("<transpose><chromatic>0</chromatic><double above=\"yes\"/></transpose>", 0,
+                note ("C", 4, "1")),
+          { { 60, 0 }, { 72, 0 } },
+          0 },
+        { "a numbered transposition moves its staff only",
+          part (
+              "<transpose number=\"2\"><chromatic>0</chromatic><octave-change>-1</octave-change></transpose>",
+              0, note ("C", 4, "1", "<staff>1</staff>") + note ("C", 4, "1", "<staff>2</staff>")),
+          { { 60, 0 }, { 48, 0 } },
+          0 },
+        { "more than four octaves is not a transposition",
+          part ("<transpose><chromatic>60</chromatic></transpose>", 0, note ("C", 4, "1")),
+          { { 60, 0 } },
+          0 },
+    };
+    for (const auto& c : cases)
+    {
+        ImportedScore score;
+        const auto read = readPart (c.measures, score);
+        std::vector<std::pair<int, int>> sounding;
+        for (const auto& n : read.measures[0].notes)
+            sounding.emplace_back (n.pitch, n.alteration);
+        EXPECT_EQ (sounding, c.sounding) << c.what;
+        EXPECT_EQ (score.keyFifths, c.key) << c.what;
+    }
+
+    // A transposition that leaves the keyboard fails as a written note outside it would.
+    EXPECT_EQ (failureOf (
+                   [&]
+                   {
+                       readPart (part ("<transpose><chromatic>0</chromatic><octave-change>-1</octave-change>"
+                                       "</transpose>",
+                                       0, note ("C", -1, "1")));
+                   }),
+               utf8 ("Note hors de l'étendue MIDI (octave -1)."));
 }

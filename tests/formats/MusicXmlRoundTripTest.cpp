@@ -1,9 +1,13 @@
 // Songs written by the MusicXML export come back the same through the reader.
 #include "ExportTestSongs.h"
 #include "formats/ExportFormats.h"
+#include "formats/MuseScoreFile.h"
 #include "formats/MusicXmlReader.h"
 #include "formats/MusicXmlWriter.h"
 #include "i18n/Utf8.h"
+#include "song/Accidentals.h"
+#include "song/BuiltInSongs.h"
+#include "song/LuamReader.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +108,9 @@ void expectSameMusic (const Song& read, const Song& written, const char* what)
         EXPECT_EQ (r.hand, w.hand);
         EXPECT_EQ (r.finger, w.finger);
         EXPECT_EQ (r.foot, w.foot);
-        EXPECT_EQ (r.spelling, w.spelling);
+        // As written: a black key the key signature spells comes back with its accidental given.
+        EXPECT_EQ (noteAlteration (r, read.keyFifths, NoteWriting::solfege),
+                   noteAlteration (w, written.keyFifths, NoteWriting::solfege));
     }
 
     ASSERT_EQ (read.marks.size(), written.marks.size());
@@ -141,5 +147,45 @@ TEST (MusicXmlRoundTrip, SongsComeBackFromCompressedAndPlainFiles)
         Song read;
         ASSERT_TRUE (score::readMusicXmlFile (file, read, error)) << error;
         expectSameMusic (read, song, name);
+    }
+}
+
+TEST (MusicXmlRoundTrip, EveryShippedAndBuiltInSongAndImportFixtureComesBack)
+{
+    std::vector<Song> songs = builtInSongs();
+    const juce::File source (QP_SOURCE_DIR);
+    for (const auto* folder : { "Resources/Bibliotheque", "Resources/songs" })
+        for (const auto& entry : juce::RangedDirectoryIterator (source.getChildFile (folder), true, "*.luam"))
+        {
+            Song song;
+            juce::String error;
+            ASSERT_TRUE (readLuamFile (entry.getFile(), song, error)) << error;
+            songs.push_back (std::move (song));
+        }
+    ASSERT_GT (songs.size(), 30u);
+
+    // The import fixtures: octave lines, transposing parts, chord symbols, ties across voices.
+    for (const auto* fixture : { "MuseScore/octave-lines.mscx", "MuseScore/octave-lines-version2.mscx",
+                                 "MuseScore/chord-symbols.mscx", "MuseScore/tied-voices.mscx",
+                                 "MusicXml/tied-voices.musicxml", "MusicXml/transposing-parts.musicxml" })
+    {
+        const auto file = source.getChildFile ("fuzz/corpus").getChildFile (fixture);
+        Song song;
+        juce::String error;
+        ASSERT_TRUE (file.hasFileExtension ("mscx") ? score::readMuseScoreFile (file, song, error)
+                                                    : score::readMusicXmlFile (file, song, error))
+            << fixture << ": " << error;
+        songs.push_back (std::move (song));
+    }
+
+    for (const auto& song : songs)
+    {
+        juce::StringArray losses;
+        const auto text = editor::songToMusicXml (song, {}, &losses, {});
+        EXPECT_TRUE (losses.isEmpty()) << song.title << ": " << losses.joinIntoString (" | ");
+        Song read;
+        juce::String error;
+        ASSERT_TRUE (score::readMusicXmlText (text, "autre", read, error)) << song.title << ": " << error;
+        expectSameMusic (read, song, song.title.toRawUTF8());
     }
 }

@@ -30,6 +30,12 @@ ImportedNote tied (ImportedNote n, bool start, bool stop)
     return n;
 }
 
+ImportedNote inVoice (ImportedNote n, int voice)
+{
+    n.voice = voice;
+    return n;
+}
+
 ImportedMeasure measure (std::vector<ImportedNote> notes = {}, double length = 4.0)
 {
     ImportedMeasure m;
@@ -235,6 +241,16 @@ TEST (ScoreFlattening, Ties)
           scoreOf ({ part ({ measure ({ tied (note (0, 1, 60), true, false), note (1, 1, 60),
                                         tied (note (2, 1, 60), false, true) }) }) }),
           { { 0, 1, 60 }, { 1, 1, 60 }, { 2, 1, 60 } } },
+        { "another voice striking the key leaves the tie whole",
+          scoreOf ({ part (
+              { measure ({ inVoice (tied (note (0, 4, 62), true, false), 1), inVoice (note (1, 1, 62), 2) }),
+                measure (
+                    { inVoice (tied (note (0, 2, 62), false, true), 1), inVoice (note (0, 1, 62), 2) }) }) }),
+          { { 0, 6, 62 }, { 1, 1, 62 }, { 4, 1, 62 } } },
+        { "a tie drawn into another voice",
+          scoreOf ({ part ({ measure ({ inVoice (tied (note (0, 1, 60), true, false), 1),
+                                        inVoice (tied (note (1, 1, 60), false, true), 2) }) }) }),
+          { { 0, 2, 60 } } },
     };
 
     for (const auto& [what, score, expected] : cases)

@@ -1,5 +1,7 @@
 #include "song/ChordGrid.h"
 #include "i18n/Translation.h"
+#include "song/BuiltInSongs.h"
+#include "song/LuamReader.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,8 @@ void addChord (Song& song, std::initializer_list<int> pitches, double start, dou
         song.notes.push_back (note (p, start, length));
 }
 
-const std::initializer_list<int> cMajor{ 60, 64, 67 }, fMajor{ 53, 60, 65, 69 }, gMajor{ 55, 59, 62 };
+const std::initializer_list<int> cMajor{ 60, 64, 67 }, fMajor{ 53, 60, 65, 69 }, gMajor{ 55, 59, 62 },
+    gFifth{ 55, 62 };
 
 /** Bars as "symbol@beat" cells, "*" marking carried ones, bars separated by "|". */
 juce::String describe (const ChordGrid& grid)
@@ -169,6 +172,12 @@ TEST (ChordGrid, RecognitionSteps)
         { "autoHalvesAgree", 4, 4, ChordStep::automatic, { { fMajor, 2 }, { fMajor, 2 } }, "F@0" },
         { "autoHalvesDiffer", 4, 4, ChordStep::automatic, { { fMajor, 2 }, { cMajor, 2 } }, "F@0 C@2" },
         { "autoHalfSilent", 4, 4, ChordStep::automatic, { { fMajor, 2 }, { {}, 2 } }, "F@0" },
+        { "autoBareFifthWithinItsTriad",
+          4,
+          4,
+          ChordStep::automatic,
+          { { gMajor, 2 }, { gFifth, 2 } },
+          "G@0" },
         { "autoNeverSplitsThreeFour",
           3,
           4,
@@ -222,6 +231,46 @@ TEST (ChordGrid, EqualChordsInConsecutiveBarsStayButAreNoChange)
     const auto grid = buildChordGrid (song, withSource (ChordSource::notes));
     EXPECT_EQ (describe (grid), "C@0|C@4");
     EXPECT_EQ (describe (grid.chordChanges()), "C@0");
+}
+
+TEST (ChordGrid, ChordRowsNameWhatATeacherWould)
+{
+    // The default chord row over songs that ship with the program: melodies over a held bass,
+    // a scale alone and in octaves, a lullaby with a pickup bar.
+    const auto shipped = [] (const char* path)
+    {
+        Song song;
+        juce::String error;
+        EXPECT_TRUE (readLuamFile (juce::File (QP_SOURCE_DIR).getChildFile (path), song, error)) << error;
+        return song;
+    };
+    const auto builtIn = [] (const char* id)
+    {
+        for (auto& song : builtInSongs())
+            if (song.id == id)
+                return song;
+        ADD_FAILURE() << id;
+        return Song();
+    };
+
+    const std::pair<Song, const char*> cases[] = {
+        { builtIn ("builtin:ode-a-la-joie"), "C|G|C|G|C|G|C|C" },
+        { shipped ("Resources/Bibliotheque/exercices/gamme-de-sol-majeur.luam"), "G|D|D|G|G|D|D|G|G|D|D|G" },
+        { shipped ("Resources/Bibliotheque/morceaux/brahms-berceuse.luam"),
+          "|Eb|Eb|Bb|Eb|Bb7|Bb7|Bb|Eb|Ab|Eb|Ab|Eb|Ab|Eb|Bb7|Eb" },
+    };
+    for (const auto& [song, bars] : cases)
+    {
+        juce::StringArray symbols;
+        for (const auto& bar : buildChordGrid (song, {}).bars)
+        {
+            juce::StringArray cells;
+            for (const auto& cell : bar.cells)
+                cells.add (cell.symbol);
+            symbols.add (cells.joinIntoString (" "));
+        }
+        EXPECT_EQ (symbols.joinIntoString ("|"), bars) << song.title;
+    }
 }
 
 TEST (ChordGrid, BarAtBisectsTheBarStarts)
