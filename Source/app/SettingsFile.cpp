@@ -116,10 +116,9 @@ Contents parse (std::string_view bytes)
         const auto name = element->getStringAttribute (nameAttribute);
         if (name.isEmpty())
             continue;
-        const auto* inner = element->getFirstChildElement();
-        contents.values.set (name, inner != nullptr ? inner->toString (
-                                       juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                                    : element->getStringAttribute (valueAttribute));
+        // Only the attribute: the framework's writer, which would turn an element held inside
+        // back into text, dereferences a null line break on text followed by nested elements.
+        contents.values.set (name, element->getStringAttribute (valueAttribute));
     }
     return contents;
 }

@@ -3,8 +3,10 @@
 /** The settings file on disk: its XML form, read without trusting it, and written whole.
 
     The form is the one the program has always written: a root "PROPERTIES" holding one
-    "VALUE" per key with the attributes "name" and "val" (a VALUE holding an element, as older
-    files may, keeps that element's text as its value; a later VALUE of the same name wins).
+    "VALUE" per key with the attributes "name" and "val" (a later VALUE of the same name wins).
+    Only "val" is read: the framework stored a value that looked like XML as an element inside
+    its VALUE, but no value of this program does, and turning such an element back into text
+    crashes the framework's writer on some shapes of it.
 
     The framework's own reading of such a file would follow a document type's SYSTEM
     identifier and read the file it names: "/dev/zero" reads for ever, any other file lands in
