@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <clocale>
 #include <cstdlib>
 #include <cwctype>
@@ -110,18 +108,14 @@ juce::String turkishLocalePath (std::string& why)
     return folder.getFullPathName();
 }
 
-/** One quarter note, C4. */
+/** A Standard MIDI File of one quarter note, C4. */
 void writeMidi (const juce::File& file)
 {
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
-    track.updateMatchedPairs();
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk() && midi.writeTo (out));
+    static const unsigned char bytes[] = { 'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,
+                                           0,    0,    1,    0x01, 0xe0, 'M',  'T',  'r',  'k',
+                                           0,    0,    0,    13,   0x00, 0x90, 0x3c, 0x5a, 0x83,
+                                           0x60, 0x80, 0x3c, 0x00, 0x00, 0xff, 0x2f, 0x00 };
+    ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes)));
 }
 
 /** Every rule of the table, checked in the process's current locale. */
