@@ -3,6 +3,8 @@
 // each key press, and tools and benchmarks never set one.
 
 #include "app/SongFileKind.h"
+#include "editor/EditorDocument.h"
+#include "i18n/Languages.h"
 #include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
@@ -158,6 +160,10 @@ void checkTheRules (const juce::File& folder)
     EXPECT_EQ (titleFromResourceName (utf8 ("ÉcoleÉté.luam")), utf8 ("École Été"));
     EXPECT_EQ (titleFromResourceName (utf8 ("12-ÀLaClaireFontaine.luam")), utf8 ("12. À La Claire Fontaine"));
     EXPECT_EQ (titleFromResourceName (utf8 ("03-ÎLEIsland.luam")), utf8 ("03. ÎLE Island"));
+
+    EXPECT_TRUE (editor::isLuamFile (juce::File ("/x/a.LUAMUSIC")));
+    for (const auto& [code, normalised] : { std::pair{ "FI", "fi" }, { "fi_FI", "fi" }, { "IT-it", "it" } })
+        EXPECT_EQ (i18n::normaliseLanguageCode (code), normalised) << code;
 
     // "Menuet.MID" is read as MIDI, not handed to the MusicXML reader.
     Song song;
