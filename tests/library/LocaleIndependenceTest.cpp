@@ -4,6 +4,7 @@
 
 #include "app/SongFileKind.h"
 #include "editor/EditorDocument.h"
+#include "formats/MusicXmlTestScores.h"
 #include "i18n/Languages.h"
 #include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
@@ -11,6 +12,7 @@
 #include "library/PublicDomainLicence.h"
 #include "library/SongCollections.h"
 #include "library/SongFiles.h"
+#include "song/LuamNoteWords.h"
 #include "sound/OrganDivision.h"
 
 #include <gtest/gtest.h>
@@ -165,11 +167,18 @@ void checkTheRules (const juce::File& folder)
     for (const auto& [code, normalised] : { std::pair{ "FI", "fi" }, { "fi_FI", "fi" }, { "IT-it", "it" } })
         EXPECT_EQ (i18n::normaliseLanguageCode (code), normalised) << code;
 
+    EXPECT_EQ (parseLuamKeySignature ("A MINOR"), 0);
+    EXPECT_EQ (parseLuamKeySignature ("F MIN"), -4);
+
     // "Menuet.MID" is read as MIDI, not handed to the MusicXML reader.
     Song song;
     juce::String error;
     EXPECT_TRUE (loadSongFile (folder.getChildFile ("Menuet.MID"), song, error)) << error;
     EXPECT_EQ (song.notes.size(), 1u);
+
+    // A compressed MusicXML file finds its "META-INF/container.xml" and the root file it names.
+    EXPECT_TRUE (loadSongFile (folder.getChildFile ("Archive.mxl"), song, error)) << error;
+    EXPECT_EQ (song.title, "named");
 }
 } // namespace
 
@@ -178,6 +187,11 @@ TEST (LocaleIndependence, CaseRulesGiveTheSameAnswersUnderTurkishAndC)
     const auto folder = juce::File::createTempFile ("qp-locale");
     ASSERT_TRUE (folder.createDirectory());
     writeMidi (folder.getChildFile ("Menuet.MID"));
+    const auto archive =
+        xmltest::zipOf ({ { "META-INF/container.xml", xmltest::containerNaming ("SCORE.XML") },
+                          { "a.xml", xmltest::titled ("first") },
+                          { "Score.xml", xmltest::titled ("named") } });
+    ASSERT_TRUE (folder.getChildFile ("Archive.mxl").replaceWithData (archive.getData(), archive.getSize()));
 
     // The program's own character table is made before LOCPATH can hide the system's locales.
     (void) text::toLower (0xc9);
