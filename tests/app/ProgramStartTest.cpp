@@ -90,7 +90,7 @@ TEST (ProgramStart, AHostileSettingsFileIsKeptAsideAndTheStartGoesOn)
         f.current.getParentDirectory().createDirectory();
         const auto text = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + doctype
                           + "\n<PROPERTIES><VALUE name=\"language\" val=\"&host;&x;\"/></PROPERTIES>\n";
-        ASSERT_TRUE (f.current.replaceWithText (text));
+        ASSERT_TRUE (f.current.replaceWithText (text, false, false, "\n"));
 
         const auto started = juce::Time::getMillisecondCounterHiRes();
         const auto run = runProgram ({});
