@@ -3,7 +3,9 @@
 // the MusicXML reader reads into a song within the limits or refuses with a message; never a
 // crash, a sanitizer report (no integer overflow) or unbounded work. The input is the title,
 // a byte 0x1D, then the systems separated by bytes 0x1E.
+#include "formats/ImportXml.h"
 #include "formats/MusicXmlReader.h"
+#include "formats/ParseFailure.h"
 #include "formats/ScoreFile.h"
 #include "import/TokensToMusicXml.h"
 #include "song/SongLimits.h"
@@ -31,7 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     mv::OmrStats stats;
     const auto xml = mv::tokensToMusicXml (systems, title, &stats);
-    if (juce::parseXML (xml) == nullptr || stats.measures < 0 || stats.notes < 0 || stats.skippedTokens < 0)
+    // What the conversion writes passes the guarded parse every reader uses.
+    bool wellFormed = false;
+    try
+    {
+        wellFormed = mv::score::parseXml (xml).root != nullptr;
+    }
+    catch (const mv::score::ParseFailure&)
+    {
+    }
+    if (!wellFormed || stats.measures < 0 || stats.notes < 0 || stats.skippedTokens < 0)
         std::abort();
 
     mv::Song song;

@@ -1,21 +1,24 @@
 // Runs a fuzz target over saved inputs without libFuzzer, so the ordinary (g++) test build
-// replays every corpus file under its sanitizers. Arguments are files or folders (read whole,
-// sorted by name); an empty folder fails, as a misplaced corpus would otherwise pass unseen.
+// replays every corpus file under its sanitizers: `qp_replay NAME PATH...` runs the target of
+// fuzz/<NAME>Fuzz.cpp. Paths are files or folders (read whole, sorted by name); an empty
+// folder fails, as a misplaced corpus would otherwise pass unseen.
+
+#include "ReplayTargets.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
-extern "C" __attribute__ ((weak)) int LLVMFuzzerInitialize (int* argc, char*** argv);
-
 namespace
 {
-bool replay (const std::filesystem::path& file)
+using Target = int (*) (const uint8_t*, size_t);
+
+bool replay (Target target, const std::filesystem::path& file)
 {
     std::ifstream stream (file, std::ios::binary);
     if (!stream)
@@ -29,19 +32,27 @@ bool replay (const std::filesystem::path& file)
     std::vector<uint8_t> input (bytes.begin(), bytes.end());
     std::fprintf (stderr, "%s (%zu bytes)\n", file.c_str(), input.size());
     static uint8_t none = 0;
-    LLVMFuzzerTestOneInput (input.empty() ? &none : input.data(), input.size());
+    target (input.empty() ? &none : input.data(), input.size());
     return true;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (LLVMFuzzerInitialize != nullptr)
-        LLVMFuzzerInitialize (&argc, &argv);
+    Target target = nullptr;
+    for (size_t i = 0; argc > 1 && i < replayTargetCount; ++i)
+        if (std::strcmp (replayTargets[i].name, argv[1]) == 0)
+            target = replayTargets[i].run;
+    if (target == nullptr)
+    {
+        std::fprintf (stderr, "usage: %s TARGET PATH...  (TARGET: the name of a fuzz/<TARGET>Fuzz.cpp)\n",
+                      argv[0]);
+        return 2;
+    }
 
     size_t count = 0;
     bool ok = true;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 2; i < argc; ++i)
     {
         const std::filesystem::path path (argv[i]);
         if (std::filesystem::is_directory (path))
@@ -52,12 +63,12 @@ int main (int argc, char** argv)
                     files.push_back (entry.path());
             std::sort (files.begin(), files.end());
             for (const auto& file : files)
-                ok = replay (file) && ok;
+                ok = replay (target, file) && ok;
             count += files.size();
         }
         else
         {
-            ok = replay (path) && ok;
+            ok = replay (target, path) && ok;
             ++count;
         }
     }

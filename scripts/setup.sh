@@ -12,7 +12,7 @@ packages=(
   libharfbuzz-dev libfribidi-dev fonts-tlwg-loma-ttf fonts-droid-fallback
   python3 python3-mido
   libpoppler-cpp-dev libtiff-dev libwebp-dev libheif-dev poppler-utils qpdf
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   libcurl4-gnutls-dev
   python3-onnx
 )

@@ -1,40 +1,25 @@
 #include "AppSettings.h"
 
 #include "ProgramFolders.h"
-#include "i18n/ProductName.h"
+
+#include <memory>
 
 namespace mv
 {
 namespace
 {
-std::unique_ptr<juce::PropertiesFile>& store()
+std::unique_ptr<SettingsStore>& store()
 {
-    static std::unique_ptr<juce::PropertiesFile> instance;
+    static std::unique_ptr<SettingsStore> instance;
     return instance;
 }
 } // namespace
 
-juce::PropertiesFile::Options appSettingsOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = productName;
-    options.folderName = productName;
-    options.filenameSuffix = ".settings";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    return options;
-}
-
-juce::PropertiesFile& appSettings()
+SettingsStore& appSettings()
 {
     auto& instance = store();
-    // JUCE would put the file in ~/<folder name>: the file is given explicitly.
     if (instance == nullptr)
-        instance = std::make_unique<juce::PropertiesFile> (folders::settingsFile(), appSettingsOptions());
+        instance = std::make_unique<SettingsStore> (folders::settingsFile());
     return *instance;
 }
 

@@ -1,5 +1,6 @@
 #include "LessonInfoFromIndex.h"
 
+#include "i18n/TextCharacters.h"
 #include "library/LibraryIndexJson.h"
 
 #include <cmath>
@@ -12,8 +13,8 @@ juce::String slashed (const juce::String& path) { return path.replaceCharacter (
 
 bool endsWithIgnoringCase (const juce::String& text, const juce::String& end)
 {
-    return text.length() >= end.length()
-           && text.substring (text.length() - end.length()).equalsIgnoreCase (end);
+    // Not the framework's comparison, whose case folding follows the process locale.
+    return text::toLowerCase (text).endsWith (text::toLowerCase (end));
 }
 
 bool entryNames (const juce::String& path, const juce::String& entryFile)

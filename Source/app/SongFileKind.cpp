@@ -1,12 +1,14 @@
 #include "SongFileKind.h"
 
+#include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
 
 namespace mv
 {
 juce::String songFileKindTitle (const juce::File& file)
 {
-    const auto extension = file.getFileExtension().trimCharactersAtStart (".").toLowerCase();
+    // Never the framework's lower case, which follows the locale ("MIDI" is "mıdı" in Turkish).
+    const auto extension = text::toLowerCase (file.getFileExtension().trimCharactersAtStart ("."));
     const auto among = [&extension] (const char* list)
     { return juce::StringArray::fromTokens (list, ";", {}).contains (extension); };
 

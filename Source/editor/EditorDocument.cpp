@@ -4,6 +4,7 @@
 #include "NoteOrder.h"
 #include "PagePainting.h"
 
+#include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
 #include "library/SongFiles.h"
 
@@ -150,5 +151,10 @@ juce::String handName (int hand)
     return i18n::translate ("pédalier");
 }
 
-bool isLuamFile (const juce::File& candidate) { return candidate.hasFileExtension ("luam;ktr;luamusic"); }
+bool isLuamFile (const juce::File& candidate)
+{
+    // Not the framework's extension test, whose case folding follows the process locale.
+    return juce::StringArray ({ ".luam", ".ktr", ".luamusic" })
+        .contains (text::toLowerCase (candidate.getFileExtension()));
+}
 } // namespace mv::editor

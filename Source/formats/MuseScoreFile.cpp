@@ -7,6 +7,7 @@
 #include "ScoreArchive.h"
 #include "ScoreFile.h"
 #include "XmlLookup.h"
+#include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
 
 #include <map>
@@ -21,11 +22,11 @@ int findScoreEntry (juce::ZipFile& archive)
 {
     std::map<juce::String, int> entries; // lower-cased name -> first entry of that name
     for (int i = 0; i < archive.getNumEntries(); ++i)
-        entries.emplace (archiveEntryName (*archive.getEntry (i)).toLowerCase(), i);
+        entries.emplace (text::toLowerCase (archiveEntryName (*archive.getEntry (i))), i);
 
     const auto entryNamed = [&entries] (const juce::String& name)
     {
-        const auto found = entries.find (name.toLowerCase());
+        const auto found = entries.find (text::toLowerCase (name));
         return found == entries.end() ? -1 : found->second;
     };
 
@@ -40,7 +41,7 @@ int findScoreEntry (juce::ZipFile& archive)
                         continue;
                     const auto path =
                         rootfile->getStringAttribute ("full-path").replaceCharacter ('\\', '/').trim();
-                    if (path.endsWithIgnoreCase (".mscx"))
+                    if (text::toLowerCase (path).endsWith (".mscx"))
                         if (const auto index = entryNamed (path); index >= 0)
                             return index;
                 }
@@ -48,8 +49,8 @@ int findScoreEntry (juce::ZipFile& archive)
 
     for (int i = 0; i < archive.getNumEntries(); ++i)
     {
-        const auto name = archiveEntryName (*archive.getEntry (i));
-        if (!name.startsWithIgnoreCase ("META-INF/") && name.endsWithIgnoreCase (".mscx"))
+        const auto name = text::toLowerCase (archiveEntryName (*archive.getEntry (i)));
+        if (!name.startsWith ("meta-inf/") && name.endsWith (".mscx"))
             return i;
     }
     return -1;

@@ -5,6 +5,7 @@
 #include "ScoreFlattening.h"
 #include "ScoreNumbers.h"
 #include "XmlLookup.h"
+#include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
 #include "song/SongLimits.h"
 
@@ -454,7 +455,7 @@ void MuseScoreReader::readChordNotes (const juce::XmlElement& chord, double posi
                 if (!isNamed (*child, "Fingering"))
                     continue;
                 const auto kind =
-                    (childText (*child, "style") + " " + childText (*child, "subtype")).toLowerCase();
+                    text::toLowerCase (childText (*child, "style") + " " + childText (*child, "subtype"));
                 if (kind.contains ("string") || kind.contains ("guitar"))
                     continue;
                 const auto* text = firstChildNamed (*child, "text");
@@ -552,8 +553,9 @@ void readParts (MuseScoreReader& reader, const juce::XmlElement& scoreElement)
                 drumSet = firstChildNamed (*instrument, "useDrumset") != nullptr
                           && childText (*instrument, "useDrumset") != "0";
             }
-            part.keyboard = containsAny (name.toLowerCase(), { "keyboard.", "piano", "klavier", "clavier",
-                                                               "harpsichord", "cembalo", "clavecin" });
+            part.keyboard =
+                containsAny (text::toLowerCase (name), { "keyboard.", "piano", "klavier", "clavier",
+                                                         "harpsichord", "cembalo", "clavecin" });
 
             int32_t staffNumber = 0;
             forEachChildNamed (partElement, "Staff",
@@ -642,7 +644,7 @@ juce::String frameTitle (const juce::XmlElement& scoreElement)
                            {
                                for (const auto* text : frame.getChildIterator())
                                    if (isNamed (*text, "Text")
-                                       && childText (*text, "style").equalsIgnoreCase ("Title"))
+                                       && text::toLowerCase (childText (*text, "style")) == "title")
                                    {
                                        const auto written = oneLine (childText (*text, "text"));
                                        if (written.isNotEmpty())

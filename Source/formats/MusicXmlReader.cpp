@@ -8,6 +8,7 @@
 #include "ScoreFile.h"
 #include "ScoreFlattening.h"
 #include "XmlLookup.h"
+#include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
 
 #include <unordered_map>
@@ -26,7 +27,7 @@ std::unordered_map<juce::String, int> entriesByName (const juce::ZipFile& archiv
     std::unordered_map<juce::String, int> byName;
     for (int i = 0; i < archive.getNumEntries(); ++i)
         if (const auto* entry = archive.getEntry (i))
-            byName.emplace (archiveEntryName (*entry).toLowerCase(), i);
+            byName.emplace (text::toLowerCase (archiveEntryName (*entry)), i);
     return byName;
 }
 
@@ -110,7 +111,7 @@ int findMxlScoreEntry (juce::ZipFile& archive)
                     if (path.isEmpty())
                         continue;
                     // Only ever a key among the entries: "../x", "/x" or "~x" simply name none.
-                    if (const auto found = byName.find (path.toLowerCase()); found != byName.end())
+                    if (const auto found = byName.find (text::toLowerCase (path)); found != byName.end())
                         return found->second;
                 }
             }
@@ -122,10 +123,10 @@ int findMxlScoreEntry (juce::ZipFile& archive)
         const auto* entry = archive.getEntry (i);
         if (entry == nullptr)
             continue;
-        const auto name = archiveEntryName (*entry);
-        if (name.startsWithIgnoreCase ("META-INF/") || name.endsWithChar ('/'))
+        const auto name = text::toLowerCase (archiveEntryName (*entry));
+        if (name.startsWith ("meta-inf/") || name.endsWithChar ('/'))
             continue;
-        if (name.endsWithIgnoreCase (".xml") || name.endsWithIgnoreCase (".musicxml"))
+        if (name.endsWith (".xml") || name.endsWith (".musicxml"))
             return i;
     }
     return -1;

@@ -1,6 +1,7 @@
 #include "Languages.h"
 
 #include "SystemLocale.h"
+#include "TextCharacters.h"
 #include "Utf8.h"
 
 namespace mv::i18n
@@ -102,7 +103,7 @@ const std::vector<Language>& uiLanguages()
 const Language* findLanguage (const juce::String& code)
 {
     for (const auto& language : uiLanguages())
-        if (language.code.equalsIgnoreCase (code))
+        if (text::toLowerCase (language.code) == text::toLowerCase (code))
             return &language;
     return nullptr;
 }
@@ -117,7 +118,7 @@ juce::String normaliseLanguageCode (const juce::String& code)
         return language->code;
 
     const auto primary =
-        trimmed.replaceCharacter ('_', '-').toLowerCase().upToFirstOccurrenceOf ("-", false, false);
+        text::toLowerCase (trimmed.replaceCharacter ('_', '-')).upToFirstOccurrenceOf ("-", false, false);
 
     static const std::pair<const char*, const char*> aliases[] = {
         { "zh", "zh-Hant" }, { "fil", "tl" }, { "no", "nb" }, { "nn", "nb" }, { "in", "id" }, { "sh", "sr" },

@@ -57,6 +57,26 @@ juce::juce_wchar toLower (juce::juce_wchar c) noexcept
     return latinToLower (c);
 }
 
+bool isUpperCase (juce::juce_wchar c) noexcept
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z';
+    if (auto* table = utf8CharacterTable())
+        return table->is (std::ctype_base::upper, (wchar_t) c);
+    return latinToLower (c) != c;
+}
+
+bool isLowerCase (juce::juce_wchar c) noexcept
+{
+    if (c < 0x80)
+        return c >= 'a' && c <= 'z';
+    if (auto* table = utf8CharacterTable())
+        return table->is (std::ctype_base::lower, (wchar_t) c);
+    // Latin-1 and Latin Extended-A: a letter that is not upper case (ß and ÿ included).
+    return c == 0xdf || c == 0xff || (c >= 0xe0 && c <= 0xfe && c != 0xf7)
+           || (c >= 0x100 && c <= 0x17f && latinToLower (c) == c);
+}
+
 bool isDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
 
 bool isLetterOrDigit (juce::juce_wchar c) noexcept

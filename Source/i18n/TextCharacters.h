@@ -17,6 +17,8 @@
 namespace mv::text
 {
 juce::juce_wchar toLower (juce::juce_wchar c) noexcept;
+bool isUpperCase (juce::juce_wchar c) noexcept;
+bool isLowerCase (juce::juce_wchar c) noexcept;
 bool isLetterOrDigit (juce::juce_wchar c) noexcept;
 bool isWhitespace (juce::juce_wchar c) noexcept;
 bool isDigit (juce::juce_wchar c) noexcept;

@@ -171,10 +171,21 @@ bool probeImageHeader (juce::InputStream& stream, int& width, int& height)
         w = le16 (6);
         h = le16 (8);
     }
-    else if (got >= 26 && b[0] == 'B' && b[1] == 'M')
+    else if (got >= 22 && b[0] == 'B' && b[1] == 'M')
     {
-        w = magnitudeOf (le32 (18));
-        h = magnitudeOf (le32 (22));
+        // As the BMP reader takes them: the 12-byte core header of OS/2 holds two 16-bit
+        // sizes, the later headers (40 bytes or more) two 32-bit ones.
+        const auto infoSize = (juce::uint32) le32 (14);
+        if (infoSize == 12)
+        {
+            w = le16 (18);
+            h = le16 (20);
+        }
+        else if (got >= 26 && infoSize >= 40 && infoSize <= 1024)
+        {
+            w = magnitudeOf (le32 (18));
+            h = magnitudeOf (le32 (22));
+        }
     }
     else if (got >= 4 && b[0] == 0xFF && b[1] == 0xD8)
     {

@@ -13,7 +13,8 @@ namespace mv
 {
 /** The pixel size from the header of a PNG, GIF, BMP or JPEG stream, read from its start:
     PNG from its header chunk (a value with its top bit set counts as 2147483647), GIF from
-    its logical screen, BMP from its info header (magnitudes), JPEG from the first frame header
+    its logical screen, BMP from its info header (the 12-byte core header's 16-bit sizes, or the
+    magnitudes of a later header of 40 to 1024 bytes), JPEG from the first frame header
     found by a marker scan that may go past the first 32 bytes. False, with 0 × 0, for any
     other stream or a size that is not positive. */
 bool probeImageHeader (juce::InputStream& stream, int& width, int& height);

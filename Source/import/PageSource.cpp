@@ -4,6 +4,7 @@
 #include "ImageFrames.h"
 #include "ImageHeaders.h"
 #include "PdfPages.h"
+#include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
 
 namespace mv
@@ -81,7 +82,8 @@ juce::String pageSourceWildcard()
 
 bool isPageSourceFile (const juce::File& file)
 {
-    const auto extension = file.getFileExtension().substring (1).toLowerCase();
+    // The locale-free lower case: under a Turkish locale the framework's makes "TIFF" "tıff".
+    const auto extension = text::toLowerCase (file.getFileExtension().substring (1));
     if (extension == "pdf")
         return true;
     for (auto* candidate : imageExtensions)

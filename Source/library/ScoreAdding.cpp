@@ -1,6 +1,7 @@
 #include "ScoreAdding.h"
 
 #include "SongFiles.h"
+#include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
 
 #include <cstdio>
@@ -399,7 +400,8 @@ bool copyIntoFolder (const juce::File& source, const juce::File& folder, bool& c
         {
             const auto file = entry.getFile();
             const auto name = file.getFileNameWithoutExtension();
-            if (name.startsWith (stem) && file.getFileExtension().equalsIgnoreCase (extension)
+            if (name.startsWith (stem)
+                && text::toLowerCase (file.getFileExtension()) == text::toLowerCase (extension)
                 && isNumberSuffix (name.substring (stem.length()))
                 && isIdenticalCopy (file, source, sourceCompanion, hasCompanion))
                 return false;

@@ -1,6 +1,7 @@
 #include "SongCollections.h"
 
 #include "i18n/EmbeddedResources.h"
+#include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
 #include "song/LuamReader.h"
 
@@ -53,19 +54,18 @@ juce::String titleFromResourceName (const juce::String& fileName)
     for (int i = 0; i < length; ++i)
     {
         const auto c = text[i];
-        if (i > 0 && juce::CharacterFunctions::isUpperCase (c))
+        // The locale-free case tests: "ÉcoleÉté" splits the same way in any process.
+        if (i > 0 && text::isUpperCase (c))
         {
             const auto before = text[i - 1];
             const auto after = text[i + 1]; // 0 past the end
-            if (juce::CharacterFunctions::isLowerCase (before)
-                || (juce::CharacterFunctions::isUpperCase (before)
-                    && juce::CharacterFunctions::isLowerCase (after)))
+            if (text::isLowerCase (before) || (text::isUpperCase (before) && text::isLowerCase (after)))
                 name << ' ';
         }
         name << c;
     }
 
-    name = name.trim();
+    name = text::trim (name);
     return number.isNotEmpty() ? number + ". " + name : name;
 }
 

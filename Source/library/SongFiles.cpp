@@ -1,7 +1,8 @@
 #include "SongFiles.h"
 
-#include "formats/MusicXmlReader.h"
 #include "formats/MuseScoreFile.h"
+#include "formats/MusicXmlReader.h"
+#include "i18n/TextCharacters.h"
 #include "practice/ImproFrameReader.h"
 #include "song/LuamReader.h"
 #include "song/MidiImport.h"
@@ -27,9 +28,10 @@ juce::String songFileWildcard()
 
 namespace
 {
+// The locale-free lower case: the framework's would make "MIDI" "mıdı" under a Turkish locale.
 juce::String lowerExtensionOf (const juce::File& file)
 {
-    return file.getFileExtension().fromFirstOccurrenceOf (".", false, false).toLowerCase();
+    return text::toLowerCase (file.getFileExtension().fromFirstOccurrenceOf (".", false, false));
 }
 } // namespace
 

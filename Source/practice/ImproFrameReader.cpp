@@ -1,6 +1,7 @@
 #include "ImproFrameReader.h"
 
 #include "core/CheckedJson.h"
+#include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
 #include "song/Accidentals.h"
 
@@ -727,7 +728,7 @@ std::vector<int> scaleIntervals (const juce::String& scale, int* tonicOut)
         return {};
 
     const auto tonic = parsePitchClass (text.substring (0, space));
-    const auto name = text.substring (space + 1).trim().toLowerCase();
+    const auto name = mv::text::toLowerCase (mv::text::trim (text.substring (space + 1)));
     if (!tonic)
         return {};
 

@@ -5,7 +5,6 @@
 #include "i18n/Translation.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace mv
@@ -15,6 +14,11 @@ namespace
 bool isDigit (char c) { return c >= '0' && c <= '9'; }
 
 bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// ASCII case only: the C library's toupper and tolower follow the process locale, and under a
+// Turkish one leave "I" as it is, so "A MINOR" would not be read.
+char asciiUpper (char c) { return c >= 'a' && c <= 'z' ? (char) (c - 'a' + 'A') : c; }
+char asciiLower (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; }
 
 std::vector<std::string_view> wordsAtWhiteSpace (std::string_view text)
 {
@@ -196,7 +200,7 @@ std::optional<int> parseLuamKeySignature (std::string_view text)
         return std::nullopt;
 
     static constexpr int letterFifths[] = { 3, 5, 0, 2, 4, -1, 1 }; // A to G
-    const auto letter = (char) std::toupper ((unsigned char) text[i]);
+    const auto letter = asciiUpper (text[i]);
     if (letter < 'A' || letter > 'G')
         return std::nullopt;
 
@@ -226,7 +230,7 @@ std::optional<int> parseLuamKeySignature (std::string_view text)
     else
     {
         for (auto& c : mode)
-            c = (char) std::tolower ((unsigned char) c);
+            c = asciiLower (c);
         if (mode == "maj" || mode == "major")
             minor = false;
         else if (mode == "min" || mode == "minor")

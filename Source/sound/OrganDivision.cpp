@@ -1,5 +1,6 @@
 #include "sound/OrganDivision.h"
 
+#include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 
@@ -53,7 +54,8 @@ std::optional<Division> divisionFromName (const juce::String& name)
         { "pedale", Division::pedal },     { "pédale", Division::pedal },
     };
 
-    const auto wanted = name.trim().toLowerCase();
+    // The locale-free case table: "PÉDALE" is the pedal in a "C" process too.
+    const auto wanted = text::toLowerCase (text::trim (name));
     for (const auto& alias : aliases)
         if (wanted == utf8 (alias.name))
             return alias.division;

@@ -5,6 +5,7 @@
 #include "ScratchHome.h"
 #include "app/AppSettings.h"
 #include "app/MorivaneApp.h"
+#include "app/SettingsFile.h"
 #include "app/SettingsKeys.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
@@ -22,8 +23,7 @@ using mv::organ::Division;
 
 bool storedKey (const char* key)
 {
-    juce::PropertiesFile stored (mv::appSettings().getFile(), mv::appSettingsOptions());
-    return stored.containsKey (key);
+    return mv::settingsfile::read (mv::appSettings().getFile()).values.containsKey (key);
 }
 
 bool anyCaption (const mv::MainComponent& s)

@@ -4,6 +4,7 @@
 #include "ClockedScreen.h"
 #include "ScratchHome.h"
 #include "app/AppSettings.h"
+#include "app/SettingsFile.h"
 #include "app/SettingsKeys.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
@@ -105,8 +106,7 @@ std::vector<int> expressionsSince (const mv::PianoSound& sound, int from)
 
 bool storedKey (const char* key)
 {
-    juce::PropertiesFile stored (mv::appSettings().getFile(), mv::appSettingsOptions());
-    return stored.containsKey (key);
+    return mv::settingsfile::read (mv::appSettings().getFile()).values.containsKey (key);
 }
 
 TEST (MainScreenOrgan, UnavailablePianoFallsBackAndOnlyAFailedLoadSpeaks)

@@ -77,6 +77,32 @@ TEST (ProgramStart, ANormalStartTakesTheFormerSettingsOverAndLogsIt)
                                       + f.current.getFullPathName()))
         << run.output;
 }
+
+TEST (ProgramStart, AHostileSettingsFileIsKeptAsideAndTheStartGoesOn)
+{
+    for (const auto* doctype :
+         { "<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\">",
+           "<!DOCTYPE PROPERTIES [<!ENTITY % h SYSTEM \"/etc/hostname\"> <!ENTITY host %h; >]>" })
+    {
+        SCOPED_TRACE (doctype);
+        FormerHome f;
+        f.former.deleteFile();
+        f.current.getParentDirectory().createDirectory();
+        const auto text = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + doctype
+                          + "\n<PROPERTIES><VALUE name=\"language\" val=\"&host;&x;\"/></PROPERTIES>\n";
+        ASSERT_TRUE (f.current.replaceWithText (text, false, false, "\n"));
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto run = runProgram ({});
+        EXPECT_EQ (run.status, 1u) << run.output; // no display: the window cannot open
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 60000.0);
+        EXPECT_TRUE (run.output.contains (mv::utf8 ("Réglages illisibles"))) << run.output;
+        const auto aside = f.current.getParentDirectory().findChildFiles (
+            juce::File::findFiles, false, "Quenbrel Piano.settings.illisible-*");
+        ASSERT_EQ (aside.size(), 1);
+        EXPECT_EQ (aside[0].loadFileAsString(), text);
+    }
+}
 } // namespace
 
 #endif

@@ -6,6 +6,7 @@
 #include "ScratchHome.h"
 #include "app/MainComponent.h"
 #include "app/MorivaneApp.h"
+#include "app/SettingsFile.h"
 #include "app/SettingsKeys.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
@@ -32,13 +33,10 @@ void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchL
 /** The value stored under a key in the settings file on disk, or nothing. */
 std::optional<juce::String> stored (const char* key)
 {
-    const auto xml = juce::parseXML (mv::appSettings().getFile());
-    if (xml == nullptr)
+    const auto values = mv::settingsfile::read (mv::appSettings().getFile()).values;
+    if (!values.containsKey (key))
         return std::nullopt;
-    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
-        if (value->getStringAttribute ("name") == key)
-            return value->getStringAttribute ("val");
-    return std::nullopt;
+    return values[key];
 }
 
 juce::String settingsFileText() { return mv::appSettings().getFile().loadFileAsString(); }

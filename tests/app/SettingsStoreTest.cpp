@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/ProgramFolders.h"
+#include "app/SettingsFile.h"
 #include "app/SettingsKeys.h"
 #include "i18n/Utf8.h"
 #include "sound/SampleBankFolders.h"
@@ -33,13 +34,10 @@ juce::String valueElement (const juce::String& name, const juce::String& value)
 /** The "val" attribute of a key in the file on disk, or none. */
 std::optional<juce::String> valueOnDisk (const juce::File& file, const juce::String& key)
 {
-    auto xml = juce::parseXML (file);
-    if (xml == nullptr || !xml->hasTagName ("PROPERTIES"))
+    const auto values = mv::settingsfile::read (file).values;
+    if (!values.containsKey (key))
         return std::nullopt;
-    for (auto* element : xml->getChildWithTagNameIterator ("VALUE"))
-        if (element->getStringAttribute ("name") == key)
-            return element->getStringAttribute ("val");
-    return std::nullopt;
+    return values[key];
 }
 } // namespace
 

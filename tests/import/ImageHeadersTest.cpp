@@ -16,9 +16,16 @@ std::string be16 (int v) { return { (char) ((v >> 8) & 0xFF), (char) (v & 0xFF) 
 
 std::string gifHeader (int w, int h) { return "GIF89a" + le16 (w) + le16 (h) + std::string (3, '\0'); }
 
-std::string bmpHeader (juce::int32 w, juce::int32 h)
+std::string bmpHeader (juce::int32 w, juce::int32 h, juce::int32 infoSize = 40)
 {
-    return "BM" + le32 (0) + le32 (0) + le32 (54) + le32 (40) + le32 (w) + le32 (h) + le16 (1) + le16 (24);
+    return "BM" + le32 (0) + le32 (0) + le32 (54) + le32 (infoSize) + le32 (w) + le32 (h) + le16 (1)
+           + le16 (24);
+}
+
+/** The 12-byte core header of OS/2: 16-bit sizes, then planes and bits per pixel. */
+std::string os2BmpHeader (int w, int h)
+{
+    return "BM" + le32 (0) + le32 (0) + le32 (26) + le32 (12) + le16 (w) + le16 (h) + le16 (1) + le16 (24);
 }
 
 std::string segment (int marker, const std::string& payload)
@@ -54,6 +61,8 @@ TEST (ImageHeaders, ProbesReadTheSizeOfEachFormat)
         { "gif", gifHeader (320, 200), true, 320, 200 },
         { "bmp bottom-up", bmpHeader (640, 480), true, 640, 480 },
         { "bmp top-down", bmpHeader (640, -480), true, 640, 480 },
+        { "bmp with the OS/2 core header", os2BmpHeader (100, 80), true, 100, 80 },
+        { "bmp with a header no reader knows", bmpHeader (640, 480, 20), false, 0, 0 },
         { "bmp with the most negative height", bmpHeader (2, std::numeric_limits<juce::int32>::min()), true,
           2, 2147483647 },
         { "jpeg after two application segments", jpegHeader (640, 480), true, 640, 480 },
@@ -88,6 +97,18 @@ TEST (ImageHeaders, ProbesReadTheSizeOfEachFormat)
     EXPECT_EQ (juce::Point<int> (w, h), juce::Point<int> (640, 480));
     EXPECT_FALSE (mv::probeImageSize (scratch.file ("none.png"), w, h));
     EXPECT_EQ (juce::Point<int> (w, h), juce::Point<int> (0, 0));
+
+    // An OS/2 bitmap's 16-bit sizes read as 32-bit ones made a picture of 8 × 8 pixels
+    // "too large" before any decoder saw it.
+    auto os2 = os2BmpHeader (8, 8);
+    for (int row = 0; row < 8; ++row)
+        os2 += std::string (24, row < 4 ? '\0' : '\xff');
+    pagetest::writeBytes (scratch.file ("os2.bmp"), os2);
+    std::vector<juce::Image> pages;
+    juce::String error;
+    ASSERT_TRUE (mv::loadPages (scratch.file ("os2.bmp"), pages, error)) << error;
+    ASSERT_EQ (pages.size(), 1u);
+    EXPECT_EQ (pages[0].getBounds(), juce::Rectangle<int> (8, 8));
 }
 
 TEST (ImageHeaders, JpegOrientationComesFromTheExifSegment)

@@ -7,6 +7,7 @@
 #include "app/PrivateXServer.h"
 #include "app/ProgramFolders.h"
 #include "app/ScratchHome.h"
+#include "app/SettingsFile.h"
 #include "app/SettingsKeys.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
@@ -52,8 +53,9 @@ juce::String textOf (MicCalibrationPanel& panel, const char* id)
 /** The value in the settings file on disk, read by a store of its own. */
 juce::String storedOnDisk()
 {
-    juce::PropertiesFile file (folders::settingsFile(), appSettingsOptions());
-    return file.getValue (settings::micCalibration.name, "<absent>");
+    const auto stored = settingsfile::read (folders::settingsFile()).values;
+    return stored.containsKey (settings::micCalibration.name) ? stored[settings::micCalibration.name]
+                                                              : "<absent>";
 }
 } // namespace
 
