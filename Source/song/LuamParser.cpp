@@ -37,6 +37,109 @@ const std::vector<LuamValue>& noValues()
     static const std::vector<LuamValue> none;
     return none;
 }
+
+void refuseOperatorAfterValue (const LuamParser& parser)
+{
+    if (const auto& after = parser.current(); isOperator (after))
+        unsupportedLuamFeature (after.line,
+                                i18n::translateWithArgs ("calcul ou concaténation dans une valeur (« %1 »)",
+                                                         { luamText (after.text) }));
+}
+
+void enterTable (LuamParser& parser, int braceLine)
+{
+    if (++parser.depth > maxTableDepth)
+        failAt (braceLine,
+                i18n::translateWithArgs ("Tables imbriquées sur plus de %1 niveaux : fichier refusé.",
+                                         { juce::String (maxTableDepth) }));
+}
+
+/** The entries of a table after its opening brace, up to and with its closing brace: keyed
+    ones to onKeyed (the key is the current token, the value follows), positional ones to
+    onItem (the value is the current token). */
+template <typename OnKeyed, typename OnItem>
+void parseTableEntries (LuamParser& parser, int braceLine, OnKeyed&& onKeyed, OnItem&& onItem)
+{
+    enterTable (parser, braceLine);
+
+    for (;;)
+    {
+        const auto& token = parser.current();
+
+        if (token.kind == LuamToken::Kind::end)
+            failAt (braceLine, i18n::translate ("table non fermée"));
+
+        if (token.isPunctuation ('}'))
+        {
+            parser.advance();
+            break;
+        }
+
+        if (token.isPunctuation ('['))
+            unsupportedLuamFeature (token.line, i18n::translate ("clé calculée dans une table ([…] = …)"));
+
+        if (token.kind == LuamToken::Kind::name && parser.peek().isPunctuation ('='))
+            onKeyed();
+        else
+            onItem();
+
+        const auto& separator = parser.current();
+        if (separator.isPunctuation (',') || separator.isPunctuation (';'))
+            parser.advance();
+        else if (!separator.isPunctuation ('}'))
+            failAt (separator.line, i18n::translate ("« , » ou « } » attendu dans la table"));
+    }
+
+    --parser.depth;
+}
+
+void parseLuamTableInto (LuamParser& parser, int braceLine, LuamTable& table)
+{
+    table.items.clear();
+    table.keys.clear();
+    table.keyedValues.clear();
+    parseTableEntries (
+        parser, braceLine,
+        [&]
+        {
+            table.keys.emplace_back (parser.current().text);
+            parser.advance();
+            parser.advance();
+            table.keyedValues.push_back (parseLuamValue (parser));
+        },
+        [&] { table.items.push_back (parseLuamValue (parser)); });
+}
+
+/** A table value whose positional items go to the parser's item stream; the value kept in the
+    statement holds its keyed entries only. */
+LuamValue parseStreamedTable (LuamParser& parser)
+{
+    auto& stream = *parser.itemStream;
+    LuamValue value;
+    value.kind = LuamValue::Kind::table;
+    value.line = parser.current().line;
+    value.table = std::make_unique<LuamTable>();
+    auto& table = *value.table;
+    parser.advance();
+
+    parseTableEntries (
+        parser, value.line,
+        [&]
+        {
+            table.keys.emplace_back (parser.current().text);
+            parser.advance();
+            parser.advance();
+            table.keyedValues.push_back (parseLuamValue (parser));
+        },
+        [&]
+        {
+            parseLuamValueInto (parser, stream.item);
+            stream.onItem (stream.item);
+        });
+
+    refuseOperatorAfterValue (parser);
+    return value;
+}
 } // namespace
 
 //==============================================================================
@@ -116,6 +219,8 @@ LuamStatement parseLuamStatement (LuamParser& parser)
     LuamStatement statement;
     statement.name = std::string (first.text);
     statement.line = line;
+    parser.streamingStatement =
+        parser.itemStream != nullptr && first.text == parser.itemStream->statementName;
     parser.advance();
 
     const auto& after = parser.current();
@@ -128,7 +233,11 @@ LuamStatement parseLuamStatement (LuamParser& parser)
                                                                { luamText (statement.name) }));
 
     while (startsArguments (parser.current()))
+    {
         statement.argumentGroups.push_back (parseLuamArguments (parser));
+        parser.streamingStatement = false; // the first group only
+    }
+    parser.streamingStatement = false;
 
     if (statement.argumentGroups.empty())
         failAt (line, i18n::translateWithArgs ("« %1 » : appel de fonction attendu",
@@ -172,7 +281,11 @@ std::vector<LuamValue> parseLuamArguments (LuamParser& parser)
 
     for (;;)
     {
-        values.push_back (parseLuamValue (parser));
+        if (parser.streamingStatement && values.size() == parser.itemStream->argument
+            && parser.current().isPunctuation ('{'))
+            values.push_back (parseStreamedTable (parser));
+        else
+            values.push_back (parseLuamValue (parser));
 
         const auto& separator = parser.current();
         if (separator.isPunctuation (','))
@@ -191,15 +304,25 @@ std::vector<LuamValue> parseLuamArguments (LuamParser& parser)
 
 LuamValue parseLuamValue (LuamParser& parser)
 {
-    const auto& token = parser.current();
     LuamValue value;
+    parseLuamValueInto (parser, value);
+    return value;
+}
+
+void parseLuamValueInto (LuamParser& parser, LuamValue& value)
+{
+    const auto& token = parser.current();
+    value.kind = LuamValue::Kind::nil;
+    value.boolean = false;
+    value.number = 0.0;
+    value.text.clear();
     value.line = token.line;
 
     switch (token.kind)
     {
         case LuamToken::Kind::text:
             value.kind = LuamValue::Kind::text;
-            value.text = std::string (token.text);
+            value.text.assign (token.text);
             parser.advance();
             break;
 
@@ -222,7 +345,10 @@ LuamValue parseLuamValue (LuamParser& parser)
             {
                 const auto line = token.line;
                 parser.advance();
-                value = parseLuamTable (parser, line);
+                if (value.table == nullptr)
+                    value.table = std::make_unique<LuamTable>();
+                parseLuamTableInto (parser, line, *value.table);
+                value.kind = LuamValue::Kind::table;
                 break;
             }
             if (token.isPunctuation ('('))
@@ -255,63 +381,20 @@ LuamValue parseLuamValue (LuamParser& parser)
                                                                          { luamText (token.text) }));
     }
 
-    if (const auto& after = parser.current(); isOperator (after))
-        unsupportedLuamFeature (after.line,
-                                i18n::translateWithArgs ("calcul ou concaténation dans une valeur (« %1 »)",
-                                                         { luamText (after.text) }));
+    // Only tables keep their storage, for the next value read into this one.
+    if (value.kind != LuamValue::Kind::table)
+        value.table.reset();
 
-    return value;
+    refuseOperatorAfterValue (parser);
 }
 
 LuamValue parseLuamTable (LuamParser& parser, int braceLine)
 {
-    if (++parser.depth > maxTableDepth)
-        failAt (braceLine,
-                i18n::translateWithArgs ("Tables imbriquées sur plus de %1 niveaux : fichier refusé.",
-                                         { juce::String (maxTableDepth) }));
-
     LuamValue value;
     value.kind = LuamValue::Kind::table;
     value.line = braceLine;
     value.table = std::make_unique<LuamTable>();
-    auto& table = *value.table;
-
-    for (;;)
-    {
-        const auto& token = parser.current();
-
-        if (token.kind == LuamToken::Kind::end)
-            failAt (braceLine, i18n::translate ("table non fermée"));
-
-        if (token.isPunctuation ('}'))
-        {
-            parser.advance();
-            break;
-        }
-
-        if (token.isPunctuation ('['))
-            unsupportedLuamFeature (token.line, i18n::translate ("clé calculée dans une table ([…] = …)"));
-
-        if (token.kind == LuamToken::Kind::name && parser.peek().isPunctuation ('='))
-        {
-            table.keys.emplace_back (token.text);
-            parser.advance();
-            parser.advance();
-            table.keyedValues.push_back (parseLuamValue (parser));
-        }
-        else
-        {
-            table.items.push_back (parseLuamValue (parser));
-        }
-
-        const auto& separator = parser.current();
-        if (separator.isPunctuation (',') || separator.isPunctuation (';'))
-            parser.advance();
-        else if (!separator.isPunctuation ('}'))
-            failAt (separator.line, i18n::translate ("« , » ou « } » attendu dans la table"));
-    }
-
-    --parser.depth;
+    parseLuamTableInto (parser, braceLine, *value.table);
     return value;
 }
 
