@@ -147,7 +147,10 @@ std::optional<MidiFileLayout> readMidiFileLayout (std::span<const std::uint8_t> 
 
 void readMidiTrack (std::span<const std::uint8_t> track, std::vector<MidiTrackEvent>& events)
 {
+    // A note's event takes three bytes with running status: room for that many, so that the
+    // list does not grow (and copy itself) while a long track is read.
     events.clear();
+    events.reserve (track.size() / 3 + 16);
 
     const std::uint8_t* p = track.data();
     std::ptrdiff_t size = (std::ptrdiff_t) track.size();
