@@ -157,3 +157,20 @@ void tickAlone (benchmark::State& state)
 }
 BENCHMARK (tickAlone)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Unit (benchmark::kMicrosecond);
 } // namespace
+
+namespace
+{
+/** A tick of a stopped lesson with nothing moving: what a program left open pays 60 times a
+    second besides painting. Argument: the display. */
+void tickWhileStopped (benchmark::State& state)
+{
+    keepJuceUp();
+    PlayingScreen playing ((int) state.range (0));
+    playing.screen->setPlaying (false);
+    for (int i = 0; i < 120; ++i) // the keyboard settles, the effects fade
+        playing.tick();
+    for (auto _ : state)
+        playing.tick();
+}
+BENCHMARK (tickWhileStopped)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Unit (benchmark::kMicrosecond);
+} // namespace
