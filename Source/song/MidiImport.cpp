@@ -3,10 +3,12 @@
 #include "core/CheckedUtf8.h"
 
 #include "MidiFileReader.h"
+#include "NoteSort.h"
 #include "SongLimits.h"
 #include "TrackNames.h"
 #include "i18n/Translation.h"
 
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -62,16 +64,11 @@ juce::String metaText (const MetaData& data)
     return latin1;
 }
 
-struct ImportedNote
-{
-    SongNote note;
-    double startTicks;
-    int channel; // 1 to 16
-};
-
+/** The notes of one track in event order, with the channel (1 to 16) of each. */
 struct KeptTrack
 {
-    std::vector<ImportedNote> notes;
+    std::vector<SongNote> notes;
+    std::vector<std::uint8_t> channels;
     int handWord = 0;
 };
 
@@ -83,12 +80,10 @@ struct KeySignature
 
 int handByPitch (const SongNote& note) { return note.pitch < middleC ? 1 : 0; }
 
-/** Gives every kept note its hand by the first of the three rules that applies. */
-std::vector<SongNote> assignHands (std::vector<KeptTrack>& tracks, size_t noteCount)
+/** Gives every kept note its hand by the first of the three rules that applies, and drops the
+    notes the rule leaves out. */
+void assignHands (std::vector<KeptTrack>& tracks)
 {
-    std::vector<SongNote> notes;
-    notes.reserve (noteCount);
-
     // 1. Track names.
     if (std::any_of (tracks.begin(), tracks.end(), [] (const KeptTrack& t) { return t.handWord != 0; }))
     {
@@ -99,22 +94,21 @@ std::vector<SongNote> assignHands (std::vector<KeptTrack>& tracks, size_t noteCo
                 switch (track.handWord)
                 {
                     case 2:
-                        n.note.hand = 2;
+                        n.hand = 2;
                         break;
                     case 1:
-                        n.note.hand = 0;
+                        n.hand = 0;
                         break;
                     case -1:
-                        n.note.hand = 1;
+                        n.hand = 1;
                         break;
                     default:
-                        n.note.hand = handByPitch (n.note);
+                        n.hand = handByPitch (n);
                         break;
                 }
-                notes.push_back (n.note);
             }
         }
-        return notes;
+        return;
     }
 
     // 2. Channel 4 for the right hand and channel 3 for the left.
@@ -122,17 +116,17 @@ std::vector<SongNote> assignHands (std::vector<KeptTrack>& tracks, size_t noteCo
     double sum4 = 0.0, sum3 = 0.0;
     for (const auto& track : tracks)
     {
-        for (const auto& n : track.notes)
+        for (size_t i = 0; i < track.notes.size(); ++i)
         {
-            if (n.channel == rightChannel)
+            if (track.channels[i] == rightChannel)
             {
                 ++count4;
-                sum4 += n.note.pitch;
+                sum4 += track.notes[i].pitch;
             }
-            else if (n.channel == leftChannel)
+            else if (track.channels[i] == leftChannel)
             {
                 ++count3;
-                sum3 += n.note.pitch;
+                sum3 += track.notes[i].pitch;
             }
             else
             {
@@ -147,27 +141,23 @@ std::vector<SongNote> assignHands (std::vector<KeptTrack>& tracks, size_t noteCo
     {
         for (auto& track : tracks)
         {
-            for (auto& n : track.notes)
+            size_t kept = 0;
+            for (size_t i = 0; i < track.notes.size(); ++i)
             {
-                if (n.channel != rightChannel && n.channel != leftChannel)
+                if (track.channels[i] != rightChannel && track.channels[i] != leftChannel)
                     continue;
-                n.note.hand = n.channel == rightChannel ? 0 : 1;
-                notes.push_back (n.note);
+                track.notes[i].hand = track.channels[i] == rightChannel ? 0 : 1;
+                track.notes[kept++] = track.notes[i];
             }
+            track.notes.resize (kept);
         }
-        return notes;
+        return;
     }
 
     // 3. Two tracks: first right, second left; otherwise split at middle C.
     for (size_t t = 0; t < tracks.size(); ++t)
-    {
         for (auto& n : tracks[t].notes)
-        {
-            n.note.hand = tracks.size() == 2 ? (int) t : handByPitch (n.note);
-            notes.push_back (n.note);
-        }
-    }
-    return notes;
+            n.hand = tracks.size() == 2 ? (int) t : handByPitch (n);
 }
 
 /** The song of a file's tracks, given one by one in file order as lists of events. The song
@@ -200,6 +190,7 @@ public:
         for (const auto& event : events)
             candidates += event.isNoteOn() ? 1 : 0;
         track.notes.reserve (std::min (candidates, (size_t) maxSongNotes + 1));
+        track.channels.reserve (track.notes.capacity());
 
         // The note of each channel and key still waiting for its end, as an index in the
         // track's notes. The pairing is the framework's (a note ends at the next note-off or
@@ -221,7 +212,7 @@ public:
             auto& slot = sounding[(size_t) ((event.channel() - 1) * 128 + pitch)];
             if (slot >= 0)
             {
-                auto& ended = track.notes[(size_t) slot].note;
+                auto& ended = track.notes[(size_t) slot];
                 ended.length = std::max (beat - ended.start, shortestNote);
                 slot = -1;
             }
@@ -234,14 +225,14 @@ public:
                 return false;
             }
 
-            ImportedNote imported;
-            imported.startTicks = event.ticks;
-            imported.channel = event.channel();
-            imported.note.start = beat;
-            imported.note.length = 1.0; // until its end is found
-            imported.note.pitch = pitch;
+            SongNote note;
+            note.start = beat;
+            note.length = 1.0; // until its end is found
+            note.pitch = pitch;
             slot = (int) track.notes.size();
-            track.notes.push_back (imported);
+            track.notes.push_back (note);
+            track.channels.push_back ((std::uint8_t) event.channel());
+            firstTicks = std::min (firstTicks, event.ticks);
         }
 
         if (!track.notes.empty())
@@ -258,11 +249,6 @@ public:
         }
 
         // The key in force at the first note; later changes are not kept.
-        auto firstTicks = tracks.front().notes.front().startTicks;
-        for (const auto& track : tracks)
-            for (const auto& n : track.notes)
-                firstTicks = std::min (firstTicks, n.startTicks);
-
         std::optional<KeySignature> key;
         for (const auto& k : keys)
             if (k.ticks <= firstTicks + tolerance && k.fifths >= -7 && k.fifths <= 7
@@ -271,7 +257,13 @@ public:
         if (key)
             result.keyFifths = key->fifths;
 
-        result.notes = assignHands (tracks, noteCount);
+        // The tracks' notes go into the song merged in its order, so that its sort finds
+        // nothing to move.
+        assignHands (tracks);
+        std::vector<std::vector<SongNote>*> lists;
+        for (auto& track : tracks)
+            lists.push_back (&track.notes);
+        result.notes = mergedNotes (std::move (lists));
 
         if (const auto message = checkSongLimits (result); message.isNotEmpty())
         {
@@ -338,6 +330,7 @@ private:
     std::vector<KeySignature> keys;
     std::vector<KeptTrack> tracks;
     size_t noteCount = 0;
+    double firstTicks = std::numeric_limits<double>::infinity(); ///< of the earliest note
     std::vector<int> sounding = std::vector<int> (16 * 128, -1);
 };
 

@@ -49,6 +49,51 @@ std::vector<size_t> orderedRuns (std::vector<SongNote>& notes)
 }
 } // namespace
 
+std::vector<SongNote> mergedNotes (std::vector<std::vector<SongNote>*> lists)
+{
+    size_t count = 0;
+    for (const auto* list : lists)
+        count += list->size();
+    std::vector<SongNote> notes;
+    notes.reserve (count);
+
+    // Each list, once its chords are in order, must be one run; few lists are merged by
+    // looking at each one's next note.
+    constexpr size_t mostLists = 16;
+    const bool merge =
+        lists.size() <= mostLists
+        && std::all_of (lists.begin(), lists.end(),
+                        [] (std::vector<SongNote>* list)
+                        {
+                            const bool numbers =
+                                std::none_of (list->begin(), list->end(),
+                                              [] (const SongNote& n) { return std::isnan (n.start); });
+                            return numbers && (list->empty() || orderedRuns (*list).size() == 1);
+                        });
+    if (!merge)
+    {
+        for (auto* list : lists)
+            notes.insert (notes.end(), list->begin(), list->end());
+        sortNotes (notes);
+        return notes;
+    }
+
+    std::vector<size_t> next (lists.size(), 0);
+    for (;;)
+    {
+        // The earliest next note; among equal ones, the first list's.
+        int chosen = -1;
+        for (size_t l = 0; l < lists.size(); ++l)
+            if (next[l] < lists[l]->size()
+                && (chosen < 0
+                    || before ((*lists[l])[next[l]], (*lists[(size_t) chosen])[next[(size_t) chosen]])))
+                chosen = (int) l;
+        if (chosen < 0)
+            return notes;
+        notes.push_back ((*lists[(size_t) chosen])[next[(size_t) chosen]++]);
+    }
+}
+
 void sortNotes (std::vector<SongNote>& notes)
 {
     // A start that is not a number compares false both ways: the order is then no ordering and

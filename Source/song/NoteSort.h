@@ -18,4 +18,10 @@
 namespace mv
 {
 void sortNotes (std::vector<SongNote>& notes);
+
+/** The notes of several lists in the song's order: what the stable sort gives for the lists'
+    notes one list after another. Lists that run forward in time, as a track's notes do, are
+    merged into the result directly, with no copy of all the notes besides it. The lists may be
+    left changed. */
+std::vector<SongNote> mergedNotes (std::vector<std::vector<SongNote>*> lists);
 } // namespace mv

@@ -20,7 +20,7 @@ bool before (const SongNote& a, const SongNote& b)
 }
 } // namespace
 
-TEST (NoteSort, GivesTheStableSortOfAnyNotes)
+TEST (NoteSort, GivesTheStableSortOfAnyNotesOrLists)
 {
     // Tracks running forward in time with chords in any order, a few notes out of place, big
     // chords, shuffled lists, equal notes told apart by their finger, a start that is no number.
@@ -50,14 +50,27 @@ TEST (NoteSort, GivesTheStableSortOfAnyNotes)
 
         auto expected = notes;
         std::stable_sort (expected.begin(), expected.end(), before);
-        sortNotes (notes);
+
+        // The same notes as lists (up to 20 of them) merged, or sorted as one list.
+        std::vector<std::vector<SongNote>> lists ((size_t) (1 + round % 20));
+        for (size_t i = 0; i < notes.size(); ++i)
+            lists[i * lists.size() / std::max<size_t> (notes.size(), 1)].push_back (notes[i]);
+        std::vector<std::vector<SongNote>*> pointers;
+        for (auto& list : lists)
+            pointers.push_back (&list);
+        if (round % 2 == 0)
+            notes = mergedNotes (pointers);
+        else
+            sortNotes (notes);
         ASSERT_EQ (notes.size(), expected.size());
         for (size_t i = 0; i < notes.size(); ++i)
         {
             // NaN never equals itself: compare the bits that matter.
             EXPECT_EQ (std::isnan (notes[i].start), std::isnan (expected[i].start)) << "round " << round;
             if (!std::isnan (notes[i].start))
+            {
                 EXPECT_EQ (notes[i].start, expected[i].start) << "round " << round;
+            }
             EXPECT_EQ (notes[i].pitch, expected[i].pitch) << "round " << round;
             EXPECT_EQ (notes[i].finger, expected[i].finger) << "round " << round;
         }
