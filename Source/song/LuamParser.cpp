@@ -112,14 +112,20 @@ void parseLuamTableInto (LuamParser& parser, int braceLine, LuamTable& table)
 
 /** A table value whose positional items go to the parser's item stream; the value kept in the
     statement holds its keyed entries only. */
-LuamValue parseStreamedTable (LuamParser& parser)
+void parseStreamedTableInto (LuamParser& parser, LuamValue& value)
 {
     auto& stream = *parser.itemStream;
-    LuamValue value;
     value.kind = LuamValue::Kind::table;
+    value.boolean = false;
+    value.number = 0.0;
+    value.text.clear();
     value.line = parser.current().line;
-    value.table = std::make_unique<LuamTable>();
+    if (value.table == nullptr)
+        value.table = std::make_unique<LuamTable>();
     auto& table = *value.table;
+    table.items.clear();
+    table.keys.clear();
+    table.keyedValues.clear();
     parser.advance();
 
     parseTableEntries (
@@ -138,7 +144,6 @@ LuamValue parseStreamedTable (LuamParser& parser)
         });
 
     refuseOperatorAfterValue (parser);
-    return value;
 }
 } // namespace
 
@@ -207,6 +212,13 @@ std::vector<LuamStatement> parseLuamStatements (LuamParser& parser)
 
 LuamStatement parseLuamStatement (LuamParser& parser)
 {
+    LuamStatement statement;
+    parseLuamStatementInto (parser, statement);
+    return statement;
+}
+
+void parseLuamStatementInto (LuamParser& parser, LuamStatement& statement)
+{
     const auto& first = parser.current();
     const auto line = first.line;
 
@@ -216,8 +228,7 @@ LuamStatement parseLuamStatement (LuamParser& parser)
     if (isLuaKeyword (first.text))
         unsupportedLuaConstruct (line, first.text);
 
-    LuamStatement statement;
-    statement.name = std::string (first.text);
+    statement.name.assign (first.text);
     statement.line = line;
     parser.streamingStatement =
         parser.itemStream != nullptr && first.text == parser.itemStream->statementName;
@@ -232,60 +243,89 @@ LuamStatement parseLuamStatement (LuamParser& parser)
         unsupportedLuamFeature (line, i18n::translateWithArgs ("accès à un champ ou appel de méthode (%1)",
                                                                { luamText (statement.name) }));
 
+    size_t groups = 0;
     while (startsArguments (parser.current()))
     {
-        statement.argumentGroups.push_back (parseLuamArguments (parser));
+        if (groups == statement.argumentGroups.size())
+            statement.argumentGroups.emplace_back();
+        parseLuamArgumentsInto (parser, statement.argumentGroups[groups++]);
         parser.streamingStatement = false; // the first group only
     }
     parser.streamingStatement = false;
+    statement.argumentGroups.resize (groups);
 
     if (statement.argumentGroups.empty())
         failAt (line, i18n::translateWithArgs ("« %1 » : appel de fonction attendu",
                                                { luamText (statement.name) }));
-
-    return statement;
 }
 
 std::vector<LuamValue> parseLuamArguments (LuamParser& parser)
 {
     std::vector<LuamValue> values;
+    parseLuamArgumentsInto (parser, values);
+    return values;
+}
+
+void parseLuamArgumentsInto (LuamParser& parser, std::vector<LuamValue>& values)
+{
+    // The values already in the list are parsed into, keeping their storage; the list ends
+    // with the last value parsed.
+    size_t count = 0;
+    const auto next = [&]() -> LuamValue&
+    {
+        if (count == values.size())
+            values.emplace_back();
+        return values[count++];
+    };
     const auto& first = parser.current();
 
     if (first.kind == LuamToken::Kind::text)
     {
-        LuamValue value;
+        auto& value = next();
+        value = {};
         value.kind = LuamValue::Kind::text;
-        value.text = std::string (first.text);
+        value.text.assign (first.text);
         value.line = first.line;
         parser.advance();
-        values.push_back (std::move (value));
-        return values;
+        values.resize (count);
+        return;
     }
 
     if (first.isPunctuation ('{'))
     {
         const auto line = first.line;
         parser.advance();
-        values.push_back (parseLuamTable (parser, line));
-        return values;
+        auto& value = next();
+        if (value.table == nullptr)
+            value.table = std::make_unique<LuamTable>();
+        parseLuamTableInto (parser, line, *value.table);
+        value.kind = LuamValue::Kind::table;
+        value.line = line;
+        value.boolean = false;
+        value.number = 0.0;
+        value.text.clear();
+        values.resize (count);
+        return;
     }
 
     parser.advance(); // "("
     if (parser.current().isPunctuation (')'))
     {
         parser.advance();
-        return values;
+        values.resize (count);
+        return;
     }
 
     values.reserve (4); // the statements of the format take two to four
 
     for (;;)
     {
-        if (parser.streamingStatement && values.size() == parser.itemStream->argument
+        auto& value = next();
+        if (parser.streamingStatement && count - 1 == parser.itemStream->argument
             && parser.current().isPunctuation ('{'))
-            values.push_back (parseStreamedTable (parser));
+            parseStreamedTableInto (parser, value);
         else
-            values.push_back (parseLuamValue (parser));
+            parseLuamValueInto (parser, value);
 
         const auto& separator = parser.current();
         if (separator.isPunctuation (','))
@@ -296,7 +336,8 @@ std::vector<LuamValue> parseLuamArguments (LuamParser& parser)
         if (separator.isPunctuation (')'))
         {
             parser.advance();
-            return values;
+            values.resize (count);
+            return;
         }
         failAt (separator.line, i18n::translate ("« , » ou « ) » attendu"));
     }

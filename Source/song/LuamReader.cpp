@@ -51,6 +51,13 @@ const UnsupportedNames unsupportedNames[] = {
     { { "layer" }, MV_TRANSLATABLE ("calques") },
 };
 
+/** The name that faults of a notes statement give, made once: it is asked for every statement. */
+const juce::String& notesContext()
+{
+    static const juce::String name ("notes");
+    return name;
+}
+
 struct TempoRecord
 {
     int64_t tick = 0;
@@ -168,6 +175,7 @@ public:
         std::vector<LuamStatement> waiting; // read before the first notes statement
         bool notesMet = false;
         size_t index = 0;
+        LuamStatement statement; // parsed into again and again, its storage kept
         try
         {
             for (; parser.current().kind != LuamToken::Kind::end; ++index)
@@ -177,7 +185,7 @@ public:
                 streamedBlock.length = 0;
                 streamedFault.reset();
 
-                auto statement = parseLuamStatement (parser);
+                parseLuamStatementInto (parser, statement);
                 if (parser.current().isPunctuation (';'))
                     parser.advance();
 
@@ -191,7 +199,7 @@ public:
                 {
                     if (index == 0)
                     {
-                        statements.push_back (std::move (statement));
+                        statements.push_back (statement);
                         readHeader();
                     }
                     else if (statement.name == "time_signature")
@@ -199,7 +207,7 @@ public:
                     else if (statement.name == "track")
                         readTrack (statement);
                     else if (!notesMet && statement.name != "notes")
-                        waiting.push_back (std::move (statement));
+                        waiting.push_back (statement);
                     else
                     {
                         if (!notesMet)
@@ -458,6 +466,10 @@ private:
         const auto& name = statement.name;
         const auto line = statement.line;
 
+        // The statement of nearly every line, asked first.
+        if (name == "notes")
+            return readNotes (statement);
+
         if (name == "track" || name == "time_signature")
             return;
 
@@ -512,9 +524,6 @@ private:
         if (name == "ending")
             return repeats.push_back (readEnding (statement, metres));
 
-        if (name == "notes")
-            return readNotes (statement);
-
         if (name == "cc")
             return organEvents.push_back (readCcStatement (statement, metres, *trackName));
         if (name == "preset")
@@ -547,7 +556,7 @@ private:
             const auto number = value.isNumber() ? value.number : std::nan ("");
 
             if (key == "hand")
-                options.hand = parseHand (value, "notes");
+                options.hand = parseHand (value, notesContext());
             else if (key == "fingers")
                 options.fingers = parseFingers (value, line);
             else if (key == "feet")
@@ -578,7 +587,7 @@ private:
                 options.velocity = velocity;
             }
             else if (key == "length")
-                options.length = parseLongDuration (value, position, metres, "notes");
+                options.length = parseLongDuration (value, position, metres, notesContext());
             else if (key == "time")
             {
                 if (!value.isText() || value.text != "musical")
@@ -598,7 +607,7 @@ private:
     {
         const auto line = statement.line;
         const auto& values = expectLuamArguments (statement, 3, 4);
-        const auto position = parseLuamPosition (values[0], metres, "notes");
+        const auto position = parseLuamPosition (values[0], metres, notesContext());
 
         if (!values[1].isText() || values[1].text != *trackName)
             failAt (line, i18n::translateWithArgs (
@@ -611,7 +620,7 @@ private:
             options = readNotesOptions (statement, values[3], position);
 
         const auto& content = values[2];
-        LuamBlock block;
+        auto& block = compactBlock;
 
         if (content.isTable())
         {
@@ -642,7 +651,8 @@ private:
 
             try
             {
-                block = CompactLineParser (content.text, options.velocity, onBarLine).parse();
+                compactLines.reset (content.text, options.velocity, onBarLine);
+                compactLines.parseInto (block);
             }
             catch (const Fail& fail)
             {
@@ -827,6 +837,8 @@ private:
 
     std::vector<LuamStatement> statements;
     bool onePass = false;
+    CompactLineParser compactLines{ {}, 80, nullptr }; ///< reused from one compact line to the next
+    LuamBlock compactBlock;
     LuamBlock streamedBlock;           ///< the exact lines of the notes statement being parsed
     std::optional<Fail> streamedFault; ///< the first fault in them
     MetreList metres = defaultMetreList();

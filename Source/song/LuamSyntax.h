@@ -241,6 +241,12 @@ LuamTokenList tokenizeLuam (std::string_view source);
 std::vector<LuamStatement> parseLuamStatements (LuamParser& parser);
 LuamStatement parseLuamStatement (LuamParser& parser);
 std::vector<LuamValue> parseLuamArguments (LuamParser& parser);
+
+/** The same into an existing statement or list, whose storage (argument lists, texts, tables)
+    is reused: a reader that takes its statements one at a time allocates nothing per statement
+    once its storage has grown. */
+void parseLuamStatementInto (LuamParser& parser, LuamStatement& statement);
+void parseLuamArgumentsInto (LuamParser& parser, std::vector<LuamValue>& values);
 LuamValue parseLuamValue (LuamParser& parser);
 
 /** The same into an existing value, whose table storage is reused when it has one. */
