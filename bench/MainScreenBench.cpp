@@ -148,6 +148,24 @@ void tickAndPaint (benchmark::State& state)
 }
 BENCHMARK (tickAndPaint)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Unit (benchmark::kMillisecond);
 
+/** The same into one image kept from frame to frame, as a window paints into its backing
+    image: a tick and a repaint of the whole screen (every view shown) at 1280 x 800. */
+void tickAndRepaint (benchmark::State& state)
+{
+    keepJuceUp();
+    PlayingScreen playing ((int) state.range (0));
+    auto& screen = *playing.screen;
+    juce::Image image (juce::Image::ARGB, screen.getWidth(), screen.getHeight(), true);
+    juce::Graphics g (image);
+    for (auto _ : state)
+    {
+        playing.tick();
+        screen.paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (image.getPixelAt (0, 0));
+    }
+}
+BENCHMARK (tickAndRepaint)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Unit (benchmark::kMillisecond);
+
 void tickAlone (benchmark::State& state)
 {
     keepJuceUp();
