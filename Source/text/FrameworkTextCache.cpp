@@ -42,29 +42,7 @@ juce::GlyphArrangement FrameworkTextCache::make (const FrameworkLayoutKey& key)
 
 std::shared_ptr<const juce::GlyphArrangement> FrameworkTextCache::find (const FrameworkLayoutKey& key)
 {
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        if (const auto found = newer.find (key); found != newer.end())
-            return found->second;
-        if (const auto found = older.find (key); found != older.end())
-        {
-            auto entry = found->second;
-            older.erase (found);
-            newer.emplace (key, entry);
-            return entry;
-        }
-    }
-
-    auto entry = std::make_shared<const juce::GlyphArrangement> (make (key));
-
-    std::lock_guard<std::mutex> guard (lock);
-    if (newer.size() >= capacity)
-    {
-        older = std::move (newer);
-        newer = Map();
-    }
-    newer[key] = entry;
-    return entry;
+    return layouts.find (key, [&key] { return make (key); });
 }
 
 namespace

@@ -9,16 +9,15 @@
     note names on the falling bars do at every frame, is laid out again every time, which cost
     more than drawing it.
 
-    Two generations of at most `capacity` entries each, as in ShapedTextCache: texts drawn on
+    Two generations of at most `capacity` entries each (TwoGenerationCache.h): texts drawn on
     every frame stay while texts no longer shown leave. Any thread (one lock); entries are
     immutable once made and shared with the drawing code. */
 
+#include "text/TwoGenerationCache.h"
+
 #include <juce_graphics/juce_graphics.h>
 
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 
 namespace mv::text
 {
@@ -58,12 +57,9 @@ private:
     {
         size_t operator() (const FrameworkLayoutKey&) const;
     };
-    using Map =
-        std::unordered_map<FrameworkLayoutKey, std::shared_ptr<const juce::GlyphArrangement>, KeyHash>;
 
     static juce::GlyphArrangement make (const FrameworkLayoutKey&);
 
-    std::mutex lock;
-    Map newer, older;
+    TwoGenerationCache<FrameworkLayoutKey, juce::GlyphArrangement, KeyHash> layouts{ capacity };
 };
 } // namespace mv::text
