@@ -62,10 +62,9 @@ void parseLargeLuamText (benchmark::State& state)
 }
 BENCHMARK (parseLargeLuamText)->Unit (benchmark::kMillisecond);
 
-// The whole reader on a file of 100,000 notes, the most a song may hold.
-void readHundredThousandNotes (benchmark::State& state)
+/** The whole reader on a text of about 100,000 notes, read again at every iteration. */
+void readAsASong (benchmark::State& state, const std::string& text)
 {
-    static const std::string text = generateLuamText (mv::maxLuamFileBytes, 100000);
     for (auto _ : state)
     {
         mv::Song song;
@@ -75,6 +74,13 @@ void readHundredThousandNotes (benchmark::State& state)
         benchmark::DoNotOptimize (song);
     }
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
+}
+
+// The whole reader on a file of 100,000 notes, the most a song may hold.
+void readHundredThousandNotes (benchmark::State& state)
+{
+    static const std::string text = generateLuamText (mv::maxLuamFileBytes, 100000);
+    readAsASong (state, text);
 }
 BENCHMARK (readHundredThousandNotes)->Unit (benchmark::kMillisecond);
 } // namespace
@@ -129,17 +135,8 @@ const std::string& formText (int form) { return form == 0 ? statementFormText() 
 
 void readLuamForm (benchmark::State& state)
 {
-    const auto& text = formText ((int) state.range (0));
-    for (auto _ : state)
-    {
-        mv::Song song;
-        juce::String error;
-        if (!mv::readLuamData (text.data(), text.size(), "Grand", song, error) || song.notes.size() < 99990)
-            state.SkipWithError (error.toRawUTF8());
-        benchmark::DoNotOptimize (song);
-    }
+    readAsASong (state, formText ((int) state.range (0)));
     state.SetLabel (state.range (0) == 0 ? "statement form" : "compact form");
-    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
 }
 BENCHMARK (readLuamForm)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
