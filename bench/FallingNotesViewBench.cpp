@@ -111,7 +111,9 @@ void countStates (benchmark::State& state, const DenseTake& take)
 
 void paintTheFallingNotes (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce; // the keyboard starts a timer
+    // The keyboard starts a timer. Never shut down: at exit the framework's shutdown ran after
+    // the statics its objects use were gone, and crashed before the results were written out.
+    [[maybe_unused]] static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
 
     DenseTake take ((int) state.range (0));
     auto& view = *take.shot->view;
@@ -126,7 +128,7 @@ BENCHMARK (paintTheFallingNotes)->Arg (1000)->Arg (100000)->Unit (benchmark::kMi
 /** One tick with the sparks kept at their cap (restored each time: they would age away). */
 void advanceTheFallingNotes (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    [[maybe_unused]] static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
 
     DenseTake take ((int) state.range (0));
     auto& view = *take.shot->view;

@@ -148,6 +148,24 @@ void tickAndPaint (benchmark::State& state)
 }
 BENCHMARK (tickAndPaint)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Unit (benchmark::kMillisecond);
 
+/** The same into one image kept from frame to frame, as a window paints into its backing
+    image: a tick and a repaint of the whole screen (every view shown) at 1280 x 800. */
+void tickAndRepaint (benchmark::State& state)
+{
+    keepJuceUp();
+    PlayingScreen playing ((int) state.range (0));
+    auto& screen = *playing.screen;
+    juce::Image image (juce::Image::ARGB, screen.getWidth(), screen.getHeight(), true);
+    juce::Graphics g (image);
+    for (auto _ : state)
+    {
+        playing.tick();
+        screen.paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (image.getPixelAt (0, 0));
+    }
+}
+BENCHMARK (tickAndRepaint)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Unit (benchmark::kMillisecond);
+
 void tickAlone (benchmark::State& state)
 {
     keepJuceUp();
@@ -156,4 +174,21 @@ void tickAlone (benchmark::State& state)
         playing.tick();
 }
 BENCHMARK (tickAlone)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Unit (benchmark::kMicrosecond);
+} // namespace
+
+namespace
+{
+/** A tick of a stopped lesson with nothing moving: what a program left open pays 60 times a
+    second besides painting. Argument: the display. */
+void tickWhileStopped (benchmark::State& state)
+{
+    keepJuceUp();
+    PlayingScreen playing ((int) state.range (0));
+    playing.screen->setPlaying (false);
+    for (int i = 0; i < 120; ++i) // the keyboard settles, the effects fade
+        playing.tick();
+    for (auto _ : state)
+        playing.tick();
+}
+BENCHMARK (tickWhileStopped)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -25,6 +25,7 @@
 #include "OneShotTimer.h"
 #include "StudioLookAndFeel.h"
 #include "TempoControl.h"
+#include "ViewsStamp.h"
 #include "library/Library.h"
 #include "practice/Lesson.h"
 #include "practice/NoteInput.h"
@@ -375,6 +376,8 @@ public:
     int playMode = 0;
     int practiceHands = 2;
     std::vector<Lesson::AppNote> appNotes;
+    ViewsStamp paintedViews; ///< what the views showed when the tick last repainted them
+    int viewRepaints = 0;    ///< ticks that repainted the views (tests count them)
 
     //==============================================================================
     // Instruments, sound checks and organ registration (MainScreenInstruments.cpp,

@@ -74,6 +74,14 @@ void MainComponent::timerCallback()
     keyboardPanel.advance (dt);
     fallingNotesView.advance (dt);
 
+    // Nothing is repainted when nothing moved: a program left open on a stopped lesson then
+    // costs next to nothing.
+    const auto views = viewsStampOf (lesson, scoring, keyboardPanel, fallingNotesView, chordGridView);
+    if (!playing && views == paintedViews && !viewsStillMoving (fallingNotesView, chordGridView))
+        return;
+    paintedViews = views;
+    ++viewRepaints;
+
     if (scoreView.isVisible())
         scoreView.repaint();
     if (fallingNotesView.isVisible())

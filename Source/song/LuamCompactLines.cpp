@@ -22,7 +22,27 @@ bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' |
 
 bool isDigit (char c) { return c >= '0' && c <= '9'; }
 
-bool endsWord (char c) { return isSpace (c) || (c != 0 && std::strchr ("/])[(~'>_^@|", c) != nullptr); }
+bool endsWord (char c)
+{
+    switch (c)
+    {
+        case '/':
+        case ']':
+        case ')':
+        case '[':
+        case '(':
+        case '~':
+        case '\'':
+        case '>':
+        case '_':
+        case '^':
+        case '@':
+        case '|':
+            return true;
+        default:
+            return isSpace (c);
+    }
+}
 } // namespace
 
 LuamWideTicks TupletGroup::toBlockTicks (LuamWideTicks time) const
@@ -33,23 +53,41 @@ LuamWideTicks TupletGroup::toBlockTicks (LuamWideTicks time) const
 }
 
 CompactLineParser::CompactLineParser (std::string_view line, int startVelocity, BarLineTest barLineTest)
-    : text (line)
-    , velocity (startVelocity)
-    , barLine (std::move (barLineTest))
 {
+    reset (line, startVelocity, std::move (barLineTest));
+}
+
+void CompactLineParser::reset (std::string_view line, int startVelocity, BarLineTest barLineTest)
+{
+    text = line;
+    pos = 0;
+    velocity = startVelocity;
+    barLine = std::move (barLineTest);
+    duration = 6720;
+    notes.clear();
+    nominalLengths.clear();
     pendingTie.fill (-1);
+    pendingPitches.clear();
+    elementPitches.clear();
 }
 
 LuamBlock CompactLineParser::parse()
 {
+    LuamBlock block;
+    parseInto (block);
+    return block;
+}
+
+void CompactLineParser::parseInto (LuamBlock& block)
+{
+    // The block's list becomes the parser's for the time of the line, keeping its storage.
+    notes.swap (block.notes);
+    notes.clear();
     TupletGroup line;
     outermost = &line;
     parseCompactNotes (line, 0);
-
-    LuamBlock block;
-    block.notes = std::move (notes);
+    notes.swap (block.notes);
     block.length = (int64_t) line.length;
-    return block;
 }
 
 void CompactLineParser::fail (const juce::String& message) const
@@ -336,11 +374,15 @@ void CompactLineParser::emitNotes (int64_t blockStart, int64_t blockLength, cons
     if (suffix.marcato)
         factor *= 0.75;
 
+    // A whole number of ticks times 1 needs no rounding.
     const auto shortened = [factor] (int64_t length)
-    { return std::max<int64_t> (1, (int64_t) roundHalfEven ((double) length * factor)); };
+    {
+        return std::max<int64_t> (1, factor == 1.0 ? length
+                                                   : (int64_t) roundHalfEven ((double) length * factor));
+    };
 
     // Pending ties are those of the element before; the new ones replace them afterwards.
-    std::vector<std::pair<int, int>> newPending;
+    newPending.clear();
 
     for (auto pitch : elementPitches)
     {

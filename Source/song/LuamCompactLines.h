@@ -59,6 +59,13 @@ public:
         "notes : <message> (car. <column>)", without a line number. */
     LuamBlock parse();
 
+    /** The same parser made ready for another line, its storage kept: a reader of many lines
+        allocates nothing per line once the storage has grown. */
+    void reset (std::string_view line, int velocity, BarLineTest barLineTest);
+
+    /** parse() into a block whose storage is reused. */
+    void parseInto (LuamBlock& block);
+
 private:
     void parseCompactNotes (TupletGroup& group, int depth);
     void parseTuplet (TupletGroup& group, int depth);
@@ -84,6 +91,7 @@ private:
 
     std::array<int, 128> pendingTie; // pitch -> index of the note a "~" left open, or -1
     std::vector<int> pendingPitches;
+    std::vector<std::pair<int, int>> newPending; // emitNotes' pitches tied onwards, and their notes
 
     // The pitches of the element being read, in written order, and their written accidentals.
     std::vector<int> elementPitches;

@@ -19,6 +19,16 @@ locale_t cLocale()
 
 CNumberRead readCNumber (std::string_view text)
 {
+    // Most numbers of a file are whole ticks and pitches: a run of up to 15 digits is a whole
+    // number a double holds exactly, which is what strtod would give.
+    if (!text.empty() && text.size() <= 15 && text.find_first_not_of ("0123456789") == std::string_view::npos)
+    {
+        int64_t whole = 0;
+        for (const char c : text)
+            whole = whole * 10 + (c - '0');
+        return { (double) whole, text.size() };
+    }
+
     // strtod needs a terminator; numbers are short, so the copy stays in the small buffer.
     const std::string copy (text);
     char* end = nullptr;

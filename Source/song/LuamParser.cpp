@@ -37,6 +37,114 @@ const std::vector<LuamValue>& noValues()
     static const std::vector<LuamValue> none;
     return none;
 }
+
+void refuseOperatorAfterValue (const LuamParser& parser)
+{
+    if (const auto& after = parser.current(); isOperator (after))
+        unsupportedLuamFeature (after.line,
+                                i18n::translateWithArgs ("calcul ou concaténation dans une valeur (« %1 »)",
+                                                         { luamText (after.text) }));
+}
+
+void enterTable (LuamParser& parser, int braceLine)
+{
+    if (++parser.depth > maxTableDepth)
+        failAt (braceLine,
+                i18n::translateWithArgs ("Tables imbriquées sur plus de %1 niveaux : fichier refusé.",
+                                         { juce::String (maxTableDepth) }));
+}
+
+/** The entries of a table after its opening brace, up to and with its closing brace: keyed
+    ones to onKeyed (the key is the current token, the value follows), positional ones to
+    onItem (the value is the current token). */
+template <typename OnKeyed, typename OnItem>
+void parseTableEntries (LuamParser& parser, int braceLine, OnKeyed&& onKeyed, OnItem&& onItem)
+{
+    enterTable (parser, braceLine);
+
+    for (;;)
+    {
+        const auto& token = parser.current();
+
+        if (token.kind == LuamToken::Kind::end)
+            failAt (braceLine, i18n::translate ("table non fermée"));
+
+        if (token.isPunctuation ('}'))
+        {
+            parser.advance();
+            break;
+        }
+
+        if (token.isPunctuation ('['))
+            unsupportedLuamFeature (token.line, i18n::translate ("clé calculée dans une table ([…] = …)"));
+
+        if (token.kind == LuamToken::Kind::name && parser.peek().isPunctuation ('='))
+            onKeyed();
+        else
+            onItem();
+
+        const auto& separator = parser.current();
+        if (separator.isPunctuation (',') || separator.isPunctuation (';'))
+            parser.advance();
+        else if (!separator.isPunctuation ('}'))
+            failAt (separator.line, i18n::translate ("« , » ou « } » attendu dans la table"));
+    }
+
+    --parser.depth;
+}
+
+void parseLuamTableInto (LuamParser& parser, int braceLine, LuamTable& table)
+{
+    table.items.clear();
+    table.keys.clear();
+    table.keyedValues.clear();
+    parseTableEntries (
+        parser, braceLine,
+        [&]
+        {
+            table.keys.emplace_back (parser.current().text);
+            parser.advance();
+            parser.advance();
+            table.keyedValues.push_back (parseLuamValue (parser));
+        },
+        [&] { table.items.push_back (parseLuamValue (parser)); });
+}
+
+/** A table value whose positional items go to the parser's item stream; the value kept in the
+    statement holds its keyed entries only. */
+void parseStreamedTableInto (LuamParser& parser, LuamValue& value)
+{
+    auto& stream = *parser.itemStream;
+    value.kind = LuamValue::Kind::table;
+    value.boolean = false;
+    value.number = 0.0;
+    value.text.clear();
+    value.line = parser.current().line;
+    if (value.table == nullptr)
+        value.table = std::make_unique<LuamTable>();
+    auto& table = *value.table;
+    table.items.clear();
+    table.keys.clear();
+    table.keyedValues.clear();
+    parser.advance();
+
+    parseTableEntries (
+        parser, value.line,
+        [&]
+        {
+            table.keys.emplace_back (parser.current().text);
+            parser.advance();
+            parser.advance();
+            table.keyedValues.push_back (parseLuamValue (parser));
+        },
+        [&]
+        {
+            parseLuamValueInto (parser, stream.item);
+            stream.onItem (stream.item);
+        });
+
+    refuseOperatorAfterValue (parser);
+}
 } // namespace
 
 //==============================================================================
@@ -104,6 +212,13 @@ std::vector<LuamStatement> parseLuamStatements (LuamParser& parser)
 
 LuamStatement parseLuamStatement (LuamParser& parser)
 {
+    LuamStatement statement;
+    parseLuamStatementInto (parser, statement);
+    return statement;
+}
+
+void parseLuamStatementInto (LuamParser& parser, LuamStatement& statement)
+{
     const auto& first = parser.current();
     const auto line = first.line;
 
@@ -113,9 +228,10 @@ LuamStatement parseLuamStatement (LuamParser& parser)
     if (isLuaKeyword (first.text))
         unsupportedLuaConstruct (line, first.text);
 
-    LuamStatement statement;
-    statement.name = std::string (first.text);
+    statement.name.assign (first.text);
     statement.line = line;
+    parser.streamingStatement =
+        parser.itemStream != nullptr && first.text == parser.itemStream->statementName;
     parser.advance();
 
     const auto& after = parser.current();
@@ -127,52 +243,89 @@ LuamStatement parseLuamStatement (LuamParser& parser)
         unsupportedLuamFeature (line, i18n::translateWithArgs ("accès à un champ ou appel de méthode (%1)",
                                                                { luamText (statement.name) }));
 
+    size_t groups = 0;
     while (startsArguments (parser.current()))
-        statement.argumentGroups.push_back (parseLuamArguments (parser));
+    {
+        if (groups == statement.argumentGroups.size())
+            statement.argumentGroups.emplace_back();
+        parseLuamArgumentsInto (parser, statement.argumentGroups[groups++]);
+        parser.streamingStatement = false; // the first group only
+    }
+    parser.streamingStatement = false;
+    statement.argumentGroups.resize (groups);
 
     if (statement.argumentGroups.empty())
         failAt (line, i18n::translateWithArgs ("« %1 » : appel de fonction attendu",
                                                { luamText (statement.name) }));
-
-    return statement;
 }
 
 std::vector<LuamValue> parseLuamArguments (LuamParser& parser)
 {
     std::vector<LuamValue> values;
+    parseLuamArgumentsInto (parser, values);
+    return values;
+}
+
+void parseLuamArgumentsInto (LuamParser& parser, std::vector<LuamValue>& values)
+{
+    // The values already in the list are parsed into, keeping their storage; the list ends
+    // with the last value parsed.
+    size_t count = 0;
+    const auto next = [&]() -> LuamValue&
+    {
+        if (count == values.size())
+            values.emplace_back();
+        return values[count++];
+    };
     const auto& first = parser.current();
 
     if (first.kind == LuamToken::Kind::text)
     {
-        LuamValue value;
+        auto& value = next();
+        value = {};
         value.kind = LuamValue::Kind::text;
-        value.text = std::string (first.text);
+        value.text.assign (first.text);
         value.line = first.line;
         parser.advance();
-        values.push_back (std::move (value));
-        return values;
+        values.resize (count);
+        return;
     }
 
     if (first.isPunctuation ('{'))
     {
         const auto line = first.line;
         parser.advance();
-        values.push_back (parseLuamTable (parser, line));
-        return values;
+        auto& value = next();
+        if (value.table == nullptr)
+            value.table = std::make_unique<LuamTable>();
+        parseLuamTableInto (parser, line, *value.table);
+        value.kind = LuamValue::Kind::table;
+        value.line = line;
+        value.boolean = false;
+        value.number = 0.0;
+        value.text.clear();
+        values.resize (count);
+        return;
     }
 
     parser.advance(); // "("
     if (parser.current().isPunctuation (')'))
     {
         parser.advance();
-        return values;
+        values.resize (count);
+        return;
     }
 
     values.reserve (4); // the statements of the format take two to four
 
     for (;;)
     {
-        values.push_back (parseLuamValue (parser));
+        auto& value = next();
+        if (parser.streamingStatement && count - 1 == parser.itemStream->argument
+            && parser.current().isPunctuation ('{'))
+            parseStreamedTableInto (parser, value);
+        else
+            parseLuamValueInto (parser, value);
 
         const auto& separator = parser.current();
         if (separator.isPunctuation (','))
@@ -183,7 +336,8 @@ std::vector<LuamValue> parseLuamArguments (LuamParser& parser)
         if (separator.isPunctuation (')'))
         {
             parser.advance();
-            return values;
+            values.resize (count);
+            return;
         }
         failAt (separator.line, i18n::translate ("« , » ou « ) » attendu"));
     }
@@ -191,15 +345,25 @@ std::vector<LuamValue> parseLuamArguments (LuamParser& parser)
 
 LuamValue parseLuamValue (LuamParser& parser)
 {
-    const auto& token = parser.current();
     LuamValue value;
+    parseLuamValueInto (parser, value);
+    return value;
+}
+
+void parseLuamValueInto (LuamParser& parser, LuamValue& value)
+{
+    const auto& token = parser.current();
+    value.kind = LuamValue::Kind::nil;
+    value.boolean = false;
+    value.number = 0.0;
+    value.text.clear();
     value.line = token.line;
 
     switch (token.kind)
     {
         case LuamToken::Kind::text:
             value.kind = LuamValue::Kind::text;
-            value.text = std::string (token.text);
+            value.text.assign (token.text);
             parser.advance();
             break;
 
@@ -222,7 +386,10 @@ LuamValue parseLuamValue (LuamParser& parser)
             {
                 const auto line = token.line;
                 parser.advance();
-                value = parseLuamTable (parser, line);
+                if (value.table == nullptr)
+                    value.table = std::make_unique<LuamTable>();
+                parseLuamTableInto (parser, line, *value.table);
+                value.kind = LuamValue::Kind::table;
                 break;
             }
             if (token.isPunctuation ('('))
@@ -255,63 +422,20 @@ LuamValue parseLuamValue (LuamParser& parser)
                                                                          { luamText (token.text) }));
     }
 
-    if (const auto& after = parser.current(); isOperator (after))
-        unsupportedLuamFeature (after.line,
-                                i18n::translateWithArgs ("calcul ou concaténation dans une valeur (« %1 »)",
-                                                         { luamText (after.text) }));
+    // Only tables keep their storage, for the next value read into this one.
+    if (value.kind != LuamValue::Kind::table)
+        value.table.reset();
 
-    return value;
+    refuseOperatorAfterValue (parser);
 }
 
 LuamValue parseLuamTable (LuamParser& parser, int braceLine)
 {
-    if (++parser.depth > maxTableDepth)
-        failAt (braceLine,
-                i18n::translateWithArgs ("Tables imbriquées sur plus de %1 niveaux : fichier refusé.",
-                                         { juce::String (maxTableDepth) }));
-
     LuamValue value;
     value.kind = LuamValue::Kind::table;
     value.line = braceLine;
     value.table = std::make_unique<LuamTable>();
-    auto& table = *value.table;
-
-    for (;;)
-    {
-        const auto& token = parser.current();
-
-        if (token.kind == LuamToken::Kind::end)
-            failAt (braceLine, i18n::translate ("table non fermée"));
-
-        if (token.isPunctuation ('}'))
-        {
-            parser.advance();
-            break;
-        }
-
-        if (token.isPunctuation ('['))
-            unsupportedLuamFeature (token.line, i18n::translate ("clé calculée dans une table ([…] = …)"));
-
-        if (token.kind == LuamToken::Kind::name && parser.peek().isPunctuation ('='))
-        {
-            table.keys.emplace_back (token.text);
-            parser.advance();
-            parser.advance();
-            table.keyedValues.push_back (parseLuamValue (parser));
-        }
-        else
-        {
-            table.items.push_back (parseLuamValue (parser));
-        }
-
-        const auto& separator = parser.current();
-        if (separator.isPunctuation (',') || separator.isPunctuation (';'))
-            parser.advance();
-        else if (!separator.isPunctuation ('}'))
-            failAt (separator.line, i18n::translate ("« , » ou « } » attendu dans la table"));
-    }
-
-    --parser.depth;
+    parseLuamTableInto (parser, braceLine, *value.table);
     return value;
 }
 

@@ -3,6 +3,8 @@
 #include "ChordSymbol.h"
 #include "LuamCompactLines.h"
 #include "LuamDocument.h"
+#include "LuamExactLines.h"
+#include "LuamNoteOrder.h"
 #include "LuamNoteWords.h"
 #include "LuamOrganStatements.h"
 #include "LuamRepeats.h"
@@ -11,6 +13,7 @@
 #include "i18n/Translation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -47,6 +50,13 @@ const UnsupportedNames unsupportedNames[] = {
     { { "stop" }, MV_TRANSLATABLE ("arrêt (stop)") },
     { { "layer" }, MV_TRANSLATABLE ("calques") },
 };
+
+/** The name that faults of a notes statement give, made once: it is asked for every statement. */
+const juce::String& notesContext()
+{
+    static const juce::String name ("notes");
+    return name;
+}
 
 struct TempoRecord
 {
@@ -112,6 +122,7 @@ public:
             failAt (0, i18n::translate ("aucune piste (track \"Piano\" { instrument = \"piano\" })"));
 
         statements.clear();
+        notes.reserve (expectedNoteCount (bytes.size()));
         forEachStatement (bytes,
                           [this] (size_t index, LuamStatement&& statement)
                           {
@@ -119,6 +130,134 @@ public:
                                   readStatement (statement);
                           });
 
+        return finish();
+    }
+
+    /** The same reading in one pass over the text, for the files written in the usual order:
+        the track and the metre changes before the first notes statement and none after it.
+        Statements are read as soon as they are parsed (those before the first notes
+        statement once it comes, when the track and the metre are known), and the exact lines
+        of a notes statement as soon as each line is parsed, into storage reused from one line
+        to the next. The faults are those of the full reading, in its order: a fault found
+        while reading a statement waits until the rest of the text is known to parse, and a
+        lexical fault anywhere comes before a fault of the grammar. None when the text is not
+        in that order: the full reading must then be done, from the start, by a reader of its
+        own. */
+    std::optional<Song> readInOnePass (std::string_view bytes)
+    {
+        notes.reserve (expectedNoteCount (bytes.size()));
+
+        int statementLine = 0;
+        LuamItemStream stream;
+        stream.statementName = "notes";
+        stream.argument = 2;
+        stream.onItem = [this, &statementLine] (const LuamValue& item)
+        {
+            if (streamedFault.has_value())
+                return;
+            try
+            {
+                const auto& note = streamedBlock.notes.emplace_back (
+                    parseExactLine (item, (int) streamedBlock.notes.size() + 1, statementLine, 80));
+                streamedBlock.length = std::max (streamedBlock.length, note.start + note.length);
+            }
+            catch (const Fail& fail)
+            {
+                streamedFault = fail;
+            }
+        };
+
+        LuamParser parser (bytes);
+        parser.itemStream = &stream;
+        onePass = true;
+
+        std::optional<Fail> fault;
+        std::vector<LuamStatement> waiting; // read before the first notes statement
+        bool notesMet = false;
+        size_t index = 0;
+        LuamStatement statement; // parsed into again and again, its storage kept
+        try
+        {
+            for (; parser.current().kind != LuamToken::Kind::end; ++index)
+            {
+                statementLine = parser.current().line;
+                streamedBlock.notes.clear();
+                streamedBlock.length = 0;
+                streamedFault.reset();
+
+                parseLuamStatementInto (parser, statement);
+                if (parser.current().isPunctuation (';'))
+                    parser.advance();
+
+                const bool firstPass = statement.name == "time_signature" || statement.name == "track";
+                if (index > 0 && firstPass && notesMet)
+                    return std::nullopt;
+                if (fault.has_value())
+                    continue;
+
+                try
+                {
+                    if (index == 0)
+                    {
+                        statements.push_back (statement);
+                        readHeader();
+                    }
+                    else if (statement.name == "time_signature")
+                        readTimeSignature (statement);
+                    else if (statement.name == "track")
+                        readTrack (statement);
+                    else if (!notesMet && statement.name != "notes")
+                        waiting.push_back (statement);
+                    else
+                    {
+                        if (!notesMet)
+                        {
+                            notesMet = true;
+                            if (!trackName.has_value())
+                                return std::nullopt;
+                            readWaiting (waiting);
+                        }
+                        readStatement (statement);
+                    }
+                }
+                catch (const Fail& f)
+                {
+                    fault = f;
+                }
+            }
+        }
+        catch (const Fail&)
+        {
+            parser.checkRemainingTokens();
+            throw;
+        }
+
+        if (fault.has_value())
+            throw *fault;
+        if (index == 0)
+            readHeader();
+        if (!trackName.has_value())
+            failAt (0, i18n::translate ("aucune piste (track \"Piano\" { instrument = \"piano\" })"));
+        readWaiting (waiting);
+
+        return finish();
+    }
+
+private:
+    void readWaiting (std::vector<LuamStatement>& waiting)
+    {
+        for (const auto& statement : waiting)
+            readStatement (statement);
+        waiting.clear();
+    }
+
+    /** Room for the notes a text of that size usually holds, within the note limit: reserving
+        it spares the list its growth, whose copies and page faults cost as much as reading. */
+    static size_t expectedNoteCount (size_t bytes) { return std::min (maxPlacedNotes + 1, bytes / 8 + 64); }
+
+    /** What follows the reading of the statements: repeats, overlaps, the song and its checks. */
+    Song finish()
+    {
         int64_t earliestNote = std::numeric_limits<int64_t>::max();
         for (const auto& note : notes)
             earliestNote = std::min (earliestNote, note.tick);
@@ -130,7 +269,7 @@ public:
             unrollLuamRepeats (spans, notes, marks, organEvents, beyondLimit);
         }
 
-        resolveSamePitchOverlaps();
+        sortAndResolveOverlaps();
 
         if (notes.empty())
             failAt (0, i18n::translate ("Aucune note dans ce fichier Luam."));
@@ -143,12 +282,11 @@ public:
         if (const auto problem = checkSongLimits (song); problem.isNotEmpty())
             failAt (0, problem);
 
-        song.sort();
+        song.sort(); // the notes are in order already: only the marks and organ events move
         song.normalise();
         return song;
     }
 
-private:
     template <typename Visit>
     static void forEachStatement (std::string_view bytes, Visit&& visit)
     {
@@ -328,6 +466,10 @@ private:
         const auto& name = statement.name;
         const auto line = statement.line;
 
+        // The statement of nearly every line, asked first.
+        if (name == "notes")
+            return readNotes (statement);
+
         if (name == "track" || name == "time_signature")
             return;
 
@@ -382,9 +524,6 @@ private:
         if (name == "ending")
             return repeats.push_back (readEnding (statement, metres));
 
-        if (name == "notes")
-            return readNotes (statement);
-
         if (name == "cc")
             return organEvents.push_back (readCcStatement (statement, metres, *trackName));
         if (name == "preset")
@@ -417,7 +556,7 @@ private:
             const auto number = value.isNumber() ? value.number : std::nan ("");
 
             if (key == "hand")
-                options.hand = parseHand (value, "notes");
+                options.hand = parseHand (value, notesContext());
             else if (key == "fingers")
                 options.fingers = parseFingers (value, line);
             else if (key == "feet")
@@ -448,7 +587,7 @@ private:
                 options.velocity = velocity;
             }
             else if (key == "length")
-                options.length = parseLongDuration (value, position, metres, "notes");
+                options.length = parseLongDuration (value, position, metres, notesContext());
             else if (key == "time")
             {
                 if (!value.isText() || value.text != "musical")
@@ -468,7 +607,7 @@ private:
     {
         const auto line = statement.line;
         const auto& values = expectLuamArguments (statement, 3, 4);
-        const auto position = parseLuamPosition (values[0], metres, "notes");
+        const auto position = parseLuamPosition (values[0], metres, notesContext());
 
         if (!values[1].isText() || values[1].text != *trackName)
             failAt (line, i18n::translateWithArgs (
@@ -481,7 +620,7 @@ private:
             options = readNotesOptions (statement, values[3], position);
 
         const auto& content = values[2];
-        LuamBlock block;
+        auto& block = compactBlock;
 
         if (content.isTable())
         {
@@ -493,7 +632,13 @@ private:
                 failAt (line, i18n::translate (
                                   "notes : feet ne s'applique qu'à une ligne compacte (texte) ; écrire "
                                   "foot = \"rightToe\" dans les lignes exactes"));
-            block = parseExactLines (content, line, options.velocity);
+            if (!onePass)
+                return placeNotes (parseExactLines (content, line, options.velocity), options, position,
+                                   line);
+            // Read while the statement was parsed; a fault of its lines comes at this point.
+            if (streamedFault.has_value())
+                throw *streamedFault;
+            return placeNotes (streamedBlock, options, position, line);
         }
         else if (content.isText())
         {
@@ -506,7 +651,8 @@ private:
 
             try
             {
-                block = CompactLineParser (content.text, options.velocity, onBarLine).parse();
+                compactLines.reset (content.text, options.velocity, onBarLine);
+                compactLines.parseInto (block);
             }
             catch (const Fail& fail)
             {
@@ -536,6 +682,11 @@ private:
                     i18n::translate ("notes : ligne compacte (texte) ou lignes exactes (table) attendues"));
         }
 
+        placeNotes (block, options, position, line);
+    }
+
+    void placeNotes (const LuamBlock& block, const NotesOptions& options, int64_t position, int line)
+    {
         const auto repeatLength = options.length > 0 ? options.length : block.length;
 
         for (int64_t i = 0; i < options.times; ++i)
@@ -568,37 +719,39 @@ private:
     }
 
     //==============================================================================
-    /** Overlapping notes of one pitch (hands together): the earlier is cut where the later
-        begins, and dropped when both begin together. List order is kept. */
-    void resolveSamePitchOverlaps()
+    /** Sorts the notes by tick, then pitch, then file order, and cuts overlapping notes of one
+        pitch (hands together): the earlier is cut where the later begins, and dropped when
+        both begin together. Afterwards no two notes share a tick and a pitch, so this is the
+        song's own order and the song's sort leaves them as they are: one sort does for both. */
+    void sortAndResolveOverlaps()
     {
-        std::vector<size_t> order (notes.size());
-        std::iota (order.begin(), order.end(), size_t{ 0 });
-        std::stable_sort (order.begin(), order.end(),
-                          [this] (size_t a, size_t b)
-                          {
-                              if (notes[a].pitch != notes[b].pitch)
-                                  return notes[a].pitch < notes[b].pitch;
-                              return notes[a].tick < notes[b].tick;
-                          });
+        const auto order = sortedNoteOrder (notes);
 
-        std::vector<bool> removed (notes.size(), false);
-        for (size_t k = 0; k + 1 < order.size(); ++k)
+        std::vector<char> removed (notes.size(), 0);
+        std::array<int64_t, 128> previous;
+        previous.fill (-1);
+        for (const auto i : order)
         {
-            auto& current = notes[order[k]];
-            const auto& next = notes[order[k + 1]];
-            if (next.pitch != current.pitch || next.tick >= current.tick + current.length)
-                continue;
-            current.length = next.tick - current.tick;
-            if (current.length == 0)
-                removed[order[k]] = true;
+            const auto& next = notes[i];
+            if (auto& p = previous[(size_t) next.pitch]; p >= 0)
+            {
+                auto& current = notes[(size_t) p];
+                if (next.tick < current.tick + current.length)
+                {
+                    current.length = next.tick - current.tick;
+                    if (current.length == 0)
+                        removed[(size_t) p] = 1;
+                }
+            }
+            previous[(size_t) next.pitch] = (int64_t) i;
         }
 
-        size_t kept = 0;
-        for (size_t i = 0; i < notes.size(); ++i)
-            if (!removed[i])
-                notes[kept++] = notes[i];
-        notes.resize (kept);
+        std::vector<LuamPlacedNote> kept;
+        kept.reserve (notes.size());
+        for (const auto i : order)
+            if (removed[i] == 0)
+                kept.push_back (notes[i]);
+        notes = std::move (kept);
     }
 
     Song fillSong (int64_t earliestNote) const
@@ -683,6 +836,11 @@ private:
     }
 
     std::vector<LuamStatement> statements;
+    bool onePass = false;
+    CompactLineParser compactLines{ {}, 80, nullptr }; ///< reused from one compact line to the next
+    LuamBlock compactBlock;
+    LuamBlock streamedBlock;           ///< the exact lines of the notes statement being parsed
+    std::optional<Fail> streamedFault; ///< the first fault in them
     MetreList metres = defaultMetreList();
     std::optional<std::string> trackName;
     juce::String title, composer, instrument, preset;
@@ -698,6 +856,15 @@ juce::String tooLargeMessage() { return i18n::translate ("Fichier Luam trop gros
 } // namespace
 
 bool readLuam (std::string_view bytes, const juce::String& name, Song& song)
+{
+    if (auto read = DocumentReader (name).readInOnePass (bytes))
+        song = std::move (*read);
+    else
+        song = DocumentReader (name).read (bytes);
+    return true;
+}
+
+bool readLuamInFull (std::string_view bytes, const juce::String& name, Song& song)
 {
     song = DocumentReader (name).read (bytes);
     return true;

@@ -30,6 +30,15 @@ bool readLuamData (const char* data, size_t size, const juce::String& name, Song
 bool readLuamText (const juce::String& text, const juce::String& name, Song& song, juce::String& error);
 
 /** The reading itself: true, or throws Fail (LuamFail.h). The song is assigned only at the very
-    end of a successful reading. */
+    end of a successful reading.
+
+    A file written in the usual order (the header, then the track and the metre changes, then
+    everything else) is read in one pass, each notes statement's exact lines as soon as they
+    are parsed; any other file is read in full, its statements parsed a first time for the
+    track and the metre, which apply wherever they are written, and a second time for the rest. */
 bool readLuam (std::string_view bytes, const juce::String& name, Song& song);
+
+/** The full reading of any file, without the one pass: the same song or the same fault as
+    readLuam (tests compare them). */
+bool readLuamInFull (std::string_view bytes, const juce::String& name, Song& song);
 } // namespace mv

@@ -19,6 +19,7 @@
 #include "LuamFail.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,16 +161,29 @@ private:
     size_t decodedSize = 0;
 };
 
+/** Where a parser hands over the positional items of one table argument one at a time,
+    instead of keeping them: the exact lines of a notes statement, thousands of small tables
+    that are read as soon as they are parsed. Each item is parsed into the same value, whose
+    storage is reused, so that such a table costs no allocation per item. */
+struct LuamItemStream
+{
+    std::string_view statementName; ///< statements of this name only
+    size_t argument = 0;            ///< the value's index in a parenthesised argument list
+    std::function<void (const LuamValue& item)> onItem;
+    LuamValue item; ///< the reused value
+};
+
 /** The parser's position: the current token and the one after it, read from a lexer as the
     parser advances, and the current table depth. */
 class LuamParser
 {
 public:
+    /** Throws Fail on a lexical fault in the first two tokens. */
     explicit LuamParser (std::string_view source)
         : lexer (source)
     {
-        tokens[0] = lexer.next();
-        tokens[1] = lexer.next();
+        tokens[0] = nextToken();
+        tokens[1] = nextToken();
     }
 
     const LuamToken& current() const { return tokens[0]; }
@@ -180,14 +194,44 @@ public:
     {
         tokens[0] = tokens[1];
         if (tokens[1].kind != LuamToken::Kind::end)
-            tokens[1] = lexer.next();
+            tokens[1] = nextToken();
+    }
+
+    /** After a Fail thrown while parsing: when it was a fault of the grammar, reads the rest
+        of the text for its lexical faults, and throws the first one, which comes first (as
+        if the whole text had been tokenized before parsing). A lexical fault is left to go
+        on as it is. */
+    void checkRemainingTokens()
+    {
+        if (lexerFailed || tokens[1].kind == LuamToken::Kind::end)
+            return;
+        while (nextToken().kind != LuamToken::Kind::end)
+            ;
     }
 
     int depth = 0;
 
+    /** Null, or where the items of one argument of the statements it names go. */
+    LuamItemStream* itemStream = nullptr;
+    bool streamingStatement = false; ///< the statement being parsed is the stream's
+
 private:
+    LuamToken nextToken()
+    {
+        try
+        {
+            return lexer.next();
+        }
+        catch (const Fail&)
+        {
+            lexerFailed = true;
+            throw;
+        }
+    }
+
     LuamLexer lexer;
     LuamToken tokens[2];
+    bool lexerFailed = false;
 };
 
 /** Every token of a text at once (the reader itself streams them). Throws Fail on a lexical
@@ -197,7 +241,16 @@ LuamTokenList tokenizeLuam (std::string_view source);
 std::vector<LuamStatement> parseLuamStatements (LuamParser& parser);
 LuamStatement parseLuamStatement (LuamParser& parser);
 std::vector<LuamValue> parseLuamArguments (LuamParser& parser);
+
+/** The same into an existing statement or list, whose storage (argument lists, texts, tables)
+    is reused: a reader that takes its statements one at a time allocates nothing per statement
+    once its storage has grown. */
+void parseLuamStatementInto (LuamParser& parser, LuamStatement& statement);
+void parseLuamArgumentsInto (LuamParser& parser, std::vector<LuamValue>& values);
 LuamValue parseLuamValue (LuamParser& parser);
+
+/** The same into an existing value, whose table storage is reused when it has one. */
+void parseLuamValueInto (LuamParser& parser, LuamValue& value);
 
 /** Entered after the opening brace, whose line is given. */
 LuamValue parseLuamTable (LuamParser& parser, int braceLine);

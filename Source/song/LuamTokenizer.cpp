@@ -21,7 +21,35 @@ bool isLetter (unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && 
 bool isPunctuation (unsigned char c)
 {
     // The list the format names: 23 characters.
-    return c != 0 && std::strchr ("(){}[],;=+-*/%^.<>~#&|:", c) != nullptr;
+    switch (c)
+    {
+        case '(':
+        case ')':
+        case '{':
+        case '}':
+        case '[':
+        case ']':
+        case ',':
+        case ';':
+        case '=':
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '%':
+        case '^':
+        case '.':
+        case '<':
+        case '>':
+        case '~':
+        case '#':
+        case '&':
+        case '|':
+        case ':':
+            return true;
+        default:
+            return false;
+    }
 }
 
 /** The character shown in "unexpected character" messages: a whole UTF-8 character when one

@@ -2,11 +2,15 @@
 
 #include "core/CheckedUtf8.h"
 
+#include "MidiFileReader.h"
+#include "NoteSort.h"
 #include "SongLimits.h"
 #include "TrackNames.h"
 #include "i18n/Translation.h"
 
+#include <limits>
 #include <optional>
+#include <span>
 
 namespace mv
 {
@@ -20,19 +24,19 @@ constexpr double tolerance = 0.000001;
 
 /** The data of a meta event of the given type holding at least `needed` bytes.
 
-    The framework's own accessors read their bytes without looking at the event's length, so
-    a damaged file could make them read past the event. */
+    The length written in the event is checked against the bytes the event holds, so that a
+    damaged file never makes the import read past the event. */
 struct MetaData
 {
     const juce::uint8* bytes = nullptr;
     int length = 0;
 };
 
-std::optional<MetaData> metaEvent (const juce::MidiMessage& m, int type, int needed)
+std::optional<MetaData> metaEvent (const MidiTrackEvent& event, int type, int needed)
 {
-    const auto* raw = m.getRawData();
-    const auto size = m.getRawDataSize();
-    if (size < 3 || raw[0] != 0xff || raw[1] != type)
+    const auto* raw = event.meta;
+    const auto size = event.metaSize;
+    if (raw == nullptr || size < 3 || raw[0] != 0xff || raw[1] != type)
         return std::nullopt;
 
     const auto length = juce::MidiMessage::readVariableLengthValue (raw + 2, size - 2);
@@ -60,16 +64,11 @@ juce::String metaText (const MetaData& data)
     return latin1;
 }
 
-struct ImportedNote
-{
-    SongNote note;
-    double startTicks;
-    int channel; // 1 to 16
-};
-
+/** The notes of one track in event order, with the channel (1 to 16) of each. */
 struct KeptTrack
 {
-    std::vector<ImportedNote> notes;
+    std::vector<SongNote> notes;
+    std::vector<std::uint8_t> channels;
     int handWord = 0;
 };
 
@@ -79,68 +78,12 @@ struct KeySignature
     int fifths;
 };
 
-void readSongSettings (const juce::MidiFile& midi, Song& song, std::vector<KeySignature>& keys)
-{
-    bool tempoFound = false, metreFound = false;
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-    {
-        for (const auto* holder : *midi.getTrack (t))
-        {
-            const auto& m = holder->message;
-            if (!tempoFound)
-            {
-                if (const auto tempo = metaEvent (m, 0x51, 3))
-                {
-                    const auto microseconds =
-                        ((int) tempo->bytes[0] << 16) | ((int) tempo->bytes[1] << 8) | tempo->bytes[2];
-                    const auto secondsPerQuarter = microseconds / 1000000.0;
-                    if (secondsPerQuarter > 0.0)
-                    {
-                        const auto bpm = 60.0 / secondsPerQuarter;
-                        if (bpm >= 20.0 && bpm <= 400.0)
-                        {
-                            song.tempo = bpm;
-                            tempoFound = true;
-                        }
-                    }
-                }
-            }
-
-            if (const auto key = metaEvent (m, 0x59, 1))
-                keys.push_back ({ m.getTimeStamp(), (int) (juce::int8) key->bytes[0] });
-
-            if (!metreFound)
-            {
-                if (const auto metre = metaEvent (m, 0x58, 2))
-                {
-                    // The denominator is a power of two; larger powers than 2^30 are not a metre.
-                    const int numerator = metre->bytes[0];
-                    if (numerator >= 1 && metre->bytes[1] <= 30)
-                    {
-                        song.setTimeSignature (numerator, 1 << metre->bytes[1]);
-                        metreFound = true;
-                    }
-                }
-            }
-        }
-    }
-}
-
-int handWordOf (const juce::MidiMessageSequence& track)
-{
-    for (const auto* holder : track)
-        if (const auto name = metaEvent (holder->message, 0x03, 0))
-            return handFromTrackName (metaText (*name));
-    return 0;
-}
-
 int handByPitch (const SongNote& note) { return note.pitch < middleC ? 1 : 0; }
 
-/** Gives every kept note its hand by the first of the three rules that applies. */
-std::vector<SongNote> assignHands (std::vector<KeptTrack>& tracks)
+/** Gives every kept note its hand by the first of the three rules that applies, and drops the
+    notes the rule leaves out. */
+void assignHands (std::vector<KeptTrack>& tracks)
 {
-    std::vector<SongNote> notes;
-
     // 1. Track names.
     if (std::any_of (tracks.begin(), tracks.end(), [] (const KeptTrack& t) { return t.handWord != 0; }))
     {
@@ -151,22 +94,21 @@ std::vector<SongNote> assignHands (std::vector<KeptTrack>& tracks)
                 switch (track.handWord)
                 {
                     case 2:
-                        n.note.hand = 2;
+                        n.hand = 2;
                         break;
                     case 1:
-                        n.note.hand = 0;
+                        n.hand = 0;
                         break;
                     case -1:
-                        n.note.hand = 1;
+                        n.hand = 1;
                         break;
                     default:
-                        n.note.hand = handByPitch (n.note);
+                        n.hand = handByPitch (n);
                         break;
                 }
-                notes.push_back (n.note);
             }
         }
-        return notes;
+        return;
     }
 
     // 2. Channel 4 for the right hand and channel 3 for the left.
@@ -174,17 +116,17 @@ std::vector<SongNote> assignHands (std::vector<KeptTrack>& tracks)
     double sum4 = 0.0, sum3 = 0.0;
     for (const auto& track : tracks)
     {
-        for (const auto& n : track.notes)
+        for (size_t i = 0; i < track.notes.size(); ++i)
         {
-            if (n.channel == rightChannel)
+            if (track.channels[i] == rightChannel)
             {
                 ++count4;
-                sum4 += n.note.pitch;
+                sum4 += track.notes[i].pitch;
             }
-            else if (n.channel == leftChannel)
+            else if (track.channels[i] == leftChannel)
             {
                 ++count3;
-                sum3 += n.note.pitch;
+                sum3 += track.notes[i].pitch;
             }
             else
             {
@@ -199,78 +141,78 @@ std::vector<SongNote> assignHands (std::vector<KeptTrack>& tracks)
     {
         for (auto& track : tracks)
         {
-            for (auto& n : track.notes)
+            size_t kept = 0;
+            for (size_t i = 0; i < track.notes.size(); ++i)
             {
-                if (n.channel != rightChannel && n.channel != leftChannel)
+                if (track.channels[i] != rightChannel && track.channels[i] != leftChannel)
                     continue;
-                n.note.hand = n.channel == rightChannel ? 0 : 1;
-                notes.push_back (n.note);
+                track.notes[i].hand = track.channels[i] == rightChannel ? 0 : 1;
+                track.notes[kept++] = track.notes[i];
             }
+            track.notes.resize (kept);
         }
-        return notes;
+        return;
     }
 
     // 3. Two tracks: first right, second left; otherwise split at middle C.
     for (size_t t = 0; t < tracks.size(); ++t)
-    {
         for (auto& n : tracks[t].notes)
-        {
-            n.note.hand = tracks.size() == 2 ? (int) t : handByPitch (n.note);
-            notes.push_back (n.note);
-        }
-    }
-    return notes;
+            n.hand = tracks.size() == 2 ? (int) t : handByPitch (n);
 }
-} // namespace
 
-bool songFromMidi (const juce::MidiFile& midi, const juce::String& name, Song& song, juce::String& error)
+/** The song of a file's tracks, given one by one in file order as lists of events. The song
+    settings and the notes of every track are taken in the same order as a scan of all the
+    settings first, then of all the notes, would take them. */
+class SongBuilder
 {
-    const auto timeFormat = (int) midi.getTimeFormat();
-    if (timeFormat < 1)
+public:
+    SongBuilder (double ticks, const juce::String& name)
+        : ticksPerQuarter (ticks)
     {
-        error = i18n::translate ("Fichier MIDI en temps SMPTE : non géré.");
-        return false;
+        result.title = name;
     }
-    const auto ticksPerQuarter = (double) timeFormat;
 
-    Song result;
-    result.title = name;
-
-    std::vector<KeySignature> keys;
-    readSongSettings (midi, result, keys);
-
-    std::vector<KeptTrack> tracks;
-    size_t noteCount = 0;
-    // The note of each channel and key still waiting for its end, as an index in the track's
-    // notes. The pairing is the framework's (a note ends at the next note-off or note-on of
-    // its key and channel), done in one pass: its own pairing searches ahead from every
-    // note-on and inserts into the event array, which is quadratic on hostile files.
-    std::vector<int> sounding (16 * 128, -1);
-    for (int t = 0; t < midi.getNumTracks(); ++t)
+    /** False, with the message, when the notes pass the song's limit. */
+    bool addTrack (const std::vector<MidiTrackEvent>& events, juce::String& error)
     {
-        const auto& sequence = *midi.getTrack (t);
+        readSettings (events);
 
+        // Only the first track name counts.
         KeptTrack track;
-        track.handWord = handWordOf (sequence);
+        for (const auto& event : events)
+            if (const auto name = metaEvent (event, 0x03, 0))
+            {
+                track.handWord = handFromTrackName (metaText (*name));
+                break;
+            }
+
+        size_t candidates = 0;
+        for (const auto& event : events)
+            candidates += event.isNoteOn() ? 1 : 0;
+        track.notes.reserve (std::min (candidates, (size_t) maxSongNotes + 1));
+        track.channels.reserve (track.notes.capacity());
+
+        // The note of each channel and key still waiting for its end, as an index in the
+        // track's notes. The pairing is the framework's (a note ends at the next note-off or
+        // note-on of its key and channel), done in one pass: its own pairing searches ahead
+        // from every note-on and inserts into the event array, which is quadratic on hostile
+        // files.
         std::fill (sounding.begin(), sounding.end(), -1);
-
-        for (const auto* holder : sequence)
+        for (const auto& event : events)
         {
-            const auto& m = holder->message;
-            const bool on = m.isNoteOn(), off = m.isNoteOff();
-            if ((!on && !off) || m.getChannel() == percussionChannel)
+            const bool on = event.isNoteOn(), off = event.isNoteOff();
+            if ((!on && !off) || event.channel() == percussionChannel)
                 continue;
 
-            // A note-on or note-off always has its channel and key bytes; the key is 0..127
-            // by the file's format, but a damaged byte may carry the top bit.
-            const auto pitch = m.getNoteNumber();
-            if (pitch < 0 || pitch > 127)
+            // The key is 0..127 by the file's format, but a damaged byte may carry the top bit.
+            const int pitch = event.data1;
+            if (pitch > 127)
                 continue;
-            const auto beat = m.getTimeStamp() / ticksPerQuarter;
-            auto& slot = sounding[(size_t) ((m.getChannel() - 1) * 128 + pitch)];
+            const auto beat = event.ticks / ticksPerQuarter;
+            auto& slot = sounding[(size_t) ((event.channel() - 1) * 128 + pitch)];
             if (slot >= 0)
             {
-                auto& ended = track.notes[(size_t) slot].note;
+                auto& ended = track.notes[(size_t) slot];
                 ended.length = std::max (beat - ended.start, shortestNote);
                 slot = -1;
             }
@@ -283,75 +225,207 @@ bool songFromMidi (const juce::MidiFile& midi, const juce::String& name, Song& s
                 return false;
             }
 
-            ImportedNote imported;
-            imported.startTicks = m.getTimeStamp();
-            imported.channel = m.getChannel();
-            imported.note.start = beat;
-            imported.note.length = 1.0; // until its end is found
-            imported.note.pitch = pitch;
+            SongNote note;
+            note.start = beat;
+            note.length = 1.0; // until its end is found
+            note.pitch = pitch;
             slot = (int) track.notes.size();
-            track.notes.push_back (imported);
+            track.notes.push_back (note);
+            track.channels.push_back ((std::uint8_t) event.channel());
+            firstTicks = std::min (firstTicks, event.ticks);
         }
 
         if (!track.notes.empty())
             tracks.push_back (std::move (track));
+        return true;
     }
 
-    if (tracks.empty())
+    bool finish (Song& song, juce::String& error)
     {
-        error = i18n::translate ("Aucune note dans ce fichier MIDI.");
-        return false;
+        if (tracks.empty())
+        {
+            error = i18n::translate ("Aucune note dans ce fichier MIDI.");
+            return false;
+        }
+
+        // The key in force at the first note; later changes are not kept.
+        std::optional<KeySignature> key;
+        for (const auto& k : keys)
+            if (k.ticks <= firstTicks + tolerance && k.fifths >= -7 && k.fifths <= 7
+                && (!key || k.ticks >= key->ticks))
+                key = k;
+        if (key)
+            result.keyFifths = key->fifths;
+
+        // The tracks' notes go into the song merged in its order, so that its sort finds
+        // nothing to move.
+        assignHands (tracks);
+        std::vector<std::vector<SongNote>*> lists;
+        for (auto& track : tracks)
+            lists.push_back (&track.notes);
+        result.notes = mergedNotes (std::move (lists));
+
+        if (const auto message = checkSongLimits (result); message.isNotEmpty())
+        {
+            error = message;
+            return false;
+        }
+
+        result.normalise();
+        result.sort();
+        song = std::move (result);
+        return true;
     }
 
-    // The key in force at the first note; later changes are not kept.
-    auto firstTicks = tracks.front().notes.front().startTicks;
-    for (const auto& track : tracks)
-        for (const auto& n : track.notes)
-            firstTicks = std::min (firstTicks, n.startTicks);
-
-    std::optional<KeySignature> key;
-    for (const auto& k : keys)
-        if (k.ticks <= firstTicks + tolerance && k.fifths >= -7 && k.fifths <= 7
-            && (!key || k.ticks >= key->ticks))
-            key = k;
-    if (key)
-        result.keyFifths = key->fifths;
-
-    result.notes = assignHands (tracks);
-
-    if (const auto message = checkSongLimits (result); message.isNotEmpty())
+private:
+    /** The first usable tempo and time signature, and every key signature. */
+    void readSettings (const std::vector<MidiTrackEvent>& events)
     {
-        error = message;
-        return false;
+        for (const auto& event : events)
+        {
+            if (event.meta == nullptr)
+                continue;
+
+            if (!tempoFound)
+            {
+                if (const auto tempo = metaEvent (event, 0x51, 3))
+                {
+                    const auto microseconds =
+                        ((int) tempo->bytes[0] << 16) | ((int) tempo->bytes[1] << 8) | tempo->bytes[2];
+                    const auto secondsPerQuarter = microseconds / 1000000.0;
+                    if (secondsPerQuarter > 0.0)
+                    {
+                        const auto bpm = 60.0 / secondsPerQuarter;
+                        if (bpm >= 20.0 && bpm <= 400.0)
+                        {
+                            result.tempo = bpm;
+                            tempoFound = true;
+                        }
+                    }
+                }
+            }
+
+            if (const auto key = metaEvent (event, 0x59, 1))
+                keys.push_back ({ event.ticks, (int) (juce::int8) key->bytes[0] });
+
+            if (!metreFound)
+            {
+                if (const auto metre = metaEvent (event, 0x58, 2))
+                {
+                    // The denominator is a power of two; larger powers than 2^30 are not a metre.
+                    const int numerator = metre->bytes[0];
+                    if (numerator >= 1 && metre->bytes[1] <= 30)
+                    {
+                        result.setTimeSignature (numerator, 1 << metre->bytes[1]);
+                        metreFound = true;
+                    }
+                }
+            }
+        }
     }
 
-    result.normalise();
-    result.sort();
-    song = std::move (result);
+    const double ticksPerQuarter;
+    Song result;
+    bool tempoFound = false, metreFound = false;
+    std::vector<KeySignature> keys;
+    std::vector<KeptTrack> tracks;
+    size_t noteCount = 0;
+    double firstTicks = std::numeric_limits<double>::infinity(); ///< of the earliest note
+    std::vector<int> sounding = std::vector<int> (16 * 128, -1);
+};
+
+bool refuseSmpte (int timeFormat, juce::String& error)
+{
+    if (timeFormat >= 1)
+        return false;
+    error = i18n::translate ("Fichier MIDI en temps SMPTE : non géré.");
     return true;
+}
+
+/** The events of a track the framework read, in its order. */
+void eventsOf (const juce::MidiMessageSequence& sequence, std::vector<MidiTrackEvent>& events)
+{
+    events.clear();
+    events.reserve ((size_t) sequence.getNumEvents());
+    for (const auto* holder : sequence)
+    {
+        const auto& m = holder->message;
+        const auto* raw = m.getRawData();
+        const auto size = m.getRawDataSize();
+        MidiTrackEvent event;
+        event.ticks = m.getTimeStamp();
+        event.status = size > 0 ? raw[0] : 0;
+        event.data1 = size > 1 ? raw[1] : 0;
+        event.data2 = size > 2 ? raw[2] : 0;
+        if (event.status == 0xff)
+        {
+            event.meta = raw;
+            event.metaSize = size;
+        }
+        events.push_back (event);
+    }
+}
+
+bool songFromBytes (std::span<const std::uint8_t> bytes, const juce::String& name,
+                    const juce::String& shownName, Song& song, juce::String& error)
+{
+    const auto layout = bytes.size() <= (size_t) maxMidiFileBytes ? readMidiFileLayout (bytes) : std::nullopt;
+    if (!layout)
+    {
+        error = i18n::translateWithArgs ("Impossible de lire %1", { shownName });
+        return false;
+    }
+    if (refuseSmpte (layout->timeFormat, error))
+        return false;
+
+    SongBuilder builder ((double) layout->timeFormat, name);
+    std::vector<MidiTrackEvent> events;
+    for (const auto& track : layout->tracks)
+    {
+        readMidiTrack (track, events);
+        if (!builder.addTrack (events, error))
+            return false;
+    }
+    return builder.finish (song, error);
+}
+} // namespace
+
+bool songFromMidi (const juce::MidiFile& midi, const juce::String& name, Song& song, juce::String& error)
+{
+    const auto timeFormat = (int) midi.getTimeFormat();
+    if (refuseSmpte (timeFormat, error))
+        return false;
+
+    SongBuilder builder ((double) timeFormat, name);
+    std::vector<MidiTrackEvent> events;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+    {
+        eventsOf (*midi.getTrack (t), events);
+        if (!builder.addTrack (events, error))
+            return false;
+    }
+    return builder.finish (song, error);
 }
 
 bool readMidiData (const void* data, size_t size, const juce::String& name, Song& song, juce::String& error)
 {
-    juce::MemoryInputStream stream (data, size, false);
-    juce::MidiFile midi;
-    if (size > (size_t) maxMidiFileBytes || !midi.readFrom (stream, false))
-    {
-        error = i18n::translateWithArgs ("Impossible de lire %1", { name });
-        return false;
-    }
-    return songFromMidi (midi, name, song, error);
+    return songFromBytes ({ static_cast<const std::uint8_t*> (data), data == nullptr ? 0 : size }, name, name,
+                          song, error);
 }
 
 bool readMidiFile (const juce::File& file, Song& song, juce::String& error)
 {
     juce::FileInputStream stream (file);
-    juce::MidiFile midi;
-    if (!stream.openedOk() || stream.getTotalLength() > maxMidiFileBytes || !midi.readFrom (stream, false))
+    juce::MemoryBlock bytes;
+    // One byte more than the largest file read, so that a file that grew past it is refused.
+    if (!stream.openedOk() || stream.getTotalLength() > maxMidiFileBytes
+        || stream.readIntoMemoryBlock (bytes, maxMidiFileBytes + 1) > (size_t) maxMidiFileBytes
+        || stream.getStatus().failed())
     {
         error = i18n::translateWithArgs ("Impossible de lire %1", { file.getFileName() });
         return false;
     }
-    return songFromMidi (midi, file.getFileNameWithoutExtension(), song, error);
+    return songFromBytes ({ static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize() },
+                          file.getFileNameWithoutExtension(), file.getFileName(), song, error);
 }
 } // namespace mv

@@ -7,7 +7,9 @@
     Only notes, the first usable tempo, the first time signature and the key in force at the
     first note are read; velocities, controllers, programs and other events are not. A file is
     outside input: a damaged one gives a message, and every failure leaves the caller's song as
-    it was. No state; runs on the caller's thread. */
+    it was. Files are read straight from their bytes (MidiFileReader.h), which is several times
+    faster than the framework's reader and sees the same events. No state; runs on the
+    caller's thread. */
 
 #include "Song.h"
 
@@ -15,8 +17,7 @@
 
 namespace mv
 {
-/** The largest file read (16 MiB, as for song files): the framework keeps every event of a
-    file in memory, several times its size. */
+/** The largest file read (16 MiB, as for song files). */
 constexpr juce::int64 maxMidiFileBytes = 16 * 1024 * 1024;
 
 /** Reads the file; "Impossible de lire %1" (the file's name) when it cannot be opened or parsed. */

@@ -1,6 +1,7 @@
 #include "Song.h"
 
 #include "Accidentals.h"
+#include "NoteSort.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,15 +93,7 @@ bool SongNote::spelledFlat (int keyFifths) const
 
 void Song::sort()
 {
-    std::stable_sort (notes.begin(), notes.end(),
-                      [] (const SongNote& a, const SongNote& b)
-                      {
-                          if (a.start != b.start)
-                              return a.start < b.start;
-                          if (a.pitch != b.pitch)
-                              return a.pitch < b.pitch;
-                          return a.hand < b.hand;
-                      });
+    sortNotes (notes);
     std::stable_sort (marks.begin(), marks.end(),
                       [] (const SongMark& a, const SongMark& b) { return a.beat < b.beat; });
     std::stable_sort (organEvents.begin(), organEvents.end(),

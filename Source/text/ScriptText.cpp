@@ -1,6 +1,7 @@
 #include "ScriptText.h"
 
 #include "i18n/Translation.h"
+#include "text/FrameworkTextCache.h"
 #include "text/ShapedTextCache.h"
 
 #include <cmath>
@@ -103,6 +104,17 @@ bool drawnByFramework (const juce::Font& font, const juce::String& text, const U
     const auto faces = facesFor (language, font.isBold());
     return faces->faces.empty() || font.isItalic() || plainInFrameworkFace (text, *faces);
 }
+
+/** What Graphics::drawText and Graphics::drawFittedText draw, from the layouts kept by the
+    box's size (FrameworkTextCache.h) and moved to the box. */
+void drawByFramework (juce::Graphics& g, FrameworkLayoutKey key, juce::Rectangle<float> area)
+{
+    key.font = g.getCurrentFont();
+    key.width = area.getWidth();
+    key.height = area.getHeight();
+    FrameworkTextCache::shared().find (key)->draw (
+        g, juce::AffineTransform::translation (area.getX(), area.getY()));
+}
 } // namespace
 
 bool drawnByFramework (const juce::Font& font, const juce::String& text)
@@ -119,7 +131,14 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
     const auto language = uiLanguage();
     if (drawnByFramework (font, text, language))
     {
-        g.drawText (text, area, justification, useEllipsis);
+        if (g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        {
+            FrameworkLayoutKey key;
+            key.text = text;
+            key.justification = justification.getFlags();
+            key.ellipsis = useEllipsis;
+            drawByFramework (g, std::move (key), area);
+        }
         return;
     }
     LayoutRequest request;
@@ -136,11 +155,6 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int>
 {
     if (text.isEmpty())
         return;
-    if (drawnByFramework (g.getCurrentFont(), text))
-    {
-        g.drawText (text, area, justification, useEllipsis);
-        return;
-    }
     drawText (g, text, area.toFloat(), justification, useEllipsis);
 }
 
@@ -153,7 +167,16 @@ void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangl
     const auto language = uiLanguage();
     if (drawnByFramework (font, text, language))
     {
-        g.drawFittedText (text, areaInt, justification, maxLines, minimumHorizontalScale);
+        if (g.clipRegionIntersects (areaInt))
+        {
+            FrameworkLayoutKey key;
+            key.kind = FrameworkLayoutKey::Kind::fitted;
+            key.text = text;
+            key.justification = justification.getFlags();
+            key.maxLines = maxLines;
+            key.minimumHorizontalScale = minimumHorizontalScale;
+            drawByFramework (g, std::move (key), areaInt.toFloat());
+        }
         return;
     }
 

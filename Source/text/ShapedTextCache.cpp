@@ -27,46 +27,12 @@ size_t ShapedTextCache::KeyHash::operator() (const LayoutKey& k) const
 std::shared_ptr<const LaidOutText> ShapedTextCache::find (const LayoutKey& key,
                                                           const std::function<LaidOutText()>& make)
 {
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        if (const auto found = newer.find (key); found != newer.end())
-            return found->second;
-        if (const auto found = older.find (key); found != older.end())
-        {
-            auto entry = found->second;
-            older.erase (found);
-            newer.emplace (key, entry);
-            return entry;
-        }
-    }
-
-    // Shaping runs outside the lock: another thread may make the same entry meanwhile, and
-    // the second one made simply replaces the first.
-    auto entry = std::make_shared<const LaidOutText> (make());
-
-    std::lock_guard<std::mutex> guard (lock);
-    ++made;
-    if (newer.size() >= capacity)
-    {
-        older = std::move (newer);
-        newer = Map();
-    }
-    newer[key] = entry;
-    return entry;
+    return layouts.find (key, make);
 }
 
-size_t ShapedTextCache::layoutsMade() const
-{
-    std::lock_guard<std::mutex> guard (lock);
-    return made;
-}
+size_t ShapedTextCache::layoutsMade() const { return layouts.valuesMade(); }
 
-void ShapedTextCache::clear()
-{
-    std::lock_guard<std::mutex> guard (lock);
-    newer.clear();
-    older.clear();
-}
+void ShapedTextCache::clear() { layouts.clear(); }
 
 namespace
 {

@@ -3,18 +3,15 @@
 /** Laid-out texts kept by what made them (text, size, weight, language, width, lines,
     justification), so that a repaint draws glyphs it already has and shapes nothing new.
 
-    Two generations of at most `capacity` entries each: when the newer one is full it becomes
-    the older one and the previous older one is dropped, and a hit in the older one moves back
-    to the newer; texts drawn on every frame therefore stay while texts no longer shown leave.
-
-    Any thread (one lock). Entries are immutable once made and shared with the drawing code.
+    Two generations of at most `capacity` entries each (TwoGenerationCache.h): texts drawn on
+    every frame stay while texts no longer shown leave. Any thread (one lock). Entries are
+    immutable once made and shared with the drawing code.
 */
 
 #include "text/TextBlockLayout.h"
+#include "text/TwoGenerationCache.h"
 
 #include <functional>
-#include <mutex>
-#include <unordered_map>
 
 namespace mv::text
 {
@@ -55,10 +52,7 @@ private:
     {
         size_t operator() (const LayoutKey&) const;
     };
-    using Map = std::unordered_map<LayoutKey, std::shared_ptr<const LaidOutText>, KeyHash>;
 
-    mutable std::mutex lock;
-    Map newer, older;
-    size_t made = 0;
+    TwoGenerationCache<LayoutKey, LaidOutText, KeyHash> layouts{ capacity };
 };
 } // namespace mv::text

@@ -40,6 +40,12 @@ juce::String ChordGridView::message() const
     return {};
 }
 
+bool ChordGridView::isGliding() const
+{
+    return options.writing != ChordWriting::off && grid.origin != ChordGrid::noChords && !grid.bars.empty()
+           && scrollRow != (float) targetRow();
+}
+
 juce::String ChordGridView::header() const
 {
     return grid.origin == ChordGrid::fromNotes ? i18n::translate ("Accords reconnus d'après les notes")

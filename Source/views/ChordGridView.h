@@ -44,6 +44,10 @@ public:
     /** The text shown instead of the grid (writing off, or no chords), empty when the grid shows. */
     juce::String message() const;
 
+    /** Whether the next paint moves the grid: it shows, and its first line is still on its way
+        to targetRow(). */
+    bool isGliding() const;
+
     /** "Accords du morceau" or "Accords reconnus d'après les notes", translated. */
     juce::String header() const;
 

@@ -1,6 +1,7 @@
 // The falling notes' judgement of what the learner plays: ratings, streak, flashes, labels,
 // sparks and key glows (the class is declared in FallingNotesView.h).
 
+#include "BoundedDrawing.h"
 #include "FallingNotesView.h"
 #include "text/ScriptText.h"
 
@@ -25,6 +26,24 @@ const juce::Colour gold (0xffffc857);
 const juce::Colour mint (0xff8fe3b0);
 
 bool isKey (int note) { return note >= 0 && note < 128; }
+
+/** A spark's round dot, at most 4 pixels across: an octagon of the disc's area, which the
+    renderer cannot tell from the disc at that size but fills without flattening curves. */
+void addDot (juce::Path& path, float x, float y, float diameter)
+{
+    // The circumradius of a regular octagon of area pi r^2 is r sqrt (pi / (2 sqrt 2)).
+    const float radius = diameter * 0.5f * 1.05390f;
+    constexpr float c = 0.92387953f, s = 0.38268343f; // cos and sin of 22.5 degrees
+    path.startNewSubPath (x + radius * c, y + radius * s);
+    path.lineTo (x + radius * s, y + radius * c);
+    path.lineTo (x - radius * s, y + radius * c);
+    path.lineTo (x - radius * c, y + radius * s);
+    path.lineTo (x - radius * c, y - radius * s);
+    path.lineTo (x - radius * s, y - radius * c);
+    path.lineTo (x + radius * s, y - radius * c);
+    path.lineTo (x + radius * c, y - radius * s);
+    path.closeSubPath();
+}
 } // namespace
 
 const char* FallingNotesView::ratingText (int rating)
@@ -299,14 +318,14 @@ void FallingNotesView::drawSparks (juce::Graphics& g)
         const auto& spark = sparks[sparkOrder[k]];
         const float a = (float) (1.0 - spark.age / spark.life);
         const float diameter = 2.5f * a + 1.5f;
-        dots.addEllipse (spark.x - diameter / 2.0f, spark.y - diameter / 2.0f, diameter, diameter);
+        addDot (dots, spark.x, spark.y, diameter);
 
         const bool last = k + 1 == sparkOrder.size();
         if (last || sparks[sparkOrder[k + 1]].colour != spark.colour
             || fadeStep (sparks[sparkOrder[k + 1]]) != fadeStep (spark))
         {
             g.setColour (spark.colour.withAlpha (0.9f * (float) fadeStep (spark) / 32.0f));
-            g.fillPath (dots);
+            bounded::fillPath (g, dots);
             dots.clear();
         }
     }
@@ -327,14 +346,14 @@ void FallingNotesView::drawEffects (juce::Graphics& g, const Window& window)
         const juce::Point<float> c (keyBounds[(size_t) flash.pitch].getCentreX(), hitLine - 2.0f);
         const float radius = 24.0f * e + 6.0f;
         g.setColour (flash.colour.brighter (0.6f).withAlpha (0.65f * (1.0f - e)));
-        g.drawEllipse (c.x - radius, c.y - radius, 2.0f * radius, 2.0f * radius, 2.5f);
+        bounded::drawEllipse (g, { c.x - radius, c.y - radius, 2.0f * radius, 2.0f * radius }, 2.5f);
 
         g.setColour (juce::Colours::white.withAlpha (0.8f * (1.0f - e)));
         for (int i = 0; i < 6; ++i)
         {
             const float angle = (0.168f * (float) i + 0.08f) * juce::MathConstants<float>::pi;
             const juce::Point<float> direction (-std::cos (angle), -std::sin (angle));
-            g.drawLine ({ c + direction * (radius / 2.0f), c + direction * radius }, 2.0f);
+            bounded::drawLine (g, { c + direction * (radius / 2.0f), c + direction * radius }, 2.0f);
         }
     }
 

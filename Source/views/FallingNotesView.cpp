@@ -1,6 +1,7 @@
 #include "FallingNotesView.h"
 #include "text/ScriptText.h"
 
+#include "BoundedDrawing.h"
 #include "ColourContrast.h"
 #include "app/Theme.h"
 #include "i18n/NoteNames.h"
@@ -19,6 +20,14 @@ constexpr int highestKey = 108;
 constexpr double barLookBack = 0.5; ///< beats a bar stays after its end passed the hit line
 
 bool isKey (int note) { return note >= 0 && note < 128; }
+
+/** A black key's lane is shaded; a white key has a thin line at its left edge, brighter for C. */
+juce::Colour laneColour (int key)
+{
+    if (keycolours::isBlackKey (key))
+        return juce::Colours::black.withAlpha (0.22f);
+    return juce::Colours::white.withAlpha (key % 12 == 0 ? 0.16f : 0.05f);
+}
 } // namespace
 
 FallingNotesView::FallingNotesView (const Lesson& lessonShown, const KeyboardPanel& panel)
@@ -152,12 +161,11 @@ void FallingNotesView::paint (juce::Graphics& g)
 {
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
-    fillBackground (g);
 
     refreshKeyBounds();
     const auto window = currentWindow();
 
-    drawLanes (g);
+    drawBackdrop (g);
     drawImproLanes (g);
     drawBarLines (g, window);
     drawShade (g, window);
@@ -166,39 +174,85 @@ void FallingNotesView::paint (juce::Graphics& g)
     drawEffects (g, window);
 }
 
-void FallingNotesView::fillBackground (juce::Graphics& g)
+namespace
 {
-    // The vertical gradient, a row at a time: each row is one opaque colour of the framework's
-    // gradient, which the renderer copies instead of blending pixel by pixel (the view's whole
-    // area is otherwise a quarter of a paint).
+/** The graphics context's pixels per point when it is a whole number (the cached layers are
+    drawn at that size and copied pixel for pixel), else 0. */
+int wholePixelScale (juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int whole = juce::roundToInt (scale);
+    return whole >= 1 && std::abs (scale - (float) whole) < 1.0e-4f ? whole : 0;
+}
+
+/** An image of the view's size at that scale, kept when it already has that size. */
+juce::Image& sizedLayer (juce::Image& image, juce::Image::PixelFormat format, int width, int height,
+                         int scale, bool& redraw)
+{
+    if (image.isNull() || image.getFormat() != format || image.getWidth() != width * scale
+        || image.getHeight() != height * scale)
+    {
+        image = juce::Image (format, width * scale, height * scale, true);
+        redraw = true;
+    }
+    return image;
+}
+
+/** Copies a layer's pixels at row y: at the context's scale, the transform is a whole
+    translation, which the renderer does as a plain copy. The current colour's opacity would
+    fade the image: it is set to full first. */
+void drawLayer (juce::Graphics& g, const juce::Image& layer, float y, int scale)
+{
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / (float) scale).translated (0.0f, y));
+}
+} // namespace
+
+void FallingNotesView::drawBackdrop (juce::Graphics& g)
+{
+    // The background gradient and the lanes over it, without blending a pixel. The gradient
+    // keeps one colour over runs of a few dozen rows: each run is filled once, then each lane
+    // across it in the colour the lane gives over that background, worked out as the renderer
+    // blends (only the edge pixels of a lane that covers part of a pixel are blended). Filling
+    // the whole view and then blending every lane over it row by row was a third of a paint.
     const int width = getWidth(), height = getHeight();
     const juce::ColourGradient gradient (juce::Colour (backgroundTop), 0.0f, 0.0f,
                                          juce::Colour (backgroundBottom), 0.0f, (float) height, false);
-    for (int y = 0; y < height; ++y)
+    const auto rowColour = [&] (int y) { return gradient.getColourAtPosition ((y + 0.5) / height); };
+    const auto over = [] (juce::Colour background, juce::Colour lane)
     {
-        g.setColour (gradient.getColourAtPosition ((y + 0.5) / height));
-        g.fillRect (0, y, width, 1);
-    }
-}
+        auto pixel = background.getPixelARGB();
+        pixel.blend (lane.getPixelARGB());
+        return juce::Colour (pixel.getInARGBMaskOrder());
+    };
 
-void FallingNotesView::drawLanes (juce::Graphics& g)
-{
-    const float height = (float) getHeight();
-    for (int key = lowestKey; key <= highestKey; ++key)
+    for (int top = 0; top < height;)
     {
-        if (!keyVisible (key))
-            continue;
-        const auto& r = keyBounds[(size_t) key];
-        if (keycolours::isBlackKey (key))
+        const auto background = rowColour (top);
+        int bottom = top + 1;
+        while (bottom < height && rowColour (bottom) == background)
+            ++bottom;
+
+        g.setColour (background);
+        g.fillRect (0, top, width, bottom - top);
+        for (int key = lowestKey; key <= highestKey; ++key)
         {
-            g.setColour (juce::Colours::black.withAlpha (0.22f));
-            g.fillRect (r.getX(), 0.0f, r.getWidth(), height);
+            if (!keyVisible (key))
+                continue;
+            // A white key's edge line may fall inside the lane of the black key before it,
+            // drawn just before: the line goes over that lane, as it always did.
+            const auto& r = keyBounds[(size_t) key];
+            const bool black = keycolours::isBlackKey (key);
+            auto under = background;
+            if (!black && keyVisible (key - 1) && keycolours::isBlackKey (key - 1))
+                if (const auto& lane = keyBounds[(size_t) key - 1];
+                    lane.getX() <= r.getX() && r.getX() + 1.0f <= lane.getRight())
+                    under = over (background, laneColour (key - 1));
+            g.setColour (over (under, laneColour (key)));
+            g.fillRect (juce::Rectangle<float> (r.getX(), (float) top, black ? r.getWidth() : 1.0f,
+                                                (float) (bottom - top)));
         }
-        else
-        {
-            g.setColour (juce::Colours::white.withAlpha (key % 12 == 0 ? 0.16f : 0.05f));
-            g.fillRect (r.getX(), 0.0f, 1.0f, height);
-        }
+        top = bottom;
     }
 }
 
@@ -248,10 +302,39 @@ void FallingNotesView::drawShade (juce::Graphics& g, const Window& window)
 {
     const float d = std::clamp (0.12f * window.span, 24.0f, 56.0f);
     const float top = window.hitLineY - d;
-    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.0f), 0.0f, top,
-                                             juce::Colours::black.withAlpha (0.42f), 0.0f, window.hitLineY,
-                                             false));
-    g.fillRect (0.0f, top, (float) getWidth(), d);
+    const auto fillShade = [&] (juce::Graphics& target, float y)
+    {
+        target.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.0f), 0.0f, y,
+                                                      juce::Colours::black.withAlpha (0.42f), 0.0f, y + d,
+                                                      false));
+        target.fillRect (0.0f, y, (float) getWidth(), d);
+    };
+
+    const int scale = wholePixelScale (g);
+    if (scale == 0)
+    {
+        fillShade (g, top);
+        return;
+    }
+
+    // Blending the shade drawn once on transparent pixels gives what the gradient itself
+    // gives, without working out the gradient for every pixel. The layer starts at a whole row
+    // and holds the fraction of the shade's first row.
+    const float row = std::floor (top);
+    const int rows = (int) std::ceil (window.hitLineY - row);
+    bool redraw = top - row != shadeTop || d != shadeDepth || scale != shadeScale;
+    auto& layer = sizedLayer (shade, juce::Image::ARGB, getWidth(), rows, scale, redraw);
+    if (redraw)
+    {
+        layer.clear (layer.getBounds());
+        juce::Graphics lg (layer);
+        lg.addTransform (juce::AffineTransform::scale ((float) scale));
+        fillShade (lg, top - row);
+        shadeTop = top - row;
+        shadeDepth = d;
+        shadeScale = scale;
+    }
+    drawLayer (g, layer, row, scale);
 }
 
 //==============================================================================
@@ -316,22 +399,22 @@ void FallingNotesView::drawBar (juce::Graphics& g, const Window& window, size_t 
     if (state == Lesson::expected)
     {
         g.setColour (colour.withAlpha (0.28f));
-        g.fillRoundedRectangle (bar.expanded (3.0f), r + 2.0f);
+        bounded::fillRoundedRectangle (g, bar.expanded (3.0f), r + 2.0f);
     }
     g.setColour (colour);
-    g.fillRoundedRectangle (bar, r);
+    bounded::fillRoundedRectangle (g, bar, r);
 
     if (state != Lesson::playedByProgram)
     {
         if (state == Lesson::expected)
         {
             g.setColour (juce::Colours::white);
-            g.drawRoundedRectangle (bar.reduced (0.5f), r, 2.5f);
+            bounded::drawRoundedRectangle (g, bar.reduced (0.5f), r, 2.5f);
         }
         else
         {
             g.setColour (keycolours::edgeColour (colour).withAlpha (colour.getFloatAlpha()));
-            g.drawRoundedRectangle (bar.reduced (0.5f), r, 1.2f);
+            bounded::drawRoundedRectangle (g, bar.reduced (0.5f), r, 1.2f);
         }
     }
 
@@ -389,10 +472,10 @@ void FallingNotesView::drawCrossMark (juce::Graphics& g, juce::Point<float> c, f
     const juce::Line<float> down (c.x - s, c.y - s, c.x + s, c.y + s);
     const juce::Line<float> up (c.x - s, c.y + s, c.x + s, c.y - s);
     g.setColour (juce::Colours::black.withAlpha (0.6f * colour.getFloatAlpha()));
-    g.drawLine (down, 4.5f);
-    g.drawLine (up, 4.5f);
+    bounded::drawLine (g, down, 4.5f);
+    bounded::drawLine (g, up, 4.5f);
     g.setColour (colour);
-    g.drawLine (down, 2.5f);
-    g.drawLine (up, 2.5f);
+    bounded::drawLine (g, down, 2.5f);
+    bounded::drawLine (g, up, 2.5f);
 }
 } // namespace mv

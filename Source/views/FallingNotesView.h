@@ -173,8 +173,7 @@ private:
     juce::Colour paletteColour (const SongNote& note) const;
     juce::Colour barColour (size_t index, const SongNote& note, int state) const;
 
-    void fillBackground (juce::Graphics&);
-    void drawLanes (juce::Graphics&);
+    void drawBackdrop (juce::Graphics&);
     void drawImproLanes (juce::Graphics&);
     void drawBarLines (juce::Graphics&, const Window&);
     void drawShade (juce::Graphics&, const Window&);
@@ -193,6 +192,12 @@ private:
 
     std::array<juce::Rectangle<float>, 128> keyBounds;
     std::vector<size_t> sparkOrder; ///< sparks by colour and fading, for drawSparks (reserved once)
+
+    /** The shade above the hit line, drawn once for a size and pixel scale and blended at
+        every paint: the same pixels as its gradient, without working the gradient out. */
+    juce::Image shade;
+    int shadeScale = 0;
+    float shadeTop = 0.0f, shadeDepth = 0.0f;
 
     bool effectsOn = true;
     double longestLength = 0.0;

@@ -85,6 +85,57 @@ TEST (MainScreenLoop, ElapsedTimeIsClampedAndTheFoldTakes14Ticks)
     EXPECT_FALSE (s.modeBox.isVisible());
 }
 
+TEST (MainScreenLoop, TheViewsAreRepaintedOnlyWhileSomethingMoves)
+{
+    ClockedScreen c;
+    auto& s = *c.screen;
+    auto song = songOf ({});
+    for (int bar = 0; bar < 24; ++bar) // a C major chord a bar, for the chord grid
+        for (int pitch : { 48, 60, 64, 67 })
+            song.notes.push_back ({ bar * 4.0, 2.0, pitch, pitch < 60 ? 1 : 0 });
+    s.openSong (song, false);
+    s.setDisplayMode (3); // the staff and the falling notes
+    const auto repaintsOver = [&] (int ticks)
+    {
+        const int before = s.viewRepaints;
+        for (int i = 0; i < ticks; ++i)
+            c.tick();
+        return s.viewRepaints - before;
+    };
+
+    repaintsOver (60); // the keyboard settles on the song
+    EXPECT_EQ (repaintsOver (120), 0) << "a stopped lesson paints nothing";
+
+    s.setPlayMode (Lesson::realTimeMode);
+    s.setPlaying (true);
+    EXPECT_EQ (repaintsOver (30), 30) << "the clock runs: every tick";
+    s.setPlaying (false);
+    repaintsOver (120);
+    EXPECT_EQ (repaintsOver (60), 0);
+
+    // A key let go: one repaint, then rest again.
+    s.lesson.heldKeys[60] = true;
+    EXPECT_EQ (repaintsOver (10), 1);
+
+    // A flash of the falling notes fades over 0.35 s: repainted until it has gone.
+    s.fallingNotesView.flashes.push_back ({ 60, juce::Colours::gold, 0.0 });
+    EXPECT_NEAR (repaintsOver (60), 22, 1);
+
+    // The chord grid glides to its line at its paints, repainted until it is there.
+    s.setDisplayMode (4);
+    s.lesson.position = 80.0;
+    int ticks = 0;
+    while (s.chordGridView.isGliding() && ticks++ < 200)
+    {
+        c.tick();
+        s.chordGridView.createComponentSnapshot (s.chordGridView.getLocalBounds());
+    }
+    EXPECT_FALSE (s.chordGridView.isGliding());
+    EXPECT_GT (ticks, 1);
+    repaintsOver (2);
+    EXPECT_EQ (repaintsOver (30), 0);
+}
+
 TEST (MainScreenLoop, WrongHandHintOnTheThirdPressOncePerSong)
 {
     mv::i18n::setLanguage ("fr");

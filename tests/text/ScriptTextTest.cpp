@@ -267,6 +267,53 @@ TEST (ScriptText, RepaintsDrawFromTheCacheAndPlainTextStaysWithTheFramework)
             ASSERT_EQ (a.getPixelAt (x, y).getARGB(), b.getPixelAt (x, y).getARGB());
 }
 
+TEST (ScriptText, PlainTextDrawsAsTheFrameworkWhereverItsBoxIs)
+{
+    // The layouts of plain texts are kept by the size of their box: the same text in boxes of
+    // one size at other places, whole or fractional, must still be the framework's pixels, for
+    // one line, a line cut with "…" and fitted text squeezed into its box.
+    LanguageGuard fr ("fr");
+    struct Box
+    {
+        float x, y;
+    };
+    const Box boxes[] = { { 0.0f, 0.0f }, { 13.0f, 7.0f }, { 40.25f, 3.5f }, { 71.6f, 11.3f } };
+    auto render = [&] (bool throughLayer)
+    {
+        juce::Image out (juce::Image::ARGB, 260, 120, true);
+        juce::Graphics g (out);
+        g.fillAll (juce::Colours::white);
+        g.setColour (juce::Colours::black);
+        for (const auto& box : boxes)
+        {
+            g.setFont (juce::Font (13.0f, juce::Font::bold));
+            const juce::Rectangle<float> line (box.x, box.y, 60.0f, 16.0f);
+            const auto cut = line.translated (0.0f, 30.0f).withWidth (34.0f);
+            const auto fitted = juce::Rectangle<int> ((int) box.x, (int) box.y + 60, 28, 18);
+            if (throughLayer)
+            {
+                drawText (g, utf8 ("Ré# 5"), line, juce::Justification::centred, false);
+                drawText (g, utf8 ("Réglages"), cut, juce::Justification::centredLeft, true);
+                drawFittedText (g, utf8 ("Solb"), fitted, juce::Justification::centred, 1, 0.6f);
+            }
+            else
+            {
+                g.drawText (utf8 ("Ré# 5"), line, juce::Justification::centred, false);
+                g.drawText (utf8 ("Réglages"), cut, juce::Justification::centredLeft, true);
+                g.drawFittedText (utf8 ("Solb"), fitted, juce::Justification::centred, 1, 0.6f);
+            }
+        }
+        return out;
+    };
+    const auto a = render (true), b = render (false);
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB() ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+    EXPECT_GT (inkPixels (a), 100);
+}
+
 // Writes the table and a wrapped Arabic label to one PNG for looking at: only when
 // QP_TEXT_SHOTS names a folder.
 //   QP_TEXT_SHOTS=/tmp/shots build-tests/tests/qp_tests_text --gtest_filter='ScriptText.WritesShots'

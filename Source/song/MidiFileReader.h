@@ -1,0 +1,59 @@
+#pragma once
+
+/** The bytes of a Standard MIDI File read directly, without the framework's message objects.
+
+    The framework's reader makes one heap object per event and copies every track twice, which
+    is most of the time of opening a long song. This reader walks the bytes in place and gives
+    each track as a list of small records, read exactly as the framework reads them (the MIDI
+    import's rules were written against its reader, and a file must open the same either way):
+    - the header: "MThd", or "RIFF" and "MThd" as one of the next eight 4-byte words; format 0 (one
+      track), 1 or 2; the time format as a signed 16-bit number (negative for SMPTE);
+    - the chunks: as many as the header announces, each within the file, "MTrk" chunks read
+      and others skipped; bytes left over after them make the file unreadable;
+    - a track: delays of at most four bytes; running status after channel messages; a meta
+      event's length is read and bounded by the track's end; a system exclusive message runs to
+      its closing 0xF7 (or to the next status byte, or the track's end); a message cut short by
+      the track's end keeps what there is; an unreadable delay or a data byte without a status
+      before it ends the track;
+    - the order: stable by time, with note-offs put before note-ons of the same time.
+
+    Nothing is read outside the given bytes. Pure functions: any thread. */
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace mv
+{
+/** One event of a track. Channel messages keep their status and two data bytes (0 for those a
+    cut message lacks); meta events also point at their bytes in the file (0xFF, type, length,
+    data), as far as the track holds them. */
+struct MidiTrackEvent
+{
+    double ticks = 0.0;
+    const std::uint8_t* meta = nullptr; ///< a meta event's bytes, null for every other event
+    int metaSize = 0;
+    std::uint8_t status = 0, data1 = 0, data2 = 0;
+
+    bool isNoteOn() const { return (status & 0xf0) == 0x90 && data2 != 0; }
+    /** A note-off, or a note-on of velocity 0. */
+    bool isNoteOff() const { return (status & 0xf0) == 0x80 || ((status & 0xf0) == 0x90 && data2 == 0); }
+    /** 1 to 16 for channel messages, 0 for the others. */
+    int channel() const { return (status & 0xf0) != 0xf0 ? (status & 0x0f) + 1 : 0; }
+};
+
+/** What the header and the chunk list give: the time format and the body of each "MTrk". */
+struct MidiFileLayout
+{
+    int timeFormat = 0; ///< ticks per quarter note; 0 or below: SMPTE time
+    std::vector<std::span<const std::uint8_t>> tracks;
+};
+
+/** The layout of a file; none when the framework's reader would refuse it. */
+std::optional<MidiFileLayout> readMidiFileLayout (std::span<const std::uint8_t> file);
+
+/** The events of one track body in the framework's order; `events` is emptied first (its
+    capacity is kept, so one list can serve every track). */
+void readMidiTrack (std::span<const std::uint8_t> track, std::vector<MidiTrackEvent>& events);
+} // namespace mv
