@@ -2,6 +2,7 @@
 
 #include "OmrWorkers.h"
 #include "RecognitionDriver.h"
+#include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
 
@@ -338,6 +339,7 @@ void ImportReview::paint (juce::Graphics& g) { g.fillAll (theme::panelBackground
 
 void ImportReview::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     auto b = getLocalBounds().reduced (12);
 
     auto row1 = b.removeFromTop (28);
