@@ -169,9 +169,14 @@ std::shared_ptr<const ScriptTextEditor::Line> ScriptTextEditor::line() const
 
 juce::Rectangle<float> ScriptTextEditor::textArea() const
 {
-    // Where JUCE puts its text: inside the border, after the indents.
+    // Where JUCE puts its text: inside the border, after the indents. The left indent is kept
+    // on the right too, as JUCE does when it wraps, so that a right-aligned text (an Arabic
+    // field) stands as far from the right edge as a left-aligned one from the left.
     const auto inner = getBorder().subtractedFrom (getLocalBounds());
-    return inner.withTrimmedLeft (getLeftIndent()).withTrimmedTop (getTopIndent()).toFloat();
+    return inner.withTrimmedLeft (getLeftIndent())
+        .withTrimmedRight (getLeftIndent())
+        .withTrimmedTop (getTopIndent())
+        .toFloat();
 }
 
 float ScriptTextEditor::lineLeft (const Line& l) const
