@@ -568,4 +568,36 @@ void StudioLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
     text::drawFittedText (g, message, area, justification,
                           juce::jmax (1, (int) ((float) area.getHeight() / messageFont.getHeight())));
 }
+void StudioLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
+                                            const juce::String& filename, juce::Image* icon,
+                                            const juce::String& fileSizeDescription,
+                                            const juce::String& fileTimeDescription, bool isDirectory,
+                                            bool isItemSelected, int itemIndex,
+                                            juce::DirectoryContentsDisplayComponent& list)
+{
+    // The framework draws the highlight and the icon; the texts go where it puts them (the name
+    // after a 32-pixel icon, size and date in the last 30 % of a wide row), through the text
+    // layer. The framework's file browser is not mirrored, so neither are its rows.
+    LookAndFeel_V4::drawFileBrowserRow (g, width, height, file, {}, icon, {}, {}, isDirectory, isItemSelected,
+                                        itemIndex, list);
+    const auto* listComponent = dynamic_cast<juce::Component*> (&list);
+    const int textColour = isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                          : juce::DirectoryContentsDisplayComponent::textColourId;
+    g.setColour (listComponent != nullptr ? listComponent->findColour (textColour) : findColour (textColour));
+    g.setFont ((float) height * 0.7f);
+    const int x = 32;
+    const bool details = width > 450 && !isDirectory;
+    const int sizeX = juce::roundToInt ((float) width * 0.7f);
+    const int dateX = juce::roundToInt ((float) width * 0.8f);
+    text::drawFittedText (g, filename, { x, 0, (details ? sizeX : width) - x, height },
+                          juce::Justification::centredLeft, 1);
+    if (!details)
+        return;
+    g.setFont ((float) height * 0.5f);
+    g.setColour (juce::Colours::darkgrey);
+    text::drawFittedText (g, fileSizeDescription, { sizeX, 0, dateX - sizeX - 8, height },
+                          juce::Justification::centredRight, 1);
+    text::drawFittedText (g, fileTimeDescription, { dateX, 0, width - 8 - dateX, height },
+                          juce::Justification::centredRight, 1);
+}
 } // namespace mv

@@ -11,7 +11,7 @@
 
     Texts of labels (and so of combo boxes and slider boxes), text and toggle buttons, tabs,
     pop-up menus with their section headings and menu bars, combo-box placeholders, progress
-    bars, tooltips and alert messages go through the shaping text layer (text/ScriptText.h), so that Arabic joins and
+    bars, tooltips, alert messages and the rows of the file browser go through the shaping text layer (text/ScriptText.h), so that Arabic joins and
     reads right to left, Thai marks sit in place and ideographs come from a face that has them.
     A text JUCE already draws right (plain Latin, Greek or Cyrillic in a language drawn with
     DejaVu Sans) keeps JUCE's own drawing. The fields in which a slider's or a combo box's value
@@ -77,6 +77,13 @@ public:
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
+    // The rows of the framework's own file browser (the file chooser when the desktop offers
+    // none): file names are the learner's and may be in any script.
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&,
+                             const juce::String& filename, juce::Image* icon,
+                             const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                             bool isDirectory, bool isItemSelected, int itemIndex,
+                             juce::DirectoryContentsDisplayComponent&) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioLookAndFeel)

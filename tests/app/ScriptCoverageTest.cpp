@@ -3,8 +3,8 @@
 // GlyphRecorder.h), so that no text is left as empty boxes or as unjoined, unordered letters
 // by JUCE's own drawing. The screens are the tour offer and tour steps over the main screen and
 // the library browser, Credits, the score editor with its menu bar and every item of its menus,
-// the colour editor with its "Partir de…" list, the score settings, the settings pages and the
-// import review.
+// the colour editor with its "Partir de…" list, the score settings, the settings pages, the
+// import review and a row of the framework's file browser.
 
 #include "GlyphRecorder.h"
 #include "ScratchHome.h"
@@ -170,6 +170,24 @@ TEST_P (ScriptCoverage, ToursCreditsEditorAndDialogsDrawNoBoxesAndNoUnshapedLett
     {
         mv::ImportReview review (mv::tutorial::sampleImportResult(), {}, {});
         expectReadable ("import review", paintComponent (review));
+    }
+    {
+        // A file named in the language's script, in a row of the framework's own file browser
+        // (the file chooser when the desktop offers none).
+        juce::TimeSliceThread thread ("files");
+        juce::DirectoryContentsList contents (nullptr, thread);
+        juce::FileListComponent files (contents);
+        const auto name = mv::i18n::translate ("Partition") + ".musicxml";
+        for (const int width : { 300, 600 })
+            expectReadable ("file browser row",
+                            paintThroughRecorder (
+                                [&] (juce::Graphics& g)
+                                {
+                                    lookAndFeel.drawFileBrowserRow (g, width, 22, juce::File ("/tmp/" + name),
+                                                                    name, nullptr, "12 KB", "1 Dec 2026",
+                                                                    false, width > 400, 0, files);
+                                },
+                                { width, 22 }));
     }
 }
 
