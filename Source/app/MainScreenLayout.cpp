@@ -2,6 +2,7 @@
 // its captions. Every horizontal position is mirrored for right-to-left languages.
 
 #include "MainComponent.h"
+#include "MirroredLayout.h"
 #include "i18n/Translation.h"
 #include "text/ScriptText.h"
 
@@ -26,8 +27,7 @@ void MainComponent::resized()
     const int W = getWidth();
     const int H = getHeight();
     const bool rtl = i18n::isRightToLeft();
-    const auto mirrored = [rtl, W] (juce::Rectangle<int> r)
-    { return rtl ? r.withX (W - r.getX() - r.getWidth()) : r; };
+    const auto mirrored = [W] (juce::Rectangle<int> r) { return layout::mirror (r, W); };
 
     headerArea = { 0, 0, W, headerHeight };
 

@@ -61,6 +61,25 @@ bool MorivaneApp::takeSnapshot (const juce::StringArray& words, const juce::Stri
         screen.selectSong (optionValue (words, "--song", "0").getIntValue());
     }
 
+    if (has ("--custom-from") || has ("--custom-mode"))
+    {
+        auto colours = keycolours::currentCustomColours();
+        if (has ("--custom-from"))
+        {
+            const auto* palette = keycolours::findPalette (optionValue (words, "--custom-from", {}));
+            if (palette == nullptr)
+            {
+                std::fputs ("--custom-from : identifiant inconnu\n", stderr);
+                return false;
+            }
+            colours = keycolours::customFromPalette (colours, *palette);
+        }
+        if (const auto mode = optionValue (words, "--custom-mode", {}); mode.isNotEmpty())
+            colours.mode = mode == "finger" ? keycolours::CustomColours::finger
+                           : mode == "hand" ? keycolours::CustomColours::hand
+                                            : keycolours::CustomColours::note;
+        keycolours::setCustomColours (colours);
+    }
     if (has ("--palette"))
     {
         const auto id = optionValue (words, "--palette", {});

@@ -1,6 +1,8 @@
 #include "StudioLookAndFeel.h"
 
+#include "i18n/Translation.h"
 #include "text/ScriptText.h"
+#include "text/ScriptTextEditor.h"
 
 #include <cmath>
 
@@ -14,6 +16,53 @@ juce::Font plainFont() { return juce::Font (14.0f, juce::Font::plain); }
 juce::Rectangle<float> insetBox (float width, float height)
 {
     return { 0.5f, 0.5f, juce::jmax (0.0f, width - 1.0f), juce::jmax (0.0f, height - 1.0f) };
+}
+
+bool rightToLeft() { return i18n::isRightToLeft(); }
+
+/** A label whose editor, while a value is typed in it, is a field of the text layer. */
+class ShapedEditingLabel : public juce::Label
+{
+public:
+    explicit ShapedEditingLabel (bool wheelMovesOwner)
+        : passWheelOn (wheelMovesOwner)
+    {
+    }
+
+    juce::TextEditor* createEditorComponent() override
+    {
+        // JUCE's own editor, configured as the label configures it, lends its font and colours.
+        const std::unique_ptr<juce::TextEditor> plain (juce::Label::createEditorComponent());
+        auto* field = new text::ScriptTextEditor();
+        field->setName (getName());
+        field->setFont (plain->getFont());
+        for (const int id :
+             { (int) juce::TextEditor::backgroundColourId, (int) juce::TextEditor::textColourId,
+               (int) juce::TextEditor::highlightColourId, (int) juce::TextEditor::highlightedTextColourId,
+               (int) juce::TextEditor::outlineColourId, (int) juce::TextEditor::focusedOutlineColourId,
+               (int) juce::TextEditor::shadowColourId, (int) juce::CaretComponent::caretColourId })
+            if (plain->isColourSpecified (id))
+                field->setColour (id, plain->findColour (id));
+        return field;
+    }
+
+    // A slider's box leaves the wheel to nobody, as JUCE's does.
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override
+    {
+        if (passWheelOn)
+            juce::Label::mouseWheelMove (e, wheel);
+    }
+
+private:
+    bool passWheelOn;
+};
+
+/** A part of a widget's area moved to its mirrored place within it in a right-to-left
+    language. */
+template <typename Value>
+juce::Rectangle<Value> within (juce::Rectangle<Value> area, juce::Rectangle<Value> part)
+{
+    return rightToLeft() ? part.withX (area.getX() + area.getRight() - part.getRight()) : part;
 }
 } // namespace
 
@@ -73,19 +122,41 @@ void StudioLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
                                              : box.findColour (juce::ComboBox::outlineColourId));
     g.drawRoundedRectangle (r, 8.0f, 1.0f);
 
-    // The chevron keeps its place from the right edge whatever arrow area the box offers.
+    // The chevron keeps its place from the right edge (the left one in a right-to-left
+    // language) whatever arrow area the box offers.
     const auto w = (float) width;
     const auto h = (float) height;
+    const float centre = rightToLeft() ? 18.0f : w - 18.0f;
     juce::Path chevron;
-    chevron.startNewSubPath (w - 23.0f, 0.45f * h);
-    chevron.lineTo (w - 18.0f, 0.58f * h);
-    chevron.lineTo (w - 13.0f, 0.45f * h);
+    chevron.startNewSubPath (centre - 5.0f, 0.45f * h);
+    chevron.lineTo (centre, 0.58f * h);
+    chevron.lineTo (centre + 5.0f, 0.45f * h);
     g.setColour (box.findColour (juce::ComboBox::textColourId).withAlpha (0.65f));
     g.strokePath (chevron,
                   juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 juce::Font StudioLookAndFeel::getComboBoxFont (juce::ComboBox&) { return plainFont(); }
+
+void StudioLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    const juce::Rectangle<int> whole (box.getWidth(), box.getHeight());
+    label.setBounds (within (whole, juce::Rectangle<int> (1, 1, box.getWidth() - 30, box.getHeight() - 2)));
+    label.setFont (getComboBoxFont (box));
+}
+
+void StudioLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box,
+                                                             juce::Label& label)
+{
+    g.setColour (findColour (juce::ComboBox::textColourId).withMultipliedAlpha (0.5f));
+    const auto font = label.getLookAndFeel().getLabelFont (label);
+    g.setFont (font);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getBounds());
+    juce::ignoreUnused (box);
+    text::drawFittedText (g, box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                          juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
+                          label.getMinimumHorizontalScale());
+}
 
 // Each override below leaves a text JUCE draws right to JUCE's own code, and otherwise draws
 // the same box with the same colours, the text going through the shaping layer.
@@ -147,22 +218,28 @@ void StudioLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
                                           bool down)
 {
     const auto fontSize = juce::jmin (15.0f, (float) button.getHeight() * 0.75f);
-    if (text::drawnByFramework (juce::Font (fontSize), button.getButtonText()))
+    const bool rtl = rightToLeft();
+    if (!rtl && text::drawnByFramework (juce::Font (fontSize), button.getButtonText()))
     {
         LookAndFeel_V4::drawToggleButton (g, button, highlighted, down);
         return;
     }
+    // The tick box at the start of the line: the left, or the right in a right-to-left language.
     const auto tickWidth = fontSize * 1.1f;
-    drawTickBox (g, button, 4.0f, ((float) button.getHeight() - tickWidth) * 0.5f, tickWidth, tickWidth,
-                 button.getToggleState(), button.isEnabled(), highlighted, down);
+    const auto whole = button.getLocalBounds().toFloat();
+    const auto box =
+        within (whole, juce::Rectangle<float> (4.0f, ((float) button.getHeight() - tickWidth) * 0.5f,
+                                               tickWidth, tickWidth));
+    drawTickBox (g, button, box.getX(), box.getY(), tickWidth, tickWidth, button.getToggleState(),
+                 button.isEnabled(), highlighted, down);
     g.setColour (button.findColour (juce::ToggleButton::textColourId));
     g.setFont (fontSize);
     if (!button.isEnabled())
         g.setOpacity (0.5f);
-    text::drawFittedText (
-        g, button.getButtonText(),
-        button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2),
-        juce::Justification::centredLeft, 10);
+    const auto textArea =
+        button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2);
+    text::drawFittedText (g, button.getButtonText(), within (button.getLocalBounds(), textArea),
+                          rtl ? juce::Justification::centredRight : juce::Justification::centredLeft, 10);
 }
 
 void StudioLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver,
@@ -237,34 +314,77 @@ void StudioLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
                                            const juce::Colour* textColour)
 {
     auto font = getPopupMenuFont();
-    if (isSeparator || text::drawnByFramework (font, itemText))
+    const bool rtl = rightToLeft();
+    if (isSeparator
+        || (!rtl && text::drawnByFramework (font, itemText)
+            && text::drawnByFramework (font, shortcutKeyText)))
     {
         LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked,
                                            hasSubMenu, itemText, shortcutKeyText, icon, textColour);
         return;
     }
-    // JUCE draws the highlight, tick, icon, arrow and shortcut; the item's text is drawn here
-    // in the place JUCE keeps for it.
-    LookAndFeel_V4::drawPopupMenuItem (g, area, false, isActive, isHighlighted, isTicked, hasSubMenu, {},
-                                       shortcutKeyText, icon, textColour);
+
+    // JUCE's item, its parts placed left to right as JUCE places them, then each moved to its
+    // mirrored place in a right-to-left language.
     auto r = area.reduced (1);
+    if (isHighlighted && isActive)
+    {
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRect (r);
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+    }
+    else
+    {
+        g.setColour ((textColour == nullptr ? findColour (juce::PopupMenu::textColourId) : *textColour)
+                         .withMultipliedAlpha (isActive ? 1.0f : 0.5f));
+    }
     r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
     const auto maxFontHeight = (float) r.getHeight() / 1.3f;
     if (font.getHeight() > maxFontHeight)
         font.setHeight (maxFontHeight);
-    r.removeFromLeft (juce::roundToInt (maxFontHeight));
+
+    const auto iconArea = within (area, r.removeFromLeft (juce::roundToInt (maxFontHeight))).toFloat();
     if (icon != nullptr)
+    {
+        icon->drawWithin (g, iconArea,
+                          juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize,
+                          1.0f);
         r.removeFromLeft (juce::roundToInt (maxFontHeight * 0.5f));
+    }
+    else if (isTicked)
+    {
+        const auto tick = getTickShape (1.0f);
+        g.fillPath (tick,
+                    tick.getTransformToScaleToFit (iconArea.reduced (iconArea.getWidth() / 5, 0), true));
+    }
     if (hasSubMenu)
-        r.removeFromRight ((int) (0.6f * getPopupMenuFont().getAscent()));
+    {
+        // The arrow points the way the submenu opens: to the right, or to the left.
+        const auto arrowH = 0.6f * getPopupMenuFont().getAscent();
+        const auto zone = within (area, r.removeFromRight ((int) arrowH)).toFloat();
+        const float halfH = (float) r.getCentreY();
+        const float tip = rtl ? zone.getRight() - arrowH * 0.6f : zone.getX() + arrowH * 0.6f;
+        const float base = rtl ? zone.getRight() : zone.getX();
+        juce::Path arrow;
+        arrow.startNewSubPath (base, halfH - arrowH * 0.5f);
+        arrow.lineTo (tip, halfH);
+        arrow.lineTo (base, halfH + arrowH * 0.5f);
+        g.strokePath (arrow, juce::PathStrokeType (2.0f));
+    }
     r.removeFromRight (3);
-    if (isHighlighted && isActive)
-        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
-    else
-        g.setColour ((textColour == nullptr ? findColour (juce::PopupMenu::textColourId) : *textColour)
-                         .withMultipliedAlpha (isActive ? 1.0f : 0.5f));
+    const auto textArea = within (area, r);
     g.setFont (font);
-    text::drawFittedText (g, itemText, r, juce::Justification::centredLeft, 1);
+    text::drawFittedText (g, itemText, textArea,
+                          rtl ? juce::Justification::centredRight : juce::Justification::centredLeft, 1);
+    if (shortcutKeyText.isNotEmpty())
+    {
+        auto small = font;
+        small.setHeight (font.getHeight() * 0.75f);
+        small.setHorizontalScale (0.95f);
+        g.setFont (small);
+        text::drawText (g, shortcutKeyText, textArea,
+                        rtl ? juce::Justification::centredLeft : juce::Justification::centredRight, true);
+    }
 }
 
 void StudioLookAndFeel::getIdealPopupMenuItemSize (const juce::String& itemText, bool isSeparator,
@@ -279,6 +399,95 @@ void StudioLookAndFeel::getIdealPopupMenuItemSize (const juce::String& itemText,
     if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.3f)
         font.setHeight ((float) standardMenuItemHeight / 1.3f);
     idealWidth = (int) std::ceil (text::lineWidth (font, itemText)) + idealHeight * 2;
+}
+
+void StudioLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                    const juce::String& sectionName)
+{
+    const auto font = getPopupMenuFont().boldened();
+    if (!rightToLeft() && text::drawnByFramework (font, sectionName))
+    {
+        LookAndFeel_V4::drawPopupMenuSectionHeader (g, area, sectionName);
+        return;
+    }
+    g.setFont (font);
+    g.setColour (findColour (juce::PopupMenu::headerTextColourId));
+    const juce::Rectangle<int> textArea (area.getX() + 12, area.getY(), area.getWidth() - 16,
+                                         (int) ((float) area.getHeight() * 0.8f));
+    text::drawFittedText (g, sectionName, within (area, textArea),
+                          rightToLeft() ? juce::Justification::bottomRight : juce::Justification::bottomLeft,
+                          1);
+}
+
+juce::Label* StudioLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    // JUCE's box, its colours copied onto a label of the same kind that edits through the
+    // text layer.
+    const std::unique_ptr<juce::Label> plain (LookAndFeel_V4::createSliderTextBox (slider));
+    auto* box = new ShapedEditingLabel (false);
+    box->setJustificationType (plain->getJustificationType());
+    box->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
+    for (const int id : { (int) juce::Label::textColourId, (int) juce::Label::backgroundColourId,
+                          (int) juce::Label::outlineColourId, (int) juce::TextEditor::textColourId,
+                          (int) juce::TextEditor::backgroundColourId, (int) juce::TextEditor::outlineColourId,
+                          (int) juce::TextEditor::highlightColourId })
+        if (plain->isColourSpecified (id))
+            box->setColour (id, plain->findColour (id));
+    return box;
+}
+
+juce::Label* StudioLookAndFeel::createComboBoxTextBox (juce::ComboBox&)
+{
+    return new ShapedEditingLabel (true);
+}
+
+int StudioLookAndFeel::getMenuBarItemWidth (juce::MenuBarComponent& menuBar, int itemIndex,
+                                            const juce::String& itemText)
+{
+    const auto font = getMenuBarFont (menuBar, itemIndex, itemText);
+    if (text::drawnByFramework (font, itemText))
+        return LookAndFeel_V4::getMenuBarItemWidth (menuBar, itemIndex, itemText);
+    return (int) std::ceil (text::lineWidth (font, itemText)) + menuBar.getHeight();
+}
+
+void StudioLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int height, int itemIndex,
+                                         const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen,
+                                         bool isMouseOverBar, juce::MenuBarComponent& menuBar)
+{
+    const auto font = getMenuBarFont (menuBar, itemIndex, itemText);
+    if (text::drawnByFramework (font, itemText))
+    {
+        LookAndFeel_V4::drawMenuBarItem (g, width, height, itemIndex, itemText, isMouseOverItem, isMenuOpen,
+                                         isMouseOverBar, menuBar);
+        return;
+    }
+    // The background and colours of JUCE's item, the text through the shaping layer.
+    LookAndFeel_V4::drawMenuBarItem (g, width, height, itemIndex, {}, isMouseOverItem, isMenuOpen,
+                                     isMouseOverBar, menuBar);
+    if (!menuBar.isEnabled())
+        g.setColour (menuBar.findColour (juce::TextButton::textColourOffId).withMultipliedAlpha (0.5f));
+    else if (isMenuOpen || isMouseOverItem)
+        g.setColour (menuBar.findColour (juce::TextButton::textColourOnId));
+    else
+        g.setColour (menuBar.findColour (juce::TextButton::textColourOffId));
+    g.setFont (font);
+    text::drawFittedText (g, itemText, { 0, 0, width, height }, juce::Justification::centred, 1);
+}
+
+void StudioLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
+                                         double progress, const juce::String& textToShow)
+{
+    const juce::Font font ((float) height * 0.6f);
+    if (width == height || text::drawnByFramework (font, textToShow))
+    {
+        LookAndFeel_V4::drawProgressBar (g, bar, width, height, progress, textToShow);
+        return;
+    }
+    LookAndFeel_V4::drawProgressBar (g, bar, width, height, progress, {});
+    g.setColour (juce::Colour::contrasting (bar.findColour (juce::ProgressBar::backgroundColourId),
+                                            bar.findColour (juce::ProgressBar::foregroundColourId)));
+    g.setFont (font);
+    text::drawText (g, textToShow, juce::Rectangle<int> (width, height), juce::Justification::centred, false);
 }
 
 namespace
@@ -342,7 +551,9 @@ void StudioLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
     juce::TextLayout none;
     LookAndFeel_V4::drawAlertBox (g, alert, textArea, none);
     const bool withIcon = alert.getAlertType() != juce::MessageBoxIconType::NoIcon;
-    const auto justification = withIcon ? juce::Justification::topLeft : juce::Justification::centredTop;
+    const auto justification =
+        withIcon ? (rightToLeft() ? juce::Justification::topRight : juce::Justification::topLeft)
+                 : juce::Justification::centredTop;
     auto area = juce::Rectangle<int> (alert.getLocalBounds().reduced (1).getX() + (withIcon ? 80 : 0), 30,
                                       juce::jmax (textArea.getWidth(), (int) layout.getWidth()),
                                       juce::jmax (textArea.getHeight(), (int) layout.getHeight()));
@@ -356,5 +567,37 @@ void StudioLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
     g.setFont (messageFont);
     text::drawFittedText (g, message, area, justification,
                           juce::jmax (1, (int) ((float) area.getHeight() / messageFont.getHeight())));
+}
+void StudioLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
+                                            const juce::String& filename, juce::Image* icon,
+                                            const juce::String& fileSizeDescription,
+                                            const juce::String& fileTimeDescription, bool isDirectory,
+                                            bool isItemSelected, int itemIndex,
+                                            juce::DirectoryContentsDisplayComponent& list)
+{
+    // The framework draws the highlight and the icon; the texts go where it puts them (the name
+    // after a 32-pixel icon, size and date in the last 30 % of a wide row), through the text
+    // layer. The framework's file browser is not mirrored, so neither are its rows.
+    LookAndFeel_V4::drawFileBrowserRow (g, width, height, file, {}, icon, {}, {}, isDirectory, isItemSelected,
+                                        itemIndex, list);
+    const auto* listComponent = dynamic_cast<juce::Component*> (&list);
+    const int textColour = isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                          : juce::DirectoryContentsDisplayComponent::textColourId;
+    g.setColour (listComponent != nullptr ? listComponent->findColour (textColour) : findColour (textColour));
+    g.setFont ((float) height * 0.7f);
+    const int x = 32;
+    const bool details = width > 450 && !isDirectory;
+    const int sizeX = juce::roundToInt ((float) width * 0.7f);
+    const int dateX = juce::roundToInt ((float) width * 0.8f);
+    text::drawFittedText (g, filename, { x, 0, (details ? sizeX : width) - x, height },
+                          juce::Justification::centredLeft, 1);
+    if (!details)
+        return;
+    g.setFont ((float) height * 0.5f);
+    g.setColour (juce::Colours::darkgrey);
+    text::drawFittedText (g, fileSizeDescription, { sizeX, 0, dateX - sizeX - 8, height },
+                          juce::Justification::centredRight, 1);
+    text::drawFittedText (g, fileTimeDescription, { dateX, 0, width - 8 - dateX, height },
+                          juce::Justification::centredRight, 1);
 }
 } // namespace mv

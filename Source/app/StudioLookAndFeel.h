@@ -10,10 +10,16 @@
     JUCE's version-4 look.
 
     Texts of labels (and so of combo boxes and slider boxes), text and toggle buttons, tabs,
-    pop-up menus, tooltips and alert messages go through the shaping text layer
-    (text/ScriptText.h), so that Arabic joins and reads right to left, Thai marks sit in place
-    and ideographs come from a face that has them. A text JUCE already draws right (plain
-    Latin, Greek or Cyrillic in a language drawn with DejaVu Sans) keeps JUCE's own drawing.
+    pop-up menus with their section headings and menu bars, combo-box placeholders, progress
+    bars, tooltips, alert messages and the rows of the file browser go through the shaping text layer (text/ScriptText.h), so that Arabic joins and
+    reads right to left, Thai marks sit in place and ideographs come from a face that has them.
+    A text JUCE already draws right (plain Latin, Greek or Cyrillic in a language drawn with
+    DejaVu Sans) keeps JUCE's own drawing. The fields in which a slider's or a combo box's value
+    is typed are the text layer's own (text/ScriptTextEditor.h).
+
+    In a right-to-left language the widgets are drawn as their mirror image: the tick box of a
+    toggle stands at the right of its text, a combo box's chevron at its left, a menu item's
+    tick at its right and its submenu arrow at its left, pointing left.
 
     The main screen owns one instance and installs it on itself; it must outlive every
     component using it. Message thread.
@@ -37,6 +43,8 @@ public:
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    void drawComboBoxTextWhenNothingSelected (juce::Graphics&, juce::ComboBox&, juce::Label&) override;
 
     // Texts through the shaping layer.
     void drawLabel (juce::Graphics&, juce::Label&) override;
@@ -53,11 +61,29 @@ public:
                             const juce::Drawable* icon, const juce::Colour* textColour) override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
+    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
+                                     const juce::String& sectionName) override;
+    // The text boxes of sliders and combo boxes type in a field of the text layer.
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+    juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
+    int getMenuBarItemWidth (juce::MenuBarComponent&, int itemIndex, const juce::String& itemText) override;
+    void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex, const juce::String& itemText,
+                          bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar,
+                          juce::MenuBarComponent&) override;
+    void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress,
+                          const juce::String& textToShow) override;
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
+    // The rows of the framework's own file browser (the file chooser when the desktop offers
+    // none): file names are the learner's and may be in any script.
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&,
+                             const juce::String& filename, juce::Image* icon,
+                             const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                             bool isDirectory, bool isItemSelected, int itemIndex,
+                             juce::DirectoryContentsDisplayComponent&) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioLookAndFeel)

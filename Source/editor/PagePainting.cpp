@@ -35,8 +35,13 @@ void paintPage (juce::Graphics& g, const PageLayout& layout, const Song& song, i
 
         g.setColour (theme::mutedInk);
         g.setFont (juce::Font (26.0f));
+        // A metronome mark is music, read left to right like the staff under it, also on an
+        // Arabic page: the marks keep "♩ = 84" from being reordered as a right-to-left sentence.
+        const auto leftToRight = juce::String::charToString (0x200e);
         mv::text::drawText (
-            g, i18n::translateWithArgs ("%1 = %2", { utf8 ("♩"), pageTempoText (song.tempo) }),
+            g,
+            leftToRight + i18n::translateWithArgs ("%1 = %2", { utf8 ("♩"), pageTempoText (song.tempo) })
+                + leftToRight,
             juce::Rectangle<int> (margin, margin + 96, third, 40), juce::Justification::centredLeft, true);
 
         if (song.composer.isNotEmpty())

@@ -6,6 +6,7 @@
 
 #include "song/Accidentals.h"
 
+#include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
@@ -51,6 +52,9 @@ ScoreEditor::ScoreEditor()
     addAndMakeVisible (menuBar);
     addAndMakeVisible (pageView);
     addChildComponent (lineView);
+    // The pages read left to right as music does; only their scroll bar moves to the side
+    // lines start from in a right-to-left language.
+    pageView.viewport.setScrollBarPosition (!layout::mirrored(), true);
 
     lineView.onChange = [this] { selectionChanged(); };
     pageView.onChange = [this] { selectionChanged(); };
@@ -506,6 +510,7 @@ void ScoreEditor::paint (juce::Graphics& g)
 
 void ScoreEditor::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     const int W = getWidth(), H = getHeight();
 
     // Menu bar and top row.

@@ -36,6 +36,7 @@
 #include "NoteEntryState.h"
 #include "PageView.h"
 
+#include "app/MirroredLayout.h"
 #include "song/Song.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -167,7 +168,7 @@ public:
     PageView pageView{ document };
     bool paged = true;
     EditorMenu menu{ document, *this };
-    juce::MenuBarComponent menuBar;
+    layout::MirroredMenuBar menuBar;
     juce::String notice; ///< a passing message of the menu, shown in the status line
     NoteEntryState noteEntry;
     Song openedSong;         ///< as it was when the document was opened, created or imported

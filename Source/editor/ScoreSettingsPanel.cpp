@@ -1,5 +1,6 @@
 #include "ScoreSettingsPanel.h"
 
+#include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
@@ -148,8 +149,7 @@ ScoreSettingsPanel::ScoreSettingsPanel (const SongSettings& settings, bool isNew
     };
     field (titleField, settings.title);
     field (composerField, settings.composer);
-    composerField.setTextToShowWhenEmpty (i18n::translate ("Compositeur ou auteur d'origine"),
-                                          theme::mutedInk);
+    composerField.setHint (i18n::translate ("Compositeur ou auteur d'origine"), theme::mutedInk);
     field (tempoField, juce::String ((int) std::nearbyint (settings.tempo)));
     tempoField.setInputRestrictions (4, "0123456789");
     field (footerField, footerText);
@@ -210,6 +210,7 @@ void ScoreSettingsPanel::paint (juce::Graphics& g) { g.fillAll (theme::panelBack
 
 void ScoreSettingsPanel::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     auto area = getLocalBounds().reduced (20, 16);
     const auto row = [&area] (int height, int spaceAfter)
     {

@@ -13,6 +13,7 @@
     Message thread only. */
 
 #include "SongSettings.h"
+#include "text/ScriptTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -71,11 +72,11 @@ public:
 
     juce::Label heading;
     juce::Label titleLabel, composerLabel, keyLabel, metreLabel, tempoLabel, clefsLabel, footerLabel;
-    juce::TextEditor titleField, composerField;
+    text::ScriptTextEditor titleField, composerField;
     juce::ComboBox keyList, metreList;
-    juce::TextEditor tempoField;
+    text::ScriptTextEditor tempoField;
     juce::Label clefsText;
-    juce::TextEditor footerField;
+    text::ScriptTextEditor footerField;
     juce::TextButton confirmButton, cancelButton;
 
     ScoreForm form() const;

@@ -2,6 +2,7 @@
 
 #include "OmrWorkers.h"
 #include "RecognitionDriver.h"
+#include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
 
@@ -338,6 +339,7 @@ void ImportReview::paint (juce::Graphics& g) { g.fillAll (theme::panelBackground
 
 void ImportReview::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     auto b = getLocalBounds().reduced (12);
 
     auto row1 = b.removeFromTop (28);
@@ -346,13 +348,16 @@ void ImportReview::resized()
 
     b.removeFromTop (6);
     auto row2 = b.removeFromTop (28);
+    // Room for the longer ways some languages write "Temps par mesure" and "Octave MD / MG"
+    // (Thai, Arabic); the same in every language, so that the Arabic row is the French one
+    // mirrored.
     tempoLabel.setBounds (row2.removeFromLeft (60));
-    tempoSlider.setBounds (row2.removeFromLeft (290));
+    tempoSlider.setBounds (row2.removeFromLeft (240));
     row2.removeFromLeft (12);
-    beatsLabel.setBounds (row2.removeFromLeft (125));
+    beatsLabel.setBounds (row2.removeFromLeft (150));
     beatsBox.setBounds (row2.removeFromLeft (60));
     row2.removeFromLeft (12);
-    octaveLabel.setBounds (row2.removeFromLeft (110));
+    octaveLabel.setBounds (row2.removeFromLeft (160));
     octaveRightBox.setBounds (row2.removeFromLeft (64));
     row2.removeFromLeft (6);
     octaveLeftBox.setBounds (row2.removeFromLeft (64));

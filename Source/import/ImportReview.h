@@ -17,6 +17,7 @@
     toggle first among its toggles), the reread button and the octave boxes. */
 
 #include "OmrResult.h"
+#include "text/ScriptTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -104,7 +105,7 @@ public:
     std::shared_ptr<std::atomic<bool>> rereadCancel;
 
     juce::Label titleLabel, tempoLabel, beatsLabel, octaveLabel, modelLabel, summaryLabel;
-    juce::TextEditor titleEditor;
+    text::ScriptTextEditor titleEditor;
     juce::Slider tempoSlider;
     juce::ComboBox beatsBox, octaveRightBox, octaveLeftBox;
     juce::Viewport rowsViewport;

@@ -1,5 +1,6 @@
 #include "ImportReview.h"
 
+#include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
 #include "text/ScriptText.h"
@@ -106,7 +107,7 @@ void ImportReview::SystemRow::paint (juce::Graphics& g)
         g.setColour (theme::danger);
         g.setFont (15.0f);
         text::drawFittedText (g, i18n::translateWithArgs ("Système illisible : %1", { system->error }), notes,
-                              juce::Justification::centredLeft, 2);
+                              layout::mirror (juce::Justification::centredLeft), 2);
         return;
     }
     paintNotes (g, notes);

@@ -5,6 +5,7 @@
 #include "LibraryPieceTexts.h"
 #include "PublicDomainLicence.h"
 #include "SongFiles.h"
+#include "app/MirroredLayout.h"
 #include "app/PrivateWorkFolder.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
@@ -35,6 +36,9 @@ constexpr int topRowHeight = 30;
 constexpr int sideColumn = 90;   // the close and remove buttons
 constexpr int oneRowWidth = 706; // search, collection and sort share the top row from here
 constexpr int facetRowHeight = 28;
+// A facet box narrower than this cuts its value to a few letters ("Tou…"): the boxes then take
+// two rows.
+constexpr int narrowestFacetBox = 120;
 constexpr int chipRowHeight = 26;
 constexpr int toolbarHeight = 28;
 constexpr int bottomHeight = 78;
@@ -131,7 +135,9 @@ LibraryBrowser::~LibraryBrowser()
 void LibraryBrowser::configureChildren()
 {
     searchBox.setHint (tr ("Rechercher : titre, auteur, époque, style, type…"), theme::mutedInk);
-    searchBox.setBorder ({ 1, 1, 1, 30 });
+    // Room for the clear button at the end of the field: its right, or its left once mirrored.
+    searchBox.setBorder (layout::mirrored() ? juce::BorderSize<int> (1, 30, 1, 1)
+                                            : juce::BorderSize<int> (1, 1, 1, 30));
     searchBox.setJustification (juce::Justification::centredLeft);
     // Escape closes the dialog and Return opens the selected piece, wherever the focus is.
     searchBox.setEscapeAndReturnKeysConsumed (false);
@@ -336,13 +342,15 @@ void LibraryBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, in
     const auto column = juce::jmin (juce::jmax (juce::jmin (width / 3, 230), needed), width * 2 / 5);
     g.setColour (theme::mutedInk);
     g.setFont (sideFont);
-    mv::text::drawText (g, sideText, juce::Rectangle<int> (width - column - 8, 0, column, height),
-                        juce::Justification::centredRight, true);
+    mv::text::drawText (g, sideText,
+                        layout::mirror (juce::Rectangle<int> (width - column - 8, 0, column, height), width),
+                        layout::mirror (juce::Justification::centredRight), true);
 
     g.setColour (theme::ink);
     g.setFont (15.0f);
-    mv::text::drawText (g, piece.displayTitle(), juce::Rectangle<int> (8, 0, width - column - 24, height),
-                        juce::Justification::centredLeft, true);
+    mv::text::drawText (g, piece.displayTitle(),
+                        layout::mirror (juce::Rectangle<int> (8, 0, width - column - 24, height), width),
+                        layout::mirror (juce::Justification::centredLeft), true);
 }
 
 void LibraryBrowser::listBoxItemDoubleClicked (int row, const juce::MouseEvent&) { openRow (row, false); }
@@ -500,6 +508,7 @@ void LibraryBrowser::paint (juce::Graphics& g) { g.fillAll (theme::panelBackgrou
 
 void LibraryBrowser::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     auto area = getLocalBounds().reduced (12);
     const auto width = area.getWidth();
 
@@ -530,12 +539,13 @@ void LibraryBrowser::resized()
         area.removeFromTop (gap);
     }
 
-    // 3. Facet lists: the composer list twice as wide as the others, in one row while they fit.
+    // 3. Facet lists: the composer list twice as wide as the others, in one row while every
+    //    box keeps room for a value; otherwise rows of (n + 1) / 2 boxes.
     const auto n = (int) facetBoxes.size();
     if (n > 0)
     {
         const auto unit = (width - gap * n + gap) / (n + 1);
-        if (unit >= 0)
+        if (unit >= narrowestFacetBox)
         {
             auto row = area.removeFromTop (facetRowHeight);
             for (int i = 0; i < n; ++i)

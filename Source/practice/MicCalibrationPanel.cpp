@@ -1,5 +1,6 @@
 #include "MicCalibrationPanel.h"
 
+#include "app/MirroredLayout.h"
 #include "app/SettingsKeys.h"
 #include "app/Theme.h"
 #include "i18n/NoteNames.h"
@@ -449,6 +450,7 @@ void MicCalibrationPanel::timerCallback()
 //==================================================================================================
 void MicCalibrationPanel::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     auto area = getLocalBounds().reduced (20, 16);
 
     auto top = takeTop (area, 30);

@@ -2,6 +2,7 @@
 
 #include "ProductBanner.h"
 
+#include "app/MirroredLayout.h"
 #include "editor/PagePainting.h"
 #include "i18n/Translation.h"
 
@@ -52,6 +53,7 @@ void AboutPanel::paint (juce::Graphics& g) { banner::paintPanelWithBanner (g, ge
 
 void AboutPanel::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     auto inner = getLocalBounds().reduced (banner::inset);
     const int innerWidth = inner.getWidth();
     inner.removeFromTop (std::min (inner.getHeight(), 126));

@@ -1,5 +1,6 @@
 #include "ChordsPage.h"
 
+#include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
 
@@ -147,6 +148,7 @@ void SettingsPanel::ChordsPage::report()
 
 void SettingsPanel::ChordsPage::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     auto area = getLocalBounds().reduced (marginX, marginY);
     for (auto [label, list] : { std::pair<juce::Label*, juce::ComboBox*>{ &writingLabel, &writing },
                                 { &sourceLabel, &source },

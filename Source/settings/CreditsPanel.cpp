@@ -2,6 +2,8 @@
 
 #include "ProductBanner.h"
 
+#include "app/MirroredLayout.h"
+
 #include "core/CheckedUtf8.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
@@ -97,29 +99,20 @@ CreditsPanel::CreditsPanel (const std::vector<Section>& sections, int width, int
 {
     const juce::Colour background (banner::backgroundArgb);
     const juce::Colour faint = juce::Colour (banner::faintInkArgb).withAlpha (0.4f);
-    text.setMultiLine (true, true);
-    text.setScrollbarsShown (true);
-    text.setCaretVisible (false);
+    const juce::Colour ink (banner::labelArgb);
     text.setIndents (14, 12);
-    text.setColour (juce::TextEditor::backgroundColourId, background.brighter (0.06f));
-    text.setColour (juce::TextEditor::textColourId, juce::Colour (banner::labelArgb));
-    text.setColour (juce::TextEditor::outlineColourId, faint);
-    text.setColour (juce::TextEditor::focusedOutlineColourId, faint);
+    text.setColours (background.brighter (0.06f), faint);
 
     const juce::Font titleFont (17.0f, juce::Font::bold), bodyFont (14.5f);
+    std::vector<text::StyledText::Span> spans;
     for (size_t i = 0; i < sections.size(); ++i)
     {
         if (i > 0)
-        {
-            text.setFont (bodyFont);
-            text.insertTextAtCaret ("\n\n");
-        }
-        text.setFont (titleFont);
-        text.insertTextAtCaret (sections[i].title + "\n");
-        text.setFont (bodyFont);
-        text.insertTextAtCaret (sections[i].text);
+            spans.push_back ({ "\n\n", bodyFont, ink });
+        spans.push_back ({ sections[i].title + "\n", titleFont, ink });
+        spans.push_back ({ sections[i].text, bodyFont, ink });
     }
-    text.setReadOnly (true);
+    text.setSpans (std::move (spans));
     addAndMakeVisible (text);
 
     closeButton.setButtonText (i18n::translate ("Fermer"));
@@ -131,13 +124,13 @@ CreditsPanel::CreditsPanel (const std::vector<Section>& sections, int width, int
     addAndMakeVisible (closeButton);
 
     setSize (width, height);
-    text.moveCaretToTop (false);
 }
 
 void CreditsPanel::paint (juce::Graphics& g) { banner::paintPanelWithBanner (g, getLocalBounds()); }
 
 void CreditsPanel::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     auto inner = getLocalBounds().reduced (banner::inset);
     const int innerWidth = inner.getWidth();
     inner.removeFromTop (std::min (inner.getHeight(), 120));

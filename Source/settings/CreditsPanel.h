@@ -8,6 +8,8 @@
     the sound credits of the instrument catalogue and the bullet lines of the library's
     "CREDITS.txt" as the score credits. The owner sets onClose. Message thread only. */
 
+#include "text/ScriptTextView.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -43,7 +45,7 @@ public:
 
     std::function<void()> onClose;
 
-    juce::TextEditor text;
+    text::ScriptTextView text;
     juce::TextButton closeButton;
 
     void paint (juce::Graphics&) override;

@@ -1,5 +1,6 @@
 #include "CustomPaletteEditor.h"
 
+#include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
 #include "song/Accidentals.h"
@@ -89,6 +90,8 @@ CustomPaletteEditor::CustomPaletteEditor()
             colours.notes[(size_t) i] = c;
             applyColours();
         };
+        // An octave of piano keys, C at the left in every language.
+        layout::keepUnmirrored (cell);
         addChildComponent (cell);
     }
     // The black keys lie over the white ones, as on a piano.
@@ -237,6 +240,7 @@ void CustomPaletteEditor::paint (juce::Graphics& g) { g.fillAll (theme::darkBack
 
 void CustomPaletteEditor::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     auto area = getLocalBounds().reduced (20, 14);
     const auto inner = area;
 

@@ -1,5 +1,6 @@
 #include "DisplayPage.h"
 
+#include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
@@ -192,6 +193,7 @@ int SettingsPanel::DisplayPage::preferredHeight() const
 
 void SettingsPanel::DisplayPage::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     auto area = getLocalBounds().reduced (20, margin);
 
     title.setBounds (area.removeFromTop (headingHeight));

@@ -1,5 +1,6 @@
 #include "HelpBubble.h"
 
+#include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "text/ScriptText.h"
 
@@ -26,7 +27,7 @@ void HelpBubble::paint (juce::Graphics& g)
 
     g.setColour (theme::textOnDark);
     g.setFont (juce::Font (12.5f));
-    mv::text::drawFittedText (g, text, getLocalBounds().reduced (10, 6), juce::Justification::centredLeft, 6,
-                              0.9f);
+    mv::text::drawFittedText (g, text, getLocalBounds().reduced (10, 6),
+                              layout::mirror (juce::Justification::centredLeft), 6, 0.9f);
 }
 } // namespace mv

@@ -1,5 +1,6 @@
 #include "InstrumentPage.h"
 
+#include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
@@ -344,6 +345,7 @@ void SettingsPanel::InstrumentPage::reportSplit()
 
 void SettingsPanel::InstrumentPage::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     auto area = getLocalBounds().reduced (marginX, marginY);
     categoryTitle.setBounds (area.removeFromTop (headingHeight));
     area.removeFromTop (headingGap);

@@ -1,5 +1,6 @@
 #include "PianoPage.h"
 
+#include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
@@ -196,6 +197,7 @@ void SettingsPanel::PianoPage::updatePcRows()
 
 void SettingsPanel::PianoPage::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     auto area = getLocalBounds().reduced (marginX, marginY);
     sourceHeading.setBounds (area.removeFromTop (headingHeight));
     area.removeFromTop (headingGap);

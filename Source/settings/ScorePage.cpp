@@ -1,5 +1,6 @@
 #include "ScorePage.h"
 
+#include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
 
@@ -81,6 +82,7 @@ ScoreOptions ScorePage::options() const
 
 void ScorePage::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     auto area = getLocalBounds().reduced (marginX, marginY);
     for (size_t i = 0; i < lists.size(); ++i)
     {

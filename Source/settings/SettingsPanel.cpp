@@ -5,6 +5,7 @@
 #include "InstrumentPage.h"
 #include "PianoPage.h"
 #include "ScorePage.h"
+#include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
 
@@ -185,6 +186,7 @@ void SettingsPanel::paint (juce::Graphics& g) { g.fillAll (theme::darkBackground
 
 void SettingsPanel::resized()
 {
+    const layout::MirrorWhenDone mirrored (*this);
     auto inner = getLocalBounds().reduced (20, margin);
     auto buttons = inner.removeFromBottom (buttonStrip);
     close.setBounds (buttons.removeFromRight (110));

@@ -16,6 +16,7 @@
 
 #include "CustomPaletteEditor.h"
 #include "ScoreOptions.h"
+#include "app/MirroredLayout.h"
 #include "practice/PcKeyLayout.h"
 #include "song/Accidentals.h"
 #include "song/ChordOptions.h"
@@ -140,7 +141,7 @@ private:
     InstrumentPage* instrument = nullptr; // owned by the tabs
     DisplayPage* display = nullptr;       // owned by the tabs
     CustomPaletteEditor editor;
-    juce::TabbedComponent tabbed{ juce::TabbedButtonBar::TabsAtTop };
+    layout::MirroredTabs tabbed{ juce::TabbedButtonBar::TabsAtTop };
     juce::TextButton close, about;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPanel)

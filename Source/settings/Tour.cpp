@@ -58,7 +58,7 @@ std::vector<Tour> buildTours()
           "tutorials/04-library",
           Host::libraryBrowser,
           {
-              { "combo:Exercices", MV_TRANSLATABLE ("Plus de 13 700 partitions libres de droits."),
+              { "combo:Exercices", MV_TRANSLATABLE ("Des partitions libres de droits."),
                 MV_TRANSLATABLE ("Commence par Exercices ou Morceaux."), Wait::next },
               { "editor", MV_TRANSLATABLE ("Cherche"),
                 MV_TRANSLATABLE ("un titre, un compositeur, un style… Les accents ne comptent pas."),

@@ -1,5 +1,6 @@
 #include "TourOverlay.h"
 #include "text/ScriptText.h"
+#include "text/StyledText.h"
 
 #include "TargetSelector.h"
 #include "i18n/Translation.h"
@@ -34,17 +35,14 @@ Overlay::Bubble::Bubble()
     nextButton.setColour (juce::TextButton::buttonColourId, outlineColour.darker (0.35f));
 }
 
-juce::TextLayout Overlay::Bubble::makeLayout (int width) const
+text::StyledText Overlay::Bubble::makeLayout (int width) const
 {
-    juce::AttributedString s;
-    s.setWordWrap (juce::AttributedString::byWord);
-    s.setJustification (i18n::isRightToLeft() ? juce::Justification::topRight : juce::Justification::topLeft);
-    s.append (title, juce::Font (17.0f, juce::Font::bold), titleColour);
+    std::vector<text::StyledText::Span> spans{ { title, juce::Font (17.0f, juce::Font::bold), titleColour } };
     if (text.isNotEmpty())
-        s.append (" " + text, juce::Font (16.0f), textColour);
-    juce::TextLayout layout;
-    layout.createLayout (s, (float) juce::jmax (1, width));
-    return layout;
+        spans.push_back ({ " " + text, juce::Font (16.0f), textColour });
+    return text::StyledText (spans, (float) juce::jmax (1, width),
+                             i18n::isRightToLeft() ? juce::Justification::topRight
+                                                   : juce::Justification::topLeft);
 }
 
 void Overlay::Bubble::paint (juce::Graphics& g)
@@ -55,7 +53,7 @@ void Overlay::Bubble::paint (juce::Graphics& g)
     g.setColour (outlineColour);
     g.drawRoundedRectangle (box, 12.0f, 2.0f);
 
-    makeLayout (getWidth() - 32).draw (g, getLocalBounds().reduced (16).toFloat());
+    makeLayout (getWidth() - 32).draw (g, getLocalBounds().reduced (16).getTopLeft().toFloat());
 
     if (counter.isNotEmpty())
     {

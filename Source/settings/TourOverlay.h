@@ -8,6 +8,7 @@
     outside their own callbacks. */
 
 #include "TourRunner.h"
+#include "text/StyledText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,7 +59,7 @@ public:
         juce::Rectangle<int> counterArea;
 
         /** Title and text as one paragraph, laid out at the given width. */
-        juce::TextLayout makeLayout (int width) const;
+        text::StyledText makeLayout (int width) const;
 
         void paint (juce::Graphics&) override;
         void resized() override;

@@ -1,32 +1,26 @@
 #include "InstrumentCatalogue.h"
 
+#include "SampleBankFolders.h"
+#include "SampleBankReader.h"
+#include "core/CheckedUtf8.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+
+#include <fstream>
 
 namespace mv::instruments
 {
 namespace
 {
-// The recorded sample sets keep their authors and web pages in their own "instrument.txt"
-// ("credit" and "url" lines); the lines here say what each set is and under which licence.
-constexpr const char* creditConcert =
-    "Sample set \"bitklavier\": a recorded concert grand piano; authors and web page as given in the bank's "
-    "credit and url lines; licence Creative Commons Attribution 4.0";
-constexpr const char* creditGrand = "Sample set \"salamander\": a recorded grand piano; authors and web page "
-                                    "as given in the bank's credit and "
-                                    "url lines; licence Creative Commons Attribution 3.0";
-constexpr const char* creditStudio =
-    "Sample set \"headroom\": a recorded studio grand piano; authors and web page as given in the bank's "
-    "credit and url lines; licence Creative Commons Attribution 4.0";
-constexpr const char* creditStage =
-    "Sample set \"cp80\": a recorded electric stage piano; authors and web page as given in the bank's "
-    "credit and url lines; licence Creative Commons Attribution 3.0";
-constexpr const char* creditReed =
-    "Sample set \"wurlitzer\": a recorded electric reed piano; authors and web page as given in the bank's "
-    "credit and url lines; licence Creative Commons Attribution 3.0";
-constexpr const char* creditTongue =
-    "Sample set \"pianet\": a recorded electric piano with plucked tongues; authors and web page as given in "
-    "the bank's credit and url lines; licence Creative Commons Attribution 3.0";
+// The recorded sample sets name their authors and web page in their own "instrument.txt"
+// ("credit" and "url" lines): the credits read them there, for the banks that are installed.
+// Here, the licence each set is used under.
+constexpr const char* creditConcert = "Creative Commons Attribution 4.0";
+constexpr const char* creditGrand = "Creative Commons Attribution 3.0";
+constexpr const char* creditStudio = "Creative Commons Attribution 4.0";
+constexpr const char* creditStage = "Creative Commons Attribution 3.0";
+constexpr const char* creditReed = "Creative Commons Attribution 3.0";
+constexpr const char* creditTongue = "Creative Commons Attribution 3.0";
 
 constexpr const char* licence40 = "https://creativecommons.org/licenses/by/4.0/";
 constexpr const char* licence30 = "https://creativecommons.org/licenses/by/3.0/";
@@ -219,14 +213,43 @@ const Entry* pickInFamily (int family, const Entry* current, const Predicate& al
     return nullptr;
 }
 
-juce::String soundCredits()
+juce::String soundCredits() { return soundCredits (bankFolders()); }
+
+juce::String soundCredits (const juce::Array<juce::File>& searchFolders)
 {
     juce::StringArray lines;
-    lines.add (i18n::translateWithArgs ("Sons de piano enregistrés, utilisés sous licence %1 (%2, %3) :",
-                                        { "Creative Commons Attribution", licence40, licence30 }));
     for (const auto& row : catalogue)
-        if (row.credit != nullptr)
-            lines.add (utf8 ("• ") + utf8 (row.credit));
+    {
+        if (row.credit == nullptr || row.bankFolder == nullptr)
+            continue;
+        for (const auto& folder : searchFolders)
+        {
+            const auto bankFolder = folder.getChildFile (row.bankFolder);
+            if (!bankFolder.getChildFile ("instrument.txt").existsAsFile())
+                continue;
+            // What the bank's authors ask to be named, as the bank states it.
+            std::ifstream stream (bankFolder.getChildFile ("instrument.txt").getFullPathName().toStdString(),
+                                  std::ios::binary);
+            SampleBank bank;
+            std::string error;
+            readInstrumentText (stream, bank, {}, error);
+            juce::StringArray parts;
+            parts.add (i18n::translate (row.frenchName));
+            for (const auto& part :
+                 { bank.name, bank.credit, bank.licence.empty() ? std::string (row.credit) : bank.licence,
+                   bank.url })
+                if (!part.empty())
+                    parts.add (stringFromUtf8 (part).trim());
+            parts.removeEmptyStrings();
+            lines.add (utf8 ("• ") + parts.joinIntoString (utf8 (" — ")));
+            break;
+        }
+    }
+    if (lines.isEmpty())
+        return {};
+    lines.insert (0,
+                  i18n::translateWithArgs ("Sons de piano enregistrés, utilisés sous licence %1 (%2, %3) :",
+                                           { "Creative Commons Attribution", licence40, licence30 }));
     lines.add (i18n::translate ("Modifié."));
     return lines.joinIntoString ("\n");
 }

@@ -44,7 +44,7 @@ struct Row
     int engine;
     int modelOrPreset;      // piano model (0-14), organ registration or synthesiser preset
     const char* bankFolder; // sampled pianos only, else nullptr
-    const char* credit;     // recorded pianos only, else nullptr
+    const char* credit;     // recorded pianos only: the licence the set is used under; else nullptr
 };
 
 constexpr int rowCount = 33;
@@ -103,6 +103,11 @@ const Entry* pick (const juce::String& identifier, const Predicate& allowed);
     entry; nullptr when the family has none. */
 const Entry* pickInFamily (int family, const Entry* current, const Predicate& allowed);
 
-/** The credits of the recorded pianos, one line each, under a translated heading. */
+/** The credits of the recorded pianos that are installed (their bank found in the sample-bank
+    folders), one line each under a translated heading: the instrument's translated name, then
+    the bank's own name, credit, licence (the catalogue's when the bank gives none) and web
+    address, joined by " — ". Empty when no recorded piano is installed. Reads the banks'
+    "instrument.txt"; message thread. */
 juce::String soundCredits();
+juce::String soundCredits (const juce::Array<juce::File>& searchFolders);
 } // namespace mv::instruments

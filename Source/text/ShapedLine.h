@@ -20,6 +20,11 @@ struct TextStyle
     bool bold = false;
     juce::String language;    // the UI language: face choice, paragraph direction, shaping rules
     bool rightToLeft = false; // the paragraph direction of that language
+    // Read a paragraph that holds no letter of the language's direction the other way: a
+    // Latin title or an English credit line in an Arabic interface reads left to right, an
+    // Arabic title in a French one right to left; any other paragraph keeps the language's
+    // direction. For what the learner types or names, not for the interface's own sentences.
+    bool directionFromText = false;
 };
 
 struct ShapedGlyph
@@ -31,6 +36,8 @@ struct ShapedGlyph
     float advance = 0.0f;
     int cluster = 0; // index of the first character of its cluster in the line's text
     bool whitespace = false;
+    bool rightToLeft = false; // its run is read right to left: the cluster starts at its right edge
+    int style = 0;            // index of the style (span) its characters were shaped in
 };
 
 struct ShapedLine

@@ -62,20 +62,46 @@ bool isLineSpace (char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
 
 ShapedParagraph::ShapedParagraph (std::u32string text, const TextStyle& s,
                                   std::shared_ptr<const FaceList> list)
-    : chars (std::move (text))
-    , style (s)
-    , faces (std::move (list))
+    : ShapedParagraph (std::move (text), { StyledFaces{ s, std::move (list) } }, {})
 {
+}
+
+ShapedParagraph::ShapedParagraph (std::u32string text, std::vector<StyledFaces> styleList,
+                                  std::vector<unsigned char> styleIndices)
+    : chars (std::move (text))
+    , styles (std::move (styleList))
+    , styleOf (std::move (styleIndices))
+{
+    jassert (!styles.empty());
+    styleOf.resize (chars.size(), 0);
+    for (auto& index : styleOf)
+        if (index >= styles.size())
+            index = 0;
     analyse();
+}
+
+ShapedParagraph ShapedParagraph::withEllipsis (int a, int b) const
+{
+    const int last = b > a ? b - 1 : a;
+    const auto ellipsisStyle = last < size() ? styleOf[(size_t) last] : (unsigned char) 0;
+    std::vector<unsigned char> sliced (styleOf.begin() + a, styleOf.begin() + b);
+    sliced.push_back (ellipsisStyle);
+    return ShapedParagraph (chars.substr ((size_t) a, (size_t) (b - a)) + U"\u2026", styles,
+                            std::move (sliced));
 }
 
 void ShapedParagraph::analyse()
 {
     const auto n = chars.size();
+    const auto& style = styles.front().style;
+    rightToLeft = style.rightToLeft;
     levels.assign (n, style.rightToLeft ? 1 : 0);
     prefixWidth.assign (n + 1, 0.0f);
     clusterStart.assign (n, false);
-    if (n == 0 || faces == nullptr || faces->faces.empty())
+    for (const auto& s : styles)
+        if (s.faces == nullptr || s.faces->faces.empty())
+            return;
+    if (n == 0)
         return;
 
     // Levels.
@@ -86,12 +112,28 @@ void ShapedParagraph::analyse()
         const auto* str = reinterpret_cast<const FriBidiChar*> (chars.data());
         fribidi_get_bidi_types (str, (FriBidiStrIndex) n, types.data());
         fribidi_get_bracket_types (str, (FriBidiStrIndex) n, types.data(), brackets.data());
-        FriBidiParType direction = style.rightToLeft ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+        bool paragraphRightToLeft = style.rightToLeft;
+        if (style.directionFromText)
+        {
+            // The language's direction while the text holds a letter written that way (a
+            // sentence mixing Arabic and a Latin name stays Arabic), else the other one.
+            const bool anyRightToLeft = std::any_of (
+                types.begin(), types.end(),
+                [] (FriBidiCharType t) { return t == FRIBIDI_TYPE_RTL || t == FRIBIDI_TYPE_AL; });
+            const bool anyLeftToRight = std::any_of (
+                types.begin(), types.end(), [] (FriBidiCharType t) { return t == FRIBIDI_TYPE_LTR; });
+            paragraphRightToLeft =
+                style.rightToLeft ? (anyRightToLeft || !anyLeftToRight) : (!anyLeftToRight && anyRightToLeft);
+        }
+        FriBidiParType direction = paragraphRightToLeft ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
         if (fribidi_get_par_embedding_levels_ex (types.data(), brackets.data(), (FriBidiStrIndex) n,
                                                  &direction, resolved.data())
             != 0)
+        {
             for (size_t i = 0; i < n; ++i)
                 levels[i] = (unsigned char) resolved[i];
+            rightToLeft = direction == FRIBIDI_PAR_RTL;
+        }
     }
 
     // Scripts: common and inherited characters join the script around them.
@@ -119,13 +161,13 @@ void ShapedParagraph::analyse()
 
     // Faces: the first that has the character; marks and neutral characters stay with the
     // face before them when it can draw them.
-    const auto& list = faces->faces;
     std::vector<int> faceOf (n, 0);
     for (size_t i = 0; i < n; ++i)
     {
+        const auto& list = styles[styleOf[i]].faces->faces;
         const auto c = (juce::juce_wchar) chars[i];
         const bool neutral = !isReal (rawScripts[i]);
-        if (i > 0
+        if (i > 0 && styleOf[i] == styleOf[i - 1]
             && (staysWithPreviousFace (unicode, c)
                 || (neutral && list[(size_t) faceOf[i - 1]]->hasCharacter (c))))
         {
@@ -143,8 +185,9 @@ void ShapedParagraph::analyse()
     for (size_t i = 0; i < n; ++i)
     {
         if (runs.empty() || runs.back().level != levels[i] || runs.back().script != (unsigned int) scripts[i]
-            || runs.back().face != faceOf[i])
-            runs.push_back ({ (int) i, (int) i, levels[i], (unsigned int) scripts[i], faceOf[i] });
+            || runs.back().face != faceOf[i] || runs.back().style != styleOf[i])
+            runs.push_back (
+                { (int) i, (int) i, levels[i], (unsigned int) scripts[i], faceOf[i], styleOf[i] });
         runs.back().end = (int) i + 1;
     }
 
@@ -197,7 +240,9 @@ bool ShapedParagraph::canBreakBefore (int i) const
 
 void ShapedParagraph::shapeRun (const Run& run, int from, int to, ShapedLine& into, float& x) const
 {
-    const auto& face = *faces->faces[(size_t) run.face];
+    const auto& styled = styles[(size_t) run.style];
+    const auto& style = styled.style;
+    const auto& face = *styled.faces->faces[(size_t) run.face];
     auto* buffer = reusableBuffer();
     hb_buffer_add_utf32 (buffer, reinterpret_cast<const uint32_t*> (chars.data()), (int) chars.size(),
                          (unsigned int) from, to - from);
@@ -209,7 +254,7 @@ void ShapedParagraph::shapeRun (const Run& run, int from, int to, ShapedLine& in
     unsigned int count = 0;
     const auto* infos = hb_buffer_get_glyph_infos (buffer, &count);
     const auto* positions = hb_buffer_get_glyph_positions (buffer, &count);
-    const float scale = face.pixelsPerUnit (faces->heightOf ((size_t) run.face, style.height));
+    const float scale = face.pixelsPerUnit (styled.faces->heightOf ((size_t) run.face, style.height));
     for (unsigned int i = 0; i < count; ++i)
     {
         ShapedGlyph g;
@@ -220,6 +265,8 @@ void ShapedParagraph::shapeRun (const Run& run, int from, int to, ShapedLine& in
         g.y = -(float) positions[i].y_offset * scale;
         g.advance = (float) positions[i].x_advance * scale;
         g.whitespace = isLineSpace (chars[(size_t) g.cluster]);
+        g.rightToLeft = (run.level & 1) != 0;
+        g.style = run.style;
         x += g.advance;
         into.glyphs.push_back (g);
     }
@@ -230,7 +277,7 @@ ShapedLine ShapedParagraph::shape (int a, int b) const
     ShapedLine line;
     line.start = a;
     line.end = b;
-    if (faces == nullptr || faces->faces.empty())
+    if (runs.empty())
         return line;
 
     std::vector<Run> pieces;

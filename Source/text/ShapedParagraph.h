@@ -15,6 +15,10 @@
     each shaped with its direction, script and language, then put in visual order by the
     line's levels (the reversal rule of the bidirectional algorithm).
 
+    A paragraph may mix styles (a bold title flowing into plain text): each character has the
+    index of its style, whose faces, size and weight shape it; runs also end where the style
+    changes. The paragraph direction is the first style's.
+
     Built and used by one thread at a time.
 */
 
@@ -22,10 +26,20 @@
 
 namespace mv::text
 {
+/** A style and the faces of its language and weight. */
+struct StyledFaces
+{
+    TextStyle style;
+    std::shared_ptr<const FaceList> faces;
+};
+
 class ShapedParagraph
 {
 public:
     ShapedParagraph (std::u32string text, const TextStyle&, std::shared_ptr<const FaceList>);
+    /** styleOf holds one index into styles per character. */
+    ShapedParagraph (std::u32string text, std::vector<StyledFaces> styles,
+                     std::vector<unsigned char> styleOf);
 
     const std::u32string& text() const noexcept { return chars; }
     int size() const noexcept { return (int) chars.size(); }
@@ -41,6 +55,16 @@ public:
 
     ShapedLine shape (int a, int b) const;
 
+    /** The characters a to b followed by "…" in the style of the last of them (of a when the
+        range is empty): the end of a line cut short. */
+    ShapedParagraph withEllipsis (int a, int b) const;
+
+    const std::vector<StyledFaces>& styleList() const noexcept { return styles; }
+
+    /** The paragraph's direction as resolved: the first style's, or with `directionFromText` the
+        other one for a text holding no letter of the first style's direction. */
+    bool readsRightToLeft() const noexcept { return rightToLeft; }
+
 private:
     struct Run
     {
@@ -48,15 +72,17 @@ private:
         int level = 0;
         unsigned int script = 0; // hb_script_t
         int face = 0;
+        int style = 0;
     };
 
     void analyse();
     void shapeRun (const Run&, int from, int to, ShapedLine& into, float& x) const;
 
     std::u32string chars;
-    TextStyle style;
-    std::shared_ptr<const FaceList> faces;
+    std::vector<StyledFaces> styles;
+    std::vector<unsigned char> styleOf;
     std::vector<unsigned char> levels;
+    bool rightToLeft = false;
     std::vector<Run> runs;
     std::vector<float> prefixWidth; // width of the first i characters
     std::vector<bool> clusterStart;

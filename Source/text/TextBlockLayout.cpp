@@ -55,21 +55,21 @@ void breakParagraph (const ShapedParagraph& p, size_t index, float width, std::v
     } while (a < n);
 }
 
-ShapedLine cutWithEllipsis (const ShapedParagraph& p, int a, int b, float width, const TextStyle& style,
-                            const std::shared_ptr<const FaceList>& faces)
+ShapedLine cutWithEllipsis (const ShapedParagraph& p, int a, int b, float width)
 {
-    const ShapedParagraph dots (U"\u2026", style, faces);
-    const float dotsWidth = dots.width (0, 1);
     int c = a;
     for (int candidate = b; candidate > a; --candidate)
-        if (p.isClusterStart (candidate) && p.width (a, candidate) + dotsWidth <= width)
+        if (p.isClusterStart (candidate))
         {
-            c = candidate;
-            break;
+            const auto shortened = p.withEllipsis (a, candidate);
+            if (shortened.width (0, shortened.size()) <= width)
+            {
+                c = candidate;
+                break;
+            }
         }
     c = p.trimmedEnd (a, c);
-    const ShapedParagraph shortened (p.text().substr ((size_t) a, (size_t) (c - a)) + U"\u2026", style,
-                                     faces);
+    const auto shortened = p.withEllipsis (a, c);
     auto line = shortened.shape (0, shortened.size());
     for (auto& g : line.glyphs)
         g.cluster += a;
@@ -90,23 +90,53 @@ float TextBlock::widest() const
 
 TextBlock layoutText (const juce::String& text, const TextStyle& style, const LayoutRequest& request)
 {
-    TextBlock block;
-    block.style = style;
-    block.faces = uiFaces (style.language, style.bold);
-    block.lineHeight = style.height;
-    block.ascent = block.faces->faces.empty()
-                       ? style.height * 0.8f
-                       : block.faces->faces.front()->getAscent() * block.faces->heightOf (0, style.height);
+    return layoutSpans ({ TextSpan{ text, style } }, request);
+}
 
-    std::vector<ShapedParagraph> paragraphs;
-    for (const auto& part : juce::StringArray::fromLines (text))
+TextBlock layoutSpans (const std::vector<TextSpan>& spans, const LayoutRequest& request)
+{
+    TextBlock block;
+    for (const auto& span : spans)
+        block.styles.push_back ({ span.style, uiFaces (span.style.language, span.style.bold) });
+    if (block.styles.empty())
+        block.styles.push_back ({ TextStyle{}, uiFaces ({}, false) });
+    block.style = block.styles.front().style;
+    block.faces = block.styles.front().faces;
+    for (const auto& s : block.styles)
     {
-        std::u32string chars;
-        for (auto p = part.getCharPointer(); !p.isEmpty();)
-            if (const auto c = p.getAndAdvance(); c != '\r')
-                chars.push_back ((char32_t) c);
-        paragraphs.emplace_back (std::move (chars), style, block.faces);
+        block.lineHeight = std::max (block.lineHeight, s.style.height);
+        block.ascent =
+            std::max (block.ascent, s.faces->faces.empty() ? s.style.height * 0.8f
+                                                           : s.faces->faces.front()->getAscent()
+                                                                 * s.faces->heightOf (0, s.style.height));
     }
+
+    // Paragraphs at each line feed, every character keeping the index of its span.
+    std::vector<ShapedParagraph> paragraphs;
+    std::u32string chars;
+    std::vector<unsigned char> styleOf;
+    bool anything = false; // as JUCE splits lines: an empty text has none, a final "\n" ends an empty one
+    const auto endParagraph = [&]
+    {
+        paragraphs.emplace_back (std::move (chars), block.styles, std::move (styleOf));
+        chars.clear();
+        styleOf.clear();
+    };
+    for (size_t i = 0; i < spans.size(); ++i)
+        for (auto p = spans[i].text.getCharPointer(); !p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            anything = true;
+            if (c == '\n')
+                endParagraph();
+            else if (c != '\r')
+            {
+                chars.push_back ((char32_t) c);
+                styleOf.push_back ((unsigned char) std::min<size_t> (i, 255));
+            }
+        }
+    if (anything)
+        endParagraph();
 
     const bool limited = request.width > 0.0f;
     std::vector<LineRange> ranges;
@@ -136,7 +166,7 @@ TextBlock layoutText (const juce::String& text, const TextStyle& style, const La
         const bool tooWide = limited && p.width (r.start, r.end) > request.width;
         if (request.ellipsis && limited && (tooWide || (last && dropped)))
         {
-            block.lines.push_back (cutWithEllipsis (p, r.start, r.end, request.width, style, block.faces));
+            block.lines.push_back (cutWithEllipsis (p, r.start, r.end, request.width));
             block.cut = true;
         }
         else
@@ -156,11 +186,16 @@ juce::GlyphArrangement toGlyphs (const TextBlock& block, float width, juce::Just
     if (block.faces == nullptr)
         return glyphs;
 
-    std::vector<juce::Font> fonts;
-    for (size_t f = 0; f < block.faces->faces.size(); ++f)
-        fonts.push_back (juce::Font (juce::Typeface::Ptr (block.faces->faces[f].get()))
-                             .withHeight (block.faces->heightOf (f, block.style.height))
-                             .withHorizontalScale (horizontalScale));
+    // One font per style and face.
+    std::vector<std::vector<juce::Font>> fonts;
+    for (const auto& styled : block.styles)
+    {
+        auto& list = fonts.emplace_back();
+        for (size_t f = 0; f < styled.faces->faces.size(); ++f)
+            list.push_back (juce::Font (juce::Typeface::Ptr (styled.faces->faces[f].get()))
+                                .withHeight (styled.faces->heightOf (f, styled.style.height))
+                                .withHorizontalScale (horizontalScale));
+    }
 
     float baseline = block.ascent;
     for (const auto& line : block.lines)
@@ -173,9 +208,10 @@ juce::GlyphArrangement toGlyphs (const TextBlock& block, float width, juce::Just
             left = (width - lineWidth) * 0.5f;
 
         for (const auto& g : line.glyphs)
-            glyphs.addGlyph (juce::PositionedGlyph (
-                fonts[(size_t) g.face], (juce::juce_wchar) 0, (int) g.glyph, left + g.x * horizontalScale,
-                baseline + g.y, g.advance * horizontalScale, g.whitespace || g.glyph == 0xffffffffu));
+            glyphs.addGlyph (
+                juce::PositionedGlyph (fonts[(size_t) g.style][(size_t) g.face], (juce::juce_wchar) 0,
+                                       (int) g.glyph, left + g.x * horizontalScale, baseline + g.y,
+                                       g.advance * horizontalScale, g.whitespace || g.glyph == 0xffffffffu));
         baseline += block.lineHeight;
     }
     return glyphs;

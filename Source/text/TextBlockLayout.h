@@ -12,7 +12,7 @@
     Any thread; nothing is shared between calls.
 */
 
-#include "text/ShapedLine.h"
+#include "text/ShapedParagraph.h"
 
 namespace mv::text
 {
@@ -26,11 +26,12 @@ struct LayoutRequest
 
 struct TextBlock
 {
-    std::shared_ptr<const FaceList> faces;
-    TextStyle style;
+    std::shared_ptr<const FaceList> faces; // of the first style
+    TextStyle style;                       // the first style
+    std::vector<StyledFaces> styles;       // every style, as the glyphs' style indices count them
     std::vector<ShapedLine> lines;
-    float ascent = 0.0f;     // of the first face, pixels
-    float lineHeight = 0.0f; // the font height
+    float ascent = 0.0f;     // of the first face, pixels (the largest of the styles)
+    float lineHeight = 0.0f; // the font height (the largest of the styles)
     bool cut = false;        // something was left out or ended in "…"
 
     float widest() const;
@@ -38,6 +39,17 @@ struct TextBlock
 };
 
 TextBlock layoutText (const juce::String& text, const TextStyle&, const LayoutRequest&);
+
+/** A piece of a text in a style of its own. */
+struct TextSpan
+{
+    juce::String text;
+    TextStyle style;
+};
+
+/** The spans as one text, each piece shaped in its own style; the paragraph direction is the
+    first span's. Lines are as high as the tallest style. */
+TextBlock layoutSpans (const std::vector<TextSpan>& spans, const LayoutRequest&);
 
 /** The lines as positioned glyphs, the top of the block at y = 0 and lines justified
     horizontally (only the horizontal flags are used) in [0, width]; horizontal scale squeezes

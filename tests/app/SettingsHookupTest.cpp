@@ -372,6 +372,22 @@ TEST (SettingsSnapshot, PanelPagesAndInstrumentList)
     EXPECT_EQ (mv::keycolours::currentCustomColours().mode, mv::keycolours::CustomColours::finger);
     mv::keycolours::setCustomColours ({});
 
+    // The custom colours start from a palette and take a mode before anything is drawn; an
+    // unknown palette fails the snapshot.
+    ASSERT_TRUE (shot ("--settings --custom-from hands --custom-mode note").isValid());
+    const auto hands = mv::keycolours::findPalette ("hands");
+    ASSERT_NE (hands, nullptr);
+    EXPECT_EQ (mv::keycolours::currentCustomColours(),
+               [&]
+               {
+                   auto expected = mv::keycolours::customFromPalette ({}, *hands);
+                   expected.mode = mv::keycolours::CustomColours::note;
+                   return expected;
+               }());
+    mv::keycolours::setCustomColours ({});
+    EXPECT_FALSE (shot ("--settings --custom-from nosuch").isValid());
+    EXPECT_EQ (mv::keycolours::currentCustomColours(), mv::keycolours::CustomColours{});
+
     // Every catalogue entry on its own 24 px row, with 4 px above and below.
     const auto list = shot ("--settings-tab instrument --instrument-list");
     ASSERT_TRUE (list.isValid());

@@ -1,6 +1,8 @@
 #include "PrivateXServer.h"
 
 #include "app/StudioLookAndFeel.h"
+#include "i18n/Translation.h"
+#include "text/ScriptTextEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,56 @@ TEST (StudioLookAndFeel, ComboChevronKeepsItsDistanceFromTheRightEdge)
     EXPECT_NEAR (small.second, 13, 1);
 }
 
+// In a right-to-left language the widgets are their own mirror images: the chevron keeps its
+// distance from the left edge, the text of a combo box stands right of it, and a toggle's tick
+// box stands right of its text.
+TEST (StudioLookAndFeel, ArabicWidgetsAreMirrored)
+{
+    ASSERT_TRUE (mv::i18n::setLanguage ("ar"));
+    mv::StudioLookAndFeel lf;
+    const auto boxFill = lf.findColour (juce::ComboBox::backgroundColourId);
+    juce::ComboBox box;
+    box.setLookAndFeel (&lf);
+    box.setBounds (0, 0, 120, 30);
+    const auto image = drawCombo (lf, box, 120, 30);
+    int left = 120, right = -1;
+    for (int y = 10; y < 20; ++y)
+        for (int x = 2; x < 118; ++x)
+            if (!near (image.getPixelAt (x, y), boxFill, 24))
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x);
+            }
+    EXPECT_NEAR (left, 13, 1);
+    EXPECT_NEAR (right, 23, 1);
+    lf.positionComboBoxText (box, *dynamic_cast<juce::Label*> (box.getChildComponent (0)));
+    EXPECT_EQ (box.getChildComponent (0)->getBounds(), juce::Rectangle<int> (29, 1, 90, 28));
+    box.setLookAndFeel (nullptr);
+
+    juce::ToggleButton toggle (juce::String::fromUTF8 ("ÙØ¹Ù")); // "yes"
+    toggle.setLookAndFeel (&lf);
+    toggle.setBounds (0, 0, 200, 24);
+    toggle.setToggleState (true, juce::dontSendNotification);
+    juce::Image drawn (juce::Image::ARGB, 200, 24, true);
+    {
+        juce::Graphics g (drawn);
+        g.fillAll (background);
+        toggle.paintEntireComponent (g, false);
+    }
+    const auto inkIn = [&drawn] (int from, int to)
+    {
+        int count = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = from; x < to; ++x)
+                count += near (drawn.getPixelAt (x, y), background, 40) ? 0 : 1;
+        return count;
+    };
+    EXPECT_GT (inkIn (176, 197), 40); // the tick box, at the right
+    EXPECT_EQ (inkIn (0, 24), 0);     // nothing where it stands in French
+    toggle.setLookAndFeel (nullptr);
+    mv::i18n::setLanguage ("fr");
+}
+
 // Keyboard focus needs a real window: these run on a private Xvfb.
 TEST (StudioLookAndFeel, FocusRingWhenAChildHoldsTheFocus)
 {
@@ -206,4 +258,48 @@ TEST (StudioLookAndFeel, FocusRingWhenAChildHoldsTheFocus)
     EXPECT_TRUE (near (drawCombo (lf, box, 160, 30).getPixelAt (0, 15), outline));
     window.removeFromDesktop();
     window.setLookAndFeel (nullptr);
+}
+
+// A value typed into a combo box or a slider's box is typed in a field of the text layer, and
+// reaches the widget when the field closes.
+TEST (StudioLookAndFeel, ValuesAreTypedInFieldsOfTheTextLayer)
+{
+    juce::String error;
+    ASSERT_TRUE (apptest::privateDisplay (error).isNotEmpty()) << error;
+    // The program's look and feel is every widget's default, as the application installs it.
+    mv::StudioLookAndFeel lf;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lf);
+    juce::Component window;
+    juce::ComboBox box;
+    juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight);
+    window.setBounds (0, 0, 400, 100);
+    box.setEditableText (true);
+    box.setBounds (10, 10, 160, 30);
+    slider.setRange (0.0, 200.0, 1.0);
+    slider.setBounds (10, 50, 300, 30);
+    window.addAndMakeVisible (box);
+    window.addAndMakeVisible (slider);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    auto* boxLabel = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+    ASSERT_NE (boxLabel, nullptr);
+    boxLabel->showEditor();
+    auto* typed = dynamic_cast<mv::text::ScriptTextEditor*> (boxLabel->getCurrentTextEditor());
+    ASSERT_NE (typed, nullptr);
+    typed->setText ("6/8", false);
+    boxLabel->hideEditor (false);
+    EXPECT_EQ (box.getText(), "6/8");
+
+    slider.showTextBox();
+    juce::Label* valueBox = nullptr;
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            valueBox = label;
+    ASSERT_NE (valueBox, nullptr);
+    EXPECT_NE (dynamic_cast<mv::text::ScriptTextEditor*> (valueBox->getCurrentTextEditor()), nullptr);
+    slider.hideTextBox (true);
+
+    window.removeFromDesktop();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

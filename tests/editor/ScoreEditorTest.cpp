@@ -10,6 +10,7 @@
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "song/LuamReader.h"
+#include "text/ScriptText.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,29 @@ TEST_F (ScoreEditorScreen, ToolbarWrapsWholeGroupsAndNarrowsAnOverWideOne)
     editor->setSize (300, 150);
     EXPECT_EQ (editor->pageView.getHeight(), 0);
     EXPECT_EQ (editor->statusLabel.getHeight(), 0);
+}
+
+// The three hand buttons are 30 pixels wide: 14 for the text between the look and feel's
+// indents, which squeezes a text to 70 % at most. Every language gives them one or two letters
+// that fit.
+TEST (ScoreEditorHandButtons, EveryLanguageFitsItsHandLettersInThirtyPixels)
+{
+    for (const auto& language : i18n::uiLanguages())
+    {
+        SCOPED_TRACE (language.code);
+        ASSERT_TRUE (i18n::setLanguage (language.code));
+        ScoreEditor editor;
+        editor.setSize (1280, 800);
+        for (const auto& button : editor.handButtons)
+        {
+            const auto caption = button->getButtonText();
+            EXPECT_EQ (button->getWidth(), 30);
+            EXPECT_GE (caption.length(), 1);
+            EXPECT_LE (caption.length(), 2) << caption;
+            EXPECT_LE (text::lineWidth (juce::Font (14.0f), caption) * 0.7f, 14.0f) << caption;
+        }
+    }
+    i18n::setLanguage ("fr");
 }
 
 TEST_F (ScoreEditorScreen, ToolbarBandIsTheBackgroundBrightened)

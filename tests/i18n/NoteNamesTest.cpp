@@ -128,4 +128,19 @@ TEST_F (NoteNames, ChordSymbolsAreLocalised)
         EXPECT_EQ (i18n::localiseChordSymbol (utf8 (c.symbol)), c.expected) << c.language << " " << c.symbol;
     }
 }
+
+// The chord writing option of the settings shows two chords as the program writes them in the
+// language: syllables where it writes syllables, letters everywhere else.
+TEST_F (NoteNames, EveryCatalogueShowsChordNamesAsTheyAreWritten)
+{
+    for (const auto& language : i18n::uiLanguages())
+    {
+        SCOPED_TRACE (language.code);
+        ASSERT_TRUE (i18n::setLanguage (language.code));
+        const auto option = i18n::translate ("Nom : La m7, Sol7 (comme la langue)");
+        for (const auto* symbol : { "Am7", "G7" })
+            EXPECT_TRUE (option.contains (i18n::localiseChordSymbol (symbol).replace (nnbsp, " ")))
+                << option << " lacks " << i18n::localiseChordSymbol (symbol);
+    }
+}
 } // namespace

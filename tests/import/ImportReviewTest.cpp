@@ -235,9 +235,9 @@ TEST_F (ImportReviewTest, LayoutAndTheRereadButton)
         EXPECT_EQ (review.titleLabel.getBounds(), juce::Rectangle<int> (12, 12, 60, 28));
         EXPECT_EQ (review.titleEditor.getBounds(), juce::Rectangle<int> (72, 12, 816, 28));
         EXPECT_EQ (review.titleEditor.getText(), "Valse");
-        EXPECT_EQ (review.tempoSlider.getBounds(), juce::Rectangle<int> (72, 46, 290, 28));
+        EXPECT_EQ (review.tempoSlider.getBounds(), juce::Rectangle<int> (72, 46, 240, 28));
         EXPECT_EQ (review.octaveLeftBox.getBounds(),
-                   juce::Rectangle<int> (72 + 290 + 12 + 125 + 60 + 12 + 110 + 64 + 6, 46, 64, 28));
+                   juce::Rectangle<int> (72 + 240 + 12 + 150 + 60 + 12 + 160 + 64 + 6, 46, 64, 28));
         EXPECT_EQ (review.rereadButton.getBounds(), juce::Rectangle<int> (608, 80, 280, 28));
         EXPECT_EQ (review.cancelButton.getBounds(), juce::Rectangle<int> (778, 632, 110, 36));
         EXPECT_EQ (review.addButton.getBounds(), juce::Rectangle<int> (550, 632, 220, 36));

@@ -132,7 +132,8 @@ TEST_F (LibraryBrowserTest, SearchTextAndClearButton)
 }
 
 // Child bounds at the widths where the layout changes. Width 620 is the dialog's smallest;
-// from 828 (706 left in the top row) the collection and sort lists join the search field.
+// from 828 (706 left in the top row) the collection and sort lists join the search field; the
+// facet lists share one row from 1020, where each still gets 120 pixels, and two rows below.
 TEST_F (LibraryBrowserTest, LayoutAtItsBreakpoints)
 {
     ScopedHooks hooks (true);
@@ -144,8 +145,10 @@ TEST_F (LibraryBrowserTest, LayoutAtItsBreakpoints)
     {
         int width;
         bool oneTopRow;
+        bool oneFacetRow;
     };
-    for (const auto& c : { Case{ 620, false }, Case{ 827, false }, Case{ 828, true }, Case{ 1060, true } })
+    for (const auto& c : { Case{ 620, false, false }, Case{ 827, false, false }, Case{ 828, true, false },
+                           Case{ 1019, true, false }, Case{ 1020, true, true }, Case{ 1060, true, true } })
     {
         SCOPED_TRACE (c.width);
         browser.setSize (c.width, 660);
@@ -173,15 +176,33 @@ TEST_F (LibraryBrowserTest, LayoutAtItsBreakpoints)
         EXPECT_EQ (probe.clearSearch().getBounds(),
                    juce::Rectangle<int> (probe.search().getRight() - 30, 12, 30, 30));
 
-        // Seven facet lists in one row, the composer list twice as wide.
-        const int unit = (inner - 36) / 8;
         ASSERT_EQ (probe.facetCount(), 7);
-        EXPECT_EQ (probe.facet (0).getBounds(), juce::Rectangle<int> (12, y, 2 * unit, 28));
-        for (int i = 1; i < 7; ++i)
-            EXPECT_EQ (probe.facet (i).getBounds(),
-                       juce::Rectangle<int> (12 + 2 * unit + 6 + (i - 1) * (unit + 6), y, unit, 28))
-                << "facet " << i;
-        y += 34;
+        if (c.oneFacetRow)
+        {
+            // Seven facet lists in one row, the composer list twice as wide.
+            const int unit = (inner - 36) / 8;
+            EXPECT_GE (unit, 120);
+            EXPECT_EQ (probe.facet (0).getBounds(), juce::Rectangle<int> (12, y, 2 * unit, 28));
+            for (int i = 1; i < 7; ++i)
+                EXPECT_EQ (probe.facet (i).getBounds(),
+                           juce::Rectangle<int> (12 + 2 * unit + 6 + (i - 1) * (unit + 6), y, unit, 28))
+                    << "facet " << i;
+            y += 34;
+        }
+        else
+        {
+            // Four, then three, sharing each row equally.
+            for (int i = 0; i < 7; ++i)
+            {
+                const int k = i < 4 ? 4 : 3, column = i < 4 ? i : i - 4;
+                const int boxWidth = (inner - 6 * k + 6) / k;
+                EXPECT_EQ (
+                    probe.facet (i).getBounds(),
+                    juce::Rectangle<int> (12 + column * (boxWidth + 6), i < 4 ? y : y + 34, boxWidth, 28))
+                    << "facet " << i;
+            }
+            y += 68;
+        }
 
         // Toolbar: remove under close, then the add buttons; the count gets the rest.
         EXPECT_EQ (probe.remove().getBounds(), juce::Rectangle<int> (right - 90, y, 90, 28));

@@ -88,10 +88,8 @@ TEST_F (Credits, OneReadOnlyTextFromTheStart)
     EXPECT_EQ (panel.getWidth(), 600);
     EXPECT_EQ (panel.getHeight(), 500);
     EXPECT_EQ (panel.text.getText(), "Un\na\n\nb\n\nDeux\nc");
-    EXPECT_TRUE (panel.text.isReadOnly());
-    EXPECT_TRUE (panel.text.isMultiLine());
-    EXPECT_FALSE (panel.text.isCaretVisible());
-    EXPECT_EQ (panel.text.getCaretPosition(), 0);
+    EXPECT_FALSE (panel.text.getWantsKeyboardFocus());
+    EXPECT_EQ (panel.text.getViewport().getViewPositionY(), 0);
     EXPECT_EQ (panel.text.getLeftIndent(), 14);
     EXPECT_EQ (panel.text.getTopIndent(), 12);
     EXPECT_EQ (panel.closeButton.getButtonText(), "Fermer");
@@ -108,6 +106,19 @@ TEST_F (Credits, OneReadOnlyTextFromTheStart)
     EXPECT_COLOUR_NEAR (image.getPixelAt (5, 5), juce::Colour (0xff1d2230));
     EXPECT_COLOUR_NEAR (image.getPixelAt (300, 20), juce::Colour (0xfffaf7ef));
     EXPECT_COLOUR_NEAR (image.getPixelAt (560, 400), juce::Colour (0xff1d2230).brighter (0.06f));
+
+    // The first line keeps its top indent of 12 below the frame, and its ink starts there.
+    const auto frame = panel.text.getBounds();
+    const auto inkInRows = [&] (int from, int to)
+    {
+        int count = 0;
+        for (int y = frame.getY() + from; y < frame.getY() + to; ++y)
+            for (int x = frame.getX() + 2; x < frame.getRight() - 2; ++x)
+                count += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ (inkInRows (1, 12), 0);
+    EXPECT_GT (inkInRows (12, 12 + 17), 20);
 }
 
 TEST_F (Credits, TinyPanelsLayOutWithoutFailing)

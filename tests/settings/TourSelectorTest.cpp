@@ -62,7 +62,7 @@ TEST (TourTable, MatchesTheFourTours)
                 EXPECT_EQ (tour.steps[i].wait, Wait::next);
             }
         }
-    EXPECT_STREQ (all[2].steps[0].title, "Plus de 13 700 partitions libres de droits.");
+    EXPECT_STREQ (all[2].steps[0].title, "Des partitions libres de droits.");
     EXPECT_STREQ (all[2].steps[1].text,
                   "un titre, un compositeur, un style\xE2\x80\xA6 Les accents ne comptent pas.");
     EXPECT_STREQ (all[3].steps[1].target, "rows > toggle");

@@ -132,17 +132,31 @@ TEST (InstrumentCatalogue, NamesFollowTheLanguage)
     EXPECT_EQ (instruments::all()[0].name, utf8 ("Piano à queue (synthèse)"));
 }
 
-TEST (InstrumentCatalogue, CreditsListTheRecordedPianos)
+// Credits name only the recorded pianos that are installed, with what their banks state.
+TEST (InstrumentCatalogue, CreditsListTheInstalledRecordedPianos)
 {
     ASSERT_TRUE (i18n::setLanguage ("fr"));
-    const auto lines = juce::StringArray::fromLines (instruments::soundCredits());
-    ASSERT_EQ (lines.size(), 8);
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("qp-credits-" + juce::Uuid().toString());
+    const auto sounds = root.getChildFile ("piano");
+    EXPECT_EQ (instruments::soundCredits ({ sounds }), "");
+
+    ASSERT_TRUE (sounds.getChildFile ("salamander").createDirectory());
+    ASSERT_TRUE (
+        sounds.getChildFile ("salamander/instrument.txt")
+            .replaceWithText (
+                "ktr-piano-instrument 1\nname Salle\ncredit Une Autrice\nurl https://example.org/s\n"));
+    ASSERT_TRUE (sounds.getChildFile ("cp80").createDirectory());
+    ASSERT_TRUE (sounds.getChildFile ("cp80/instrument.txt")
+                     .replaceWithText ("ktr-piano-instrument 1\ncredit Un Auteur\nlicense CC BY 3.0\n"));
+    const auto lines = juce::StringArray::fromLines (instruments::soundCredits ({ sounds }));
+    root.deleteRecursively();
+    ASSERT_EQ (lines.size(), 4);
     EXPECT_TRUE (lines[0].startsWith (
         utf8 ("Sons de piano enregistrés, utilisés sous licence Creative Commons Attribution (https://")));
-    EXPECT_TRUE (lines[0].endsWith (" :"));
-    EXPECT_TRUE (lines[1].startsWith (utf8 ("• ")));
-    EXPECT_TRUE (lines[1].contains ("bitklavier"));
-    EXPECT_TRUE (lines[6].contains ("pianet"));
-    EXPECT_EQ (lines[7], utf8 ("Modifié."));
+    EXPECT_EQ (lines[1], utf8 ("• Piano à queue — Salle — Une Autrice — Creative Commons Attribution 3.0 — "
+                               "https://example.org/s"));
+    EXPECT_EQ (lines[2], utf8 ("• Piano électrique de scène — Un Auteur — CC BY 3.0"));
+    EXPECT_EQ (lines[3], utf8 ("Modifié."));
 }
 } // namespace

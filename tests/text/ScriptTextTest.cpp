@@ -4,6 +4,7 @@
 #include "text/ScriptText.h"
 #include "i18n/Translation.h"
 #include "text/ShapedTextCache.h"
+#include "text/StyledText.h"
 #include "text/TextBlockLayout.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,68 @@ TEST (ScriptText, PlainTextDrawsAsTheFrameworkWhereverItsBoxIs)
             differing += a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB() ? 1 : 0;
     EXPECT_EQ (differing, 0);
     EXPECT_GT (inkPixels (a), 100);
+}
+
+// A bold title and plain text flow as one paragraph: the first line holds both, in reading
+// order (the title first: at the left in French, at the right in Arabic), and the lines are as
+// high as the larger font; the title's colour and the text's are drawn apart.
+TEST (ScriptText, StyledSpansFlowInOneParagraph)
+{
+    for (const bool arabic : { false, true })
+    {
+        SCOPED_TRACE (arabic ? "ar" : "fr");
+        auto title = styleFor (arabic ? "ar" : "fr", arabic, 17.0f);
+        title.bold = true;
+        const auto body = styleFor (arabic ? "ar" : "fr", arabic, 16.0f);
+        const auto titleText = arabic ? utf8 ("الأغنية.") : utf8 ("La chanson.");
+        const auto bodyText = arabic ? utf8 (" اختر هنا ما تريد عزفه. نبدأ بالتمرين الأول ثم نتابع معًا")
+                                     : utf8 (" Choisis ici ce que tu veux jouer, puis continue avec nous");
+        LayoutRequest request;
+        request.width = 260.0f;
+        request.maxLines = 20;
+        request.wrap = true;
+        request.ellipsis = false;
+        const auto block = layoutSpans ({ { titleText, title }, { bodyText, body } }, request);
+        ASSERT_GE (block.lines.size(), 2u);
+        EXPECT_FLOAT_EQ (block.lineHeight, 17.0f);
+        float titleX = 0.0f, bodyX = 0.0f;
+        int titleGlyphs = 0, bodyGlyphs = 0;
+        for (const auto& g : block.lines[0].glyphs)
+        {
+            EXPECT_NE (g.glyph, 0u);
+            (g.style == 0 ? titleX : bodyX) += g.x;
+            ++(g.style == 0 ? titleGlyphs : bodyGlyphs);
+        }
+        ASSERT_GT (titleGlyphs, 0);
+        ASSERT_GT (bodyGlyphs, 0);
+        if (arabic)
+            EXPECT_GT (titleX / (float) titleGlyphs, bodyX / (float) bodyGlyphs);
+        else
+            EXPECT_LT (titleX / (float) titleGlyphs, bodyX / (float) bodyGlyphs);
+    }
+
+    LanguageGuard guard ("fr");
+    const StyledText text ({ { utf8 ("Titre"), juce::Font (17.0f, juce::Font::bold), juce::Colours::red },
+                             { utf8 (" suite du texte"), juce::Font (16.0f), juce::Colours::blue } },
+                           400.0f, juce::Justification::topLeft);
+    EXPECT_EQ (text.getNumLines(), 1);
+    EXPECT_FLOAT_EQ (text.getHeight(), 17.0f);
+    juce::Image image (juce::Image::RGB, 400, 20, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::white);
+        text.draw (g, { 0.0f, 0.0f });
+    }
+    int reds = 0, blues = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 400; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            reds += c.getRed() > 200 && c.getGreen() < 80 ? 1 : 0;
+            blues += c.getBlue() > 200 && c.getRed() < 80 ? 1 : 0;
+        }
+    EXPECT_GT (reds, 20);
+    EXPECT_GT (blues, 20);
 }
 
 // Writes the table and a wrapped Arabic label to one PNG for looking at: only when
