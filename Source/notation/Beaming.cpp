@@ -8,7 +8,7 @@ namespace mv::notation
 namespace
 {
 constexpr double contiguity = 1.0 / 64.0;
-constexpr int widestShortGroup = 12;
+constexpr int widestShortGroup = 10;
 
 bool beamable (const EngravedChord& chord) { return chord.hasStem && !chord.hollow && chord.beamLevels > 0; }
 
@@ -94,7 +94,7 @@ void groupBeams (EngravedBar& bar, const EngravingFacts& facts)
                     lowest = std::min (lowest, (int) bar.chords[c].lowest);
                     highest = std::max (highest, (int) bar.chords[c].highest);
                 }
-                // Two or three chords leaping further than an octave and a sixth (a stride
+                // Two or three chords leaping further than an octave and a fourth (a stride
                 // bass and its chord) read better on stems of their own than under one beam
                 // that the far notes reach by long stems.
                 if (group.size() <= 3 && highest - lowest > widestShortGroup)

@@ -5,7 +5,7 @@
     Chords of one staff and one voice are beamed while they follow one another without a gap
     within one beam unit of the time signature (beamUnit); in 4/4 and 2/2 two such groups of
     two plain eighths within one half bar become one group of four. A lone short chord keeps
-    its flags, and so do two or three chords that leap further than an octave and a sixth (a
+    its flags, and so do two or three chords that leap further than an octave and a fourth (a
     stride bass and its chord). A group's stems all go one way, chosen by its extreme heads as
     a chord's are.
 

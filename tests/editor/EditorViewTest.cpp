@@ -366,8 +366,8 @@ TEST (EditorViewPaint, ClefsFromFreeSerifAndRetriedWhenMissing)
 
 TEST (EditorViewPaint, ChordNamesStackUnderTheLowestNote)
 {
-    // C4 E4 G4 at beat 0: C4's centre at y 190; the names stack from 1.1 steps below it, the
-    // highest note's name first.
+    // C4 E4 G4 at beat 0: C4's head reaches y 200; the names' row starts 0.6 step below it,
+    // the highest note's name first.
     Fixture f (viewtest::songOf ({ { 0, 1, 60 }, { 0, 1, 64 }, { 0, 1, 67 } }));
     f.view.setPrintRange (0.0, 4.0);
     const auto image = viewtest::snapshotAndKeep (f.view);
@@ -380,12 +380,12 @@ TEST (EditorViewPaint, ChordNamesStackUnderTheLowestNote)
             int row = 0;
             for (const int pitch : { 67, 64, 60 })
                 g.drawText (i18n::spelledNoteName (pitch, 0),
-                            juce::Rectangle<float> (160.0f, 201.0f + 19.0f * (float) row++, 66.0f, 19.0f),
+                            juce::Rectangle<float> (160.0f, 206.0f + 19.0f * (float) row++, 66.0f, 19.0f),
                             juce::Justification::centred, false);
         });
     // Right of the bar line at x 172.
-    EXPECT_TRUE (sameRegion (image, reference, { 176, 201, 50, 57 }));
-    EXPECT_GT (darkPixels (image, { 176, 201, 50, 57 }), 30);
+    EXPECT_TRUE (sameRegion (image, reference, { 176, 206, 50, 57 }));
+    EXPECT_GT (darkPixels (image, { 176, 206, 50, 57 }), 30);
 }
 
 TEST (EditorViewPaint, PedalStaffLabelled)
