@@ -13,6 +13,8 @@ namespace
 {
 // Notes of one hand whose starts differ by at most this much form one chord.
 constexpr double chordTolerance = 1.0 / 32.0;
+// A note ending this little past a bar line is not tied over it.
+constexpr double tieTolerance = 1.0 / 64.0;
 // Room left between an accidental and the next sign, and between a bar line and a chord.
 constexpr float accidentalGap = 0.2f, barLineGap = 0.6f;
 
@@ -36,6 +38,15 @@ Shape shapeOf (double length)
     return shape;
 }
 
+/** A note, or the part of it that lies in this bar: a note crossing a bar line is written up
+    to the line and tied to its continuation at the start of the next bar. */
+struct Piece
+{
+    uint32_t note = 0;
+    double start = 0.0, length = 0.0;
+    bool tiedIn = false, tiesOut = false;
+};
+
 /** Notes of one staff at one onset and of one written length: a chord to be. */
 struct Gathered
 {
@@ -44,7 +55,7 @@ struct Gathered
     int voice = 0;
     Shape shape;
     double length = 0.0;
-    std::vector<uint32_t> notes;
+    std::vector<Piece> pieces;
     double meanPitch = 0.0;
 };
 
@@ -83,14 +94,31 @@ std::vector<Gathered> gather (const Song& song, const EngravingFacts& facts, int
 {
     const auto& notes = song.notes;
     const double bar = facts.barLength;
-    const double from = ((double) barIndex - 1e-6) * bar;
-    auto it = std::lower_bound (notes.begin(), notes.end(), from - 1e-9,
-                                [] (const SongNote& n, double beat) { return n.start < beat; });
+    const double barStart = (double) barIndex * bar, barEnd = barStart + bar;
+    const auto startingFrom = [&] (double beat)
+    {
+        return std::lower_bound (notes.begin(), notes.end(), beat,
+                                 [] (const SongNote& n, double b) { return n.start < b; });
+    };
 
-    std::array<std::vector<uint32_t>, staffCount> byStaff;
-    for (; it != notes.end() && it->start < ((double) barIndex + 1.0) * bar; ++it)
+    std::array<std::vector<Piece>, staffCount> byStaff;
+    const auto add = [&] (std::vector<SongNote>::const_iterator it, double start)
+    {
+        const double end = it->start + it->length;
+        byStaff[(size_t) staffOfHand (it->hand)].push_back (
+            { (uint32_t) (it - notes.begin()), start, std::min (end, barEnd) - start, start > it->start,
+              end > barEnd + tieTolerance });
+    };
+    // Notes of earlier bars still sounding go on, tied, from the bar line (looked for over a
+    // few dozen bars at most).
+    const double lookBack = std::min (facts.longestNote, 64.0 * bar);
+    for (auto it = startingFrom (barStart - lookBack - 1e-9); it != notes.end() && it->start < barStart; ++it)
+        if (facts.barOf (it->start) < barIndex && it->start + it->length > barStart + tieTolerance)
+            add (it, barStart);
+    for (auto it = startingFrom ((double) barIndex * bar - 1e-6 * bar - 1e-9);
+         it != notes.end() && it->start < barEnd; ++it)
         if (facts.barOf (it->start) == barIndex)
-            byStaff[(size_t) staffOfHand (it->hand)].push_back ((uint32_t) (it - notes.begin()));
+            add (it, it->start);
 
     std::vector<Gathered> out;
     for (int staff = 0; staff < staffCount; ++staff)
@@ -98,13 +126,13 @@ std::vector<Gathered> gather (const Song& song, const EngravingFacts& facts, int
         const auto& list = byStaff[(size_t) staff];
         for (size_t i = 0; i < list.size();)
         {
-            const double onset = notes[list[i]].start;
+            const double onset = list[i].start;
             size_t j = i;
             const size_t firstOut = out.size();
-            for (; j < list.size() && notes[list[j]].start - onset <= chordTolerance; ++j)
+            for (; j < list.size() && list[j].start - onset <= chordTolerance; ++j)
             {
-                const auto& note = notes[list[j]];
-                const auto shape = shapeOf (note.length);
+                const auto& piece = list[j];
+                const auto shape = shapeOf (piece.length);
                 auto group = std::find_if (out.begin() + (std::ptrdiff_t) firstOut, out.end(),
                                            [&] (const Gathered& g) { return g.shape.key() == shape.key(); });
                 if (group == out.end())
@@ -112,15 +140,15 @@ std::vector<Gathered> gather (const Song& song, const EngravingFacts& facts, int
                     out.push_back ({ onset, staff, 0, shape, 0.0, {}, 0.0 });
                     group = out.end() - 1;
                 }
-                group->notes.push_back (list[j]);
-                group->length = std::max (group->length, note.length);
-                group->meanPitch += note.pitch;
+                group->pieces.push_back (piece);
+                group->length = std::max (group->length, piece.length);
+                group->meanPitch += notes[piece.note].pitch;
             }
             // Notes of different lengths starting together are voices: the higher one's stems
             // go up, the lower ones' down.
             const auto groups = out.begin() + (std::ptrdiff_t) firstOut;
             for (auto g = groups; g != out.end(); ++g)
-                g->meanPitch /= (double) g->notes.size();
+                g->meanPitch /= (double) g->pieces.size();
             if (out.end() - groups > 1)
             {
                 std::stable_sort (groups, out.end(),
@@ -285,6 +313,17 @@ void measureChord (const Song& song, const EngravedBar& bar, EngravedChord& chor
     }
     if (chord.dotted)
         box.right = std::max (box.right, chord.dotX + size::dotSize);
+    // A tie curves away from the stem, beside its head.
+    for (uint32_t k = 0; k < chord.headCount; ++k)
+    {
+        const auto& head = bar.head (chord, k);
+        if (!head.tiesOut && !head.tiedIn)
+            continue;
+        if (chord.stemUp)
+            box.bottom = std::min (box.bottom, (float) head.position - size::tieReach);
+        else
+            box.top = std::max (box.top, (float) head.position + size::tieReach);
+    }
     // An organ foot mark sits above its note for the right foot, below it for the left.
     for (uint32_t k = 0; k < chord.headCount; ++k)
     {
@@ -398,7 +437,7 @@ void measureBar (EngravedBar& bar)
         bar.bottom[s] = std::min (bar.bottom[s], chord.extent.bottom);
         int heads = 0;
         for (uint32_t k = 0; k < chord.headCount; ++k)
-            heads += bar.head (chord, k).duplicate ? 0 : 1;
+            heads += bar.head (chord, k).named() ? 1 : 0;
         bar.mostHeads[s] = std::max (bar.mostHeads[s], heads);
         if (chord.beat - bar.start <= chordTolerance)
             firstLeft = std::min (firstLeft, chord.extent.left);
@@ -503,12 +542,14 @@ EngravedBar engraveBar (const Song& song, const EngravingFacts& facts, int64_t b
         chord.firstHead = (uint32_t) bar.heads.size();
         chord.firstAccidental = (uint32_t) bar.accidentals.size();
 
-        for (const auto index : gathered.notes)
+        for (const auto& piece : gathered.pieces)
         {
-            const auto& note = song.notes[index];
+            const auto& note = song.notes[piece.note];
             const int alteration = noteAlteration (note, facts.keyFifths, options.writing);
             EngravedHead head;
-            head.note = index;
+            head.note = piece.note;
+            head.tiedIn = piece.tiedIn;
+            head.tiesOut = piece.tiesOut;
             head.alteration = (int8_t) alteration;
             head.position = (int16_t) (stepNumber (note.pitch, alteration) - bottomLineStep (gathered.staff));
             bar.heads.push_back (head);
@@ -527,7 +568,8 @@ EngravedBar engraveBar (const Song& song, const EngravingFacts& facts, int64_t b
 
         for (auto h = heads; h != bar.heads.end(); ++h)
         {
-            if (h->duplicate)
+            // A tied note carries its accidental over the bar line.
+            if (h->duplicate || h->tiedIn)
                 continue;
             const int step = h->position + bottomLineStep (gathered.staff);
             std::optional<int> shown;

@@ -1,8 +1,10 @@
 #pragma once
 
 /** One bar of a song engraved as a piano score, apart from any painting: its chords (the notes
-    of one hand that start together and are written with one stem), their heads (a second puts
-    its upper or lower head on the other side of the stem), stems, flags and dots, the beams
+    of one hand that start together and are written with one stem; a note that crosses a bar
+    line is written up to it and tied to its continuation in the next bar), their heads (a
+    second puts its upper or lower head on the other side of the stem), stems, flags and dots,
+    the beams
     that join eighths and shorter notes within a beat, the accidentals stacked in columns left
     of the heads, the rests of each hand moved clear of its notes, the place of the bar line and
     how far the signs reach above and below each staff.
@@ -42,6 +44,8 @@ constexpr float beamThickness = 1.0f, beamPitch = 1.5f;
 /** A partial beam (a sixteenth beside an eighth) is as long as a head is wide. */
 constexpr float stubLength = 2.4f;
 constexpr float dotGap = 0.4f, dotSize = 0.6f;
+/** A tie leaves its head this far from the head's centre, on the side away from the stem. */
+constexpr float tieReach = 2.2f;
 /** Ledger lines reach this far beyond the heads on either side. */
 constexpr float ledgerReach = 0.6f;
 /** Room the spacing rule gives the shortest gap between two onsets of a hand: a head, an
@@ -84,10 +88,15 @@ struct EngravedHead
     int16_t position = 0;   ///< staff position of its centre
     int8_t alteration = 0;  ///< what it is written with (its name and its line)
     bool duplicate = false; ///< the same pitch as the head before it: drawn once
+    bool tiedIn = false;    ///< the note started in an earlier bar and goes on here
+    bool tiesOut = false;   ///< the note goes on past this bar's end, tied
     float x = 0.0f;         ///< left edge, from the chord's x
     int16_t dot = 0;        ///< position of its dot, when the chord is dotted
 
     StepBox box() const { return { x, x + size::headWidth, position - 1.0f, position + 1.0f }; }
+    /** The head where its note is named and fingered: not a repeat of the head before it nor
+        the tied continuation of a note from an earlier bar. */
+    bool named() const { return !duplicate && !tiedIn; }
 };
 
 struct EngravedAccidental
@@ -102,7 +111,7 @@ struct EngravedAccidental
 struct EngravedChord
 {
     double beat = 0.0;   ///< onset
-    double length = 0.0; ///< the written length (the longest of its notes)
+    double length = 0.0; ///< the written length (the longest of its notes, within the bar)
     int8_t staff = trebleStaff;
     /** 0 alone at its onset in its hand; 1 the upper voice (stems up), 2 a lower one (stems
         down) when notes of different lengths start together. */
@@ -190,7 +199,7 @@ struct EngravedBar
     /** The highest and lowest positions reached on each staff (the staff's own lines when
         nothing goes beyond them). */
     std::array<float, staffCount> top{ 8.0f, 8.0f, 8.0f }, bottom{ 0.0f, 0.0f, 0.0f };
-    /** The most heads a chord of each staff has: the rows its note names need. */
+    /** The most named heads a chord of each staff has: the rows its note names need. */
     std::array<int, staffCount> mostHeads{};
 
     const EngravedHead& head (const EngravedChord& chord, uint32_t i) const

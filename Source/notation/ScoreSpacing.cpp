@@ -11,6 +11,28 @@ constexpr double sameOnset = 1.0 / 32.0;
 constexpr double shortestGap = 1.0 / 8.0;
 // Bars looked at for one window at most: a window never shows more.
 constexpr int64_t mostBarsLookedAt = 4096;
+// Room of one more column of accidentals, and the most columns counted.
+constexpr float accidentalColumn = 2.4f;
+constexpr int mostExtraColumns = 3;
+
+/** True when the note may be written with an accidental: a black key (spelled one by one) or a
+    pitch outside the key's scale. */
+bool mayCarryAccidental (int pitch, int keyFifths)
+{
+    const int pc = ((pitch % 12) + 12) % 12;
+    if (pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10)
+        return true;
+    for (int k = keyFifths - 1; k <= keyFifths + 5; ++k)
+        if (((7 * k) % 12 + 12) % 12 == pc)
+            return false;
+    return true;
+}
+
+struct Onset
+{
+    double beat;
+    int marked; ///< its notes that may carry an accidental
+};
 } // namespace
 
 std::vector<float> barSpacingNeeds (const Song& song, const EngravingFacts& facts)
@@ -23,12 +45,13 @@ std::vector<float> barSpacingNeeds (const Song& song, const EngravingFacts& fact
 
     for (int staff = 0; staff < staffCount; ++staff)
     {
-        std::vector<double> onsets;
+        std::vector<Onset> onsets;
         auto rest = facts.rests.begin();
-        const auto add = [&] (double beat)
+        const auto add = [&] (double beat, bool marked)
         {
-            if (onsets.empty() || beat > onsets.back() + sameOnset)
-                onsets.push_back (beat);
+            if (onsets.empty() || beat > onsets.back().beat + sameOnset)
+                onsets.push_back ({ beat, 0 });
+            onsets.back().marked += marked ? 1 : 0;
         };
         for (const auto& note : song.notes)
         {
@@ -36,21 +59,24 @@ std::vector<float> barSpacingNeeds (const Song& song, const EngravingFacts& fact
                 continue;
             for (; rest != facts.rests.end() && rest->beat < note.start; ++rest)
                 if (staffOfHand (rest->hand) == staff)
-                    add (rest->beat);
-            add (note.start);
+                    add (rest->beat, false);
+            add (note.start, mayCarryAccidental (note.pitch, facts.keyFifths));
         }
         for (; rest != facts.rests.end(); ++rest)
             if (staffOfHand (rest->hand) == staff)
-                add (rest->beat);
+                add (rest->beat, false);
 
         for (size_t i = 0; i + 1 < onsets.size(); ++i)
         {
-            const auto bar = facts.barOf (onsets[i]);
+            const auto bar = facts.barOf (onsets[i].beat);
             if (bar < 0 || bar >= (int64_t) needs.size())
                 continue;
-            const double gap = std::max (onsets[i + 1] - onsets[i], shortestGap);
+            const double gap = std::max (onsets[i + 1].beat - onsets[i].beat, shortestGap);
+            // Accidentals of a chord stack in columns to the left of its heads, into the gap.
+            const int extraColumns = std::clamp (onsets[i + 1].marked - 1, 0, mostExtraColumns);
             auto& need = needs[(size_t) bar];
-            need = std::max (need, (float) (size::shortestGapRoom / gap));
+            need = std::max (
+                need, (float) ((size::shortestGapRoom + accidentalColumn * (float) extraColumns) / gap));
         }
     }
     return needs;
@@ -60,7 +86,10 @@ float neededStepsPerBeat (const EngravingFacts& facts, double from, double to)
 {
     float need = size::narrowestBeat;
     const auto first = std::max<int64_t> (facts.barOf (from), 0);
-    const auto last = std::min (facts.barOf (to), first + mostBarsLookedAt);
+    auto last = facts.barOf (to);
+    if (last > first && (double) last * facts.barLength >= to - 1e-9)
+        --last; // a bar that starts where the span ends is not in it
+    last = std::min (last, first + mostBarsLookedAt);
     for (auto bar = first; bar <= last && bar < (int64_t) facts.barNeeds.size(); ++bar)
         need = std::max (need, facts.barNeeds[(size_t) bar]);
     return need;

@@ -5,7 +5,8 @@
 
     The shortest gap between two onsets of one hand (notes or rests) gets at least the room of a
     head, an accidental and some air (size::shortestGapRoom, 3.5 staff spaces); gaps shorter than
-    a thirty-second count as a thirty-second, so that an ornament or a ragged recording cannot
+    a thirty-second count as a thirty-second, and a gap before a chord whose notes may carry
+    several accidentals gets the room of their further columns too, so that an ornament or a ragged recording cannot
     stretch the score without end. No beat is narrower than size::narrowestBeat, so plain
     quarter-note exercises keep their usual spacing. Each gap counts for the bar it starts in.
 
@@ -19,6 +20,7 @@ namespace mv::notation
     `facts` must hold the song's bar length and rests (gatherFacts). Linear in the notes. */
 std::vector<float> barSpacingNeeds (const Song& song, const EngravingFacts& facts);
 
-/** The steps per beat the bars meeting beats from..to need: the largest of their needs. */
+/** The steps per beat the bars meeting beats from..to need: the largest of their needs. A bar
+    that starts at `to` is not one of them. */
 float neededStepsPerBeat (const EngravingFacts& facts, double from, double to);
 } // namespace mv::notation

@@ -123,7 +123,9 @@ std::vector<std::string> faultsOf (const EngravingFacts& facts, const EngravedBa
             const auto a = chord.extent.movedBy (chordX (facts, bar, chord), 0.0f);
             const auto b = next.extent.movedBy (chordX (facts, bar, next), 0.0f);
             if (a.intersects (b))
-                fault ("runs into the next chord", chord);
+                fault ("runs into the next chord (" + std::to_string (a.right) + " past "
+                           + std::to_string (b.left) + ")",
+                       chord);
             break;
         }
     }
@@ -158,7 +160,8 @@ TEST (Engraving, EveryBarOfEverySongKeepsItsGeometry)
             {
                 for (const auto& fault : faultsOf (facts, *bar))
                     ADD_FAILURE() << fault;
-                notesSeen += bar->heads.size();
+                for (const auto& head : bar->heads)
+                    notesSeen += head.tiedIn ? 0u : 1u;
             }
             EXPECT_EQ (notesSeen, song.notes.size()) << "every note engraved once";
         }
