@@ -55,7 +55,7 @@ float EditorView::neededAt (double from, double to) const
 bool EditorView::rangeIsFull (float step, float need, float width) const
 {
     const auto& facts = engravingNow().facts();
-    const float next = std::max (need, facts.barNeed (facts.barOf (endBeat + 1e-6)));
+    const float next = std::max (need, facts.barNeed (facts.barOf (endBeat)));
     return (float) (endBeat - firstBeat + facts.barLength) * next * step > width;
 }
 
@@ -81,7 +81,7 @@ EditorView::LayoutMetrics EditorView::layoutMetrics() const
     {
         // A full system is stretched to its width; the last one of the music keeps a beat at
         // most half as wide again as its music needs.
-        const float need = neededAt (firstBeat, endBeat - 1e-6);
+        const float need = neededAt (firstBeat, endBeat);
         float natural = room / (float) (endBeat - firstBeat);
         if (!rangeIsFull (s, need, room))
             natural = std::min (natural, 1.5f * need * s);

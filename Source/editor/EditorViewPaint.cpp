@@ -183,6 +183,8 @@ void EditorView::drawNotes (juce::Graphics& g, const LayoutMetrics& m, Visible v
             {
                 const auto& head = bar->head (chord, k);
                 const auto& note = song.notes[head.note];
+                if (head.tiedIn)
+                    continue;
                 const bool headSelected =
                     decorated()
                     && std::binary_search (selection.begin(), selection.end(), (uint64_t) head.note);
@@ -208,6 +210,8 @@ void EditorView::drawNotes (juce::Graphics& g, const LayoutMetrics& m, Visible v
                                              frame.yOf (head.position, chord.staff), s, look);
             }
             staffpaint::paintStem (g, frame, x, chord, colour);
+            staffpaint::paintTies (g, frame, x, *bar, chord, colour,
+                                   rangeMode && chord.beat <= firstBeat + 1e-9);
             staffpaint::paintDots (g, frame, x, *bar, chord, colour);
             staffpaint::paintAccidentals (g, frame, x, *bar, chord, colour);
             if (showNoteNames)
@@ -236,7 +240,7 @@ void EditorView::drawNames (juce::Graphics& g, const LayoutMetrics& m, const sta
     for (int k = (int) chord.headCount - 1; k >= 0; --k)
     {
         const auto& head = bar.head (chord, (uint32_t) k);
-        if (head.duplicate)
+        if (!head.named())
             continue;
         mv::text::drawText (g, i18n::spelledNoteName (document.song.notes[head.note].pitch, head.alteration),
                             juce::Rectangle<float> (column - 2.0f * s,
@@ -258,7 +262,7 @@ void EditorView::drawFingers (juce::Graphics& g, const LayoutMetrics& m, const s
     {
         const auto& head = bar.head (chord, (uint32_t) k);
         const int finger = document.song.notes[head.note].finger;
-        if (!head.duplicate && finger >= 1 && finger <= 5)
+        if (head.named() && finger >= 1 && finger <= 5)
             fingers.push_back (finger);
     }
     if (fingers.empty())

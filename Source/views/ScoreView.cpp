@@ -360,7 +360,7 @@ void ScoreView::placeLabels (std::vector<Label>& labels, float step, float pixel
     {
         const bool bold = kind == SongMark::chordSymbol || kind == SongMark::rehearsalMark;
         const juce::Font font (std::max (1.9f * step, 12.0f), bold ? juce::Font::bold : juce::Font::italic);
-        labels.push_back ({ beat, text, kind, font.getStringWidthFloat (text) + 1.4f * step, 0 });
+        labels.push_back ({ beat, text, kind, mv::text::lineWidth (font, text) + 1.4f * step, 0 });
     };
     // The song's marks and the chord row, merged by beat.
     for (;;)

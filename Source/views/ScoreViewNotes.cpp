@@ -124,7 +124,7 @@ scorenotation::Room ScoreView::roomAround (const Layout& base) const
                 sameOnset = follows ? sameOnset : 0;
                 int heads = 0;
                 for (uint32_t k = 0; k < chord.headCount; ++k)
-                    heads += bar->head (chord, k).duplicate ? 0 : 1;
+                    heads += bar->head (chord, k).named() ? 1 : 0;
                 sameOnset += heads;
                 if (chord.beat < first || chord.beat > ahead)
                     continue;
@@ -228,7 +228,7 @@ void ScoreView::drawNotes (juce::Graphics& g, const Layout& layout, double first
 
             int heads = 0;
             for (uint32_t k = 0; k < chord.headCount; ++k)
-                heads += bar->head (chord, k).duplicate ? 0 : 1;
+                heads += bar->head (chord, k).named() ? 1 : 0;
             const bool inView = chord.beat <= last && chord.beat + chord.length >= first;
             if (!inView)
             {
@@ -241,6 +241,8 @@ void ScoreView::drawNotes (juce::Graphics& g, const Layout& layout, double first
             {
                 const auto& head = bar->head (chord, k);
                 const auto& note = song.notes[head.note];
+                if (head.tiedIn)
+                    continue; // its bar runs from where the note started
                 g.setColour (looks[k].fill.withAlpha (0.16f));
                 g.fillRoundedRectangle (
                     x + head.x * step, frame.yOf (head.position, chord.staff) - 0.8f * step,
@@ -263,6 +265,7 @@ void ScoreView::drawNotes (juce::Graphics& g, const Layout& layout, double first
                     x + chord.extent.left * step, frame.yOf (chord.extent.top, chord.staff),
                     x + chord.extent.right * step, frame.yOf (chord.extent.bottom, chord.staff)));
             staffpaint::paintStem (g, frame, x, chord, lead.edge);
+            staffpaint::paintTies (g, frame, x, *bar, chord, lead.edge, false);
             staffpaint::paintDots (g, frame, x, *bar, chord, lead.edge);
             staffpaint::paintAccidentals (g, frame, x, *bar, chord, lead.edge);
             // Names of notes that started before the window have scrolled away with their heads.
@@ -316,7 +319,7 @@ void ScoreView::drawNames (juce::Graphics& g, const Layout& layout, const staffp
     for (int k = (int) chord.headCount - 1; k >= 0; --k)
     {
         const auto& head = bar.head (chord, (uint32_t) k);
-        if (head.duplicate)
+        if (!head.named())
             continue;
         const juce::Rectangle<float> box (column - 2.0f * step,
                                           layout.namesTop[(size_t) chord.staff]

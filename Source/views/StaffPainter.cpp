@@ -80,6 +80,40 @@ void paintHead (juce::Graphics& g, const Frame& frame, float chordX, const Engra
     }
 }
 
+void paintTies (juce::Graphics& g, const Frame& frame, float chordX, const EngravedBar& bar,
+                const EngravedChord& chord, juce::Colour colour, bool fromBefore)
+{
+    const float s = frame.step;
+    // A slim crescent, its ends beside the heads, its belly a step away.
+    const auto tie = [&] (float from, float to, float y, float away)
+    {
+        if (to - from < 1.0f * s)
+            return;
+        const float mid = (from + to) / 2.0f;
+        juce::Path path;
+        path.startNewSubPath (from, y);
+        path.quadraticTo (mid, y + away * 1.6f * s, to, y);
+        path.quadraticTo (mid, y + away * 1.2f * s, from, y);
+        path.closeSubPath();
+        g.fillPath (path);
+        g.strokePath (path, juce::PathStrokeType (0.6f));
+    };
+    g.setColour (colour);
+    const float away = chord.stemUp ? 1.0f : -1.0f; // screen y grows downwards
+    for (uint32_t k = 0; k < chord.headCount; ++k)
+    {
+        const auto& head = bar.head (chord, k);
+        if (head.duplicate)
+            continue;
+        const float y = frame.yOf (head.position, chord.staff) + away * 0.8f * s;
+        const float left = chordX + head.x * s;
+        if (head.tiesOut)
+            tie (left + (size::headWidth - 0.2f) * s, frame.xOf (bar.start + bar.length) - 0.2f * s, y, away);
+        if (head.tiedIn && fromBefore)
+            tie (left - 3.0f * s, left + 0.2f * s, y, away);
+    }
+}
+
 float stemLeft (const Frame& frame, float chordX, const EngravedChord& chord)
 {
     // The line sits just inside the head's edge on either side.

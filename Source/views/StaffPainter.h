@@ -50,6 +50,12 @@ void paintLedgerLines (juce::Graphics&, const Frame&, float chordX, const notati
 void paintHead (juce::Graphics&, const Frame&, float chordX, const notation::EngravedChord&,
                 const notation::EngravedHead&, const NoteLook&);
 
+/** The ties of a chord's notes that go on past its bar, curving away from the stem to the next
+    bar's start; with `fromBefore`, also the ties coming in from the left to notes that started
+    in a bar not drawn (the first bar of a system). */
+void paintTies (juce::Graphics&, const Frame&, float chordX, const notation::EngravedBar&,
+                const notation::EngravedChord&, juce::Colour, bool fromBefore);
+
 /** The left edge of the chord's stem line, 1.6 px wide. */
 float stemLeft (const Frame&, float chordX, const notation::EngravedChord&);
 

@@ -8,6 +8,7 @@
 #include "library/SongFiles.h"
 #include "notation/ScoreSpacing.h"
 #include "song/BuiltInSongs.h"
+#include "views/ScoreBadge.h"
 #include "views/ScoreView.h"
 #include "views/ViewKinds.h"
 #include "views/ViewScene.h"
@@ -62,7 +63,6 @@ TEST (ScoreViewGeometry, RealMusicStaysInViewAndLabelsAvoidTheNotes)
                               + (namesPlace == 1 ? ", names above" : ", names below"));
                 mv::ViewScene scene (song, settings);
                 auto view = mv::buildScoreView (scene, 1280, 560);
-                view->topReserve = 48.0f;
                 mv::ScoreView::Drawn drawn;
                 view->record = &drawn;
                 juce::Image image (juce::Image::RGB, 1280, 560, true);
