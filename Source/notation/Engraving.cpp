@@ -21,10 +21,14 @@ constexpr float accidentalGap = 0.2f, barLineGap = 0.6f;
 /** How a length is written: head, stem, flags or beams, dot. */
 struct Shape
 {
-    bool hollow = false, hasStem = true, dotted = false;
+    bool hollow = false, hasStem = true, dotted = false, doubleDotted = false;
     int levels = 0;
 
-    int key() const { return (hollow ? 1 : 0) | (hasStem ? 2 : 0) | (dotted ? 4 : 0) | (levels << 3); }
+    int key() const
+    {
+        return (hollow ? 1 : 0) | (hasStem ? 2 : 0) | (dotted ? 4 : 0) | (doubleDotted ? 8 : 0)
+               | (levels << 4);
+    }
 };
 
 Shape shapeOf (double length)
@@ -32,9 +36,15 @@ Shape shapeOf (double length)
     Shape shape;
     shape.hollow = length >= 1.999;
     shape.hasStem = length < 3.999;
-    shape.levels = length <= 0.1876 ? 3 : length <= 0.376 ? 2 : length <= 0.751 ? 1 : 0;
+    // A double-dotted value (a quarter and its eighth and sixteenth: 1.75) keeps the flags of
+    // its undotted value.
+    for (const double twice : { 7.0, 3.5, 1.75, 0.875, 0.4375 })
+        shape.doubleDotted = shape.doubleDotted || std::abs (length - twice) <= 0.001;
+    const double value = shape.doubleDotted ? length / 1.75 : length;
+    shape.levels = value <= 0.1876 ? 3 : value <= 0.376 ? 2 : value <= 0.751 ? 1 : 0;
     for (const double dotted : { 6.0, 3.0, 1.5, 0.75, 0.375, 0.1875 })
         shape.dotted = shape.dotted || std::abs (length - dotted) <= 0.001;
+    shape.dotted = shape.dotted || shape.doubleDotted;
     return shape;
 }
 
@@ -312,7 +322,8 @@ void measureChord (const Song& song, const EngravedBar& bar, EngravedChord& chor
         box.bottom = std::min (box.bottom, a.bottom);
     }
     if (chord.dotted)
-        box.right = std::max (box.right, chord.dotX + size::dotSize);
+        box.right =
+            std::max (box.right, chord.dotX + size::dotSize + (chord.doubleDotted ? size::dotPitch : 0.0f));
     // A tie curves away from the stem, beside its head.
     for (uint32_t k = 0; k < chord.headCount; ++k)
     {
@@ -538,6 +549,7 @@ EngravedBar engraveBar (const Song& song, const EngravingFacts& facts, int64_t b
         chord.hollow = gathered.shape.hollow;
         chord.hasStem = gathered.shape.hasStem;
         chord.dotted = gathered.shape.dotted;
+        chord.doubleDotted = gathered.shape.doubleDotted;
         chord.beamLevels = (int8_t) gathered.shape.levels;
         chord.firstHead = (uint32_t) bar.heads.size();
         chord.firstAccidental = (uint32_t) bar.accidentals.size();

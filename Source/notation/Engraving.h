@@ -44,6 +44,8 @@ constexpr float beamThickness = 1.0f, beamPitch = 1.5f;
 /** A partial beam (a sixteenth beside an eighth) is as long as a head is wide. */
 constexpr float stubLength = 2.4f;
 constexpr float dotGap = 0.4f, dotSize = 0.6f;
+/** The second dot of a double-dotted note lies this far right of the first. */
+constexpr float dotPitch = 1.0f;
 /** A tie leaves its head this far from the head's centre, on the side away from the stem. */
 constexpr float tieReach = 2.2f;
 /** Ledger lines reach this far beyond the heads on either side. */
@@ -119,14 +121,15 @@ struct EngravedChord
     bool hollow = false; ///< half notes and longer
     bool hasStem = true; ///< shorter than a whole note
     bool stemUp = true;
-    bool dotted = false;
-    int8_t flags = 0;      ///< flags drawn on the stem (0 when beamed)
-    int8_t beamLevels = 0; ///< beams or flags the value needs: 1 eighth, 2 sixteenth, 3 shorter
-    int16_t beam = -1;     ///< its beam in the bar, -1 for none
-    float stemX = 0.0f;    ///< x of the stem's line, from the chord's x
-    float stemFrom = 0.0f; ///< position where the stem leaves the far head
-    float stemTo = 0.0f;   ///< position of the stem's tip (on the beam's outer edge when beamed)
-    float dotX = 0.0f;     ///< left of the dots' column
+    bool dotted = false;       ///< one dot or more
+    bool doubleDotted = false; ///< two dots
+    int8_t flags = 0;          ///< flags drawn on the stem (0 when beamed)
+    int8_t beamLevels = 0;     ///< beams or flags the value needs: 1 eighth, 2 sixteenth, 3 shorter
+    int16_t beam = -1;         ///< its beam in the bar, -1 for none
+    float stemX = 0.0f;        ///< x of the stem's line, from the chord's x
+    float stemFrom = 0.0f;     ///< position where the stem leaves the far head
+    float stemTo = 0.0f;       ///< position of the stem's tip (on the beam's outer edge when beamed)
+    float dotX = 0.0f;         ///< left of the dots' column
     uint32_t firstHead = 0, headCount = 0;
     uint32_t firstAccidental = 0, accidentalCount = 0;
     StepBox extent;                  ///< everything drawn for it: heads, stem, flags, dots, accidentals

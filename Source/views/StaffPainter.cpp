@@ -198,9 +198,12 @@ void paintDots (juce::Graphics& g, const Frame& frame, float chordX, const Engra
     for (uint32_t k = 0; k < chord.headCount; ++k)
     {
         const auto& head = bar.head (chord, k);
-        if (!head.duplicate)
-            g.fillEllipse (chordX + chord.dotX * s, frame.yOf (head.dot, chord.staff) - 0.3f * s,
-                           size::dotSize * s, size::dotSize * s);
+        if (head.duplicate)
+            continue;
+        for (int dot = 0; dot < (chord.doubleDotted ? 2 : 1); ++dot)
+            g.fillEllipse (chordX + (chord.dotX + (float) dot * size::dotPitch) * s,
+                           frame.yOf (head.dot, chord.staff) - 0.3f * s, size::dotSize * s,
+                           size::dotSize * s);
     }
 }
 

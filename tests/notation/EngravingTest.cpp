@@ -197,20 +197,24 @@ TEST (Engraving, HeadStemFlagsAndDotOfALoneNote)
         int flags;
         bool dotted;
         int dot; ///< the dot's position
+        bool doubleDotted = false;
     };
     const Case cases[] = {
         { 1.0, 64, 0, false, true, true, 0, false, 0 },  // quarter E4, stem up
         { 1.0, 71, 0, false, true, false, 0, false, 0 }, // quarter on the middle line: stem down
         { 1.999, 65, 0, true, true, true, 0, false, 0 }, // hollow from 2 beats
         { 1.99, 65, 0, false, true, true, 0, false, 0 },
-        { 3.0, 67, 0, true, true, true, 0, true, 3 },     // dotted half on a line: dot raised
-        { 3.0, 65, 0, true, true, true, 0, true, 1 },     // in a space: not raised
-        { 4.0, 65, 0, true, false, true, 0, false, 0 },   // whole: no stem
-        { 0.75, 47, 1, false, true, true, 1, true, 3 },   // dotted eighth B2, bass staff
-        { 0.5, 50, 1, false, true, false, 1, false, 0 },  // eighth on the bass middle line
-        { 0.375, 65, 0, false, true, true, 2, true, 1 },  // two flags and a dot
-        { 0.25, 53, 2, false, true, false, 2, false, 0 }, // pedal staff, above its middle
-        { 0.125, 65, 0, false, true, true, 3, false, 0 }, // thirty-second: three flags
+        { 3.0, 67, 0, true, true, true, 0, true, 3 },          // dotted half on a line: dot raised
+        { 3.0, 65, 0, true, true, true, 0, true, 1 },          // in a space: not raised
+        { 4.0, 65, 0, true, false, true, 0, false, 0 },        // whole: no stem
+        { 0.75, 47, 1, false, true, true, 1, true, 3 },        // dotted eighth B2, bass staff
+        { 0.5, 50, 1, false, true, false, 1, false, 0 },       // eighth on the bass middle line
+        { 0.375, 65, 0, false, true, true, 2, true, 1 },       // two flags and a dot
+        { 0.25, 53, 2, false, true, false, 2, false, 0 },      // pedal staff, above its middle
+        { 0.125, 65, 0, false, true, true, 3, false, 0 },      // thirty-second: three flags
+        { 1.75, 64, 0, false, true, true, 0, true, 1, true },  // double-dotted quarter
+        { 0.875, 64, 0, false, true, true, 1, true, 1, true }, // double-dotted eighth: its flag
+        { 3.5, 64, 0, true, true, true, 0, true, 1, true },    // double-dotted half
     };
     for (const auto& c : cases)
     {
@@ -229,6 +233,9 @@ TEST (Engraving, HeadStemFlagsAndDotOfALoneNote)
             EXPECT_EQ (chord.stemUp, c.stemUp);
         EXPECT_EQ (chord.flags, c.flags);
         EXPECT_EQ (chord.dotted, c.dotted);
+        EXPECT_EQ (chord.doubleDotted, c.doubleDotted);
+        if (c.doubleDotted)
+            EXPECT_GE (chord.extent.right, chord.dotX + size::dotPitch + size::dotSize) << "both dots";
         if (c.dotted)
             EXPECT_EQ (bar.heads[chord.firstHead].dot, c.dot);
     }
