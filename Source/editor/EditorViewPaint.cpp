@@ -188,10 +188,8 @@ void EditorView::drawNotes (juce::Graphics& g, const LayoutMetrics& m, Visible v
                 const bool headSelected =
                     decorated()
                     && std::binary_search (selection.begin(), selection.end(), (uint64_t) head.note);
-                g.setColour ((headSelected ? theme::accent : theme::ink).withAlpha (0.16f));
-                g.fillRoundedRectangle (x + head.x * s, frame.yOf (head.position, chord.staff) - 0.8f * s,
-                                        std::max ((float) note.length * m.beatWidth - 0.6f * s, 2.0f * s),
-                                        1.6f * s, 0.8f * s);
+                staffpaint::paintDurationBar (g, frame, x, chord, head, (float) note.length * m.beatWidth,
+                                              headSelected ? theme::accent : theme::ink);
             }
             staffpaint::paintLedgerLines (g, frame, x, *bar, chord, theme::faintInk);
             for (uint32_t k = 0; k < chord.headCount; ++k)

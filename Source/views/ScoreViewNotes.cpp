@@ -243,11 +243,8 @@ void ScoreView::drawNotes (juce::Graphics& g, const Layout& layout, double first
                 const auto& note = song.notes[head.note];
                 if (head.tiedIn)
                     continue; // its bar runs from where the note started
-                g.setColour (looks[k].fill.withAlpha (0.16f));
-                g.fillRoundedRectangle (
-                    x + head.x * step, frame.yOf (head.position, chord.staff) - 0.8f * step,
-                    std::max ((float) note.length * layout.pixelsPerBeat - 0.6f * step, 2.0f * step),
-                    1.6f * step, 0.8f * step);
+                staffpaint::paintDurationBar (g, frame, x, chord, head,
+                                              (float) note.length * layout.pixelsPerBeat, looks[k].fill);
             }
             staffpaint::paintLedgerLines (g, frame, x, *bar, chord, theme::faintInk);
             for (uint32_t k = 0; k < chord.headCount; ++k)

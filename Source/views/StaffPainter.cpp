@@ -27,6 +27,15 @@ juce::Rectangle<float> headBounds (const Frame& frame, float chordX, const Engra
     return { chordX + head.x * s, frame.yOf (head.position, chord.staff) - s, size::headWidth * s, 2.0f * s };
 }
 
+void paintDurationBar (juce::Graphics& g, const Frame& frame, float chordX, const EngravedChord& chord,
+                       const EngravedHead& head, float lengthPixels, juce::Colour colour)
+{
+    const float s = frame.step;
+    g.setColour (colour.withAlpha (0.16f));
+    g.fillRoundedRectangle (chordX + head.x * s, frame.yOf (head.position, chord.staff) - 0.8f * s,
+                            std::max (lengthPixels - 0.6f * s, 2.0f * s), 1.6f * s, 0.8f * s);
+}
+
 void paintLedgerLines (juce::Graphics& g, const Frame& frame, float chordX, const EngravedBar& bar,
                        const EngravedChord& chord, juce::Colour colour)
 {

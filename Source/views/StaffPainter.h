@@ -42,6 +42,11 @@ struct NoteLook
 juce::Rectangle<float> headBounds (const Frame&, float chordX, const notation::EngravedChord&,
                                    const notation::EngravedHead&);
 
+/** The faint bar from a head as long as its note sounds (`lengthPixels`), in the colour given
+    (made faint here). */
+void paintDurationBar (juce::Graphics&, const Frame&, float chordX, const notation::EngravedChord&,
+                       const notation::EngravedHead&, float lengthPixels, juce::Colour);
+
 /** The ledger lines of a chord, under all its heads. */
 void paintLedgerLines (juce::Graphics&, const Frame&, float chordX, const notation::EngravedBar&,
                        const notation::EngravedChord&, juce::Colour);
