@@ -197,6 +197,8 @@ void MainComponent::resized()
             scoreView.setBounds (v);
 
         scoreBadge.setBounds (v.withHeight (std::min (54, v.getHeight())));
+        // The badge lies over the top of the staff score: its notes stay below it.
+        scoreView.topReserve = ScoreBadge::coveredTop;
         resultPanel.setBounds (v);
         celebration.setBounds (v);
         lessonIntro.setBounds (v);

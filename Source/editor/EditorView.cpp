@@ -2,7 +2,7 @@
 
 #include "app/Theme.h"
 #include "i18n/Translation.h"
-#include "views/ScoreNotation.h"
+#include "notation/ScoreSpacing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,39 +33,37 @@ EditorView::EditorView (EditorDocument& edited)
 }
 
 //==============================================================================
-void EditorView::refreshNoteFacts() const
+notation::ScoreEngraving& EditorView::follow (notation::ScoreEngraving& engraving,
+                                              const EditorDocument& document, NoteWriting writing)
 {
-    const auto& notes = document.song.notes;
-    if (factsChange == document.changeCount && factsNotes == notes.data() && factsCount == notes.size())
-        return;
-    factsChange = document.changeCount;
-    factsNotes = notes.data();
-    factsCount = notes.size();
-    pedalNotes = false;
-    longestNoteLength = 0.0;
-    for (const auto& note : notes)
-    {
-        pedalNotes = pedalNotes || note.hand == 2;
-        longestNoteLength = std::max (longestNoteLength, note.length);
-    }
+    // The change count moves with every edit; selections move it too, which costs only a new
+    // look at the song's facts.
+    engraving.follow (document.song, (std::uint64_t) (uint32_t) document.changeCount + 1, { writing, true });
+    return engraving;
 }
 
-bool EditorView::hasPedalNotes() const
+notation::ScoreEngraving& EditorView::engravingNow() const
 {
-    refreshNoteFacts();
-    return pedalNotes;
+    return follow (*engraving, document, noteWriting);
 }
 
-double EditorView::longestNote() const
+float EditorView::neededAt (double from, double to) const
 {
-    refreshNoteFacts();
-    return longestNoteLength;
+    return notation::neededStepsPerBeat (engravingNow().facts(), from, to);
+}
+
+bool EditorView::rangeIsFull (float step, float need, float width) const
+{
+    const auto& facts = engravingNow().facts();
+    const float next = std::max (need, facts.barNeed (facts.barOf (endBeat)));
+    return (float) (endBeat - firstBeat + facts.barLength) * next * step > width;
 }
 
 EditorView::LayoutMetrics EditorView::layoutMetrics() const
 {
     LayoutMetrics m;
-    m.hasPedal = hasPedalNotes();
+    const auto& facts = engravingNow().facts();
+    m.hasPedal = facts.pedal;
     const float rows = m.hasPedal ? 64.0f : 44.0f;
     const auto height = (float) getHeight(), width = (float) getWidth();
     const float s = juce::jlimit (3.0f, 14.0f, height / rows);
@@ -73,12 +71,24 @@ EditorView::LayoutMetrics EditorView::layoutMetrics() const
     m.trebleBottom = (height - s * rows) / 2.0f + 17.0f * s;
     m.bassBottom = m.trebleBottom + 18.0f * s;
     m.pedalBottom = m.bassBottom + 18.0f * s;
-    m.marginWidth = 15.0f * s;
-    m.originX = 18.0f * s;
-    m.beatWidth = 9.0f * s;
+    if (const int fifths = std::min (std::abs (document.song.keyFifths), 7); fifths > 0)
+        m.keyWidth = (float) fifths * 1.7f * s + 0.6f * s;
+    m.marginWidth = 15.0f * s + m.keyWidth;
+    m.originX = 18.0f * s + m.keyWidth;
+
+    const float room = width - m.originX - 2.0f * s;
     if (rangeMode && endBeat > firstBeat + 1e-9)
-        m.beatWidth = juce::jlimit (9.0f * s, 13.5f * s,
-                                    (float) ((width - 18.0f * s - 2.0f * s) / (endBeat - firstBeat)));
+    {
+        // A full system is stretched to its width; the last one of the music keeps a beat at
+        // most half as wide again as its music needs.
+        const float need = neededAt (firstBeat, endBeat);
+        float natural = room / (float) (endBeat - firstBeat);
+        if (!rangeIsFull (s, need, room))
+            natural = std::min (natural, 1.5f * need * s);
+        m.beatWidth = std::max (natural, 9.0f * s);
+    }
+    else
+        m.beatWidth = neededAt (firstBeat, firstBeat + (double) (room / (9.0f * s)) + 1.0) * s;
     return m;
 }
 
@@ -93,9 +103,15 @@ EditorView::Visible EditorView::visibleRange (const LayoutMetrics& m) const
              firstBeat + ((double) getWidth() - m.originX) / m.beatWidth + 1.0 };
 }
 
-int EditorView::alterationOf (const SongNote& note) const
+staffpaint::Frame EditorView::frameOf (const LayoutMetrics& m) const
 {
-    return noteAlteration (note, document.song.keyFifths, noteWriting);
+    staffpaint::Frame frame;
+    frame.step = m.step;
+    frame.bottoms = { m.trebleBottom, m.bassBottom, m.pedalBottom };
+    frame.originBeat = firstBeat;
+    frame.originX = m.originX;
+    frame.pixelsPerBeat = m.beatWidth;
+    return frame;
 }
 
 //==============================================================================
@@ -170,10 +186,12 @@ juce::Rectangle<float> EditorView::noteBounds (size_t index) const
     const auto& notes = document.song.notes;
     if (index >= notes.size())
         return {};
-    const auto& note = notes[index];
     const auto m = layoutMetrics();
-    const float y = m.stepY (scorenotation::stepNumber (note.pitch, alterationOf (note)), note.hand);
-    return { beatX (m, note.start), y - m.step, 2.6f * m.step, 2.0f * m.step };
+    const auto located = engravingNow().locate (index);
+    if (located.head == nullptr)
+        return {};
+    return staffpaint::headBounds (frameOf (m), beatX (m, located.chord->beat), *located.chord,
+                                   *located.head);
 }
 
 std::optional<size_t> EditorView::noteAt (juce::Point<float> point) const
@@ -251,22 +269,4 @@ void EditorView::clickAt (juce::Point<float> point, juce::ModifierKeys modifiers
         onChange();
 }
 
-//==============================================================================
-void EditorView::updateRests()
-{
-    if (seenChange == document.changeCount)
-        return;
-    seenChange = document.changeCount;
-    rests.clear();
-    for (int hand = 0; hand < 3; ++hand)
-    {
-        const auto handRests = restsForHand (document.song, hand);
-        rests.insert (rests.end(), handRests.begin(), handRests.end());
-    }
-    std::stable_sort (rests.begin(), rests.end(),
-                      [] (const RestRecord& a, const RestRecord& b) { return a.beat < b.beat; });
-    longestRest = 0.0;
-    for (const auto& rest : rests)
-        longestRest = std::max (longestRest, rest.length);
-}
 } // namespace mv::editor

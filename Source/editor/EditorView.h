@@ -10,23 +10,32 @@
     or a fixed range of beats stretched over its width (one system of the paged view, or of a
     printed page when the range is not active: no cursor, selection or listening position).
 
+    The notes are engraved (notation/ScoreEngraving.h) as the staff score engraves them: chords
+    on one stem, beams, seconds, accidental columns spelled against the key signature, which
+    every system states after its clefs, and rests clear of the notes. A fixed range draws only
+    the notes that start in it. Beats are as wide as the music in view needs (ScoreSpacing.h):
+    short notes widen the line, and a system is stretched to its width when it is full.
+
     The view reads the document's song, cursor, hand, input mode, selection and change count,
     and writes only cursor, hand and selection; it never owns the document. Geometry comes from
-    layoutMetrics, beatX and stepY alone, so painting and hit testing agree. A paint costs work
-    in proportion to what is in view: notes, rests and marks are found by binary search, and
-    the rest list and the longest note length are rebuilt only when the change count moved.
+    layoutMetrics, beatX and the engraving alone, so painting and hit testing agree. A paint
+    costs work in proportion to what is in view: the engraving keeps the bars it made until the
+    change count moves, and marks are found by binary search. The paged view hands one
+    engraving to all its systems.
 
     Message thread only. */
 
 #include "EditorDocument.h"
 
+#include "notation/ScoreEngraving.h"
 #include "song/Accidentals.h"
-#include "song/SongRests.h"
 #include "views/ScoreView.h"
+#include "views/StaffPainter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,6 +52,7 @@ public:
         float bassBottom = 0.0f;
         float pedalBottom = 0.0f;
         bool hasPedal = false;
+        float keyWidth = 0.0f;    ///< room of the key signature, 0 in C major
         float marginWidth = 0.0f; ///< the clef area that covers scrolled notes
         float originX = 0.0f;     ///< x of firstBeat
         float beatWidth = 1.0f;   ///< pixels per beat
@@ -54,8 +64,6 @@ public:
         /** y of a note centre on that diatonic step, on the staff of that hand. */
         float stepY (int stepNumber, int hand) const;
     };
-
-    using RestRecord = RestMark;
 
     /** The beats kept reachable by scrolling. */
     static constexpr double maxBeat = 80000.0;
@@ -72,10 +80,9 @@ public:
     double endBeat = 0.0;
     bool showNoteNames = true;
     NoteWriting noteWriting = NoteWriting::simple;
-    int32_t seenChange = -1; ///< the change count the rest list was built for
-    std::vector<RestRecord> rests;
-    double longestRest = 0.0;
     ScoreView::ClefGlyph trebleClef, bassClef; ///< built on the first paint that needs them
+    /** The engraving painted from; the paged view gives all its systems the same one. */
+    std::shared_ptr<notation::ScoreEngraving> engraving = std::make_shared<notation::ScoreEngraving>();
 
     /** Builds a clef outline; the staff score's glyph maker unless a test replaces it. */
     std::function<ScoreView::ClefGlyph (juce::juce_wchar)> makeClef = &ScoreView::makeClefGlyph;
@@ -103,8 +110,13 @@ public:
         handled) in fixed-range mode. */
     bool scrollByWheel (float deltaX, float deltaY);
 
-    /** Rebuilds the rest list when the document's change count moved. */
-    void updateRests();
+    /** The engraving, following the document's song. */
+    notation::ScoreEngraving& engravingNow() const;
+
+    /** Makes an engraving follow a document's song as the editor's views draw it: against the
+        key signature, in that writing. */
+    static notation::ScoreEngraving& follow (notation::ScoreEngraving& engraving,
+                                             const EditorDocument& document, NoteWriting writing);
 
     //==========================================================================
     void paint (juce::Graphics& g) override;
@@ -117,31 +129,33 @@ private:
         double start, end;
     };
     Visible visibleRange (const LayoutMetrics&) const;
-    /** Pedal notes and longest note length, rescanned only for another change count. */
-    void refreshNoteFacts() const;
-    bool hasPedalNotes() const;
-    double longestNote() const;
-    int alterationOf (const SongNote&) const;
     bool decorated() const { return !rangeMode || active; }
+    staffpaint::Frame frameOf (const LayoutMetrics&) const;
+    /** Steps per beat the music of a span needs, and whether a fixed range is full: one bar
+        more would not fit its width. */
+    float neededAt (double from, double to) const;
+    bool rangeIsFull (float step, float need, float width) const;
 
     void drawStaffLines (juce::Graphics&, const LayoutMetrics&) const;
     void drawBarLines (juce::Graphics&, const LayoutMetrics&, Visible) const;
     void drawRests (juce::Graphics&, const LayoutMetrics&, Visible) const;
     void drawCursor (juce::Graphics&, const LayoutMetrics&) const;
     void drawNotes (juce::Graphics&, const LayoutMetrics&, Visible) const;
-    void drawNote (juce::Graphics&, const LayoutMetrics&, size_t index, bool selected) const;
+    struct NameRow
+    {
+        float top = 0.0f, height = 0.0f;
+    };
+    void drawNames (juce::Graphics&, const LayoutMetrics&, const staffpaint::Frame&,
+                    const notation::EngravedBar&, const notation::EngravedChord&, NameRow) const;
+    void drawFingers (juce::Graphics&, const LayoutMetrics&, const staffpaint::Frame&,
+                      const notation::EngravedBar&, const notation::EngravedChord&) const;
+    /** Notes start in the range (a fixed range draws only its own). */
+    bool owns (double beat, Visible) const;
     void drawMarks (juce::Graphics&, const LayoutMetrics&, Visible) const;
     void drawPlayPosition (juce::Graphics&, const LayoutMetrics&) const;
     void drawRangeEnd (juce::Graphics&, const LayoutMetrics&) const;
     void drawMargin (juce::Graphics&, const LayoutMetrics&);
     void drawTimeSignature (juce::Graphics&, const LayoutMetrics&, float bottom) const;
-
-    // Facts of the whole note list, keyed by the document's change count and the note buffer.
-    mutable int32_t factsChange = -1;
-    mutable const void* factsNotes = nullptr;
-    mutable size_t factsCount = 0;
-    mutable bool pedalNotes = false;
-    mutable double longestNoteLength = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorView)
 };

@@ -1,12 +1,13 @@
 // What the editor view paints, back to front: paper, staves, bar lines, rests, cursor, notes,
-// marks, the listening position, the end of a fixed range and, last, the clef margin.
+// marks, the listening position, the end of a fixed range and, last, the margin with its clefs
+// and key signature.
 #include "EditorView.h"
 #include "text/ScriptText.h"
 
 #include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
-#include "views/ScoreNotation.h"
+#include "notation/ScoreSpacing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,26 +21,10 @@ constexpr juce::juce_wchar bassClefCharacter = 0x1D122;
 
 juce::Font boldFont (float height) { return juce::Font (height, juce::Font::bold); }
 
-/** The staff notation helpers work on their own layout record; the editor's staves are placed
-    the same way, only its x axis differs. */
-scorenotation::Layout notationLayout (const EditorView::LayoutMetrics& m)
-{
-    scorenotation::Layout layout;
-    layout.step = m.step;
-    layout.trebleBottom = m.trebleBottom;
-    layout.bassBottom = m.bassBottom;
-    layout.pedalBottom = m.pedalBottom;
-    layout.pedalStaff = m.hasPedal;
-    layout.noteLeft = m.marginWidth;
-    layout.nowX = m.originX;
-    layout.pixelsPerBeat = m.beatWidth;
-    return layout;
-}
 } // namespace
 
 void EditorView::paint (juce::Graphics& g)
 {
-    updateRests();
     g.fillAll (theme::paper);
 
     // A clef whose outline could not be made (typeface missing) is tried again next time.
@@ -77,22 +62,31 @@ void EditorView::drawStaffLines (juce::Graphics& g, const LayoutMetrics& m) cons
                         (float) getWidth() - 2.0f * s, 1.2f);
 }
 
+bool EditorView::owns (double beat, Visible visible) const
+{
+    if (rangeMode)
+        return beat >= firstBeat - 1e-9 && beat < endBeat - 1e-9;
+    return beat >= visible.start && beat <= visible.end;
+}
+
 void EditorView::drawBarLines (juce::Graphics& g, const LayoutMetrics& m, Visible visible) const
 {
-    const double barLength = document.song.beatsPerBar();
-    if (!(barLength > 0.0))
-        return;
     const float s = m.step;
     const float top = m.trebleBottom - 8.0f * s, bottom = m.lowestBottom();
+    const auto frame = frameOf (m);
     g.setFont (juce::Font (std::max (1.4f * s, 10.0f)));
-    for (double i = std::max (0.0, std::ceil (visible.start / barLength)); i * barLength <= visible.end;
-         i += 1.0)
+    for (const auto* bar : engravingNow().span (std::max (visible.start, 0.0), visible.end))
     {
-        const float x = beatX (m, i * barLength) - 0.8f * s;
+        // A system draws the bar lines of its own bars; its end has a line of its own.
+        if (bar->index < 0 || bar->start < visible.start || bar->start > visible.end
+            || (rangeMode && !owns (bar->start, visible)))
+            continue;
+        // A bar line steps left of the accidentals of its bar's first notes.
+        const float x = staffpaint::barLineX (frame, *bar);
         g.setColour (theme::faintInk);
         g.fillRect (x, top, 1.4f, bottom - top);
         g.setColour (theme::mutedInk);
-        mv::text::drawText (g, juce::String ((juce::int64) i + 1),
+        mv::text::drawText (g, juce::String ((juce::int64) bar->index + 1),
                             juce::Rectangle<float> (x + 2.0f, m.trebleBottom - 11.2f * s, 5.0f * s, 2.0f * s),
                             juce::Justification::centredLeft, false);
     }
@@ -100,20 +94,14 @@ void EditorView::drawBarLines (juce::Graphics& g, const LayoutMetrics& m, Visibl
 
 void EditorView::drawRests (juce::Graphics& g, const LayoutMetrics& m, Visible visible) const
 {
-    const float s = m.step;
+    auto& engraved = engravingNow();
+    const auto frame = frameOf (m);
     g.setColour (theme::ink.withAlpha (0.85f));
-    auto rest = std::lower_bound (rests.begin(), rests.end(), visible.start - longestRest,
-                                  [] (const RestRecord& r, double beat) { return r.beat < beat; });
-    for (; rest != rests.end() && rest->beat <= visible.end; ++rest)
-    {
-        if (rest->beat + rest->length < visible.start)
-            continue;
-        const float start = beatX (m, rest->beat);
-        const float x = rest->kind == RestRecord::wholeBar
-                            ? start + (float) rest->length * m.beatWidth / 2.0f - 0.8f * s
-                            : start + 1.3f * s;
-        ScoreView::drawRestSign (g, rest->kind, x, m.staffBottom (rest->hand), s);
-    }
+    for (const auto* bar : engraved.span (visible.start - engraved.facts().longestRest, visible.end))
+        for (const auto& rest : bar->rests)
+            if (rest.beat + rest.length >= visible.start && rest.beat <= visible.end
+                && owns (rest.beat, visible) && !staffpaint::restMeetsOtherNotes (frame, *bar, rest))
+                staffpaint::paintRest (g, frame, *bar, rest);
 }
 
 void EditorView::drawCursor (juce::Graphics& g, const LayoutMetrics& m) const
@@ -132,100 +120,165 @@ void EditorView::drawCursor (juce::Graphics& g, const LayoutMetrics& m) const
 
 void EditorView::drawNotes (juce::Graphics& g, const LayoutMetrics& m, Visible visible) const
 {
-    const auto& notes = document.song.notes;
-    const auto& selection = document.selection;
-    // Notes are in start order: none starting before this reaches into view.
-    auto it = std::lower_bound (notes.begin(), notes.end(), visible.start - longestNote(),
-                                [] (const SongNote& n, double beat) { return n.start < beat; });
-    for (; it != notes.end() && it->start <= visible.end; ++it)
-    {
-        if (it->start + it->length < visible.start)
-            continue;
-        const auto index = (size_t) (it - notes.begin());
-        const bool selected =
-            decorated() && std::binary_search (selection.begin(), selection.end(), (uint64_t) index);
-        drawNote (g, m, index, selected);
-    }
-}
-
-void EditorView::drawNote (juce::Graphics& g, const LayoutMetrics& m, size_t index, bool selected) const
-{
+    auto& engraved = engravingNow();
     const auto& song = document.song;
-    const auto& note = song.notes[index];
+    const auto& selection = document.selection;
+    const auto frame = frameOf (m);
     const float s = m.step;
-    const auto colour = selected ? theme::accent : theme::ink;
-    const int alteration = alterationOf (note);
-    const int n = scorenotation::stepNumber (note.pitch, alteration);
-    const float x = beatX (m, note.start);
-    const float y = m.stepY (n, note.hand);
-    const auto shape = scorenotation::noteShape (note.length, n, note.hand);
-    const float headW = 2.6f * s, headH = 2.0f * s;
+    const double from = rangeMode ? firstBeat : visible.start - engraved.facts().longestNote;
+    const auto& bars = engraved.span (from, visible.end);
 
-    if (!rangeMode)
+    // Note names go in one row under each staff, between the lowest sign of its notes in view
+    // and the highest of the next staff's (or the view's edge: a system of a page has a fixed
+    // height). Rows shrink to fit; names that would not be legible are left out.
+    std::array<NameRow, notation::staffCount> nameRows{};
+    if (showNoteNames)
     {
-        g.setColour (colour.withAlpha (0.16f));
-        g.fillRoundedRectangle (x, y - 0.8f * s,
-                                std::max ((float) note.length * m.beatWidth - 0.6f * s, 2.0f * s), 1.6f * s,
-                                0.8f * s);
-    }
-
-    g.setColour (theme::faintInk);
-    const int bottomStep = note.hand == 0 ? 37 : 25;
-    for (const int line : scorenotation::ledgerLineSteps (n, note.hand))
-        g.fillRect (x - 0.6f * s, m.staffBottom (note.hand) - (float) (line - bottomStep) * s - 0.6f,
-                    3.8f * s, 1.2f);
-
-    g.setColour (colour);
-    if (shape.hollow)
-        g.drawEllipse (x + 0.8f, y - s + 0.8f, std::max (headW - 1.6f, 0.0f), std::max (headH - 1.6f, 0.0f),
-                       std::max (0.35f * s, 1.6f));
-    else
-        g.fillEllipse (x, y - s, headW, headH);
-
-    if (shape.stem)
-    {
-        const float k = shape.stemUp ? x + headW - 0.9f : x + 0.1f;
-        const float end = shape.stemUp ? y - 7.0f * s : y + 7.0f * s;
-        g.fillRect (k - 0.6f, std::min (y, end), 1.6f, std::abs (end - y));
-        const float d = shape.stemUp ? 1.0f : -1.0f;
-        for (int f = 0; f < shape.flags; ++f)
+        std::array<float, notation::staffCount> lowest{}, highest{ 8.0f, 8.0f, 8.0f };
+        std::array<int, notation::staffCount> rows{};
+        for (const auto* bar : bars)
+            for (const auto& chord : bar->chords)
+                if (owns (chord.beat, visible))
+                {
+                    const auto staff = (size_t) chord.staff;
+                    lowest[staff] = std::min (lowest[staff], chord.extent.bottom);
+                    highest[staff] = std::max (highest[staff], chord.extent.top);
+                    rows[staff] = std::max (rows[staff], bar->mostHeads[staff]);
+                }
+        const int staves = m.hasPedal ? 3 : 2;
+        for (int staff = 0; staff < staves; ++staff)
         {
-            const float start = end + (float) f * d * 1.6f * s;
-            juce::Path flag;
-            flag.startNewSubPath (k, start);
-            flag.cubicTo (k + 0.4f * s, start + 2.0f * s * d, k + 2.2f * s, start + 2.6f * s * d,
-                          k + 1.4f * s, start + 5.0f * s * d);
-            g.strokePath (flag, juce::PathStrokeType (std::max (0.3f * s, 1.4f)));
+            auto& row = nameRows[(size_t) staff];
+            if (rows[(size_t) staff] == 0)
+                continue;
+            row.top = frame.yOf (lowest[(size_t) staff] - 0.6f, staff);
+            const float bottom = staff + 1 < staves
+                                     ? frame.yOf (highest[(size_t) staff + 1] + 0.6f, staff + 1)
+                                     : (float) getHeight();
+            row.height =
+                std::min (std::max (1.9f * s, 11.0f), (bottom - row.top) / (float) rows[(size_t) staff]);
         }
     }
 
-    if (shape.dot)
-        g.fillEllipse (x + 3.0f * s, y - 0.3f * s - (shape.dotRaised ? s : 0.0f), 0.6f * s, 0.6f * s);
-
-    if (alteration != 0)
-        ScoreView::drawAccidental (g, alteration, x, y, s);
-
-    if (showNoteNames)
+    std::vector<juce::Colour> chordColours;
+    for (const auto* bar : bars)
     {
-        const float nameY = scorenotation::nameTop (song, index, 0, noteWriting, notationLayout (m));
-        g.setFont (juce::Font (std::max (1.5f * s, 10.0f)));
-        mv::text::drawText (g, i18n::spelledNoteName (note.pitch, alteration),
-                            juce::Rectangle<float> (x - 2.0f * s, nameY, 6.6f * s, 1.9f * s),
+        chordColours.assign (bar->chords.size(), theme::ink);
+        for (size_t c = 0; c < bar->chords.size(); ++c)
+        {
+            const auto& chord = bar->chords[c];
+            // A chord is in the selection's colour when any of its notes is selected.
+            bool selected = false;
+            for (uint32_t k = 0; k < chord.headCount && decorated(); ++k)
+                selected = selected
+                           || std::binary_search (selection.begin(), selection.end(),
+                                                  (uint64_t) bar->head (chord, k).note);
+            const auto colour = selected ? theme::accent : theme::ink;
+            chordColours[c] = colour;
+            if (!owns (chord.beat, visible) || chord.beat + chord.length < visible.start)
+                continue;
+
+            const float x = beatX (m, chord.beat);
+            for (uint32_t k = 0; k < chord.headCount && !rangeMode; ++k)
+            {
+                const auto& head = bar->head (chord, k);
+                const auto& note = song.notes[head.note];
+                if (head.tiedIn)
+                    continue;
+                const bool headSelected =
+                    decorated()
+                    && std::binary_search (selection.begin(), selection.end(), (uint64_t) head.note);
+                staffpaint::paintDurationBar (g, frame, x, chord, head, (float) note.length * m.beatWidth,
+                                              headSelected ? theme::accent : theme::ink);
+            }
+            staffpaint::paintLedgerLines (g, frame, x, *bar, chord, theme::faintInk);
+            for (uint32_t k = 0; k < chord.headCount; ++k)
+            {
+                const auto& head = bar->head (chord, k);
+                if (head.duplicate)
+                    continue;
+                const bool headSelected =
+                    decorated()
+                    && std::binary_search (selection.begin(), selection.end(), (uint64_t) head.note);
+                const auto look = headSelected ? theme::accent : theme::ink;
+                staffpaint::paintHead (g, frame, x, chord, head, { look, look, false });
+                const auto& note = song.notes[head.note];
+                if (note.hand == 2 && note.foot >= 1 && note.foot <= 4)
+                    ScoreView::drawFootMark (g, note.foot, x + head.x * s,
+                                             frame.yOf (head.position, chord.staff), s, look);
+            }
+            staffpaint::paintStem (g, frame, x, chord, colour);
+            staffpaint::paintTies (g, frame, x, *bar, chord, colour,
+                                   rangeMode && chord.beat <= firstBeat + 1e-9);
+            staffpaint::paintDots (g, frame, x, *bar, chord, colour);
+            staffpaint::paintAccidentals (g, frame, x, *bar, chord, colour);
+            if (showNoteNames)
+                drawNames (g, m, frame, *bar, chord, nameRows[(size_t) chord.staff]);
+            drawFingers (g, m, frame, *bar, chord);
+        }
+        for (const auto& beam : bar->beams)
+            if (owns (bar->chords[beam.firstChord].beat, visible))
+                staffpaint::paintBeam (g, frame, *bar, beam, chordColours.data());
+    }
+}
+
+void EditorView::drawNames (juce::Graphics& g, const LayoutMetrics& m, const staffpaint::Frame& frame,
+                            const notation::EngravedBar& bar, const notation::EngravedChord& chord,
+                            NameRow names) const
+{
+    // The chord's names stack in its staff's row, the highest pitch on top.
+    const float s = m.step;
+    const float column =
+        frame.xOf (chord.beat) + chord.stemX * s - (chord.stemUp ? notation::size::headWidth : 0.0f) * s;
+    if (names.height < 7.0f)
+        return;
+    g.setFont (juce::Font (std::min (std::max (1.5f * s, 10.0f), 0.8f * names.height)));
+    g.setColour (theme::ink);
+    int row = 0;
+    for (int k = (int) chord.headCount - 1; k >= 0; --k)
+    {
+        const auto& head = bar.head (chord, (uint32_t) k);
+        if (!head.named())
+            continue;
+        mv::text::drawText (g, i18n::spelledNoteName (document.song.notes[head.note].pitch, head.alteration),
+                            juce::Rectangle<float> (column - 2.0f * s,
+                                                    names.top + (float) row++ * names.height, 6.6f * s,
+                                                    names.height),
                             juce::Justification::centred, false);
     }
+}
 
-    if (note.finger >= 1 && note.finger <= 5)
+void EditorView::drawFingers (juce::Graphics& g, const LayoutMetrics& m, const staffpaint::Frame& frame,
+                              const notation::EngravedBar& bar, const notation::EngravedChord& chord) const
+{
+    // Right-hand fingers stack above the chord, the others below it, clear of its stem and beam;
+    // the highest note's finger on top.
+    const float s = m.step;
+    const bool above = chord.staff == notation::trebleStaff;
+    std::vector<int> fingers;
+    for (int k = (int) chord.headCount - 1; k >= 0; --k)
     {
-        g.setFont (boldFont (std::max (1.6f * s, 10.0f)));
-        mv::text::drawText (g, juce::String (note.finger),
-                            juce::Rectangle<float> (x - 0.4f * s,
-                                                    note.hand == 0 ? y - 4.6f * s : y + 2.4f * s, 3.4f * s,
-                                                    2.0f * s),
-                            juce::Justification::centred, false);
+        const auto& head = bar.head (chord, (uint32_t) k);
+        const int finger = document.song.notes[head.note].finger;
+        if (head.named() && finger >= 1 && finger <= 5)
+            fingers.push_back (finger);
     }
-
-    if (note.hand == 2 && note.foot >= 1 && note.foot <= 4)
-        ScoreView::drawFootMark (g, note.foot, x, y, s, colour);
+    if (fingers.empty())
+        return;
+    g.setFont (boldFont (std::max (1.6f * s, 10.0f)));
+    g.setColour (theme::ink);
+    const float column =
+        frame.xOf (chord.beat) + chord.stemX * s - (chord.stemUp ? notation::size::headWidth : 0.0f) * s;
+    const float rowHeight = 2.0f * s;
+    float top = above ? frame.yOf (chord.extent.top + 0.4f, chord.staff) - rowHeight * (float) fingers.size()
+                      : frame.yOf (chord.extent.bottom - 0.4f, chord.staff);
+    for (const int finger : fingers)
+    {
+        mv::text::drawText (g, juce::String (finger),
+                            juce::Rectangle<float> (column - 0.4f * s, top, 3.4f * s, rowHeight),
+                            juce::Justification::centred, false);
+        top += rowHeight;
+    }
 }
 
 void EditorView::drawMarks (juce::Graphics& g, const LayoutMetrics& m, Visible visible) const
@@ -299,7 +352,12 @@ void EditorView::drawMargin (juce::Graphics& g, const LayoutMetrics& m)
         ScoreView::drawClef (g, bassClef, m.pedalBottom - 6.0f * s, ScoreView::bassAbove,
                              ScoreView::bassBelow, s);
 
-    // A paged score states its time signature on its first system only.
+    // Every system states the key; a paged score states its time signature on its first
+    // system only.
+    const int fifths = document.song.keyFifths;
+    if (m.keyWidth > 0.0f)
+        for (int staff = 0; staff < (m.hasPedal ? 3 : 2); ++staff)
+            ScoreView::drawKeySignature (g, fifths, 9.0f, m.staffBottom (staff), staff == 0, s);
     if (!rangeMode || firstBeat <= 0.0)
         for (int hand = 0; hand < (m.hasPedal ? 3 : 2); ++hand)
             drawTimeSignature (g, m, m.staffBottom (hand));
@@ -317,7 +375,7 @@ void EditorView::drawMargin (juce::Graphics& g, const LayoutMetrics& m)
 void EditorView::drawTimeSignature (juce::Graphics& g, const LayoutMetrics& m, float bottom) const
 {
     const float s = m.step;
-    const float left = 9.0f * s, width = 15.0f * s - 0.8f * s - left;
+    const float left = 9.0f * s + m.keyWidth, width = m.marginWidth - 0.8f * s - left;
     g.setColour (theme::ink);
     g.setFont (boldFont (5.4f * s));
     const auto& song = document.song;

@@ -45,16 +45,26 @@ struct PageLayout
     int32_t footerHeight = 70;  ///< footer band above the bottom margin
     int32_t systemGap = 26;
     int32_t systemHeight = 360; ///< 520 when the song has pedal notes (a third staff)
+    /** Bars of a system at the narrowest beat: the systems beyond the music hold this many. */
     int32_t barsPerSystem = 1;
-    int32_t barCount = 1; ///< barsPerSystem times the number of systems
+    int32_t barCount = 1; ///< bars of all the systems
     int32_t pageCount = 1;
     std::vector<SystemBox> systems; ///< in reading order; every page is filled
 };
 
 /** The layout of a song. minBeats is a length the layout covers even when the song is shorter
     (the paged view passes the cursor plus the length about to be written); extraSystem adds one
-    system beyond the music (the paged view asks for it, the PDF export does not). */
+    system beyond the music (the paged view asks for it, the PDF export does not).
+
+    A system takes whole bars while they fit its width at the beat their music needs (the
+    spacing rule of notation/ScoreSpacing.h, after the clefs and the key signature), so a
+    passage of short notes holds fewer bars per system; music of quarter notes and longer gets
+    the narrowest beat and the usual count. */
 PageLayout layoutPages (const Song& song, int format, double minBeats, bool extraSystem);
+
+/** The same with the steps per beat each bar needs already known (EngravingFacts::barNeeds). */
+PageLayout layoutPages (const Song& song, int format, double minBeats, bool extraSystem,
+                        const std::vector<float>& barNeeds);
 
 /** The first system whose end (less 1e-9) lies after the beat; the last system when none does;
     -1 for a layout without systems. A binary search. */

@@ -159,7 +159,8 @@ void PageView::relayout()
     if (document.inputMode)
         cover += document.dotted ? document.duration * 1.5 : document.duration;
 
-    auto next = layoutPages (document.song, format, cover, true);
+    const auto& facts = EditorView::follow (*engraving, document, noteWriting).facts();
+    auto next = layoutPages (document.song, format, cover, true, facts.barNeeds);
     const bool reshaped = next.systems.size() != layout.systems.size() || next.pageWidth != layout.pageWidth
                           || next.systemHeight != layout.systemHeight
                           || next.barsPerSystem != layout.barsPerSystem
@@ -175,6 +176,7 @@ void PageView::relayout()
 std::unique_ptr<EditorView> PageView::makeSystemView()
 {
     auto view = std::make_unique<EditorView> (document);
+    view->engraving = engraving;
     view->noteWriting = noteWriting;
     view->showNoteNames = showNoteNames;
     view->onChange = [this]

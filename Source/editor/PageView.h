@@ -68,6 +68,8 @@ public:
     std::vector<std::unique_ptr<EditorView>> systemViews; ///< one per system of layout, same order
     NoteWriting noteWriting = NoteWriting::simple;
     bool showNoteNames = true;
+    /** One engraving for every system: a bar is engraved once whichever system shows it. */
+    std::shared_ptr<notation::ScoreEngraving> engraving = std::make_shared<notation::ScoreEngraving>();
 
     //==========================================================================
     /** A4 (0, or any value but 1) or US Letter (1); lays out again when it changes. */

@@ -34,6 +34,10 @@ public:
         size as the score changes). */
     juce::Rectangle<int> badgeBounds() const;
 
+    /** Pixels from the top of its bounds that the pill covers, with a little air: the staff
+        score keeps its notes below them. */
+    static constexpr float coveredTop = 10.0f + 34.0f + 4.0f;
+
     /** Success from 70, warning from 40, danger below. */
     static juce::Colour colourFor (int score);
 

@@ -12,23 +12,10 @@ namespace mv::scorenotation
 {
 namespace
 {
-constexpr int trebleBottomStep = 37, trebleMiddleStep = 41;
-constexpr int bassBottomStep = 25, bassMiddleStep = 29;
-
-// Notes whose starts differ by at most this much form one chord.
-constexpr double chordTolerance = 1.0 / 32.0;
-
-int floorDiv (int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int floorMod (int a, int b) { return a - floorDiv (a, b) * b; }
-
-// Stems go up on notes below their staff's middle line.
-bool stemGoesUp (double length, int n, int hand)
-{
-    return length < 3.999 && n < (hand == 0 ? trebleMiddleStep : bassMiddleStep);
-}
-
-// The lines of every staff fall on odd step numbers (37 .. 45 treble, 25 .. 33 bass and pedal).
-bool isLine (int stepNumber) { return floorMod (stepNumber, 2) == 1; }
+constexpr int trebleBottomStep = 37;
+constexpr int bassBottomStep = 25;
+// Air between a zone of notes and the row next to it, in steps.
+constexpr float pad = 0.6f;
 } // namespace
 
 //==============================================================================
@@ -58,181 +45,73 @@ double Layout::lastBeat (double position, float width) const
     return position + (double) (width - nowX) / pixelsPerBeat + 1.0;
 }
 
-Layout computeLayout (float width, float height, bool pedalStaff, int keyFifths, int accidentalsMode)
+Layout computeLayout (float width, float height, bool pedalStaff, int keyFifths, int accidentalsMode,
+                      const Room& room)
 {
     Layout layout;
     layout.pedalStaff = pedalStaff;
-    const auto rows = (float) layout.rows();
-    layout.step = juce::jlimit (3.0f, 14.0f, height / rows);
-    const auto step = layout.step;
-    layout.trebleBottom = (height - rows * step) / 2.0f + 17.0f * step;
-    layout.bassBottom = layout.trebleBottom + 18.0f * step;
-    layout.pedalBottom = layout.bassBottom + 18.0f * step;
+    const int last = pedalStaff ? 2 : 1;
+    const auto namesRow = [&] (int staff) { return (float) room.nameRows[(size_t) staff] * nameRowSteps; };
+
+    // Zones in steps: above the treble staff (hint, labels, names above, notes), between the
+    // staves (notes below one, its names, notes above the next) and below the lowest; each at
+    // least as tall as the usual 9, 10 and 9 steps (11 below a pedal staff).
+    const float trebleNotes = std::max (room.above[0] + pad, 1.6f);
+    const float namesAbove = room.namesAbove && room.nameRows[0] > 0 ? namesRow (0) + 0.4f : 0.0f;
+    const float labels = (float) room.labelRows * labelRowSteps;
+    const float above = std::max (9.0f, hintRowSteps + labels + namesAbove + trebleNotes);
+    std::array<float, 2> between{};
+    for (int staff = 0; staff < last; ++staff)
+    {
+        const float names = staff == 0 && room.namesAbove ? 0.0f : namesRow (staff);
+        between[(size_t) staff] = std::max (10.0f, room.below[(size_t) staff] + pad + names + pad
+                                                       + room.above[(size_t) staff + 1] + pad);
+    }
+    const float below =
+        std::max (pedalStaff ? 11.0f : 9.0f, room.below[(size_t) last] + pad + namesRow (last) + pad);
+    float rest = 8.0f + between[0] + 8.0f + below;
+    if (pedalStaff)
+        rest += between[1] + 8.0f;
+
+    // The step that fits every zone; then, if the notes above the treble staff would reach into
+    // the reserved top, a smaller one that keeps them below it.
+    float step = height / (above + rest);
+    if (room.topReserve > 0.0f)
+        step = std::min (step, (height - room.topReserve) / (trebleNotes + rest));
+    const float base = height / (float) layout.rows();
+    layout.step = juce::jlimit (3.0f, 14.0f, std::min (step, base));
+    const float s = layout.step;
+    const float abovePx = std::max (above * s, room.topReserve + trebleNotes * s);
+    const float total = abovePx + rest * s;
+
+    const float top = (height - total) / 2.0f;
+    const float t = top + abovePx; // the treble staff's top line
+    layout.trebleBottom = t + 8.0f * s;
+    layout.bassBottom = layout.trebleBottom + (between[0] + 8.0f) * s;
+    layout.pedalBottom = layout.bassBottom + (between[1] + 8.0f) * s;
+    if (!pedalStaff)
+        layout.pedalBottom = layout.bassBottom + 18.0f * s;
+
+    const float notesTop = t - trebleNotes * s;
+    if (room.namesAbove)
+        layout.namesTop[0] = notesTop - namesRow (0) * s;
+    else
+        layout.namesTop[0] = layout.trebleBottom + (room.below[0] + pad) * s;
+    layout.namesTop[1] = layout.bassBottom + (room.below[1] + pad) * s;
+    layout.namesTop[2] = layout.pedalBottom + (room.below[2] + pad) * s;
+
+    layout.labelRows = std::max (room.labelRows, 1);
+    layout.labelBottom = std::min (t - 1.6f * s, notesTop - namesAbove * s);
+    const float labelTop = layout.labelBottom - (float) layout.labelRows * labelRowSteps * s + 0.4f * s;
+    layout.hintHeight = hintRowSteps * s;
+    layout.hintTop = std::max (labelTop - 0.2f * s - layout.hintHeight, top);
+
     if (accidentalsMode == 1 && keyFifths != 0)
-        layout.keyWidth = (float) std::min (std::abs (keyFifths), 7) * 1.7f * step + 0.6f * step;
-    layout.noteLeft = 15.0f * step + layout.keyWidth;
+        layout.keyWidth = (float) std::min (std::abs (keyFifths), 7) * 1.7f * s + 0.6f * s;
+    layout.noteLeft = 15.0f * s + layout.keyWidth;
     layout.nowX = layout.noteLeft + 0.22f * (width - layout.noteLeft);
-    layout.pixelsPerBeat = 9.0f * step;
+    layout.pixelsPerBeat = std::max (9.0f, room.stepsPerBeat) * s;
     return layout;
-}
-
-//==============================================================================
-int stepNumber (int pitch, int alteration)
-{
-    static constexpr std::array<int, 12> steps{ 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 };
-    const int natural = pitch - alteration;
-    return floorDiv (natural, 12) * 7 + steps[(size_t) floorMod (natural, 12)];
-}
-
-std::vector<int> ledgerLineSteps (int n, int hand)
-{
-    const int below = hand == 0 ? 35 : 23, above = hand == 0 ? 47 : 35;
-    std::vector<int> lines;
-    for (int line = below; n <= line; line -= 2)
-        lines.push_back (line);
-    for (int line = above; n >= line; line += 2)
-        lines.push_back (line);
-    return lines;
-}
-
-NoteShape noteShape (double length, int n, int hand)
-{
-    NoteShape shape;
-    shape.hollow = length >= 1.999;
-    shape.stem = length < 3.999;
-    shape.stemUp = n < (hand == 0 ? trebleMiddleStep : bassMiddleStep);
-    shape.flags = length <= 0.376 ? 2 : length <= 0.751 ? 1 : 0;
-    for (const double dotted : { 3.0, 1.5, 0.75, 0.375 })
-        shape.dot = shape.dot || std::abs (length - dotted) <= 0.001;
-    shape.dotRaised = shape.dot && isLine (n);
-    return shape;
-}
-
-int keySignatureAlteration (int fifths, int n)
-{
-    static constexpr std::array<int, 7> sharpOrder{ 3, 0, 4, 1, 5, 2, 6 }; // F C G D A E B
-    static constexpr std::array<int, 7> flatOrder{ 6, 2, 5, 1, 4, 0, 3 };  // B E A D G C F
-    const int degree = floorMod (n, 7);
-    const int count = std::min (std::abs (fifths), 7);
-    const auto& order = fifths > 0 ? sharpOrder : flatOrder;
-    for (int i = 0; i < count; ++i)
-        if (order[(size_t) i] == degree)
-            return fifths > 0 ? 1 : -1;
-    return 0;
-}
-
-std::vector<std::optional<int>> computeAccidentals (const Song& song, NoteWriting writing,
-                                                    int accidentalsMode)
-{
-    std::vector<std::optional<int>> list (song.notes.size());
-    const double barLength = song.beatsPerBar();
-
-    // Alterations in force in the current bar, per staff and step, stamped with their bar so
-    // that a new bar forgets them without clearing. Notes are sorted by start, but the stamp
-    // keeps the list right for any order.
-    constexpr int stepCount = 80; // steps of pitches 0..127 written with up to 2 alterations
-    struct Entry
-    {
-        long long bar = -1;
-        int alteration = 0;
-    };
-    std::array<std::array<Entry, stepCount>, 3> inForce{};
-
-    for (size_t i = 0; i < song.notes.size(); ++i)
-    {
-        const auto& note = song.notes[i];
-        const int a = noteAlteration (note, song.keyFifths, writing);
-        if (accidentalsMode != 1)
-        {
-            if (a != 0)
-                list[i] = a;
-            continue;
-        }
-
-        const int staff = note.hand == 0 ? 0 : note.hand == 1 ? 1 : 2;
-        const auto bar = barLength > 0.0 ? (long long) std::floor (note.start / barLength + 1e-6) : 0LL;
-        const int d = stepNumber (note.pitch, a);
-        Entry* entry = d >= 0 && d < stepCount ? &inForce[(size_t) staff][(size_t) d] : nullptr;
-        const int current = entry != nullptr && entry->bar == bar
-                                ? entry->alteration
-                                : keySignatureAlteration (song.keyFifths, d);
-        if (a != current)
-        {
-            list[i] = a;
-            if (entry != nullptr)
-                *entry = { bar, a };
-        }
-    }
-    return list;
-}
-
-double notesFingerprint (const std::vector<SongNote>& notes, bool handWeights)
-{
-    if (notes.empty())
-        return 0.0;
-    double sum = 0.0;
-    const auto count = notes.size();
-    for (size_t i = 0; i < 16; ++i)
-    {
-        const auto& note = notes[i * (count - 1) / 15];
-        sum += note.length * 3.1 + note.start * 1.7 + note.pitch * 0.37 + (double) i;
-        if (handWeights)
-            sum += note.hand == 1 ? 5.0 : note.hand == 2 ? 9.0 : 0.0;
-        else
-            sum += note.spelling * 2.3;
-    }
-    return sum;
-}
-
-float nameTop (const Song& song, size_t index, int namesPlace, NoteWriting writing, const Layout& layout)
-{
-    const auto& notes = song.notes;
-    const auto& note = notes[index];
-    size_t from = index, to = index + 1;
-    while (from > 0 && std::abs (notes[from - 1].start - note.start) <= chordTolerance)
-        --from;
-    while (to < notes.size() && std::abs (notes[to].start - note.start) <= chordTolerance)
-        ++to;
-
-    const auto yOf = [&] (const SongNote& n, int& steps)
-    {
-        steps = stepNumber (n.pitch, noteAlteration (n, song.keyFifths, writing));
-        return layout.noteY (steps, n.hand);
-    };
-
-    const float step = layout.step;
-    int rank = 0;
-    if (namesPlace != 1)
-    {
-        float base = -1.0e9f;
-        for (size_t j = from; j < to; ++j)
-        {
-            const auto& other = notes[j];
-            if (other.hand != note.hand)
-                continue;
-            int steps = 0;
-            base = std::max (base, yOf (other, steps));
-            if (j != index && (other.pitch > note.pitch || (other.pitch == note.pitch && j < index)))
-                ++rank;
-        }
-        return base + 1.1f * step + (float) rank * 1.9f * step
-               + (note.foot == 3 || note.foot == 4 ? 2.0f * step : 0.0f);
-    }
-
-    float top = 1.0e9f;
-    for (size_t j = from; j < to; ++j)
-    {
-        const auto& other = notes[j];
-        if (other.hand != note.hand)
-            continue;
-        int steps = 0;
-        const float y = yOf (other, steps);
-        top = std::min (top, stemGoesUp (other.length, steps, other.hand) ? y - 7.0f * step : y - step);
-        if (j != index && (other.pitch < note.pitch || (other.pitch == note.pitch && j > index)))
-            ++rank;
-    }
-    return top - 0.3f * step - (float) (rank + 1) * 1.9f * step
-           - (note.foot == 1 || note.foot == 2 ? 2.0f * step : 0.0f);
 }
 
 std::optional<int> countIn (double position)

@@ -1,18 +1,20 @@
 #pragma once
 
-/** The notation decisions of the staff score, apart from any painting: where a note sits on
-    the staff, which ledger lines it needs, how its head, stem, flags and dot are drawn, which
-    accidental it shows, where its name goes in a chord, and the texts of the count-in and of
-    the waiting hint. The score view paints what these return; tests call them directly.
+/** The staff score's page geometry and texts, apart from any painting: where the staves, the
+    rows of labels and names and the now line go in a view of a given size for the music in
+    view, and the texts of the count-in and of the waiting hint. What the notes look like comes
+    from the engraving (notation/Engraving.h).
 
     Step numbers count diatonic steps from C-1 (middle C, pitch 60, is step 35). The treble
     staff's lines are steps 37 to 45 (E4 to F5), the bass and pedal staves' 25 to 33 (G2 to A3).
 
     Pure functions; any thread. */
 
+#include "notation/StaffSteps.h"
 #include "song/Accidentals.h"
 #include "song/Song.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -35,6 +37,13 @@ struct Layout
     float noteLeft = 0.0f; ///< left edge of the note area; the margin lies left of it
     float nowX = 0.0f;
     float pixelsPerBeat = 1.0f;
+    /** The row of the waiting hint and the count-in, above the labels. */
+    float hintTop = 0.0f, hintHeight = 0.0f;
+    /** Chord labels and marks stack in rows upwards from here, above the notes. */
+    float labelBottom = 0.0f;
+    int labelRows = 1;
+    /** Top of each staff's row of note names: under its notes, or above the treble staff's. */
+    std::array<float, 3> namesTop{};
 
     /** Steps per view height: 64 with a pedal staff, else 44. */
     int rows() const { return pedalStaff ? 64 : 44; }
@@ -51,52 +60,34 @@ struct Layout
     double lastBeat (double position, float width) const;
 };
 
+/** What the music in view needs of the page, in staff steps: how far its signs reach beyond
+    each staff, the rows of note names and of labels, and the width of a beat. */
+struct Room
+{
+    std::array<float, 3> above{};  ///< beyond the top line of each staff (treble, bass, pedal)
+    std::array<float, 3> below{};  ///< beyond the bottom line
+    std::array<int, 3> nameRows{}; ///< rows of note names each staff needs (0: names hidden)
+    bool namesAbove = false;       ///< the treble staff's names go above it
+    int labelRows = 0;
+    float stepsPerBeat = 9.0f;
+    float topReserve = 0.0f; ///< pixels at the top that notes stay below (the score badge)
+
+    bool operator== (const Room&) const = default;
+};
+
+/** Steps of one row of note names, and of one row of labels with the gap above it. */
+constexpr float nameRowSteps = 1.9f, labelRowSteps = 2.8f, hintRowSteps = 4.0f;
+
 /** The layout of a view of that size: rows of 44 or 64 steps (pedal staff) with the step
     clamped to 3..14 px, a key signature's room only in mode 1 with a key other than 0, and
-    the now line 22 % into the note area. */
-Layout computeLayout (float width, float height, bool pedalStaff, int keyFifths, int accidentalsMode);
+    the now line 22 % into the note area. Music that needs more room than these rows give
+    (notes far beyond the staves, names, labels) widens the zones it needs and the step
+    shrinks to keep everything in the view; short notes widen the beat. */
+Layout computeLayout (float width, float height, bool pedalStaff, int keyFifths, int accidentalsMode,
+                      const Room& room = {});
 
-/** The diatonic step of the natural written for `pitch` with that alteration. */
-int stepNumber (int pitch, int alteration);
-
-/** Steps of the ledger lines a note on that step needs on the staff of its hand (0 treble,
-    others bass or pedal), from the staff outwards; empty inside the staff. */
-std::vector<int> ledgerLineSteps (int stepNumber, int hand);
-
-/** How a note of that length and step is drawn. */
-struct NoteShape
-{
-    bool hollow = false;    ///< 2 beats and longer
-    bool stem = true;       ///< shorter than a whole note
-    bool stemUp = true;     ///< the note lies below its staff's middle line
-    int flags = 0;          ///< 0, 1 or 2
-    bool dot = false;       ///< dotted whole, half, quarter or eighth
-    bool dotRaised = false; ///< the dot of a note on a line moves up into the space above
-};
-NoteShape noteShape (double length, int stepNumber, int hand);
-
-/** The accidental drawn before each note, in song order (-2 to +2, 0 for a natural), or none.
-    Mode 0 ("each"): every altered note shows its alteration and no natural is ever drawn.
-    Mode 1 ("key"): only where the note differs from what the key signature and the earlier
-    accidentals of its bar, on its staff and at its octave, put in force. Linear in the notes
-    (they are sorted by start, so bars only grow). */
-std::vector<std::optional<int>> computeAccidentals (const Song& song, NoteWriting writing,
-                                                    int accidentalsMode);
-
-/** The alteration the key signature of `fifths` gives to a natural of that step number. */
-int keySignatureAlteration (int fifths, int stepNumber);
-
-/** Cheap fingerprint of a song's notes: 16 sampled notes, so the cost never grows with the
-    song. `handWeights` adds 5 for the left hand and 9 for the pedals (the rest cache's form);
-    otherwise the notes' spellings are weighed (the accidental cache's form). 0 when empty. */
-double notesFingerprint (const std::vector<SongNote>& notes, bool handWeights);
-
-/** The top of the name box of note `index`: below (place 0) the lowest head of its chord in
-    its hand, or above (place 1) the highest head or stem; names of one chord stack from the
-    highest pitch at the top to the lowest at the bottom, and each hand keeps its own stack.
-    Left-foot marks push names below further down, right-foot marks those above further up.
-    Only the contiguous run of notes starting within 1/32 beat of the note is examined. */
-float nameTop (const Song& song, size_t index, int namesPlace, NoteWriting writing, const Layout& layout);
+using notation::keySignatureAlteration;
+using notation::stepNumber;
 
 /** The count-in shown before the first beat: ceil (-position), or nothing from beat 0 on. */
 std::optional<int> countIn (double position);

@@ -28,8 +28,59 @@ ScoreView::Layout ScoreView::computeLayout() const
 {
     const bool pedal = lesson != nullptr && lesson->hasPedalNotes;
     const int fifths = lesson != nullptr ? lesson->song.keyFifths : 0;
+    const auto base = scorenotation::computeLayout ((float) getWidth(), (float) getHeight(), pedal, fifths,
+                                                    scoreOptions.accidentals);
+    if (lesson == nullptr)
+        return base;
     return scorenotation::computeLayout ((float) getWidth(), (float) getHeight(), pedal, fifths,
-                                         scoreOptions.accidentals);
+                                         scoreOptions.accidentals, roomAround (base));
+}
+
+notation::ScoreEngraving& ScoreView::engravingNow() const
+{
+    engraving.follow (lesson->song, lesson->songRevision, { writing, scoreOptions.accidentals == 1 });
+    return engraving;
+}
+
+ScoreView::Layout ScoreView::glideTo (const Layout& target)
+{
+    const ShownKey key{ getWidth(), getHeight(), lesson->songRevision, target.pedalStaff, target.keyWidth };
+    if (!shown || !(shownKey == key))
+    {
+        shown = target;
+        shownKey = key;
+        return target;
+    }
+    // A fifth of the way at each paint (about a quarter of a second at 60 paints a second),
+    // then the rest at once when it is under half a pixel.
+    auto& now = *shown;
+    bool settled = true;
+    const auto glide = [&settled] (float& value, float goal)
+    {
+        if (std::abs (goal - value) < 0.5f)
+            value = goal;
+        else
+        {
+            value += (goal - value) * 0.2f;
+            settled = false;
+        }
+    };
+    glide (now.step, target.step);
+    glide (now.trebleBottom, target.trebleBottom);
+    glide (now.bassBottom, target.bassBottom);
+    glide (now.pedalBottom, target.pedalBottom);
+    glide (now.noteLeft, target.noteLeft);
+    glide (now.nowX, target.nowX);
+    glide (now.pixelsPerBeat, target.pixelsPerBeat);
+    glide (now.hintTop, target.hintTop);
+    glide (now.hintHeight, target.hintHeight);
+    glide (now.labelBottom, target.labelBottom);
+    for (size_t i = 0; i < now.namesTop.size(); ++i)
+        glide (now.namesTop[i], target.namesTop[i]);
+    now.labelRows = target.labelRows;
+    if (settled)
+        now = target;
+    return now;
 }
 
 float ScoreView::noteY (int pitch, int hand, int alteration) const
@@ -155,7 +206,7 @@ void ScoreView::paint (juce::Graphics& g)
         bassClefGlyph = makeClefGlyph (bassClefCharacter);
     }
 
-    const auto layout = computeLayout();
+    const auto layout = glideTo (computeLayout());
     const double position = lesson->position;
     const double first = layout.firstBeat (position);
     const double last = layout.lastBeat (position, (float) getWidth());
@@ -199,15 +250,14 @@ void ScoreView::drawStaffLines (juce::Graphics& g, const Layout& layout) const
 
 void ScoreView::drawBarLines (juce::Graphics& g, const Layout& layout, double first, double last) const
 {
-    const double barLength = lesson->song.beatsPerBar();
-    if (!(barLength > 0.0))
-        return;
     g.setColour (theme::faintInk);
     const float top = layout.trebleBottom - 8.0f * layout.step;
     const float bottom = layout.lowestBottom();
-    for (auto i = std::max (0.0, std::ceil (first / barLength)); i * barLength <= last; i += 1.0)
-        g.fillRect (layout.xOf (i * barLength, lesson->position) - 0.8f * layout.step, top, 1.4f,
-                    bottom - top);
+    const auto frame = frameOf (layout);
+    // A bar line steps left of the accidentals of its bar's first notes.
+    for (const auto* bar : engravingNow().span (std::max (first, 0.0), last))
+        if (bar->start >= first && bar->start <= last && bar->index >= 0)
+            g.fillRect (staffpaint::barLineX (frame, *bar), top, 1.4f, bottom - top);
 }
 
 void ScoreView::drawMarginFurniture (juce::Graphics& g, const Layout& layout)
@@ -219,10 +269,14 @@ void ScoreView::drawMarginFurniture (juce::Graphics& g, const Layout& layout)
 
     drawClef (g, trebleClefGlyph, layout.trebleBottom - 2.0f * step, trebleAbove, trebleBelow, step);
     drawClef (g, bassClefGlyph, layout.bassBottom - 6.0f * step, bassAbove, bassBelow, step);
-    drawKeySignature (g, layout, layout.trebleBottom, true);
-    drawKeySignature (g, layout, layout.bassBottom, false);
-    if (layout.pedalStaff)
-        drawKeySignature (g, layout, layout.pedalBottom, false);
+    if (layout.keyWidth > 0.0f)
+    {
+        const int fifths = lesson->song.keyFifths;
+        drawKeySignature (g, fifths, 9.0f, layout.trebleBottom, true, step);
+        drawKeySignature (g, fifths, 9.0f, layout.bassBottom, false, step);
+        if (layout.pedalStaff)
+            drawKeySignature (g, fifths, 9.0f, layout.pedalBottom, false, step);
+    }
     drawTimeSignature (g, layout, layout.trebleBottom);
     drawTimeSignature (g, layout, layout.bassBottom);
     drawTempoMark (g, layout);
@@ -240,23 +294,19 @@ void ScoreView::drawMarginFurniture (juce::Graphics& g, const Layout& layout)
     }
 }
 
-void ScoreView::drawKeySignature (juce::Graphics& g, const Layout& layout, float bottom,
-                                  bool trebleStaff) const
+void ScoreView::drawKeySignature (juce::Graphics& g, int fifths, float left, float bottom, bool trebleStaff,
+                                  float step)
 {
-    if (layout.keyWidth <= 0.0f)
-        return;
     static constexpr int sharpSteps[] = { 38, 35, 39, 36, 33, 37, 34 };
     static constexpr int flatSteps[] = { 34, 37, 33, 36, 32, 35, 31 };
-    const int fifths = lesson->song.keyFifths;
     const bool sharps = fifths > 0;
     const int count = std::min (std::abs (fifths), 7);
-    const float step = layout.step;
     const int r = trebleStaff ? 30 : 32;
     g.setColour (theme::ink);
     for (int i = 0; i < count; ++i)
     {
         const int t = sharps ? sharpSteps[i] : flatSteps[i];
-        const float x = 9.0f * step + (float) i * 1.7f * step + (sharps ? 2.3f : 1.9f) * step;
+        const float x = left * step + (float) i * 1.7f * step + (sharps ? 2.3f : 1.9f) * step;
         drawAccidental (g, sharps ? 1 : -1, x, bottom - (float) (t - r) * step, step);
     }
 }
@@ -296,39 +346,88 @@ void ScoreView::drawTempoMark (juce::Graphics& g, const Layout& layout) const
 }
 
 //==============================================================================
-void ScoreView::drawMarks (juce::Graphics& g, const Layout& layout, double first, double last) const
+void ScoreView::placeLabels (std::vector<Label>& labels, float step, float pixelsPerBeat, double first,
+                             double last) const
 {
+    labels.clear();
     const auto& marks = lesson->song.marks;
-    if (marks.empty() && chordRow.empty())
-        return;
-
     auto mark = std::lower_bound (marks.begin(), marks.end(), first - 8.0,
                                   [] (const SongMark& m, double beat) { return m.beat < beat; });
-    for (; mark != marks.end() && mark->beat <= last; ++mark)
-        if (!(mark->kind == SongMark::chordSymbol && chordRowFromGrid))
-            drawMark (g, layout, mark->beat, mark->text, mark->kind);
-
-    if (chordWriting == ChordWriting::off)
-        return;
     auto chord = std::lower_bound (chordRow.begin(), chordRow.end(), first - 8.0,
                                    [] (const auto& entry, double beat) { return entry.first < beat; });
-    for (; chord != chordRow.end() && chord->first <= last; ++chord)
-        drawMark (g, layout, chord->first, chordLabel (chord->second, chordWriting), SongMark::chordSymbol);
+    const bool chords = chordWriting != ChordWriting::off;
+    const auto add = [&] (double beat, const juce::String& text, int kind)
+    {
+        const bool bold = kind == SongMark::chordSymbol || kind == SongMark::rehearsalMark;
+        const juce::Font font (std::max (1.9f * step, 12.0f), bold ? juce::Font::bold : juce::Font::italic);
+        labels.push_back ({ beat, text, kind, mv::text::lineWidth (font, text) + 1.4f * step, 0 });
+    };
+    // The song's marks and the chord row, merged by beat.
+    for (;;)
+    {
+        while (mark != marks.end() && mark->kind == SongMark::chordSymbol && chordRowFromGrid)
+            ++mark;
+        const bool markLeft = mark != marks.end() && mark->beat <= last;
+        const bool chordLeft = chords && chord != chordRow.end() && chord->first <= last;
+        if (!markLeft && !chordLeft)
+            break;
+        if (markLeft && (!chordLeft || mark->beat <= chord->first))
+        {
+            add (mark->beat, mark->text, mark->kind);
+            ++mark;
+        }
+        else
+        {
+            add (chord->first, chordLabel (chord->second, chordWriting), SongMark::chordSymbol);
+            ++chord;
+        }
+    }
+
+    // A label that meets the one before it starts a run; within a run each label takes the
+    // lowest row free at its left edge. A run's rows depend only on its own labels, so they do
+    // not change as the passage scrolls.
+    constexpr int mostRows = 3;
+    const float gap = 0.4f * step;
+    std::array<float, mostRows> rowEnd{};
+    float previousEnd = -1.0e9f;
+    for (auto& label : labels)
+    {
+        const float left = (float) label.beat * pixelsPerBeat - 0.3f * step;
+        if (left >= previousEnd + gap)
+            rowEnd.fill (-1.0e9f);
+        int row = 0;
+        while (row < mostRows && rowEnd[(size_t) row] + gap > left)
+            ++row;
+        if (row == mostRows)
+            row = (int) (std::min_element (rowEnd.begin(), rowEnd.end()) - rowEnd.begin());
+        label.row = row;
+        rowEnd[(size_t) row] = left + label.width;
+        previousEnd = std::max (previousEnd, left + label.width);
+    }
 }
 
-void ScoreView::drawMark (juce::Graphics& g, const Layout& layout, double beat, const juce::String& text,
-                          int kind) const
+void ScoreView::drawMarks (juce::Graphics& g, const Layout& layout, double first, double last)
+{
+    placeLabels (labels, layout.step, layout.pixelsPerBeat, first, last);
+    for (const auto& label : labels)
+        if (label.row < layout.labelRows)
+            drawMark (g, layout, label);
+}
+
+void ScoreView::drawMark (juce::Graphics& g, const Layout& layout, const Label& label) const
 {
     const float step = layout.step;
-    const bool bold = kind == SongMark::chordSymbol || kind == SongMark::rehearsalMark;
+    const bool bold = label.kind == SongMark::chordSymbol || label.kind == SongMark::rehearsalMark;
     const juce::Font font (std::max (1.9f * step, 12.0f), bold ? juce::Font::bold : juce::Font::italic);
-    const float left = layout.xOf (beat, lesson->position) - 0.3f * step;
-    const float width = font.getStringWidthFloat (text) + 1.4f * step;
-    if (left + width < 0.0f || left > (float) getWidth())
+    const float left = layout.xOf (label.beat, lesson->position) - 0.3f * step;
+    if (left + label.width < 0.0f || left > (float) getWidth())
         return;
 
-    const juce::Rectangle<float> box (left, layout.trebleBottom - 12.0f * step, width, 2.4f * step);
-    if (kind == SongMark::rehearsalMark)
+    const float bottom = layout.labelBottom - (float) label.row * scorenotation::labelRowSteps * step;
+    const juce::Rectangle<float> box (left, bottom - 2.4f * step, label.width, 2.4f * step);
+    if (record != nullptr)
+        record->labels.push_back (box);
+    if (label.kind == SongMark::rehearsalMark)
     {
         g.setColour (theme::paperOverlay);
         g.fillRect (box);
@@ -344,7 +443,7 @@ void ScoreView::drawMark (juce::Graphics& g, const Layout& layout, double beat, 
     }
     g.setColour (theme::ink);
     g.setFont (font);
-    mv::text::drawText (g, text, box, juce::Justification::centred, false);
+    mv::text::drawText (g, label.text, box, juce::Justification::centred, false);
 }
 
 void ScoreView::drawNowBand (juce::Graphics& g, const Layout& layout) const
@@ -361,24 +460,26 @@ void ScoreView::drawNowBand (juce::Graphics& g, const Layout& layout) const
 void ScoreView::drawCountInOrHint (juce::Graphics& g, const Layout& layout) const
 {
     const float step = layout.step;
-    const float t = layout.trebleBottom - 8.0f * step;
     g.setColour (theme::accent);
+    // Both take the row above the labels, so they never cover a label or a note.
     if (const auto count = scorenotation::countIn (lesson->position))
     {
-        g.setFont (boldFont (5.0f * step));
-        mv::text::drawText (
-            g, juce::String (*count),
-            juce::Rectangle<float> (layout.nowX - 6.0f * step, t - 9.0f * step, 12.0f * step, 5.0f * step),
-            juce::Justification::centred, true);
+        g.setFont (boldFont (std::min (5.0f * step, layout.hintHeight)));
+        mv::text::drawText (g, juce::String (*count),
+                            juce::Rectangle<float> (layout.nowX - 6.0f * step, layout.hintTop, 12.0f * step,
+                                                    layout.hintHeight),
+                            juce::Justification::centred, true);
         return;
     }
     if (!lesson->waiting)
         return;
-    const float f = std::max (1.9f * step, 13.0f);
+    const float f = std::min (std::max (1.9f * step, 13.0f), layout.hintHeight);
     g.setFont (boldFont (f));
-    mv::text::drawText (g, scorenotation::waitingHint (*lesson, writing),
-                        juce::Rectangle<float> (layout.nowX - 10.0f * step,
-                                                std::max (t - 7.0f * step - f, 2.0f), 20.0f * step, 2.0f * f),
-                        juce::Justification::centred, true);
+    const juce::Rectangle<float> box (layout.nowX - 10.0f * step, layout.hintTop, 20.0f * step,
+                                      layout.hintHeight);
+    if (record != nullptr)
+        record->labels.push_back (box);
+    mv::text::drawText (g, scorenotation::waitingHint (*lesson, writing), box, juce::Justification::centred,
+                        true);
 }
 } // namespace mv

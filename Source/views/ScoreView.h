@@ -7,11 +7,19 @@
     each hand, the now band, the count-in before the first beat and, while the lesson waits, a
     hint naming the notes to play.
 
+    The notes are engraved (notation/ScoreEngraving.h): chords on one stem, beams, seconds,
+    accidental columns and rests clear of the notes, the same engraving the editor and its
+    pages paint. The page follows the music in view: a passage of short notes widens the beat,
+    notes far beyond the staves, note names and rows of labels widen the zones they need (the
+    staff shrinks rather than cut them), and labels take rows that avoid each other and the
+    notes. When the music in view asks for another page, the page glides there over a few
+    paints rather than jumping.
+
     Paints only: no input, no timer. The main screen owns it, writes the option members
     directly and repaints it at every 60 Hz tick while it is shown. A paint costs work in
-    proportion to what is in view: notes, rests and marks are found by binary search, the clef
-    outlines are made once, and the accidental and rest lists are cached under a key that holds
-    the lesson's song revision, so they are rebuilt only for another or an edited song.
+    proportion to what is in view: the engraving keeps the bars it made until the lesson's song
+    revision or the options change, marks are found by binary search and the clef outlines are
+    made once.
 
     The clefs are outlines of the music glyphs of FreeSerif. When that typeface is not
     installed the outlines stay empty and the clefs are not drawn; nothing is reported.
@@ -20,6 +28,8 @@
 
 #include "KeyPalette.h"
 #include "ScoreNotation.h"
+#include "StaffPainter.h"
+#include "notation/ScoreEngraving.h"
 #include "practice/Lesson.h"
 #include "settings/ScoreOptions.h"
 #include "song/ChordOptions.h"
@@ -38,7 +48,6 @@ class ScoreView : public juce::Component
 {
 public:
     using Layout = scorenotation::Layout;
-    using Rest = RestMark;
 
     /** A clef glyph's outline in a unit-high box whose top left is the origin, with the height
         of its reference line and one line spacing inside that box (0 when unknown: the fallback
@@ -73,10 +82,25 @@ public:
     const keycolours::Palette* palette;
     ClefGlyph trebleClefGlyph, bassClefGlyph;
     solfege::ScoreOptions scoreOptions;
+    /** Pixels at the top of the view that notes stay below: the score badge lies over them. */
+    float topReserve = 0.0f;
+
+    /** What a paint put where, for tests: every head, everything drawn for each chord (its
+        heads, stem, beam end, flags, dots and accidentals), note name, label (chord labels,
+        marks and the waiting hint) and rest. Filled by paint when set. */
+    struct Drawn
+    {
+        std::vector<juce::Rectangle<float>> heads, chords, names, labels, rests;
+    };
+    Drawn* record = nullptr;
 
     //==============================================================================
-    /** The layout at the current size, for the lesson's song and the options. */
+    /** The layout at the current size for the lesson's song, the options and the music around
+        the play position: where a paint settles. */
     Layout computeLayout() const;
+
+    /** The engraving of the lesson's song, following it and the options. */
+    notation::ScoreEngraving& engravingNow() const;
     float noteY (int pitch, int hand, int alteration) const;
     float staffBottom (int hand) const;
 
@@ -107,70 +131,68 @@ public:
     /** An organ foot mark (1 right toe, 2 right heel, 3 left toe, 4 left heel) at a note. */
     static void drawFootMark (juce::Graphics& g, int foot, float x, float y, float step, juce::Colour colour);
 
-    /** The cached accidental list, rebuilt when the song, its key, its bar length, the writing
-        or the accidentals mode changed. */
-    const std::vector<std::optional<int>>& accidentalList();
-
-    /** The cached rests of the three hands, sorted by start. */
-    const std::vector<Rest>& restList();
+    /** The key signature of `fifths` on a staff whose bottom line is at `bottom`, the first
+        sign `left` steps from the view's edge. */
+    static void drawKeySignature (juce::Graphics& g, int fifths, float left, float bottom, bool trebleStaff,
+                                  float step);
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
 
 private:
+    struct Label
+    {
+        double beat;
+        juce::String text;
+        int kind;
+        float width;
+        int row;
+    };
+
     void drawStaffLines (juce::Graphics&, const Layout&) const;
     void drawBarLines (juce::Graphics&, const Layout&, double first, double last) const;
     void drawMarginFurniture (juce::Graphics&, const Layout&);
-    void drawKeySignature (juce::Graphics&, const Layout&, float bottom, bool trebleStaff) const;
     void drawTimeSignature (juce::Graphics&, const Layout&, float bottom) const;
     void drawTempoMark (juce::Graphics&, const Layout&) const;
-    void drawMarks (juce::Graphics&, const Layout&, double first, double last) const;
-    void drawMark (juce::Graphics&, const Layout&, double beat, const juce::String& text, int kind) const;
+    void drawMarks (juce::Graphics&, const Layout&, double first, double last);
+    void drawMark (juce::Graphics&, const Layout&, const Label&) const;
     void drawNowBand (juce::Graphics&, const Layout&) const;
     void drawCountInOrHint (juce::Graphics&, const Layout&) const;
-
-    void updateRests();
     void drawRests (juce::Graphics&, const Layout&, double first, double last);
-    void drawRest (juce::Graphics&, const Layout&, const Rest&, juce::Colour) const;
     void drawNotes (juce::Graphics&, const Layout&, double first, double last);
-    void drawNote (juce::Graphics&, const Layout&, const SongNote&, float x, juce::Colour stateColour,
-                   juce::Colour edgeColour, bool highlighted, float nameY,
-                   std::optional<int> accidental) const;
+    void drawNames (juce::Graphics&, const Layout&, const staffpaint::Frame&, const notation::EngravedBar&,
+                    const notation::EngravedChord&, int rowOffset, const juce::Colour* headColours);
 
-    /** The longest note of the song, for finding the notes that reach into the window. */
-    double longestNote();
+    staffpaint::Frame frameOf (const Layout&) const;
+    /** The labels (song marks and chord row) from `first` - 8 beats to `last`, by beat, each
+        in the row where it meets no other at that size and beat width. */
+    void placeLabels (std::vector<Label>& labels, float step, float pixelsPerBeat, double first,
+                      double last) const;
+    /** The room the music around the play position needs. */
+    scorenotation::Room roomAround (const Layout& base) const;
+    /** The layout the paint uses: the settled one, or a step on the way to it. */
+    Layout glideTo (const Layout& target);
 
-    struct AccidentalKey
+    struct Colours
     {
-        std::uint64_t revision = 0;
-        double fingerprint = 0.0;
-        const SongNote* notes = nullptr;
-        size_t count = 0;
-        juce::String title;
-        int keyFifths = 0;
-        double barLength = 0.0;
-        NoteWriting writing = NoteWriting::simple;
-        int mode = 0;
-        bool operator== (const AccidentalKey&) const = default;
+        juce::Colour fill, edge;
+        bool highlighted = false;
+        int state = 0;
     };
-    struct RestKey
-    {
-        std::uint64_t revision = 0;
-        const SongNote* notes = nullptr;
-        size_t count = 0;
-        double barLength = 0.0;
-        double fingerprint = 0.0;
-        juce::String title;
-        bool operator== (const RestKey&) const = default;
-    };
+    Colours coloursOf (size_t noteIndex) const;
 
-    std::optional<AccidentalKey> accidentalKey;
-    std::vector<std::optional<int>> accidentals;
-    std::optional<RestKey> restKey;
-    std::vector<Rest> rests;
-    double longestRest = 0.0;
-    std::uint64_t longestNoteRevision = 0;
-    double longestNoteLength = 0.0;
+    mutable notation::ScoreEngraving engraving;
+    std::vector<Label> labels;
+    std::optional<Layout> shown;
+    struct ShownKey
+    {
+        int width = 0, height = 0;
+        std::uint64_t revision = 0;
+        bool pedal = false;
+        float keyWidth = 0.0f;
+        bool operator== (const ShownKey&) const = default;
+    };
+    ShownKey shownKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScoreView)
 };

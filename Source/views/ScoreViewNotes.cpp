@@ -1,120 +1,336 @@
-// The content of the visible passage of the staff score: notes, rests, accidentals, names and
-// foot marks, with the two cached lists they need.
+// The content of the visible passage of the staff score, painted from the engraving: rests,
+// chords with their stems, beams, dots, accidentals, names and foot marks, and the room the
+// passage needs of the page.
 #include "ScoreView.h"
 #include "text/ScriptText.h"
 
 #include "ColourContrast.h"
 #include "app/Theme.h"
 #include "i18n/NoteNames.h"
+#include "notation/ScoreSpacing.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace mv
 {
+using staffpaint::roundStroke;
+
 namespace
 {
-juce::PathStrokeType roundStroke (float thickness)
+// Notes that started this long before the window are no longer looked for: their duration bar
+// may reach into view, but never their head.
+constexpr double longestLookBack = 64.0;
+
+/** Which state's colour a chord's stem and beams take when its notes differ. */
+int statePriority (int state)
 {
-    return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    switch (state)
+    {
+        case Lesson::expected:
+            return 4;
+        case Lesson::missed:
+            return 3;
+        case Lesson::hit:
+            return 2;
+        case Lesson::playedByProgram:
+            return 1;
+        default:
+            return 0;
+    }
 }
 } // namespace
 
+staffpaint::Frame ScoreView::frameOf (const Layout& layout) const
+{
+    staffpaint::Frame frame;
+    frame.step = layout.step;
+    frame.bottoms = { layout.trebleBottom, layout.bassBottom, layout.pedalBottom };
+    frame.originBeat = lesson->position;
+    frame.originX = layout.nowX;
+    frame.pixelsPerBeat = layout.pixelsPerBeat;
+    return frame;
+}
+
+ScoreView::Colours ScoreView::coloursOf (size_t index) const
+{
+    const auto& song = lesson->song;
+    const auto& note = song.notes[index];
+    Colours c;
+    c.state = lesson->noteState ((unsigned) index);
+    const auto paletteColour = [&]
+    {
+        return keycolours::colourFor (*palette, note.pitch, note.hand, note.finger,
+                                      keycolours::keyContextFor (song.keyFifths, false));
+    };
+    bool pendingInColour = false;
+    switch (c.state)
+    {
+        case Lesson::expected:
+            c.fill = paletteColour();
+            c.highlighted = true;
+            break;
+        case Lesson::hit:
+            c.fill = theme::success;
+            break;
+        case Lesson::missed:
+            c.fill = theme::danger;
+            break;
+        case Lesson::playedByProgram:
+            c.fill = theme::mutedOnDark;
+            break;
+        default:
+            pendingInColour = scoreOptions.colourNotes;
+            c.fill = pendingInColour ? paletteColour() : theme::ink;
+            break;
+    }
+    if (c.state != Lesson::expected && noteColourOverride)
+        if (const auto replaced = noteColourOverride (index))
+            c.fill = *replaced;
+    c.edge =
+        c.highlighted || pendingInColour ? keycolours::ensureContrast (theme::paper, c.fill, 3.0) : c.fill;
+    return c;
+}
+
 //==============================================================================
-const std::vector<std::optional<int>>& ScoreView::accidentalList()
+scorenotation::Room ScoreView::roomAround (const Layout& base) const
 {
-    const auto& song = lesson->song;
-    // The revision tells an edited song from the one it replaced: setSong keeps the vector's
-    // buffer, so address, count, title and the sampled notes may all stay the same.
-    const AccidentalKey key{ lesson->songRevision,
-                             scorenotation::notesFingerprint (song.notes, false),
-                             song.notes.data(),
-                             song.notes.size(),
-                             song.title,
-                             song.keyFifths,
-                             song.beatsPerBar(),
-                             writing,
-                             scoreOptions.accidentals };
-    if (accidentalKey != key)
-    {
-        accidentals = scorenotation::computeAccidentals (song, writing, scoreOptions.accidentals);
-        accidentalKey = key;
-    }
-    return accidentals;
-}
+    scorenotation::Room room;
+    room.topReserve = topReserve;
+    room.namesAbove = scoreOptions.namesPlace == 1;
+    const bool names = showNoteNames || palette->showNoteNames;
+    auto& engraved = engravingNow();
+    const double position = lesson->position;
+    const auto width = (float) getWidth();
 
-void ScoreView::updateRests()
-{
-    const auto& song = lesson->song;
-    const RestKey key{ lesson->songRevision,
-                       song.notes.data(),
-                       song.notes.size(),
-                       song.beatsPerBar(),
-                       scorenotation::notesFingerprint (song.notes, true),
-                       song.title };
-    if (restKey == key)
-        return;
-    restKey = key;
-    rests.clear();
-    for (int hand = 0; hand < 3; ++hand)
+    // The passage in view at the base layout, and half a view beyond it: the page is ready
+    // before the music arrives. A page that comes out with a smaller step shows more beats, so
+    // the room is measured once more over that wider passage.
+    auto layout = base;
+    for (int pass = 0; pass < 2; ++pass)
     {
-        const auto handRests = restsForHand (song, hand);
-        rests.insert (rests.end(), handRests.begin(), handRests.end());
-    }
-    std::stable_sort (rests.begin(), rests.end(),
-                      [] (const Rest& a, const Rest& b) { return a.beat < b.beat; });
-    longestRest = 0.0;
-    for (const auto& rest : rests)
-        longestRest = std::max (longestRest, rest.length);
-}
+        const double first = layout.firstBeat (position);
+        const double last = layout.lastBeat (position, width);
+        const double ahead = last + (last - position) * 0.5;
+        room.stepsPerBeat = notation::neededStepsPerBeat (engraved.facts(), first, ahead);
+        for (const auto* bar : engraved.span (first, ahead))
+        {
+            int sameOnset = 0;
+            for (size_t c = 0; c < bar->chords.size(); ++c)
+            {
+                const auto& chord = bar->chords[c];
+                const bool follows =
+                    c > 0 && bar->chords[c - 1].beat == chord.beat && bar->chords[c - 1].staff == chord.staff;
+                sameOnset = follows ? sameOnset : 0;
+                int heads = 0;
+                for (uint32_t k = 0; k < chord.headCount; ++k)
+                    heads += bar->head (chord, k).named() ? 1 : 0;
+                sameOnset += heads;
+                if (chord.beat < first || chord.beat > ahead)
+                    continue;
+                const auto s = (size_t) chord.staff;
+                room.above[s] = std::max (room.above[s], chord.extent.top - (float) notation::topLine);
+                room.below[s] = std::max (room.below[s], -chord.extent.bottom);
+                if (names)
+                    room.nameRows[s] = std::max (room.nameRows[s], sameOnset);
+            }
+            for (const auto& rest : bar->rests)
+                if (rest.beat >= first && rest.beat <= ahead)
+                {
+                    const auto box = rest.box();
+                    const auto s = (size_t) rest.staff;
+                    room.above[s] = std::max (room.above[s], box.top - (float) notation::topLine);
+                    room.below[s] = std::max (room.below[s], -box.bottom);
+                }
+        }
 
-const std::vector<ScoreView::Rest>& ScoreView::restList()
-{
-    updateRests();
-    return rests;
-}
+        std::vector<Label> placed;
+        const float step = layout.step;
+        placeLabels (placed, step, std::max (9.0f, room.stepsPerBeat) * step, first, last);
+        for (const auto& label : placed)
+            room.labelRows = std::max (room.labelRows, label.row + 1);
 
-double ScoreView::longestNote()
-{
-    const auto& notes = lesson->song.notes;
-    if (longestNoteRevision != lesson->songRevision || longestNoteRevision == 0)
-    {
-        longestNoteLength = 0.0;
-        for (const auto& note : notes)
-            longestNoteLength = std::max (longestNoteLength, note.length);
-        longestNoteRevision = lesson->songRevision;
+        const auto wider =
+            scorenotation::computeLayout (width, (float) getHeight(), base.pedalStaff, lesson->song.keyFifths,
+                                          scoreOptions.accidentals, room);
+        if (wider.firstBeat (position) >= first - 1e-6 && wider.lastBeat (position, width) <= last + 1e-6)
+            break;
+        layout = wider;
     }
-    return longestNoteLength;
+    return room;
 }
 
 //==============================================================================
 void ScoreView::drawRests (juce::Graphics& g, const Layout& layout, double first, double last)
 {
-    updateRests();
-    auto rest = std::lower_bound (rests.begin(), rests.end(), first - longestRest,
-                                  [] (const Rest& r, double beat) { return r.beat < beat; });
-    for (; rest != rests.end() && rest->beat <= last; ++rest)
+    auto& engraved = engravingNow();
+    const auto frame = frameOf (layout);
+    const double from = first - std::min (engraved.facts().longestRest, longestLookBack);
+    for (const auto* bar : engraved.span (from, last))
+        for (const auto& rest : bar->rests)
+        {
+            if (rest.beat > last || rest.beat + rest.length < first)
+                continue;
+            // A rest that would cover a crossing hand's notes is left out.
+            if (staffpaint::restMeetsOtherNotes (frame, *bar, rest))
+                continue;
+            const bool faded =
+                lesson->mode != Lesson::listenMode && !Lesson::handMatches (lesson->hands, rest.staff);
+            g.setColour (faded ? theme::mutedOnDark : theme::ink.withAlpha (0.85f));
+            staffpaint::paintRest (g, frame, *bar, rest);
+            if (record != nullptr)
+                record->rests.push_back (staffpaint::restBounds (frame, *bar, rest));
+        }
+}
+
+void ScoreView::drawNotes (juce::Graphics& g, const Layout& layout, double first, double last)
+{
+    auto& engraved = engravingNow();
+    const auto& song = lesson->song;
+    const auto frame = frameOf (layout);
+    const float step = layout.step;
+    const bool needsCross = keycolours::needsWrongNoteCross (*palette);
+    const bool names = showNoteNames || palette->showNoteNames;
+    std::vector<juce::Colour> chordColours, headColours;
+
+    const double from = first - std::min (engraved.facts().longestNote, longestLookBack);
+    for (const auto* bar : engraved.span (from, last))
     {
-        if (rest->beat + rest->length < first)
-            continue;
-        const bool faded =
-            lesson->mode != Lesson::listenMode && !Lesson::handMatches (lesson->hands, rest->hand);
-        drawRest (g, layout, *rest, faded ? theme::mutedOnDark : theme::ink.withAlpha (0.85f));
+        chordColours.assign (bar->chords.size(), theme::ink);
+        headColours.assign (bar->heads.size(), theme::ink);
+        int rowOffset = 0;
+        for (size_t c = 0; c < bar->chords.size(); ++c)
+        {
+            const auto& chord = bar->chords[c];
+            const bool follows =
+                c > 0 && bar->chords[c - 1].beat == chord.beat && bar->chords[c - 1].staff == chord.staff;
+            rowOffset = follows ? rowOffset : 0;
+
+            // Each head in its note's state; the stem, beams and signs in the colour of the
+            // state that matters most among them.
+            Colours lead;
+            int leadPriority = -1;
+            std::array<Colours, 16> few;
+            std::vector<Colours> many;
+            auto* looks =
+                chord.headCount <= few.size() ? few.data() : (many.resize (chord.headCount), many.data());
+            for (uint32_t k = 0; k < chord.headCount; ++k)
+            {
+                looks[k] = coloursOf (bar->head (chord, k).note);
+                headColours[chord.firstHead + k] = looks[k].edge;
+                if (statePriority (looks[k].state) > leadPriority)
+                {
+                    leadPriority = statePriority (looks[k].state);
+                    lead = looks[k];
+                }
+            }
+            chordColours[c] = lead.edge;
+
+            int heads = 0;
+            for (uint32_t k = 0; k < chord.headCount; ++k)
+                heads += bar->head (chord, k).named() ? 1 : 0;
+            const bool inView = chord.beat <= last && chord.beat + chord.length >= first;
+            if (!inView)
+            {
+                rowOffset += heads;
+                continue;
+            }
+
+            const float x = frame.xOf (chord.beat);
+            for (uint32_t k = 0; k < chord.headCount; ++k)
+            {
+                const auto& head = bar->head (chord, k);
+                const auto& note = song.notes[head.note];
+                if (head.tiedIn)
+                    continue; // its bar runs from where the note started
+                staffpaint::paintDurationBar (g, frame, x, chord, head,
+                                              (float) note.length * layout.pixelsPerBeat, looks[k].fill);
+            }
+            staffpaint::paintLedgerLines (g, frame, x, *bar, chord, theme::faintInk);
+            for (uint32_t k = 0; k < chord.headCount; ++k)
+            {
+                const auto& head = bar->head (chord, k);
+                if (head.duplicate)
+                    continue;
+                staffpaint::paintHead (g, frame, x, chord, head,
+                                       { looks[k].fill, looks[k].edge, looks[k].highlighted });
+                if (record != nullptr)
+                    record->heads.push_back (staffpaint::headBounds (frame, x, chord, head));
+            }
+            if (record != nullptr)
+                record->chords.push_back (juce::Rectangle<float>::leftTopRightBottom (
+                    x + chord.extent.left * step, frame.yOf (chord.extent.top, chord.staff),
+                    x + chord.extent.right * step, frame.yOf (chord.extent.bottom, chord.staff)));
+            staffpaint::paintStem (g, frame, x, chord, lead.edge);
+            staffpaint::paintTies (g, frame, x, *bar, chord, lead.edge, false);
+            staffpaint::paintDots (g, frame, x, *bar, chord, lead.edge);
+            staffpaint::paintAccidentals (g, frame, x, *bar, chord, lead.edge);
+            // Names of notes that started before the window have scrolled away with their heads.
+            if (names && chord.beat >= first)
+                drawNames (g, layout, frame, *bar, chord, rowOffset, headColours.data());
+            rowOffset += heads;
+
+            for (uint32_t k = 0; k < chord.headCount; ++k)
+            {
+                const auto& head = bar->head (chord, k);
+                const auto& note = song.notes[head.note];
+                const float hx = x + head.x * step;
+                const float y = frame.yOf (head.position, chord.staff);
+                if (note.foot != 0)
+                    drawFootMark (g, note.foot, hx, y, step, looks[k].edge);
+                if (needsCross && looks[k].state == Lesson::missed)
+                {
+                    const float c0 = hx + 1.3f * step;
+                    const juce::Line<float> down (c0 - step, y - step, c0 + step, y + step);
+                    const juce::Line<float> up (c0 - step, y + step, c0 + step, y - step);
+                    g.setColour (theme::paper);
+                    g.drawLine (down, std::max (0.7f * step, 4.0f));
+                    g.drawLine (up, std::max (0.7f * step, 4.0f));
+                    g.setColour (theme::ink);
+                    g.drawLine (down, std::max (0.38f * step, 2.0f));
+                    g.drawLine (up, std::max (0.38f * step, 2.0f));
+                }
+            }
+        }
+        for (const auto& beam : bar->beams)
+        {
+            const auto& firstChord = bar->chords[beam.firstChord];
+            const auto& lastChord = bar->chords[beam.lastChord];
+            if (lastChord.beat + lastChord.length >= first && firstChord.beat <= last)
+                staffpaint::paintBeam (g, frame, *bar, beam, chordColours.data());
+        }
     }
 }
 
-void ScoreView::drawRest (juce::Graphics& g, const Layout& layout, const Rest& rest,
-                          juce::Colour colour) const
+void ScoreView::drawNames (juce::Graphics& g, const Layout& layout, const staffpaint::Frame& frame,
+                           const notation::EngravedBar& bar, const notation::EngravedChord& chord,
+                           int rowOffset, const juce::Colour* headColours)
 {
+    // The names of a chord stack in its staff's row, the highest pitch on top, centred on the
+    // chord's own column of heads.
     const float step = layout.step;
-    const float start = layout.xOf (rest.beat, lesson->position);
-    const float x = rest.kind == Rest::wholeBar
-                        ? start + (float) rest.length * layout.pixelsPerBeat / 2.0f - 0.8f * step
-                        : start + 1.3f * step;
-    g.setColour (colour);
-    drawRestSign (g, rest.kind, x, layout.staffBottom (rest.hand), step);
+    const float column = frame.xOf (chord.beat) + chord.stemX * step
+                         - (chord.stemUp ? notation::size::headWidth : 0.0f) * step;
+    g.setFont (juce::Font (std::max (1.5f * step, 10.0f)));
+    int row = rowOffset;
+    for (int k = (int) chord.headCount - 1; k >= 0; --k)
+    {
+        const auto& head = bar.head (chord, (uint32_t) k);
+        if (!head.named())
+            continue;
+        const juce::Rectangle<float> box (column - 2.0f * step,
+                                          layout.namesTop[(size_t) chord.staff]
+                                              + (float) row++ * scorenotation::nameRowSteps * step,
+                                          6.6f * step, scorenotation::nameRowSteps * step);
+        g.setColour (headColours[chord.firstHead + (uint32_t) k]);
+        mv::text::drawText (g, i18n::spelledNoteName (lesson->song.notes[head.note].pitch, head.alteration),
+                            box, juce::Justification::centred, true);
+        if (record != nullptr)
+            record->names.push_back (box);
+    }
 }
 
+//==============================================================================
 void ScoreView::drawRestSign (juce::Graphics& g, int kind, float x, float b, float step)
 {
     const float m = b - 4.0f * step;
@@ -122,13 +338,13 @@ void ScoreView::drawRestSign (juce::Graphics& g, int kind, float x, float b, flo
 
     switch (kind)
     {
-        case Rest::wholeBar:
+        case RestMark::wholeBar:
             g.fillRect (x - 1.3f * step, b - 6.0f * step, 2.6f * step, step);
             return;
-        case Rest::half:
+        case RestMark::half:
             g.fillRect (x - 1.3f * step, b - 5.0f * step, 2.6f * step, step);
             return;
-        case Rest::quarter:
+        case RestMark::quarter:
         {
             juce::Path path;
             path.startNewSubPath (x - 0.5f * step, m - 3.0f * step);
@@ -142,7 +358,7 @@ void ScoreView::drawRestSign (juce::Graphics& g, int kind, float x, float b, flo
         }
         default:
         {
-            const bool eighth = kind == Rest::eighth;
+            const bool eighth = kind == RestMark::eighth;
             const juce::Point<float> top (x + 0.7f * step, m - 1.6f * step);
             const juce::Point<float> foot (eighth ? x - 0.6f * step : x - 0.9f * step,
                                            eighth ? m + 2.2f * step : m + 3.2f * step);
@@ -165,172 +381,6 @@ void ScoreView::drawRestSign (juce::Graphics& g, int kind, float x, float b, flo
             }
         }
     }
-}
-
-//==============================================================================
-void ScoreView::drawNotes (juce::Graphics& g, const Layout& layout, double first, double last)
-{
-    const auto& song = lesson->song;
-    const auto& notes = song.notes;
-    if (notes.empty())
-        return;
-    const auto& accidentalsShown = accidentalList();
-    const bool needsCross = keycolours::needsWrongNoteCross (*palette);
-    const auto key = keycolours::keyContextFor (song.keyFifths, false);
-    const float step = layout.step;
-
-    // Notes are sorted by start: none before this one reaches into the window.
-    auto from = std::lower_bound (notes.begin(), notes.end(), first - longestNote(),
-                                  [] (const SongNote& n, double beat) { return n.start < beat; });
-    for (auto it = from; it != notes.end() && it->start <= last; ++it)
-    {
-        const auto& note = *it;
-        if (first > note.start + note.length)
-            continue;
-        const auto index = (size_t) (it - notes.begin());
-        const int state = lesson->noteState ((unsigned) index);
-
-        const auto paletteColour = [&]
-        { return keycolours::colourFor (*palette, note.pitch, note.hand, note.finger, key); };
-        bool highlighted = false, pendingInColour = false;
-        juce::Colour colour;
-        switch (state)
-        {
-            case Lesson::expected:
-                colour = paletteColour();
-                highlighted = true;
-                break;
-            case Lesson::hit:
-                colour = theme::success;
-                break;
-            case Lesson::missed:
-                colour = theme::danger;
-                break;
-            case Lesson::playedByProgram:
-                colour = theme::mutedOnDark;
-                break;
-            default:
-                pendingInColour = scoreOptions.colourNotes;
-                colour = pendingInColour ? paletteColour() : theme::ink;
-                break;
-        }
-        if (state != Lesson::expected && noteColourOverride)
-            if (const auto replaced = noteColourOverride (index))
-                colour = *replaced;
-        const auto edge =
-            highlighted || pendingInColour ? keycolours::ensureContrast (theme::paper, colour, 3.0) : colour;
-
-        const float x = layout.xOf (note.start, lesson->position);
-        const float nameY = scorenotation::nameTop (song, index, scoreOptions.namesPlace, writing, layout);
-        drawNote (g, layout, note, x, colour, edge, highlighted, nameY,
-                  index < accidentalsShown.size() ? accidentalsShown[index] : std::nullopt);
-
-        if (needsCross && state == Lesson::missed)
-        {
-            const int a = noteAlteration (note, song.keyFifths, writing);
-            const float y = layout.noteY (scorenotation::stepNumber (note.pitch, a), note.hand);
-            const float c = x + 1.3f * step;
-            const juce::Line<float> down (c - step, y - step, c + step, y + step);
-            const juce::Line<float> up (c - step, y + step, c + step, y - step);
-            g.setColour (theme::paper);
-            g.drawLine (down, std::max (0.7f * step, 4.0f));
-            g.drawLine (up, std::max (0.7f * step, 4.0f));
-            g.setColour (theme::ink);
-            g.drawLine (down, std::max (0.38f * step, 2.0f));
-            g.drawLine (up, std::max (0.38f * step, 2.0f));
-        }
-    }
-}
-
-void ScoreView::drawNote (juce::Graphics& g, const Layout& layout, const SongNote& note, float x,
-                          juce::Colour stateColour, juce::Colour edgeColour, bool highlighted, float nameY,
-                          std::optional<int> accidental) const
-{
-    const float step = layout.step;
-    const int a = noteAlteration (note, lesson->song.keyFifths, writing);
-    const int n = scorenotation::stepNumber (note.pitch, a);
-    const float y = layout.noteY (n, note.hand);
-    const auto shape = scorenotation::noteShape (note.length, n, note.hand);
-    const float headW = 2.6f * step, headH = 2.0f * step;
-
-    g.setColour (stateColour.withAlpha (0.16f));
-    g.fillRoundedRectangle (x, y - 0.8f * step,
-                            std::max ((float) note.length * layout.pixelsPerBeat - 0.6f * step, 2.0f * step),
-                            1.6f * step, 0.8f * step);
-
-    g.setColour (theme::faintInk);
-    const int bottomStep = note.hand == 0 ? 37 : 25;
-    for (const int line : scorenotation::ledgerLineSteps (n, note.hand))
-        g.fillRect (x - 0.6f * step,
-                    layout.staffBottom (note.hand) - (float) (line - bottomStep) * step - 0.6f, 3.8f * step,
-                    1.2f);
-
-    if (highlighted)
-    {
-        g.setColour (stateColour.withAlpha (0.28f));
-        g.fillEllipse (x - 0.45f * step, y - step - 0.45f * step, 3.5f * step, 2.9f * step);
-    }
-
-    const auto nonNegative = [] (float v) { return std::max (v, 0.0f); };
-    if (shape.hollow)
-    {
-        if (highlighted)
-        {
-            g.setColour (stateColour.withAlpha (0.55f));
-            g.fillEllipse (x + 1.0f, y - step + 1.0f, nonNegative (headW - 2.0f), nonNegative (headH - 2.0f));
-        }
-        g.setColour (highlighted ? edgeColour : stateColour);
-        g.drawEllipse (x + 0.8f, y - step + 0.8f, nonNegative (headW - 1.6f), nonNegative (headH - 1.6f),
-                       std::max (0.35f * step, 1.6f));
-    }
-    else
-    {
-        g.setColour (stateColour);
-        g.fillEllipse (x, y - step, headW, headH);
-        if (edgeColour != stateColour)
-        {
-            g.setColour (edgeColour);
-            g.drawEllipse (x + 0.5f, y - step + 0.5f, nonNegative (headW - 1.0f), nonNegative (headH - 1.0f),
-                           1.2f);
-        }
-    }
-
-    g.setColour (edgeColour);
-    if (shape.stem)
-    {
-        const float k = shape.stemUp ? x + headW - 0.9f : x + 0.1f;
-        const float j = shape.stemUp ? y - 7.0f * step : y + 7.0f * step;
-        g.fillRect (k - 0.6f, std::min (y, j), 1.6f, std::abs (j - y));
-
-        const float d = shape.stemUp ? 1.0f : -1.0f;
-        for (int f = 0; f < shape.flags; ++f)
-        {
-            const float start = j + (float) f * d * 1.6f * step;
-            juce::Path flag;
-            flag.startNewSubPath (k, start);
-            flag.cubicTo (k + 0.4f * step, start + 2.0f * step * d, k + 2.2f * step, start + 2.6f * step * d,
-                          k + 1.4f * step, start + 5.0f * step * d);
-            g.strokePath (flag, juce::PathStrokeType (std::max (0.3f * step, 1.4f)));
-        }
-    }
-
-    if (shape.dot)
-        g.fillEllipse (x + 3.0f * step, y - 0.3f * step - (shape.dotRaised ? step : 0.0f), 0.6f * step,
-                       0.6f * step);
-
-    if (accidental)
-        drawAccidental (g, *accidental, x, y, step);
-
-    if (showNoteNames || palette->showNoteNames)
-    {
-        g.setFont (juce::Font (std::max (1.5f * step, 10.0f)));
-        mv::text::drawText (g, i18n::spelledNoteName (note.pitch, a),
-                            juce::Rectangle<float> (x - 2.0f * step, nameY, 6.6f * step, 1.9f * step),
-                            juce::Justification::centred, true);
-    }
-
-    if (note.foot != 0)
-        drawFootMark (g, note.foot, x, y, step, edgeColour);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "Celebration.h"
 #include "FallingNotesShot.h"
+#include "ScoreBadge.h"
 #include "app/StudioLookAndFeel.h"
 #include "app/Theme.h"
 #include "editor/EditorView.h"
@@ -195,6 +196,7 @@ std::unique_ptr<ScoreView> buildScoreView (ViewScene& scene, int width, int heig
         view->chordRow.emplace_back (change.beat, change.symbol);
     view->chordWriting = options.writing;
     view->chordRowFromGrid = true;
+    view->topReserve = ScoreBadge::coveredTop; // as on the main screen, under the score badge
     view->setBounds (0, 0, width, height);
     return view;
 }

@@ -366,8 +366,8 @@ TEST (EditorViewPaint, ClefsFromFreeSerifAndRetriedWhenMissing)
 
 TEST (EditorViewPaint, ChordNamesStackUnderTheLowestNote)
 {
-    // C4 E4 G4 at beat 0: C4's centre at y 190; the names stack from 1.1 steps below it, the
-    // highest note's name first.
+    // C4 E4 G4 at beat 0: C4's head reaches y 200; the names' row starts 0.6 step below it,
+    // the highest note's name first.
     Fixture f (viewtest::songOf ({ { 0, 1, 60 }, { 0, 1, 64 }, { 0, 1, 67 } }));
     f.view.setPrintRange (0.0, 4.0);
     const auto image = viewtest::snapshotAndKeep (f.view);
@@ -380,12 +380,12 @@ TEST (EditorViewPaint, ChordNamesStackUnderTheLowestNote)
             int row = 0;
             for (const int pitch : { 67, 64, 60 })
                 g.drawText (i18n::spelledNoteName (pitch, 0),
-                            juce::Rectangle<float> (160.0f, 201.0f + 19.0f * (float) row++, 66.0f, 19.0f),
+                            juce::Rectangle<float> (160.0f, 206.0f + 19.0f * (float) row++, 66.0f, 19.0f),
                             juce::Justification::centred, false);
         });
     // Right of the bar line at x 172.
-    EXPECT_TRUE (sameRegion (image, reference, { 176, 201, 50, 57 }));
-    EXPECT_GT (darkPixels (image, { 176, 201, 50, 57 }), 30);
+    EXPECT_TRUE (sameRegion (image, reference, { 176, 206, 50, 57 }));
+    EXPECT_GT (darkPixels (image, { 176, 206, 50, 57 }), 30);
 }
 
 TEST (EditorViewPaint, PedalStaffLabelled)
@@ -411,4 +411,60 @@ TEST (EditorViewPaint, PedalStaffLabelled)
         EXPECT_GT (darkPixels (image, area), 20);
     }
     ASSERT_TRUE (i18n::setLanguage ("fr"));
+}
+
+TEST (EditorViewPaint, EverySystemStatesTheKeyAndSpellsAgainstIt)
+{
+    // G major: the sharp of the key on F5, after the clef, on a system that does not start the
+    // piece too; F sharp in the music then carries no sign of its own, F natural does.
+    auto song = viewtest::songOf ({ { 0, 1, 66 }, { 1, 1, 65 }, { 4, 1, 78 } }, 1);
+    Fixture f (song);
+    const auto m = f.view.layoutMetrics();
+    EXPECT_FLOAT_EQ (m.keyWidth, 1.7f * 10.0f + 0.6f * 10.0f);
+    EXPECT_FLOAT_EQ (m.originX, 180.0f + m.keyWidth);
+    const juce::Rectangle<int> sharp (90, (int) (m.trebleBottom - 8.0f * m.step) - 12, 24, 24);
+    for (const double start : { 0.0, 4.0 })
+    {
+        f.view.setPrintRange (start, start + 4.0);
+        EXPECT_GT (darkPixels (viewtest::snapshotAndKeep (f.view, "-" + juce::String (start)), sharp), 20)
+            << start;
+    }
+    std::vector<int> shown;
+    for (const auto* bar : f.view.engravingNow().span (0.0, 5.0))
+        for (const auto& chord : bar->chords)
+            shown.push_back (chord.accidentalCount == 0 ? 9 : bar->accidentals[chord.firstAccidental].value);
+    EXPECT_EQ (shown, (std::vector<int>{ 9, 0, 9 }));
+}
+
+TEST (EditorViewPaint, ASystemDrawsOnlyItsOwnNotes)
+{
+    // C5, the last sixteenth of the first system, and the F sharp 5 that opens the second:
+    // neither shows on the other system, not even the sharp.
+    auto song = viewtest::songOf ({ { 15.75, 0.25, 72 }, { 16, 1, 78 } });
+    Fixture f (song, 1434, 360);
+
+    f.view.setPrintRange (0.0, 16.0);
+    const auto first = viewtest::snapshotAndKeep (f.view, "-first");
+    auto m = f.view.layoutMetrics();
+    const float s = m.step, top = m.trebleBottom - 8.0f * s; // F5, the top line
+    const float end = f.view.beatX (m, 16.0);
+    EXPECT_EQ (darkPixels (first, juce::Rectangle<float> (end - 2.6f * s, top - 1.6f * s, 2.4f * s, 2.5f * s)
+                                      .toNearestInt()),
+               0)
+        << "no sharp of the next system";
+    const float own = f.view.beatX (m, 15.75);
+    EXPECT_GT (
+        darkPixels (first, juce::Rectangle<float> (own, top + 2.0f * s, 2.6f * s, 2.0f * s).toNearestInt()),
+        20)
+        << "its own last note";
+
+    f.view.setPrintRange (16.0, 32.0);
+    const auto second = viewtest::snapshotAndKeep (f.view, "-second");
+    m = f.view.layoutMetrics();
+    ASSERT_GT (f.view.beatX (m, 15.75), m.marginWidth) << "the note before would show";
+    EXPECT_EQ (darkPixels (second, juce::Rectangle<float> (m.marginWidth + 1.0f, top + 1.0f * s,
+                                                           m.originX - m.marginWidth - 1.5f * s, 4.0f * s)
+                                       .toNearestInt()),
+               0)
+        << "no note of the system before";
 }

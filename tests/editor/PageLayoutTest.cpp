@@ -1,6 +1,8 @@
 // Where systems fall on A4 and US Letter pages, and which system holds a beat.
 
 #include "editor/PageLayout.h"
+#include "library/SongFiles.h"
+#include "notation/ScoreSpacing.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +144,52 @@ TEST (PageLayout, SystemIndexAt)
         EXPECT_EQ (systemIndexAt (layout, beat), index) << beat;
 
     EXPECT_EQ (systemIndexAt (PageLayout(), 0.0), -1);
+}
+
+TEST (PageLayout, ShortNotesTakeFewerBarsAndSystemsHoldWholeBars)
+{
+    // Every shipped piece: systems follow one another from beat 0 on bar lines, the music's
+    // systems hold as many whole bars as fit at the beat their music needs, and quarter notes
+    // keep the usual count.
+    const juce::File library (juce::String (QP_SOURCE_DIR) + "/Resources/Bibliotheque");
+    for (const auto& file : library.findChildFiles (juce::File::findFiles, true, "*.luam"))
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
+        Song song;
+        juce::String error;
+        ASSERT_TRUE (loadSongFile (file, song, error)) << error;
+        const auto facts = notation::gatherFacts (song);
+        const auto layout = layoutPages (song, a4Paper, 0.0, false);
+        const double bar = song.beatsPerBar();
+        const float step = (float) layout.systemHeight / 44.0f;
+        const int fifths = std::min (std::abs (song.keyFifths), 7);
+        const float room = (float) (layout.pageWidth - 2 * layout.margin - 12) - 18.0f * step
+                           - (fifths > 0 ? (float) fifths * 1.7f * step + 0.6f * step : 0.0f);
+
+        double expectedStart = 0.0;
+        for (const auto& system : layout.systems)
+        {
+            EXPECT_DOUBLE_EQ (system.startBeat, expectedStart);
+            const double bars = (system.endBeat - system.startBeat) / bar;
+            EXPECT_NEAR (bars, std::round (bars), 1e-9) << "whole bars";
+            expectedStart = system.endBeat;
+            if (system.startBeat >= song.lengthInBeats())
+                continue;
+            const float need = notation::neededStepsPerBeat (facts, system.startBeat, system.endBeat);
+            if (bars > 1.0)
+                EXPECT_LE ((float) (system.endBeat - system.startBeat) * need * step, room + 1e-3f) << "fits";
+        }
+        EXPECT_GE (layout.systems.back().endBeat, song.lengthInBeats());
+    }
+
+    // Sixteenths in 4/4 need 28 steps a beat: one bar a system; quarters keep four.
+    Song sixteenths;
+    sixteenths.setTimeSignature (4, 4);
+    for (int i = 0; i < 64; ++i)
+        sixteenths.notes.push_back ({ 0.25 * i, 0.25, 72, 0, 0, 0, 0 });
+    const auto dense = layoutPages (sixteenths, a4Paper, 0.0, false);
+    EXPECT_DOUBLE_EQ (dense.systems[0].endBeat, 4.0);
+    EXPECT_DOUBLE_EQ (dense.systems[3].endBeat, 16.0);
+    EXPECT_EQ (dense.barsPerSystem, 4) << "systems beyond the music";
+    EXPECT_DOUBLE_EQ (layoutPages (songOf (4, 4, 64.0), a4Paper, 0.0, false).systems[0].endBeat, 16.0);
 }

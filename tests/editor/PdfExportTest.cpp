@@ -9,7 +9,9 @@
 #include "editor/PagePainting.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "library/SongFiles.h"
 #include "views/ScoreView.h"
+#include "views/ViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -380,5 +382,37 @@ TEST (PdfExport, PopplerReadsPagesSizesAndInk)
             EXPECT_GT (darkPixels (image, fifth ({ margin + content - 120, footerTop, 120, 30 }), 0.8f), 4)
                 << "1 / 1";
         }
+    }
+}
+
+TEST (PdfExport, ShippedPiecesPrintTheirBarsSystemBySystem)
+{
+    // Für Elise, The Entertainer and the Bach prelude, kept beside the tests (view-snapshots)
+    // to be looked at: every page is written, and the first system holds the first bars of the
+    // song with their music.
+    ASSERT_TRUE (ScoreView::clefTypefaceAvailable());
+    const juce::File library (juce::String (QP_SOURCE_DIR) + "/Resources/Bibliotheque/morceaux");
+    for (const auto* name :
+         { "beethoven-lettre-a-elise", "joplin-the-entertainer", "bach-prelude-do-majeur" })
+    {
+        SCOPED_TRACE (name);
+        Song song;
+        juce::String error;
+        ASSERT_TRUE (loadSongFile (library.getChildFile (juce::String (name) + ".luam"), song, error))
+            << error;
+        const auto file =
+            viewtest::snapshotFolder().getChildFile (juce::String ("PdfExport.") + name + ".pdf");
+        file.getParentDirectory().createDirectory();
+        int pageCount = 0;
+        ASSERT_TRUE (exportPdf (song, file, error, &pageCount, a4Paper, footerCredit())) << error;
+        const auto layout = layoutPages (song, a4Paper, 0.0, false);
+        EXPECT_EQ (pageCount, layout.pageCount);
+        const auto& first = layout.systems.front();
+        EXPECT_EQ (first.startBeat, 0.0);
+        EXPECT_GE (first.endBeat, song.beatsPerBar());
+        const auto page = renderPages (song, a4Paper, footerCredit()).front();
+        EXPECT_GT (darkPixels (page, { first.x + first.width / 3, first.y, first.width / 3, first.height }),
+                   500)
+            << "music in the middle of the first system";
     }
 }

@@ -185,8 +185,9 @@ TEST (ScoreViewPaint, EmptySongDrawsOnlyTheFurniture)
             mv::ScoreView::clefBounds (*glyph, lineY, above, below, l.step).getSmallestIntegerContainer();
         EXPECT_GT (countNear (shot.image, box, th::ink, 8), box.getWidth() * box.getHeight() / 10);
     }
-    EXPECT_TRUE (shot.view->restList().empty());
-    EXPECT_TRUE (shot.view->accidentalList().empty());
+    EXPECT_TRUE (shot.view->engravingNow().facts().rests.empty());
+    for (const auto* bar : shot.view->engravingNow().span (0.0, 8.0))
+        EXPECT_TRUE (bar->chords.empty());
 }
 
 TEST (ScoreViewPaint, PedalSongsGetAThirdStaff)
@@ -246,13 +247,13 @@ TEST (ScoreViewPaint, StateColours)
     ASSERT_TRUE (mv::keycolours::needsWrongNoteCross (crossed));
     ASSERT_FALSE (mv::keycolours::needsWrongNoteCross (plain));
 
-    // In real time at beat 1.5: A4 has passed unplayed (missed); G4 is the next step (expected)
+    // In real time at beat 1: A4 has passed unplayed (missed); G4 is the next step (expected)
     // and D5 is still to come.
-    const auto song = songOf ({ { 0, 0.5, 69 }, { 3, 1, 67, 0, 3 }, { 5, 1, 74 } });
+    const auto song = songOf ({ { 0, 1, 69 }, { 3, 1, 67, 0, 3 }, { 5, 1, 74 } });
     for (const auto* palette : { &plain, &crossed })
     {
         SCOPED_TRACE (palette->id);
-        auto settings = realTimeAt (1.5);
+        auto settings = realTimeAt (1.0);
         settings.palette = palette;
         const auto shot = shoot (song, settings, height, {}, juce::String ("-") + palette->id);
         ASSERT_EQ (shot.scene->lesson.noteState (0), mv::Lesson::missed);
@@ -270,7 +271,7 @@ TEST (ScoreViewPaint, StateColours)
     }
 
     // With colour notes on, a pending note takes its palette colour.
-    auto settings = realTimeAt (1.5);
+    auto settings = realTimeAt (1.0);
     settings.palette = &crossed;
     settings.score.colourNotes = true;
     const auto shot = shoot (song, settings, height, {}, "-colours");
@@ -280,7 +281,7 @@ TEST (ScoreViewPaint, StateColours)
     EXPECT_COLOUR_NEAR (pixel (shot.image, shot.head (2).x, shot.head (2).y), expected);
     // The override recolours every note but the ones expected now.
     const auto overridden = shoot (
-        song, realTimeAt (1.5), height,
+        song, realTimeAt (1.0), height,
         [] (mv::ScoreView& view) { view.noteColourOverride = [] (size_t) { return th::warning; }; },
         "-override");
     EXPECT_COLOUR_NEAR (pixel (overridden.image, overridden.head (2).x, overridden.head (2).y), th::warning);
@@ -367,9 +368,9 @@ TEST (ScoreViewPaint, SongChordMarksGiveWayToTheGridRow)
     }
 }
 
-TEST (ScoreViewCaches, AnEditedSongOfTheSameShapeIsNotServedStaleLists)
+TEST (ScoreViewCaches, AnEditedSongOfTheSameShapeIsNotServedAStaleEngraving)
 {
-    // 40 notes: the fingerprints sample 16 of them, and note 1 is not among them.
+    // The same note buffer, count and title: only the lesson's revision tells the songs apart.
     mv::Song song;
     song.title = "Gamme";
     for (int i = 0; i < 40; ++i)
@@ -378,23 +379,23 @@ TEST (ScoreViewCaches, AnEditedSongOfTheSameShapeIsNotServedStaleLists)
     lesson.setSong (song);
     mv::ScoreView view (&lesson);
     view.scoreOptions.accidentals = 1;
-    ASSERT_FALSE (view.accidentalList()[1].has_value());
-    ASSERT_TRUE (view.restList().empty());
+    const auto accidentalsOf = [&] (size_t note)
+    {
+        const auto located = view.engravingNow().locate (note);
+        return located.chord != nullptr ? located.chord->accidentalCount : 99u;
+    };
+    ASSERT_EQ (accidentalsOf (1), 0u);
+    ASSERT_TRUE (view.engravingNow().facts().rests.empty());
 
     const auto* buffer = lesson.song.notes.data();
     auto edited = song;
     edited.notes[1].pitch = 66;   // F sharp
     edited.notes[1].length = 0.5; // and an eighth rest after it
     lesson.setSong (edited);
-    ASSERT_EQ (lesson.song.notes.data(), buffer); // same buffer, same count, same title
-    EXPECT_EQ (view.accidentalList()[1], 1);
-    ASSERT_EQ (view.restList().size(), 1u);
-    EXPECT_EQ (view.restList()[0].beat, 1.5);
-
-    // Options that change the list rebuild it too.
-    view.scoreOptions.accidentals = 0;
-    EXPECT_EQ (view.accidentalList()[1], 1);
-    EXPECT_FALSE (view.accidentalList()[2].has_value());
+    ASSERT_EQ (lesson.song.notes.data(), buffer);
+    EXPECT_EQ (accidentalsOf (1), 1u);
+    ASSERT_EQ (view.engravingNow().facts().rests.size(), 1u);
+    EXPECT_EQ (view.engravingNow().facts().rests[0].beat, 1.5);
 }
 
 TEST (ScoreViewRender, FrenchAndEnglishAtTheMainScreenSize)

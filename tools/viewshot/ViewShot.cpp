@@ -25,6 +25,7 @@
 #include "i18n/Translation.h"
 #include "song/BuiltInSongs.h"
 #include "song/LuamReader.h"
+#include "library/SongFiles.h"
 #include "song/MidiImport.h"
 #include "views/KeyPalette.h"
 #include "views/ViewKinds.h"
@@ -55,7 +56,8 @@ void printUsage (std::ostream& out)
     for (const auto& kind : mv::viewKinds())
         out << "                      " << kind.name << ": " << kind.description << ", " << kind.defaultWidth
             << "x" << kind.defaultHeight << " by default\n";
-    out << "  --song FILE       a Luam (.luam) or MIDI (.mid, .midi, .kar) file\n"
+    out << "  --song FILE       a Luam (.luam), MIDI (.mid, .midi, .kar), MusicXML (.musicxml, .xml, .mxl) or\n"
+           "                    MuseScore (.mscz, .mscx) file\n"
            "  --builtin N       the Nth built-in song, from 1 (default 1)\n"
            "  --beat B          play position in beats (default 0)\n"
            "  --mode M          wait, realtime or listen (default wait)\n"
@@ -138,7 +140,12 @@ bool loadSong (const juce::File& file, mv::Song& song, juce::String& error)
         return mv::readLuamFile (file, song, error);
     if (extension == ".mid" || extension == ".midi" || extension == ".kar")
         return mv::readMidiFile (file, song, error);
-    error = "not a Luam or MIDI file: " + file.getFullPathName();
+    // Scores imported as a learner imports them: MusicXML and MuseScore through the library's
+    // file opener.
+    if (extension == ".musicxml" || extension == ".xml" || extension == ".mxl" || extension == ".mscz"
+        || extension == ".mscx")
+        return mv::loadSongFile (file, song, error);
+    error = "not a Luam, MIDI, MusicXML or MuseScore file: " + file.getFullPathName();
     return false;
 }
 
