@@ -212,6 +212,9 @@ public:
     //==============================================================================
     // Takes (MainScreenTakes.cpp).
 
+    /** Every reset of the lesson starts a new take: the recorder is emptied and the take may be
+        kept again. Called before the recorder is used. */
+    void followLessonResets();
     /** Records a key or sustain event of the take being played (the recordInputEvent hook). */
     void recordTakeEvent (const NoteEvent& event);
     /** At the end of a piece: saves the take among the song's three best and says whether it
@@ -467,6 +470,7 @@ public:
     std::function<void (const NoteEvent&)> recordInputEvent;
     std::function<void()> finishTake;
     bool takeFinished = false;
+    std::uint64_t takeRevision = 0; ///< the lesson's revision the recorder's take belongs to
     juce::File takesFolder;                  ///< "Mes prises" in the learner's documents folder
     std::map<int, int> takeSongs;            ///< index in songs of an opened take -> its song's index
     std::map<juce::String, int> openedTakes; ///< file of an opened take -> its index in songs
