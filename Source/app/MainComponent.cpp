@@ -416,6 +416,7 @@ void MainComponent::build (const Options& options)
         setMicListening (true, false);
 
     fixedSongCount = (int) songs.size();
+    fixedSongMenu = *songBox.getRootMenu();
     selectSong (0);
 
     startTimerHz (60);

@@ -53,6 +53,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace mv
@@ -107,6 +108,9 @@ public:
     void selectSong (int index);
     void loadSong (const Song& song);
     void openSong (const Song& song, bool fromLibrary);
+    /** The song box's items after the fixed ones: "Fichiers ouverts", then "Bibliothèque", each
+        heading over the songs of its kind in the order they were opened. */
+    void fillOpenedSongs();
     void fillHandsBox();
     void fitKeyboardToSong (bool animate);
     void rebuildChordGrid();
@@ -365,6 +369,8 @@ public:
     int consoleCheckTicks = 0;
     int fixedSongCount = 0;
     bool songGroupShown[2] = { false, false };
+    std::set<int> librarySongs;  ///< indices in songs of the songs opened from the library
+    juce::PopupMenu fixedSongMenu; ///< the song box's built-in songs and collections
     std::map<int, int> pieceSongs; ///< library piece index -> index in songs
     int listenOrder = 0;
     PlayOrder playOrder;
