@@ -1,6 +1,7 @@
 // The main screen's shell hooks: the language menu, the About and Credits dialogs, the back
 // button, and the dialogs the screen deletes when it goes.
 
+#include "DialogPlacement.h"
 #include "MainComponent.h"
 #include "Theme.h"
 #include "i18n/Languages.h"
@@ -40,6 +41,7 @@ juce::DialogWindow* launchPanel (juce::Component* screen, const juce::String& ti
         // one, which leaves the content larger than asked: give it back its own size.
         window->setContentComponentSize (size.getWidth(), size.getHeight());
         window->centreAroundComponent (screen, window->getWidth(), window->getHeight());
+        keepOnScreen (*window);
     }
     return window;
 }
