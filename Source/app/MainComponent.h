@@ -574,7 +574,7 @@ private:
     void editorNoteOn (int note);
     /** The open editor's "Fermer"; false when no editor shows. */
     bool closeEditorMenu();
-    /** The open editor over the whole screen (from resized). */
+    /** The open editor over the screen down to the keyboard panel (from resized). */
     void layOutEditor();
 
 public:

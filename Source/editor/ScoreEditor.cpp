@@ -6,6 +6,8 @@
 
 #include "song/Accidentals.h"
 
+#include "app/DialogPlacement.h"
+#include "app/FocusOnActivation.h"
 #include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
@@ -378,8 +380,8 @@ void ScoreEditor::showCursor()
 
 void ScoreEditor::takeFocus()
 {
-    if (isShowing())
-        grabKeyboardFocus();
+    // Also once the window is active again, after a dialog that had the focus has closed.
+    takeFocusOnActivation (*this);
 }
 
 void ScoreEditor::chooseDuration (double beats)
@@ -659,7 +661,8 @@ void ScoreEditor::showScoreSettings (bool isNew)
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
-    options.launchAsync();
+    if (auto* window = options.launchAsync())
+        keepOnScreen (*window);
 }
 
 void ScoreEditor::applyScoreSettings (const SongSettings& settings, const juce::String& footer, bool isNew)
