@@ -527,6 +527,25 @@ public:
         editor's "Fermer", else folds the side panel. Always true. */
     bool closeTopmostPanel();
 
+    /** What a screen built in place of this one (a change of language) takes over, so that the
+        learner goes on where they were: the song being practised (one of the fixed part by its
+        index, any other as a copy, with where it came from and the learner's file that lets
+        the editor take it), the library once loaded, the speed and the loop. */
+    struct Handover
+    {
+        int songIndex = 0;
+        std::optional<Song> song;
+        bool fromLibrary = false;
+        int pieceIndex = -1;    ///< the library piece the song was opened from; -1 for none
+        juce::File learnerFile; ///< the learner's own file the song came from; none otherwise
+        std::optional<Library> library;
+        double speedPercent = 100.0;
+        int loopPasses = 1;
+    };
+    Handover handover() const;
+    /** Selects or opens the handed-over song, then applies the speed and the loop. */
+    void takeOver (const Handover& handover);
+
     //==============================================================================
     // The score editor over the screen (MainScreenEditor.cpp).
 
