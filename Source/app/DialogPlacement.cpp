@@ -44,7 +44,8 @@ private:
     {
         if (!window.isOnDesktop())
             return;
-        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getBounds());
+        const auto* display =
+            juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getBounds());
         if (display == nullptr)
             return;
         const auto frame = nativeFrame (window);

@@ -369,7 +369,7 @@ public:
     int consoleCheckTicks = 0;
     int fixedSongCount = 0;
     bool songGroupShown[2] = { false, false };
-    std::set<int> librarySongs;  ///< indices in songs of the songs opened from the library
+    std::set<int> librarySongs;    ///< indices in songs of the songs opened from the library
     juce::PopupMenu fixedSongMenu; ///< the song box's built-in songs and collections
     std::map<int, int> pieceSongs; ///< library piece index -> index in songs
     int listenOrder = 0;
@@ -476,7 +476,7 @@ public:
     std::function<void (const NoteEvent&)> recordInputEvent;
     std::function<void()> finishTake;
     bool takeFinished = false;
-    std::uint64_t takeRevision = 0; ///< the lesson's revision the recorder's take belongs to
+    std::uint64_t takeRevision = 0;          ///< the lesson's revision the recorder's take belongs to
     juce::File takesFolder;                  ///< "Mes prises" in the learner's documents folder
     std::map<int, int> takeSongs;            ///< index in songs of an opened take -> its song's index
     std::map<juce::String, int> openedTakes; ///< file of an opened take -> its index in songs

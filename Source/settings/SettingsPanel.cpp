@@ -228,7 +228,8 @@ int SettingsPanel::roomOnScreen() const
     auto* window = getTopLevelComponent();
     if (window == this || !window->isOnDesktop())
         return std::numeric_limits<int>::max();
-    const auto* screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds());
+    const auto* screen =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds());
     if (screen == nullptr)
         return std::numeric_limits<int>::max();
     const int frame = window->getHeight() - getHeight() + nativeFrameHeight (*window);
