@@ -15,21 +15,13 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace apptest
 {
 namespace
 {
-juce::String findProgram (const juce::String& name)
-{
-    for (const auto& folder : juce::StringArray::fromTokens (
-             juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin"), ":", ""))
-        if (juce::File (folder).getChildFile (name).existsAsFile())
-            return juce::File (folder).getChildFile (name).getFullPathName();
-    return {};
-}
-
 /** Whether a window manager announces itself on the screen (its check window on the root). */
 bool managed (Display* display)
 {
@@ -48,6 +40,9 @@ bool managed (Display* display)
         XFree (data);
     return found;
 }
+
+/** The running manager's process; 0 when none runs. */
+pid_t managerProcess = 0;
 
 juce::String startManager()
 {
@@ -77,6 +72,7 @@ juce::String startManager()
     }
     if (child < 0)
         return "fork failed";
+    managerProcess = child;
 
     Display* display = XOpenDisplay (name.toRawUTF8());
     if (display == nullptr)
@@ -95,10 +91,19 @@ juce::String startManager()
 
 ::testing::AssertionResult haveWindowManager()
 {
-    static const juce::String failure = startManager();
+    const auto failure = managerProcess != 0 ? juce::String() : startManager();
     if (failure.isNotEmpty())
         return ::testing::AssertionFailure() << failure;
     return ::testing::AssertionSuccess();
+}
+
+void stopWindowManager()
+{
+    if (managerProcess == 0)
+        return;
+    ::kill (managerProcess, SIGTERM);
+    ::waitpid (managerProcess, nullptr, 0);
+    managerProcess = 0;
 }
 
 FakeInput::FakeInput()

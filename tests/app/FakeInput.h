@@ -12,9 +12,11 @@
 
 namespace apptest
 {
-/** Starts a window manager (openbox) on the private server, once for the process, and waits until
+/** Starts a window manager (openbox) on the private server, unless one runs, and waits until
     it manages the screen; success, or the reason it could not. Call after haveScreen(). */
 ::testing::AssertionResult haveWindowManager();
+/** Ends the window manager, so that later tests meet the bare server they expect. */
+void stopWindowManager();
 
 class FakeInput
 {

@@ -55,6 +55,13 @@ Content* dialogShowing()
     return nullptr;
 }
 
+/** Whether the window of a component is the one the keys go to. */
+bool isActive (const juce::Component& content)
+{
+    auto* peer = content.getPeer();
+    return peer != nullptr && peer->isFocused();
+}
+
 /** The combo boxes showing inside a component, in the order of its children. */
 void showingBoxes (juce::Component& parent, std::vector<juce::ComboBox*>& boxes)
 {
@@ -173,13 +180,13 @@ void openEveryBoxTwice (FakeInput& input, juce::Component& parent, const std::fu
     }
 }
 
-int rowOf (const char* code)
+/** The language menu's item id of a language. */
+int languageItem (const char* code)
 {
     const auto& languages = mv::i18n::uiLanguages();
-    for (size_t row = 0; row < languages.size(); ++row)
-        if (languages[row].code == code)
-            return (int) row;
-    return -1;
+    const auto found = std::find_if (languages.begin(), languages.end(),
+                                     [code] (const auto& language) { return language.code == code; });
+    return (int) std::distance (languages.begin(), found) + 1;
 }
 
 /** The built-in or collection song with notes in both hands and the fewest notes. */
@@ -202,6 +209,8 @@ int twoHandSong (const MainComponent& screen)
 /** A learner's home, French, and the window of the interactive screen on clocks moved by hand. */
 struct MainRoad : ::testing::Test
 {
+    static void TearDownTestSuite() { apptest::stopWindowManager(); }
+
     void SetUp() override
     {
         ASSERT_TRUE (apptest::haveScreen());
@@ -336,6 +345,8 @@ TEST_F (MainRoad, OnScreenTheWalk)
     // Every list box of the settings dialog opens, closes and opens again.
     input.click (s->settingsButton);
     ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() != nullptr; }));
+    // The window manager makes the new dialog the active window before the learner uses it.
+    ASSERT_TRUE (waitFor ([] { return isActive (*dialogShowing<mv::SettingsPanel>()); }));
     {
         auto& panel = *dialogShowing<mv::SettingsPanel>();
         const juce::Component::SafePointer<mv::SettingsPanel> open (&panel);
@@ -355,6 +366,7 @@ TEST_F (MainRoad, OnScreenTheWalk)
     // it, the dialog staying open; then every list box opens twice.
     input.click (s->libraryButton);
     ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::LibraryBrowser>() != nullptr; }, 20000));
+    ASSERT_TRUE (waitFor ([] { return isActive (*dialogShowing<mv::LibraryBrowser>()); }));
     auto* browser = dialogShowing<mv::LibraryBrowser>();
     ASSERT_TRUE (waitFor (
         [s, browser]
@@ -440,7 +452,7 @@ TEST_F (MainRoad, OnScreenTheWalk)
     s->stepLoopPasses (2);
     const auto title = s->lesson.song.title;
     const juce::Component::SafePointer<MainComponent> old (s);
-    s->chooseLanguage (rowOf ("en") + 1);
+    s->chooseLanguage (languageItem ("en"));
     ASSERT_TRUE (waitFor ([&old] { return old == nullptr; }));
     s = &screen();
     EXPECT_EQ (s->playButton.getButtonText(), "Start");

@@ -136,7 +136,8 @@ TEST (MainScreenSongFiles, EverySongUnderItsOwnHeading)
         if (!item.isSectionHeader && ++items <= fixed)
             continue;
         if (items >= fixed)
-            opened.add (item.isSectionHeader ? "[" + item.text + "]" : item.text + " " + juce::String (item.itemID));
+            opened.add (item.isSectionHeader ? "[" + item.text + "]"
+                                             : item.text + " " + juce::String (item.itemID));
     }
     EXPECT_EQ (opened.joinIntoString (" / "),
                mv::utf8 ("[Fichiers ouverts] / ") + screen.songs[(size_t) fixed + 1].title + " "
@@ -144,7 +145,7 @@ TEST (MainScreenSongFiles, EverySongUnderItsOwnHeading)
                    + juce::String (fixed + 1) + " / Gavotte " + juce::String (fixed + 3));
     EXPECT_EQ (f.current(), fixed + 2);
     EXPECT_EQ (screen.songBox.getText(), "Gavotte");
-    screen.songBox.setSelectedId (fixed + 2);
+    screen.songBox.setSelectedId (fixed + 2, juce::sendNotificationSync);
     EXPECT_EQ (screen.lesson.song.title, screen.songs[(size_t) fixed + 1].title) << "ids still name songs";
 }
 
