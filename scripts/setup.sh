@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git
   juce-modules-source libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxi-dev libxtst-dev libxkbcommon-dev x11-xkb-utils
-  xvfb xauth fontconfig-config fonts-dejavu-core fonts-freefont-ttf
+  xvfb xauth openbox fontconfig-config fonts-dejavu-core fonts-freefont-ttf
   libharfbuzz-dev libfribidi-dev fonts-tlwg-loma-ttf fonts-droid-fallback
   python3 python3-mido
   libpoppler-cpp-dev libtiff-dev libwebp-dev libheif-dev poppler-utils qpdf

@@ -369,6 +369,10 @@ void MainComponent::build (const Options& options)
     }
 
     addAndMakeVisible (keyboardPanel);
+    // The keys are played with the mouse and take no typing: a click on them leaves the
+    // keyboard focus where the learner types (the score editor above them).
+    keyboardPanel.keys.setWantsKeyboardFocus (false);
+    keyboardPanel.keys.setMouseClickGrabsKeyboardFocus (false);
     keyboardPanel.onViewChanged = [this]
     {
         if (getWidth() > 0)
@@ -416,6 +420,7 @@ void MainComponent::build (const Options& options)
         setMicListening (true, false);
 
     fixedSongCount = (int) songs.size();
+    fixedSongMenu = *songBox.getRootMenu();
     selectSong (0);
 
     startTimerHz (60);

@@ -54,6 +54,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace mv
@@ -108,6 +109,9 @@ public:
     void selectSong (int index);
     void loadSong (const Song& song);
     void openSong (const Song& song, bool fromLibrary);
+    /** The song box's items after the fixed ones: "Fichiers ouverts", then "Bibliothèque", each
+        heading over the songs of its kind in the order they were opened. */
+    void fillOpenedSongs();
     void fillHandsBox();
     void fitKeyboardToSong (bool animate);
     void rebuildChordGrid();
@@ -213,6 +217,9 @@ public:
     //==============================================================================
     // Takes (MainScreenTakes.cpp).
 
+    /** Every reset of the lesson starts a new take: the recorder is emptied and the take may be
+        kept again. Called before the recorder is used. */
+    void followLessonResets();
     /** Records a key or sustain event of the take being played (the recordInputEvent hook). */
     void recordTakeEvent (const NoteEvent& event);
     /** At the end of a piece: saves the take among the song's three best and says whether it
@@ -363,6 +370,8 @@ public:
     int consoleCheckTicks = 0;
     int fixedSongCount = 0;
     bool songGroupShown[2] = { false, false };
+    std::set<int> librarySongs;    ///< indices in songs of the songs opened from the library
+    juce::PopupMenu fixedSongMenu; ///< the song box's built-in songs and collections
     std::map<int, int> pieceSongs; ///< library piece index -> index in songs
     int listenOrder = 0;
     PlayOrder playOrder;
@@ -470,6 +479,7 @@ public:
     std::function<void (const NoteEvent&)> recordInputEvent;
     std::function<void()> finishTake;
     bool takeFinished = false;
+    std::uint64_t takeRevision = 0;          ///< the lesson's revision the recorder's take belongs to
     juce::File takesFolder;                  ///< "Mes prises" in the learner's documents folder
     std::map<int, int> takeSongs;            ///< index in songs of an opened take -> its song's index
     std::map<juce::String, int> openedTakes; ///< file of an opened take -> its index in songs
@@ -520,6 +530,25 @@ public:
         editor's "Fermer", else folds the side panel. Always true. */
     bool closeTopmostPanel();
 
+    /** What a screen built in place of this one (a change of language) takes over, so that the
+        learner goes on where they were: the song being practised (one of the fixed part by its
+        index, any other as a copy, with where it came from and the learner's file that lets
+        the editor take it), the library once loaded, the speed and the loop. */
+    struct Handover
+    {
+        int songIndex = 0;
+        std::optional<Song> song;
+        bool fromLibrary = false;
+        int pieceIndex = -1;    ///< the library piece the song was opened from; -1 for none
+        juce::File learnerFile; ///< the learner's own file the song came from; none otherwise
+        std::optional<Library> library;
+        double speedPercent = 100.0;
+        int loopPasses = 1;
+    };
+    Handover handover() const;
+    /** Selects or opens the handed-over song, then applies the speed and the loop. */
+    void takeOver (const Handover& handover);
+
     //==============================================================================
     // The score editor over the screen (MainScreenEditor.cpp).
 
@@ -567,7 +596,7 @@ private:
     void editorNoteOn (int note);
     /** The open editor's "Fermer"; false when no editor shows. */
     bool closeEditorMenu();
-    /** The open editor over the whole screen (from resized). */
+    /** The open editor over the screen down to the keyboard panel (from resized). */
     void layOutEditor();
 
 public:

@@ -1,11 +1,14 @@
 // The score editor over the main screen: opened on the current song or on a new score, fed
 // with the notes the learner plays, and its song taken back when it closes.
 
+#include "FocusOnActivation.h"
 #include "MainComponent.h"
 #include "SettingsKeys.h"
 #include "library/LibraryBrowser.h"
 
 #include "editor/ScoreEditor.h"
+
+#include <algorithm>
 
 namespace mv
 {
@@ -83,8 +86,7 @@ void MainComponent::openEditor (bool newScore)
 
     addAndMakeVisible (*editor);
     layOutEditor();
-    if (editor->isShowing())
-        editor->grabKeyboardFocus();
+    takeFocusOnActivation (*editor);
 }
 
 void MainComponent::closeEditor (const Song& song, bool saved)
@@ -161,7 +163,8 @@ bool MainComponent::closeEditorMenu()
 
 void MainComponent::layOutEditor()
 {
+    // Down to the keyboard panel's top edge: notes are entered by clicking keys too.
     if (editor != nullptr)
-        editor->setBounds (getLocalBounds());
+        editor->setBounds (0, 0, getWidth(), std::max (0, keyboardPanel.getY()));
 }
 } // namespace mv

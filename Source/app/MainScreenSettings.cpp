@@ -3,6 +3,7 @@
 // editor, the sound routing and the MIDI output chosen there, and the dialog's share of the
 // screen's teardown.
 
+#include "DialogPlacement.h"
 #include "MainComponent.h"
 #include "SettingsKeys.h"
 #include "Theme.h"
@@ -99,6 +100,10 @@ void MainComponent::showSettings()
         // one, which leaves the panel larger than it asked: give it back its own size.
         settingsWindow->setContentComponentSize (panelSize.x, panelSize.y);
         settingsWindow->centreAroundComponent (this, settingsWindow->getWidth(), settingsWindow->getHeight());
+        // In its window the panel knows its screen: it stays within it, title bar included.
+        keepOnScreen (*settingsWindow);
+        if (settingsPanel != nullptr)
+            settingsPanel->updateSize();
     }
 }
 

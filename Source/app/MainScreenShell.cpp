@@ -1,6 +1,7 @@
 // The main screen's shell hooks: the language menu, the About and Credits dialogs, the back
 // button, and the dialogs the screen deletes when it goes.
 
+#include "DialogPlacement.h"
 #include "MainComponent.h"
 #include "Theme.h"
 #include "i18n/Languages.h"
@@ -40,6 +41,7 @@ juce::DialogWindow* launchPanel (juce::Component* screen, const juce::String& ti
         // one, which leaves the content larger than asked: give it back its own size.
         window->setContentComponentSize (size.getWidth(), size.getHeight());
         window->centreAroundComponent (screen, window->getWidth(), window->getHeight());
+        keepOnScreen (*window);
     }
     return window;
 }
@@ -93,6 +95,57 @@ void MainComponent::chooseLanguage (int itemId)
     // The window rebuilds the whole screen in the new language; this screen goes then.
     if (languageChanged)
         languageChanged (code);
+}
+
+MainComponent::Handover MainComponent::handover() const
+{
+    Handover h;
+    const int index = songBox.getSelectedId() - 1;
+    h.songIndex = index;
+    // Songs after the fixed ones (files, library pieces, takes, edited scores) exist only in
+    // this screen: they go over as copies, with where they came from.
+    if (index < 0 || index >= fixedSongCount)
+    {
+        h.song = index < (int) songs.size() && index >= 0 ? songs[(size_t) index] : lesson.song;
+        h.fromLibrary = librarySongs.count (index) > 0;
+        for (const auto& [piece, song] : pieceSongs)
+            if (song == index)
+                h.pieceIndex = piece;
+        if (const auto file = learnerFiles.find (index); file != learnerFiles.end())
+            h.learnerFile = file->second;
+    }
+    if (libraryLoaded)
+        h.library = library;
+    h.speedPercent = speedSlider.getValue();
+    h.loopPasses = loopPasses;
+    return h;
+}
+
+void MainComponent::takeOver (const Handover& h)
+{
+    if (h.library)
+    {
+        // Search texts hold translated words: they are made again in this screen's language.
+        library = *h.library;
+        library.reindex();
+        libraryLoaded = true;
+    }
+    if (h.song)
+    {
+        // Known before the song is selected, so that the edit button already follows the rule.
+        const int index = (int) songs.size();
+        rememberSongFile (index, h.learnerFile);
+        if (h.library && h.pieceIndex >= 0 && h.pieceIndex < (int) library.pieces.size())
+            pieceSongs[h.pieceIndex] = index;
+        openSong (*h.song, h.fromLibrary);
+    }
+    else
+    {
+        selectSong (h.songIndex);
+    }
+    speedSlider.setValue (h.speedPercent, juce::sendNotificationSync);
+    loopPasses = juce::jlimit (1, 20, h.loopPasses);
+    updateLoopFlag();
 }
 
 //==============================================================================

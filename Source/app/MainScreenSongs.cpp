@@ -26,15 +26,29 @@ void MainComponent::selectSong (int index)
 
 void MainComponent::openSong (const Song& song, bool fromLibrary)
 {
-    auto& shown = songGroupShown[fromLibrary ? 1 : 0];
-    if (!shown)
-    {
-        songBox.addSectionHeading (fromLibrary ? tr ("Bibliothèque") : tr ("Fichiers ouverts"));
-        shown = true;
-    }
+    songGroupShown[fromLibrary ? 1 : 0] = true;
+    if (fromLibrary)
+        librarySongs.insert ((int) songs.size());
     songs.push_back (song);
-    songBox.addItem (song.title, (int) songs.size());
+    fillOpenedSongs();
     selectSong ((int) songs.size() - 1);
+}
+
+void MainComponent::fillOpenedSongs()
+{
+    // Items keep their ids (index + 1) but not their order: each song stands under the heading
+    // of where it came from, whatever was opened in between.
+    auto& menu = *songBox.getRootMenu();
+    menu = fixedSongMenu;
+    for (const bool fromLibrary : { false, true })
+    {
+        if (!songGroupShown[fromLibrary ? 1 : 0])
+            continue;
+        menu.addSectionHeader (fromLibrary ? tr ("Bibliothèque") : tr ("Fichiers ouverts"));
+        for (int i = fixedSongCount; i < (int) songs.size(); ++i)
+            if ((librarySongs.count (i) > 0) == fromLibrary)
+                menu.addItem (i + 1, songs[(size_t) i].title);
+    }
 }
 
 void MainComponent::loadSong (const Song& song)

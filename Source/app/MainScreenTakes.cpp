@@ -31,8 +31,21 @@ void showTakesWarning (MainComponent& screen, const juce::String& message)
 constexpr juce::uint32 takeNoticeMs = 8000;
 } // namespace
 
+void MainComponent::followLessonResets()
+{
+    // Whatever rewound the lesson (a new mode, other hands, another judging, a restart), the
+    // attempt the recorder heard is over: its keys must not mix into the next take, and the
+    // next take may be kept again.
+    if (takeRevision == lesson.songRevision)
+        return;
+    takeRevision = lesson.songRevision;
+    takeRecorder.clear();
+    takeFinished = false;
+}
+
 void MainComponent::recordTakeEvent (const NoteEvent& event)
 {
+    followLessonResets();
     if (event.expression)
         return;
     const int current = songBox.getSelectedId() - 1;
@@ -80,6 +93,7 @@ void MainComponent::recordTakeEvent (const NoteEvent& event)
 
 void MainComponent::saveFinishedTake()
 {
+    followLessonResets();
     const int current = songBox.getSelectedId() - 1;
     if (takeFinished || !interactive || lesson.mode == Lesson::listenMode || takeSongs.contains (current)
         || takeRecorder.noteCount() == 0)

@@ -30,20 +30,17 @@ MainWindow::MainWindow (const MainComponent::Options& screenOptions)
     , options (screenOptions)
 {
     setUsingNativeTitleBar (true);
-    createContent (0, std::nullopt);
+    createContent ({});
     setResizable (true, true);
     setResizeLimits (900, 560, 4000, 3000);
     centreWithSize (1280, 800);
     setVisible (true);
 }
 
-void MainWindow::createContent (int songIndex, const std::optional<Song>& song)
+void MainWindow::createContent (const MainComponent::Handover& handover)
 {
     auto* screen = new MainComponent (options);
-    if (song)
-        screen->openSong (*song, false);
-    else
-        screen->selectSong (songIndex);
+    screen->takeOver (handover);
     screen->languageChanged = [this, screen] (const juce::String& code)
     { onLanguageChanged (*screen, code); };
     // The old screen is deleted here, after the new one was built.
@@ -57,10 +54,7 @@ void MainWindow::onLanguageChanged (MainComponent& screen, const juce::String& c
 
     Rebuild rebuild;
     rebuild.window = this;
-    rebuild.songIndex = screen.songBox.getSelectedId() - 1;
-    // Songs after the fixed ones (files, library pieces, takes) exist only in this screen.
-    if (rebuild.songIndex < 0 || rebuild.songIndex >= screen.fixedSongCount)
-        rebuild.song = screen.lesson.song;
+    rebuild.handover = screen.handover();
     juce::MessageManager::callAsync ([rebuild] { rebuildContent (rebuild); });
 }
 
@@ -72,7 +66,7 @@ void MainWindow::rebuildContent (const Rebuild& rebuild)
     // Dismissed windows are deleted by the framework later; the old screen deletes the ones
     // it opened itself before it goes (its destructor), so none outlives it.
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    window->createContent (rebuild.songIndex, rebuild.song);
+    window->createContent (rebuild.handover);
 }
 
 void MainWindow::paintOverChildren (juce::Graphics& g)

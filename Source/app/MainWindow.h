@@ -7,9 +7,10 @@
     onLanguageChanged, which stores the language and posts the rebuild (the old screen is still
     inside its own menu handler then, so it must not be deleted there). The rebuild dismisses
     every modal component, builds a fresh screen (every text in the new language, every setting
-    read again) and carries the song being practised over: a song of the song box's fixed part
-    by its index, any other song (a file, a library piece, a take) as a copy. Message thread
-    only. */
+    read again) and hands the practice over (MainComponent::Handover): the song being practised
+    (a song of the song box's fixed part by its index, any other song, a file, a library piece,
+    a take, as a copy with its learner's file), the loaded library, the speed and the loop.
+    Message thread only. */
 
 #include "MainComponent.h"
 
@@ -26,10 +27,9 @@ public:
     MainWindow();
     explicit MainWindow (const MainComponent::Options& screenOptions);
 
-    /** Builds a main screen and makes it the window's content (the previous one is deleted):
-        with a song, the song is opened under "Fichiers ouverts"; otherwise the song-box index
-        is selected. */
-    void createContent (int songIndex, const std::optional<Song>& song);
+    /** Builds a main screen and makes it the window's content (the previous one is deleted);
+        the new screen takes the practice over from the handover. */
+    void createContent (const MainComponent::Handover& handover);
 
     MainComponent* mainComponent() const { return dynamic_cast<MainComponent*> (getContentComponent()); }
 
@@ -41,12 +41,11 @@ public:
     void paintOverChildren (juce::Graphics&) override;
 
 private:
-    /** The posted rebuild: the window, and the song to carry over. */
+    /** The posted rebuild: the window, and what the new screen takes over. */
     struct Rebuild
     {
         juce::Component::SafePointer<MainWindow> window;
-        int songIndex = 0;
-        std::optional<Song> song;
+        MainComponent::Handover handover;
     };
 
     void onLanguageChanged (MainComponent& screen, const juce::String& code);

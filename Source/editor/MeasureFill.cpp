@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 namespace mv::editor
 {
@@ -28,17 +28,24 @@ struct Span
 
 bool usable (const SongNote& note) { return std::isfinite (note.start) && std::isfinite (note.length); }
 
+/** A staff holds up to four voices; only a fifth line sounding at once overfills a bar. */
+constexpr int voicesPerHand = 4;
+
 /** `notes` are sorted by start; only those of `hand` are read. */
 void checkHand (const Song& song, const std::vector<SongNote>& notes, int hand, double barLength,
                 std::vector<MeasureIssue>& issues)
 {
-    // One pass: the range of bars and the overlaps, a chord starting while an earlier one still
-    // sounds (the largest per bar).
+    // One pass: the range of bars and the overlaps. Notes that start together and end together
+    // are a chord; a note that starts while another still sounds is a further voice, as in any
+    // score where the bass holds under the chords. Only a line with no voice left to take it
+    // overfills the bar (the largest such overlap per bar).
     std::vector<std::pair<long long, double>> overlaps;
+    double voiceEnd[voicesPerHand];
+    std::fill (std::begin (voiceEnd), std::end (voiceEnd), -INFINITY);
+    std::vector<double> chordEnds; ///< the ends of the chords begun at groupStart
     double earliestStart = 0.0;
-    double soundingUntil = -INFINITY;
+    double latestEnd = -INFINITY;
     double groupStart = 0.0;
-    double groupEnd = -INFINITY;
     bool any = false;
 
     for (const auto& note : notes)
@@ -46,32 +53,40 @@ void checkHand (const Song& song, const std::vector<SongNote>& notes, int hand, 
         if (note.hand != hand || !usable (note))
             continue;
 
+        const double end = note.start + note.length;
         if (!any || std::abs (note.start - groupStart) > tolerance)
         {
-            // A new group: what sounded before it includes the whole previous group.
-            soundingUntil = std::max (soundingUntil, groupEnd);
             groupStart = note.start;
+            chordEnds.clear();
             if (!any)
                 earliestStart = note.start;
             any = true;
-
-            if (soundingUntil > groupStart + tolerance)
-            {
-                const auto bar = (long long) std::floor (groupStart / barLength + tolerance);
-                const auto overlap = soundingUntil - groupStart;
-                if (!overlaps.empty() && overlaps.back().first == bar)
-                    overlaps.back().second = std::max (overlaps.back().second, overlap);
-                else
-                    overlaps.emplace_back (bar, overlap);
-            }
         }
-        groupEnd = std::max (groupEnd, note.start + note.length);
+        latestEnd = std::max (latestEnd, end);
+
+        if (std::any_of (chordEnds.begin(), chordEnds.end(),
+                         [end] (double chordEnd) { return std::abs (chordEnd - end) <= tolerance; }))
+            continue;
+        chordEnds.push_back (end);
+
+        auto* voice = std::find_if (std::begin (voiceEnd), std::end (voiceEnd),
+                                    [&] (double until) { return until <= groupStart + tolerance; });
+        if (voice == std::end (voiceEnd))
+        {
+            voice = std::min_element (std::begin (voiceEnd), std::end (voiceEnd));
+            const auto bar = (long long) std::floor (groupStart / barLength + tolerance);
+            const auto overlap = *voice - groupStart;
+            if (!overlaps.empty() && overlaps.back().first == bar)
+                overlaps.back().second = std::max (overlaps.back().second, overlap);
+            else
+                overlaps.emplace_back (bar, overlap);
+        }
+        *voice = std::max (*voice, end);
     }
 
     if (!any)
         return;
 
-    const auto latestEnd = std::max (soundingUntil, groupEnd);
     const auto firstBar = (long long) std::floor (earliestStart / barLength + tolerance);
     const auto lastBar = (long long) std::floor ((latestEnd - tolerance) / barLength);
     if (lastBar - firstBar > maxBarsExamined)

@@ -1,8 +1,9 @@
 #pragma once
 
-/** The measure-fill check of the score editor: bars that are too full (a note still sounds
-    when the next one of its hand starts) or incomplete (part of the bar holds neither a note
-    nor a rest that can be written), per hand. The status line shows the first finding and
+/** The measure-fill check of the score editor: bars that are too full (a hand needs more
+    voices at once than a staff can hold: notes that start together are a chord, a note that
+    starts under a sounding one is a further voice) or incomplete (part of the bar holds neither
+    a note nor a rest that can be written), per hand. The status line shows the first finding and
     counts the others; it runs at every refresh, so it is linear in the notes after one sort.
 
     Pure functions; any thread. */

@@ -6,6 +6,8 @@
 
 #include "song/Accidentals.h"
 
+#include "app/DialogPlacement.h"
+#include "app/FocusOnActivation.h"
 #include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/NoteNames.h"
@@ -382,8 +384,8 @@ void ScoreEditor::showCursor()
 
 void ScoreEditor::takeFocus()
 {
-    if (isShowing())
-        grabKeyboardFocus();
+    // Also once the window is active again, after a dialog that had the focus has closed.
+    takeFocusOnActivation (*this);
 }
 
 void ScoreEditor::chooseDuration (double beats)
@@ -664,7 +666,8 @@ void ScoreEditor::showScoreSettings (bool isNew)
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
-    options.launchAsync();
+    if (auto* window = options.launchAsync())
+        keepOnScreen (*window);
 }
 
 void ScoreEditor::applyScoreSettings (const SongSettings& settings, const juce::String& footer, bool isNew)

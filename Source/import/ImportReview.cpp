@@ -2,6 +2,7 @@
 
 #include "OmrWorkers.h"
 #include "RecognitionDriver.h"
+#include "app/DialogPlacement.h"
 #include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
@@ -427,6 +428,7 @@ void showImportReview (juce::Component* parent, OmrResult result, std::function<
         // one, which leaves the content larger than asked: give it back its own size.
         window->setContentComponentSize (width, height);
         window->centreAroundComponent (parent, window->getWidth(), window->getHeight());
+        keepOnScreen (*window);
     }
 }
 } // namespace mv

@@ -5,6 +5,7 @@
 #include "LibraryPieceTexts.h"
 #include "PublicDomainLicence.h"
 #include "SongFiles.h"
+#include "app/DialogPlacement.h"
 #include "app/MirroredLayout.h"
 #include "app/PrivateWorkFolder.h"
 #include "app/Theme.h"
@@ -278,6 +279,7 @@ juce::DialogWindow* LibraryBrowser::showDialog (juce::Component* centreAround, L
         // one, which leaves the content larger than asked: give it back its own size.
         window->setContentComponentSize (initialWidth, initialHeight);
         window->centreAroundComponent (centreAround, window->getWidth(), window->getHeight());
+        keepOnScreen (*window);
     }
     return window;
 }

@@ -63,8 +63,9 @@ juce::String pieceDetailText (const LibraryPiece& piece)
             labels.add (level);
     }
 
-    const auto shown = [&piece] (const juce::String& text)
-    { return piece.exercise ? i18n::translate (text.toRawUTF8()) : text; };
+    // The catalogue writes its texts in French, like the program; the lesson card shows the
+    // same texts translated, and so does this line, for pieces and exercises alike.
+    const auto shown = [] (const juce::String& text) { return i18n::translate (text.toRawUTF8()); };
 
     juce::String text;
     if (piece.subtitle.isNotEmpty())

@@ -16,9 +16,9 @@ namespace mv
     Pieces of the source "pdmx" show no source; an id that names no source is shown as it is. */
 juce::String pieceRowSideText (const Library& library, const LibraryPiece& piece);
 
-/** The subtitle and the instructions, each on its own line when present (translated for an
-    exercise), then the labels of the era, century, style, forms, country and level joined by
-    " · ". An exercise whose level is a whole number from 1 to 9 reads its level as the class
-    name and its step in the class ("Intermédiaire 2" for 5). Trailing white space is removed. */
+/** The subtitle and the instructions, each on its own line when present (translated), then
+    the labels of the era, century, style, forms, country and level joined by " · ". An exercise
+    whose level is a whole number from 1 to 9 reads its level as the class name and its step in
+    the class ("Intermédiaire 2" for 5). Trailing white space is removed. */
 juce::String pieceDetailText (const LibraryPiece& piece);
 } // namespace mv

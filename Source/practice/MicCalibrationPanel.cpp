@@ -1,5 +1,6 @@
 #include "MicCalibrationPanel.h"
 
+#include "app/DialogPlacement.h"
 #include "app/MirroredLayout.h"
 #include "app/SettingsKeys.h"
 #include "app/Theme.h"
@@ -731,6 +732,7 @@ void openCalibrationWindow (juce::Component* parent, std::function<void()> onClo
     dialog->setContentComponentSize (920, 600);
     dialog->centreAroundComponent (parent, dialog->getWidth(), dialog->getHeight());
     dialog->enterModalState (true, nullptr, true);
+    keepOnScreen (*dialog);
     openWindow() = dialog;
 }
 } // namespace mv::mic

@@ -343,6 +343,19 @@ void SettingsPanel::InstrumentPage::reportSplit()
         dialog.onPedalSplitChanged (splitOn.getToggleState(), note);
 }
 
+int SettingsPanel::InstrumentPage::preferredHeight() const
+{
+    // What resized takes from the top, in the same order.
+    int height = 2 * marginY + 2 * (headingHeight + headingGap + listHeight) + sectionGap + afterLists;
+    if (hasWarning())
+        height += warningHeight + warningGap;
+    height += noteHeight;
+    if (organVisible)
+        height += 8 + headingHeight + 4 + 28 + 4 + listHeight + 14 + hintHeight + 6
+                  + (int) rows.size() * (rowHeight + rowGap) + 2 + 28;
+    return height;
+}
+
 void SettingsPanel::InstrumentPage::resized()
 {
     const layout::MirrorWhenDone mirrored (*this);

@@ -34,6 +34,10 @@ public:
     /** Ends a pending learn and calls onCancelLearn; nothing when idle. */
     void cancelLearn();
 
+    /** The height the page lays its controls out in: more with the warning line and the organ
+        section. */
+    int preferredHeight() const;
+
     bool organSectionVisible() const noexcept { return organVisible; }
     bool hasWarning() const noexcept { return warning.getText().isNotEmpty(); }
     bool isLearning() const noexcept { return learnPending; }

@@ -5,9 +5,12 @@
 #include "InstrumentPage.h"
 #include "PianoPage.h"
 #include "ScorePage.h"
+#include "app/DialogPlacement.h"
 #include "app/MirroredLayout.h"
 #include "app/Theme.h"
 #include "i18n/Translation.h"
+
+#include <limits>
 
 namespace mv
 {
@@ -19,7 +22,39 @@ constexpr int tabBarDepth = 34;
 constexpr int margin = 14;
 constexpr int buttonStrip = 34;
 constexpr int gapAboveButtons = 8;
-constexpr int organSectionHeight = 152, warningLineHeight = 48;
+
+/** A page that may need more height than the tabs give it: it scrolls instead of being cut off
+    (a dialog kept within a small screen). */
+class ScrollingPage final : public juce::Viewport
+{
+public:
+    ScrollingPage (juce::Component* page, std::function<int()> wanted)
+        : wantedHeight (std::move (wanted))
+    {
+        setViewedComponent (page, true);
+        setScrollBarsShown (true, false);
+    }
+
+    /** The page takes the viewport's width and the height it wants, at least the viewport's. */
+    void refit()
+    {
+        if (auto* page = getViewedComponent())
+        {
+            const int wanted = wantedHeight();
+            const int bar = wanted > getHeight() ? getScrollBarThickness() : 0;
+            page->setSize (juce::jmax (0, getWidth() - bar), juce::jmax (wanted, getHeight()));
+        }
+    }
+
+    void resized() override
+    {
+        juce::Viewport::resized();
+        refit();
+    }
+
+private:
+    std::function<int()> wantedHeight;
+};
 
 /** "note", "finger" and "hand"; -1 for any other text. */
 int modeFromName (const juce::String& name)
@@ -85,14 +120,19 @@ SettingsPanel::~SettingsPanel()
 void SettingsPanel::addPages (const Values& values)
 {
     // Pages in tab order; the tabs own them. "Instrument", "Mon piano", "Accords" and
-    // "Partition" follow "Affichage" here.
+    // "Partition" follow "Affichage" here. The two pages whose height changes are shown
+    // through a scroller of their own, which the tabs own: they scroll when the dialog must
+    // stay smaller than they want (a small screen).
     auto page = std::make_unique<DisplayPage> (*this, values);
     display = page.get();
-    tabbed.addTab (i18n::translate ("Affichage"), theme::darkBackground, page.release(), true);
+    displayScroller = new ScrollingPage (page.release(), [this] { return display->preferredHeight(); });
+    tabbed.addTab (i18n::translate ("Affichage"), theme::darkBackground, displayScroller, true);
 
     auto instrumentPage = std::make_unique<InstrumentPage> (*this, values);
     instrument = instrumentPage.get();
-    tabbed.addTab (i18n::translate ("Instrument"), theme::darkBackground, instrumentPage.release(), true);
+    instrumentScroller =
+        new ScrollingPage (instrumentPage.release(), [this] { return instrument->preferredHeight(); });
+    tabbed.addTab (i18n::translate ("Instrument"), theme::darkBackground, instrumentScroller, true);
     tabbed.addTab (i18n::translate ("Mon piano"), theme::darkBackground, new PianoPage (*this, values), true);
     tabbed.addTab (i18n::translate ("Accords"), theme::darkBackground, new ChordsPage (*this, values), true);
     auto forwardScore = [this] (const solfege::ScoreOptions& options)
@@ -167,19 +207,34 @@ void SettingsPanel::showCustomEditor (bool show, const juce::String& mode)
 
 void SettingsPanel::updateSize()
 {
+    // The tabs show a page below their bar; the dialog grows as much as its tallest page needs
+    // (the Instrument page with its organ section and warning line, the Display page with
+    // "Modifier mes couleurs…"), but never beyond its screen: pages then scroll.
+    constexpr int around = tabBarDepth + 2 * margin + buttonStrip + gapAboveButtons;
     int height = baseHeight;
     if (instrument != nullptr)
-        height += organSectionHeight + warningLineHeight
-                  - (instrument->organSectionVisible() ? 0 : organSectionHeight)
-                  - (instrument->hasWarning() ? 0 : warningLineHeight);
-
-    // The tabs show a page below their bar; no page may be cut off at the bottom (the Display
-    // page grows by "Modifier mes couleurs…" while the custom palette is chosen).
+        height = juce::jmax (height, instrument->preferredHeight() + around);
     if (display != nullptr)
-        height = juce::jmax (height, display->preferredHeight() + tabBarDepth + 2 * margin + buttonStrip
-                                         + gapAboveButtons);
+        height = juce::jmax (height, display->preferredHeight() + around);
+    height = juce::jmin (height, roomOnScreen());
 
     setSize (panelWidth, height);
+    for (auto* scroller : { displayScroller, instrumentScroller })
+        if (scroller != nullptr)
+            static_cast<ScrollingPage*> (scroller)->refit();
+}
+
+int SettingsPanel::roomOnScreen() const
+{
+    auto* window = getTopLevelComponent();
+    if (window == this || !window->isOnDesktop())
+        return std::numeric_limits<int>::max();
+    const auto* screen =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds());
+    if (screen == nullptr)
+        return std::numeric_limits<int>::max();
+    const int frame = window->getHeight() - getHeight() + nativeFrameHeight (*window);
+    return juce::jmax (baseHeight / 2, screen->userArea.getHeight() - frame);
 }
 
 void SettingsPanel::paint (juce::Graphics& g) { g.fillAll (theme::darkBackground); }

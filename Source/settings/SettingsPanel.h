@@ -121,7 +121,8 @@ public:
         stored colours, stored and reported at once); an empty mode keeps the stored one. */
     void showCustomEditor (bool show, const juce::String& mode);
 
-    /** Sets the panel's size from the pages' needs; a dialog window around it follows. */
+    /** Sets the panel's size from the pages' needs, within the room its screen leaves once it
+        is in a window (pages then scroll); the dialog window around it follows. */
     void updateSize();
 
     /** The parts, for the main screen's snapshot mode and for tests. */
@@ -137,9 +138,13 @@ public:
 
 private:
     void addPages (const Values& values);
+    /** The tallest the panel may be on its window's screen; no limit outside a window. */
+    int roomOnScreen() const;
 
-    InstrumentPage* instrument = nullptr; // owned by the tabs
-    DisplayPage* display = nullptr;       // owned by the tabs
+    InstrumentPage* instrument = nullptr; // in the tabs' instrumentScroller
+    DisplayPage* display = nullptr;       // in the tabs' displayScroller
+    juce::Component* displayScroller = nullptr;    // owned by the tabs
+    juce::Component* instrumentScroller = nullptr; // owned by the tabs
     CustomPaletteEditor editor;
     layout::MirroredTabs tabbed{ juce::TabbedButtonBar::TabsAtTop };
     juce::TextButton close, about;

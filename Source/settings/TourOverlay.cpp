@@ -3,6 +3,7 @@
 #include "text/StyledText.h"
 
 #include "TargetSelector.h"
+#include "app/FocusOnActivation.h"
 #include "i18n/Translation.h"
 
 #include <cmath>
@@ -183,8 +184,9 @@ void Overlay::showStep()
 
 void Overlay::focusBubble()
 {
-    if (bubble->isShowing())
-        bubble->grabKeyboardFocus();
+    // The host's window may not be the active one yet (a dialog just opened, a menu just
+    // closed): the bubble then takes the focus as soon as it is.
+    takeFocusOnActivation (*bubble);
 }
 
 void Overlay::followTarget()

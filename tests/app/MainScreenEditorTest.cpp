@@ -92,7 +92,14 @@ TEST_F (Editing, ALearnersFileIsReplacedInPlaceAndALibraryPieceBecomesANewEntry)
     ASSERT_NE (screen.editor, nullptr);
     EXPECT_EQ (screen.editedIndex, mine);
     EXPECT_EQ (screen.editor->currentFile(), learnerFile);
-    EXPECT_EQ (screen.editor->getBounds(), screen.getLocalBounds()) << "over the whole screen";
+    // Over the screen down to the keyboard panel, which stays free for entering notes.
+    ASSERT_GT (screen.keyboardPanel.getY(), 0);
+    EXPECT_EQ (screen.editor->getBounds(), screen.getLocalBounds().withBottom (screen.keyboardPanel.getY()));
+    // Nothing lies over the keys (a hidden screen finds no component at any point).
+    screen.setVisible (true);
+    EXPECT_EQ (screen.getComponentAt (screen.keyboardPanel.keys.getBounds().getCentre()
+                                      + screen.keyboardPanel.getPosition()),
+               &screen.keyboardPanel.keys);
     screen.openEditor (false);
     EXPECT_EQ (screen.getIndexOfChildComponent (screen.editor.get()), screen.getNumChildComponents() - 1);
 

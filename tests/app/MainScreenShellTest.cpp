@@ -286,15 +286,19 @@ TEST_F (Shell, OnScreenLanguageChangeKeepsTheSongBeingPractised)
     auto& w = openWindow();
     auto* screen = w.mainComponent();
 
-    // A file chosen through "Ouvrir…".
+    // A file of the learner's own folder chosen through "Ouvrir…", practised slower, three times.
     auto song = mv::builtInSongs()[2];
     song.title = "Valse choisie";
-    const auto file = home.root.getChildFile ("valse.luam");
+    const auto file = mv::userScoresFolder().getChildFile ("valse.luam");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
     juce::String error;
     ASSERT_TRUE (mv::saveLuamFile (song, file, error)) << error;
     screen->loadChosenFile (file);
     const int chosen = screen->songBox.getSelectedId();
     ASSERT_GT (chosen, screen->fixedSongCount);
+    ASSERT_TRUE (screen->editButton.isVisible());
+    screen->speedSlider.setValue (70.0, juce::sendNotificationSync);
+    screen->stepLoopPasses (2);
 
     const juce::Component::SafePointer<MainComponent> old (screen);
     screen->chooseLanguage (rowOf ("en") + 1);
@@ -307,6 +311,12 @@ TEST_F (Shell, OnScreenLanguageChangeKeepsTheSongBeingPractised)
     EXPECT_EQ (screen->songBox.getText(), "Valse choisie");
     EXPECT_EQ (screen->playButton.getButtonText(), "Start") << "texts in the new language";
     EXPECT_EQ (mv::settings::read (mv::settings::language), "en");
+    // Still the learner's own score, which the editor may take; the same speed and loop.
+    EXPECT_EQ (screen->learnerFiles[screen->songBox.getSelectedId() - 1], file);
+    EXPECT_TRUE (screen->editButton.isVisible());
+    EXPECT_DOUBLE_EQ (screen->speedSlider.getValue(), 70.0);
+    EXPECT_DOUBLE_EQ (screen->lesson.speed, 0.7);
+    EXPECT_EQ (screen->loopPasses, 3);
 
     // A built-in song is selected again by its index.
     screen->selectSong (3);

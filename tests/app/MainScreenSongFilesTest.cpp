@@ -114,6 +114,41 @@ TEST (MainScreenSongFiles, LibraryPiecesJoinTheListOnce)
     EXPECT_EQ (f.current(), fixed + 1);
 }
 
+// Each song stands under the heading of where it came from, whatever was opened in between.
+TEST (MainScreenSongFiles, EverySongUnderItsOwnHeading)
+{
+    Fixture f;
+    auto& screen = f.screen;
+    const int fixed = (int) screen.songs.size();
+    const auto file = f.home.root.getChildFile ("choisi.luam");
+    writeSong (file, 4);
+
+    ASSERT_TRUE (screen.openLibraryPiece (0, true));
+    screen.loadChosenFile (file);
+    ASSERT_TRUE (screen.openLibraryPiece (1, true));
+    ASSERT_EQ ((int) screen.songs.size(), fixed + 3);
+
+    juce::StringArray opened; // what follows the fixed part, headings in brackets
+    int items = 0;
+    for (juce::PopupMenu::MenuItemIterator it (*screen.songBox.getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (!item.isSectionHeader && ++items <= fixed)
+            continue;
+        if (items >= fixed)
+            opened.add (item.isSectionHeader ? "[" + item.text + "]"
+                                             : item.text + " " + juce::String (item.itemID));
+    }
+    EXPECT_EQ (opened.joinIntoString (" / "),
+               mv::utf8 ("[Fichiers ouverts] / ") + screen.songs[(size_t) fixed + 1].title + " "
+                   + juce::String (fixed + 2) + mv::utf8 (" / [Bibliothèque] / Menuet ")
+                   + juce::String (fixed + 1) + " / Gavotte " + juce::String (fixed + 3));
+    EXPECT_EQ (f.current(), fixed + 2);
+    EXPECT_EQ (screen.songBox.getText(), "Gavotte");
+    screen.songBox.setSelectedId (fixed + 2, juce::sendNotificationSync);
+    EXPECT_EQ (screen.lesson.song.title, screen.songs[(size_t) fixed + 1].title) << "ids still name songs";
+}
+
 TEST (MainScreenSongFiles, EditButtonFollowsTheEditRule)
 {
     Fixture f;

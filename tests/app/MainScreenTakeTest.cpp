@@ -8,6 +8,7 @@
 #include "i18n/Translation.h"
 #include "practice/PcKeyLayout.h"
 #include "practice/TakeIndex.h"
+#include "song/LuamReader.h"
 #include "song/LuamWriter.h"
 
 #include <gtest/gtest.h>
@@ -88,13 +89,14 @@ struct Interactive
         return source;
     }
 
-    /** Plays the whole take, each expected group from the next source in turn; the first
-        group is preceded by `wrongKeys` wrong presses. Returns how often each source played. */
-    std::array<int, 3> playTake (int wrongKeys = 0)
+    /** Plays the whole take (or its first `groups` groups), each expected group from the next
+        source in turn; the first group is preceded by `wrongKeys` wrong presses. Returns how
+        often each source played. */
+    std::array<int, 3> playTake (int wrongKeys = 0, int groups = -1)
     {
         std::array<int, 3> used{};
         int group = 0;
-        for (int i = 0; i < 100000 && screen->playing; ++i)
+        for (int i = 0; i < 100000 && screen->playing && group != groups; ++i)
         {
             tick();
             if (!screen->lesson.waiting)
@@ -185,6 +187,64 @@ TEST (MainScreenTake, AWholeTakeFromStartToScore)
     EXPECT_FALSE (s.takeResult().perfect);
     EXPECT_EQ (s.takeNotice.text, juce::String::fromUTF8 ("Prise gardée : n° 2 de tes 3 meilleures (")
                                       + juce::String (s.takeResult().percent) + " %)");
+}
+
+// A change of mode, hands or judging rewinds the lesson: the attempt it cut short is dropped,
+// and the take played through after it is kept like any other.
+TEST (MainScreenTake, EveryResetOfTheLessonStartsANewTake)
+{
+    const std::pair<const char*, std::function<void (MainComponent&)>> changes[] = {
+        { "mode",
+          [] (MainComponent& s)
+          {
+              s.modeBox.setSelectedId (2, juce::sendNotificationSync);
+              s.modeBox.setSelectedId (1, juce::sendNotificationSync);
+          } },
+        { "hands", [] (MainComponent& s) { s.handsBox.setSelectedId (2, juce::sendNotificationSync); } },
+        { "what counts", [] (MainComponent& s) { s.judgingBox.setSelectedId (2, juce::sendNotificationSync); } },
+    };
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE (what);
+        Interactive app;
+        auto& s = *app.screen;
+        const int song = twoHandSong (s);
+        ASSERT_GE (song, 0);
+        s.songBox.setSelectedId (song + 1, juce::sendNotificationSync);
+        s.playButton.onClick();
+        app.playTake();
+        ASSERT_EQ (mv::readSongTakes (s.takesFolder, s.lesson.song).size(), 1u);
+
+        s.playButton.onClick();
+        app.playTake (0, 3);
+        ASSERT_TRUE (s.playing);
+        change (s);
+        EXPECT_FALSE (s.playing);
+        s.takeNotice = {};
+        s.playButton.onClick();
+        app.playTake();
+        ASSERT_TRUE (s.lesson.finished);
+        EXPECT_TRUE (s.takeNotice.text.startsWith (juce::String::fromUTF8 ("Prise gardée : n° ")))
+            << s.takeNotice.text;
+        const auto kept = mv::readSongTakes (s.takesFolder, s.lesson.song);
+        ASSERT_EQ (kept.size(), 2u);
+
+        // The take holds the notes of the pass played through, none of the one cut short.
+        const auto practised = std::count_if (s.lesson.song.notes.begin(), s.lesson.song.notes.end(),
+                                              [&s] (const mv::SongNote& n)
+                                              { return Lesson::handMatches (s.lesson.hands, n.hand); });
+        std::vector<size_t> counts;
+        for (const auto& take : kept)
+        {
+            mv::Song taken;
+            juce::String error;
+            ASSERT_TRUE (mv::readLuamFile (take.file, taken, error)) << error;
+            counts.push_back (taken.notes.size());
+        }
+        EXPECT_TRUE (std::find (counts.begin(), counts.end(), (size_t) practised) != counts.end());
+        for (const auto count : counts)
+            EXPECT_LE (count, s.lesson.song.notes.size());
+    }
 }
 
 TEST (MainScreenTake, AWholeTakeOnAChosenFileWithItsExerciseTexts)

@@ -17,8 +17,6 @@
 
 namespace apptest
 {
-namespace
-{
 juce::String findProgram (const juce::String& name)
 {
     for (const auto& folder : juce::StringArray::fromTokens (
@@ -27,6 +25,9 @@ juce::String findProgram (const juce::String& name)
             return juce::File (folder).getChildFile (name).getFullPathName();
     return {};
 }
+
+namespace
+{
 
 // JUCE looks these up only if they exist and then sets window properties with them
 // regardless; with no window manager to create them the server answers BadAtom and Xlib

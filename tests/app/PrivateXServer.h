@@ -13,6 +13,9 @@ namespace apptest
     reason in `error` when Xvfb could not start. Call before anything asks JUCE for a window. */
 juce::String privateDisplay (juce::String& error);
 
+/** The full path of a program found on PATH; "" when there is none. */
+juce::String findProgram (const juce::String& name);
+
 /** Registers a test environment that starts the server before the first test, but only when a
     test whose name starts with `prefix` is going to run: the framework connects to the X server
     once, when something first asks for the desktop. Returns true, for a namespace-scope

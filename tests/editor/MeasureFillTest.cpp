@@ -2,6 +2,7 @@
 
 #include "editor/MeasureFill.h"
 #include "i18n/Utf8.h"
+#include "song/LuamReader.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,31 @@ Song song (int numerator, int denominator, std::vector<SongNote> notes)
     return s;
 }
 
+/** Five lines entering half a beat apart from `start`, all sounding until the end of the bar. */
+std::vector<SongNote> fiveLines (double start)
+{
+    std::vector<SongNote> notes;
+    for (int i = 0; i < 5; ++i)
+        notes.push_back (note (start + 0.5 * i, 4.0 - 0.5 * i, 60 + 2 * i));
+    return notes;
+}
+
+/** Five lines entering a quarter beat apart from `start`, all ending a tenth of a beat before
+    the bar line, where no rest can be written. */
+std::vector<SongNote> fiveShortLines (double start)
+{
+    std::vector<SongNote> notes;
+    for (int i = 0; i < 5; ++i)
+        notes.push_back (note (start + 0.25 * i, 3.9 - 0.25 * i, 60 + 2 * i));
+    return notes;
+}
+
+std::vector<SongNote> withLeftTriplet (std::vector<SongNote> notes)
+{
+    notes.push_back (note (0, 1.0 / 3.0, 48, 1));
+    return notes;
+}
+
 std::string describe (const std::vector<MeasureIssue>& issues)
 {
     std::string text;
@@ -43,6 +69,9 @@ std::string describe (const std::vector<MeasureIssue>& issues)
 
 TEST (MeasureFill, FindsTooFullAndIncompleteBarsPerHand)
 {
+    // The left hand of a slow waltz: the bass held through the bar, a chord on the second beat.
+    const std::vector<SongNote> bassUnderChord = { note (0, 3, 43, 1), note (1, 2, 59, 1), note (1, 2, 62, 1),
+                                                   note (1, 2, 66, 1) };
     struct Case
     {
         const char* what;
@@ -55,22 +84,22 @@ TEST (MeasureFill, FindsTooFullAndIncompleteBarsPerHand)
         { "a full bar in each hand",
           song (4, 4, { note (0, 4), note (0, 2, 48, 1), note (2, 2, 50, 1) }),
           {} },
-        { "overlap of 1 beat", song (4, 4, { note (0, 2), note (1, 3, 62) }), { { 0, 0, 1, 1.0 } } },
+        // A note that starts under a sounding one is a second voice, as in any score.
+        { "a second voice is no overlap", song (4, 4, { note (0, 2), note (1, 3, 62) }), {} },
+        { "a held bass under a chord", song (3, 4, bassUnderChord), {} },
         { "a chord is no overlap",
           song (4, 4, { note (0, 4), note (0, 4, 64), note (0.0000005, 4, 67) }),
           {} },
-        { "largest overlap of the bar",
-          song (4, 4, { note (0, 2), note (1, 1, 62), note (1.5, 2.5, 64) }),
-          { { 0, 0, 1, 1.0 } } },
-        { "6/8: bars of 3 beats", song (6, 8, { note (0, 3.5), note (3, 3, 62) }), { { 1, 0, 1, 0.5 } } },
+        { "four voices fit, a fifth overfills the bar", song (4, 4, fiveLines (0)), { { 0, 0, 1, 2.0 } } },
+        { "6/8: bars of 3 beats", song (6, 8, { note (3, 1.0 / 3.0) }), { { 1, 0, 0, 8.0 / 3.0 } } },
         // Off the sixteenth grid no rest can be written: the rest of the bar is missing.
         { "a triplet eighth alone", song (4, 4, { note (0, 1.0 / 3.0) }), { { 0, 0, 0, 11.0 / 3.0 } } },
         { "by bar then hand, incomplete before too full",
-          song (4, 4, { note (4, 1.0 / 3.0), note (4.25, 1.0 / 12.0, 62), note (0, 1.0 / 3.0, 48, 1) }),
-          { { 0, 1, 0, 11.0 / 3.0 }, { 1, 0, 0, 11.0 / 3.0 }, { 1, 0, 1, 1.0 / 12.0 } } },
+          song (4, 4, withLeftTriplet (fiveShortLines (4))),
+          { { 0, 1, 0, 11.0 / 3.0 }, { 1, 0, 0, 0.1 }, { 1, 0, 1, 2.9 } } },
         { "pedals after the hands",
-          song (4, 4, { note (0, 2, 36, 2), note (1, 3, 38, 2), note (0, 2, 48, 1), note (1, 3, 50, 1) }),
-          { { 0, 1, 1, 1.0 }, { 0, 2, 1, 1.0 } } },
+          song (4, 4, { note (0, 1.0 / 3.0, 36, 2), note (0, 1.0 / 3.0, 48, 1) }),
+          { { 0, 1, 0, 11.0 / 3.0 }, { 0, 2, 0, 11.0 / 3.0 } } },
     };
 
     for (const auto& c : cases)
@@ -113,9 +142,25 @@ TEST (MeasureFill, MessagesNameTheMissingLength)
 
 TEST (MeasureFill, ASongOutOfOrderGivesTheSameFindings)
 {
-    auto ordered = song (4, 4, { note (0, 2), note (1, 3, 62), note (4, 1.0 / 3.0) });
+    auto notes = fiveLines (0);
+    notes.push_back (note (4, 1.0 / 3.0));
+    auto ordered = song (4, 4, notes);
     auto reversed = ordered;
     std::reverse (reversed.notes.begin(), reversed.notes.end());
     EXPECT_EQ (measureFill (reversed), measureFill (ordered));
     EXPECT_EQ (measureFill (ordered).size(), 2u);
+}
+
+// A piece that every notation program reads as written reports nothing: the Gymnopédie's left
+// hand holds its bass under the chord of the second beat, two voices in one hand.
+TEST (MeasureFill, TheShippedGymnopedieIsNotReported)
+{
+    Song gymnopedie;
+    juce::String error;
+    ASSERT_TRUE (readLuamFile (
+        juce::File (QP_SOURCE_DIR).getChildFile ("Resources/Bibliotheque/morceaux/satie-gymnopedie-1.luam"),
+        gymnopedie, error))
+        << error;
+    ASSERT_FALSE (gymnopedie.notes.empty());
+    EXPECT_EQ (describe (measureFill (gymnopedie)), "");
 }

@@ -290,9 +290,13 @@ TEST_F (ScoreEditorScreen, ToolbarBandIsTheBackgroundBrightened)
 
 TEST_F (ScoreEditorScreen, StatusLineJoinsProblemsStateAndFile)
 {
+    // Bars 3 and 5 each need a fifth voice at once: more than a staff holds.
     editor->edit (songOf ({}), {});
-    document().song = songOf ({ note (0, 4), note (4, 4), note (8, 2), note (9, 3, 62), note (12, 4),
-                                note (16, 2), note (17, 3, 62) });
+    std::vector<SongNote> notes = { note (0, 4), note (4, 4), note (12, 4) };
+    for (const double bar : { 8.0, 16.0 })
+        for (int line = 0; line < 5; ++line)
+            notes.push_back (note (bar + 0.5 * line, 4.0 - 0.5 * line, 60 + 2 * line));
+    document().song = songOf (notes);
     ASSERT_EQ (measureFill (document().song).size(), 2u);
     editor->updateControls();
     EXPECT_EQ (

@@ -371,6 +371,17 @@ TEST_F (LibraryBrowserTest, DetailTexts)
                                                                    utf8 ("Débutant") })
                          .joinIntoString (utf8 (" · ")));
 
+    // The catalogue's French texts read in the learner's language, pieces and exercises alike.
+    ASSERT_TRUE (i18n::setLanguage ("en"));
+    for (const bool exercise : { false, true })
+    {
+        LibraryPiece theme;
+        theme.subtitle = utf8 ("Le thème");
+        theme.exercise = exercise;
+        EXPECT_EQ (pieceDetailText (theme), "The theme") << exercise;
+    }
+    ASSERT_TRUE (i18n::setLanguage ("fr"));
+
     // The selected row's details land in the label.
     Library library = smallLibrary();
     LibraryBrowser browser (library, {});

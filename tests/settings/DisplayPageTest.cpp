@@ -144,7 +144,9 @@ TEST (DisplayPage, RowsFollowTheLayout)
 {
     mv::SettingsPanel panel ({});
     auto& page = *panel.displayPage();
-    EXPECT_EQ (page.getBounds(), juce::Rectangle<int> (0, 34, 460, 536));
+    // Below the tab bar, in the scroller that holds the page.
+    EXPECT_EQ (panel.tabs().getLocalArea (&page, page.getLocalBounds()),
+               juce::Rectangle<int> (0, 34, 460, 536));
     EXPECT_EQ (page.heading().getBounds(), juce::Rectangle<int> (20, 14, 420, 24));
     EXPECT_EQ (page.paletteList().getBounds(), juce::Rectangle<int> (20, 44, 420, 32));
     EXPECT_EQ (page.strip().getBounds(), juce::Rectangle<int> (20, 88, 420, 58));

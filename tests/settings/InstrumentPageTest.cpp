@@ -313,16 +313,21 @@ TEST (InstrumentPage, LearningRowShowsItsPromptAcrossTheRow)
     EXPECT_EQ (swell.learn.getRight(), swell.clear.getX() - 6);
 }
 
+// The dialog grows only by what the page cannot show in the room it has: 536 pixels below the
+// tabs at its usual 640, where the organ section needs 556 and the warning line 48 more.
 TEST (InstrumentPage, DialogHeightFollowsOrganSectionAndWarning)
 {
     auto values = organValues();
     mv::SettingsPanel panel (values);
-    EXPECT_EQ (panel.getHeight(), 792);
+    EXPECT_EQ (panel.instrumentPage()->preferredHeight(), 556);
+    EXPECT_EQ (panel.getHeight(), 660);
     panel.setSoundStatus ("Ce piano n'a pas pu être chargé");
-    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 460, 840));
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 460, 708));
     EXPECT_TRUE (panel.instrumentPage()->warningLine().isVisible());
+    EXPECT_EQ (panel.instrumentPage()->getBottom(), panel.instrumentPage()->preferredHeight())
+        << "the whole page shows";
     choose (panel.instrumentPage()->categoryList(), mv::instruments::pianoFamily + 1);
-    EXPECT_EQ (panel.getHeight(), 688);
+    EXPECT_EQ (panel.getHeight(), 640);
     panel.setSoundStatus ({});
     EXPECT_EQ (panel.getHeight(), 640);
     EXPECT_FALSE (panel.instrumentPage()->warningLine().isVisible());

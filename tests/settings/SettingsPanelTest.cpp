@@ -43,10 +43,10 @@ TEST (SettingsPanel, FrameGeometryWithThePianoFamily)
     EXPECT_EQ (panel.aboutButton().getButtonText(), juce::String::fromUTF8 ("À propos"));
     EXPECT_FALSE (panel.customEditor().isVisible());
 
-    // The Instrument page's warning line adds its height; its list can be drawn.
+    // The Instrument page's warning line fits in the usual height; its list can be drawn.
     panel.setSoundStatus (juce::String::fromUTF8 ("Ce piano n'a pas pu être chargé"));
     panel.setMidiInputs ({});
-    EXPECT_EQ (panel.getHeight(), 688);
+    EXPECT_EQ (panel.getHeight(), 640);
     EXPECT_TRUE (panel.renderInstrumentList().isValid());
     panel.setSoundStatus ({});
     EXPECT_EQ (panel.getHeight(), 640);

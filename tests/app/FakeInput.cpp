@@ -1,0 +1,236 @@
+#include "FakeInput.h"
+
+#include "PrivateXServer.h"
+
+// Before the X headers, whose macros (None, Bool …) would break them.
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace apptest
+{
+namespace
+{
+/** Whether a window manager announces itself on the screen (its check window on the root). */
+bool managed (Display* display)
+{
+    const Atom check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False,
+                                           XA_WINDOW, &type, &format, &count, &after, &data)
+                           == Success
+                       && count == 1;
+    if (data != nullptr)
+        XFree (data);
+    return found;
+}
+
+/** The running manager's process; 0 when none runs. */
+pid_t managerProcess = 0;
+
+juce::String startManager()
+{
+    juce::String error;
+    const auto name = privateDisplay (error);
+    if (name.isEmpty())
+        return error;
+    const auto program = findProgram ("openbox");
+    if (program.isEmpty())
+        return "openbox is not installed (scripts/setup.sh installs it)";
+
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        // The manager goes with the test process, like the server.
+        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit (1);
+        const int null = ::open ("/dev/null", O_WRONLY);
+        ::dup2 (null, 1);
+        ::dup2 (null, 2);
+        ::setenv ("DISPLAY", name.toRawUTF8(), 1);
+        const std::string path = program.toStdString();
+        ::execl (path.c_str(), path.c_str(), "--sm-disable", (char*) nullptr);
+        ::_exit (127);
+    }
+    if (child < 0)
+        return "fork failed";
+    managerProcess = child;
+
+    Display* display = XOpenDisplay (name.toRawUTF8());
+    if (display == nullptr)
+        return "cannot connect to " + name;
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i)
+    {
+        up = managed (display);
+        if (!up)
+            juce::Thread::sleep (25);
+    }
+    XCloseDisplay (display);
+    return up ? juce::String() : "openbox did not take the screen";
+}
+} // namespace
+
+::testing::AssertionResult haveWindowManager()
+{
+    const auto failure = managerProcess != 0 ? juce::String() : startManager();
+    if (failure.isNotEmpty())
+        return ::testing::AssertionFailure() << failure;
+    return ::testing::AssertionSuccess();
+}
+
+void stopWindowManager()
+{
+    if (managerProcess == 0)
+        return;
+    ::kill (managerProcess, SIGTERM);
+    ::waitpid (managerProcess, nullptr, 0);
+    managerProcess = 0;
+}
+
+FakeInput::FakeInput()
+{
+    juce::String error;
+    const auto name = privateDisplay (error);
+    if (name.isEmpty())
+        return;
+    auto* d = XOpenDisplay (name.toRawUTF8());
+    int event = 0, errorBase = 0, major = 0, minor = 0;
+    if (d != nullptr && !XTestQueryExtension (d, &event, &errorBase, &major, &minor))
+    {
+        XCloseDisplay (d);
+        d = nullptr;
+    }
+    display = d;
+}
+
+FakeInput::~FakeInput()
+{
+    if (display != nullptr)
+        XCloseDisplay (static_cast<Display*> (display));
+}
+
+::testing::AssertionResult FakeInput::ready() const
+{
+    if (display == nullptr)
+        return ::testing::AssertionFailure() << "no XTest on the private server";
+    return ::testing::AssertionSuccess();
+}
+
+void FakeInput::click (juce::Point<int> screenPoint, int hoverMs)
+{
+    auto* d = static_cast<Display*> (display);
+    if (d == nullptr)
+        return;
+    // Two moves, as a hand arrives: some widgets follow the pointer only once it moves within them.
+    XTestFakeMotionEvent (d, -1, screenPoint.x - 3, screenPoint.y - 2, 0);
+    XSync (d, False);
+    waitFor ([] { return false; }, 30);
+    XTestFakeMotionEvent (d, -1, screenPoint.x, screenPoint.y, 0);
+    XSync (d, False);
+    waitFor ([] { return false; }, hoverMs);
+    XTestFakeButtonEvent (d, 1, True, 0);
+    XSync (d, False);
+    waitFor ([] { return false; }, 60);
+    XTestFakeButtonEvent (d, 1, False, 0);
+    XSync (d, False);
+    waitFor ([] { return false; }, 60);
+}
+
+namespace
+{
+/** A point of a component on the screen, by where the server has its window. */
+juce::Point<int> onScreen (const juce::Component& component, juce::Point<int> local)
+{
+    auto* window = component.getTopLevelComponent();
+    // A window just shown may not be mapped and placed by the window manager yet: a click then
+    // would land on what lies behind it.
+    waitFor ([window] { return realGeometry (*window) == window->getScreenBounds(); }, 2000);
+    const auto real = realGeometry (*window);
+    const auto inWindow = window->getLocalPoint (&component, local);
+    return real.isEmpty() ? component.localPointToGlobal (local) : real.getPosition() + inWindow;
+}
+} // namespace
+
+void FakeInput::click (const juce::Component& component, int hoverMs)
+{
+    click (onScreen (component, component.getLocalBounds().getCentre()), hoverMs);
+}
+
+void FakeInput::clickAt (const juce::Component& component, juce::Point<int> local)
+{
+    click (onScreen (component, local));
+}
+
+void FakeInput::key (const char* name, bool control, bool shift)
+{
+    auto* d = static_cast<Display*> (display);
+    if (d == nullptr)
+        return;
+    const auto code = XKeysymToKeycode (d, XStringToKeysym (name));
+    const auto controlCode = XKeysymToKeycode (d, XK_Control_L);
+    const auto shiftCode = XKeysymToKeycode (d, XK_Shift_L);
+    if (control)
+        XTestFakeKeyEvent (d, controlCode, True, 0);
+    if (shift)
+        XTestFakeKeyEvent (d, shiftCode, True, 0);
+    XTestFakeKeyEvent (d, code, True, 0);
+    XTestFakeKeyEvent (d, code, False, 0);
+    if (shift)
+        XTestFakeKeyEvent (d, shiftCode, False, 0);
+    if (control)
+        XTestFakeKeyEvent (d, controlCode, False, 0);
+    XSync (d, False);
+    waitFor ([] { return false; }, 60);
+}
+
+juce::Rectangle<int> realGeometry (const juce::Component& window)
+{
+    juce::String error;
+    auto* d = XOpenDisplay (privateDisplay (error).toRawUTF8());
+    if (d == nullptr || window.getPeer() == nullptr)
+        return {};
+    const auto handle = (::Window) window.getPeer()->getNativeHandle();
+    ::Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    // A window gone meanwhile is an error the default handler would end the process on.
+    const auto previous = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    const bool known = XGetGeometry (d, handle, &root, &x, &y, &width, &height, &border, &depth) != 0
+                       && XTranslateCoordinates (d, handle, root, 0, 0, &x, &y, &child) != 0;
+    XSync (d, False);
+    XSetErrorHandler (previous);
+    XCloseDisplay (d);
+    return known ? juce::Rectangle<int> (x, y, (int) width, (int) height) : juce::Rectangle<int>();
+}
+
+bool waitFor (const std::function<bool()>& done, int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
+}
+} // namespace apptest

@@ -1,0 +1,50 @@
+#pragma once
+
+// A learner's mouse and keyboard on the private X server: pointer moves, clicks and key presses
+// made by the server itself (XTest), so they take the road real ones take (the window manager,
+// focus, the framework's own event handling). And the window manager they are used with: a
+// desktop gives focus, stacks and maps windows in ways a bare server does not.
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace apptest
+{
+/** Starts a window manager (openbox) on the private server, unless one runs, and waits until
+    it manages the screen; success, or the reason it could not. Call after haveScreen(). */
+::testing::AssertionResult haveWindowManager();
+/** Ends the window manager, so that later tests meet the bare server they expect. */
+void stopWindowManager();
+
+class FakeInput
+{
+public:
+    FakeInput();
+    ~FakeInput();
+
+    /** Success when the private server accepts fake input. */
+    ::testing::AssertionResult ready() const;
+
+    /** Moves the pointer to a point of the screen, rests there `hoverMs` (long enough, and
+        tooltips show), and clicks with the left button. */
+    void click (juce::Point<int> screenPoint, int hoverMs = 60);
+    /** Clicks the middle of a component showing on screen, or a point of it; where the learner
+        sees it (the window where the server has it). */
+    void click (const juce::Component& component, int hoverMs = 60);
+    void clickAt (const juce::Component& component, juce::Point<int> local);
+    /** Presses and releases a key named as X names it ("Escape", "Return", "a", "space"), with
+        Control and Shift held when asked. */
+    void key (const char* name, bool control = false, bool shift = false);
+
+private:
+    void* display = nullptr;
+};
+
+/** Where the X server has a window's client area on the screen; empty when it has none. */
+juce::Rectangle<int> realGeometry (const juce::Component& window);
+
+/** Runs the message loop until `done` holds or `ms` milliseconds have passed; whether it held. */
+bool waitFor (const std::function<bool()>& done, int ms = 3000);
+} // namespace apptest

@@ -1,0 +1,555 @@
+// The main road walked as a new learner walks it: a real window on the private X server under a
+// window manager, the pointer and the keys driven through the server, the input hub without
+// devices fed through processMessage, and the lesson clock moved by hand. Every step must leave
+// the learner able to go on: takes kept, the keys under the editor, the keyboard focus where the
+// learner types, the practice kept across a change of language, list boxes in dialogs opening.
+
+#include "FakeInput.h"
+#include "PrivateXServer.h"
+#include "ScratchHome.h"
+#include "app/DialogPlacement.h"
+#include "app/MainComponent.h"
+#include "app/MainWindow.h"
+#include "app/SettingsKeys.h"
+#include "editor/ScoreEditor.h"
+#include "editor/ScoreSettingsPanel.h"
+#include "i18n/Languages.h"
+#include "i18n/Translation.h"
+#include "i18n/Utf8.h"
+#include "library/LibraryBrowser.h"
+#include "practice/TakeIndex.h"
+#include "settings/InstrumentPage.h"
+#include "settings/SettingsPanel.h"
+#include "song/LuamReader.h"
+#include "sound/InstrumentCatalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+[[maybe_unused]] const bool roadDisplay = apptest::startDisplayBeforeTests();
+
+using apptest::FakeInput;
+using apptest::waitFor;
+using mv::Lesson;
+using mv::MainComponent;
+
+/** The list a box opened: the modal component in front, when it is no dialog window. */
+juce::Component* openList()
+{
+    auto* front = juce::Component::getCurrentlyModalComponent();
+    if (front == nullptr || dynamic_cast<juce::DialogWindow*> (front) != nullptr || !front->isShowing())
+        return nullptr;
+    return front;
+}
+
+template <typename Content>
+Content* dialogShowing()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+            if (auto* content = dynamic_cast<Content*> (dialog->getContentComponent());
+                content != nullptr && dialog->isShowing())
+                return content;
+    return nullptr;
+}
+
+/** Whether the window of a component is the one the keys go to. */
+bool isActive (const juce::Component& content)
+{
+    auto* peer = content.getPeer();
+    return peer != nullptr && peer->isFocused();
+}
+
+/** The combo boxes showing inside a component, in the order of its children. */
+void showingBoxes (juce::Component& parent, std::vector<juce::ComboBox*>& boxes)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (!child->isShowing())
+            continue;
+        if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+            boxes.push_back (box);
+        else
+            showingBoxes (*child, boxes);
+    }
+}
+
+juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->isShowing() && button->getButtonText() == text)
+            return button;
+        if (auto* found = findButton (*child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+/** The ids of the items of the box that can be chosen, in the list's order. */
+std::vector<int> choosable (juce::ComboBox& box)
+{
+    std::vector<int> ids;
+    for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next();)
+        if (it.getItem().itemID != 0 && it.getItem().isEnabled)
+            ids.push_back (it.getItem().itemID);
+    return ids;
+}
+
+/** The id of the item after the one the box shows (or the first) that can be chosen; 0 when the
+    box offers no other. */
+int otherItem (juce::ComboBox& box)
+{
+    const auto ids = choosable (box);
+    if (ids.size() < 2)
+        return 0;
+    const auto shown = std::find (ids.begin(), ids.end(), box.getSelectedId());
+    return shown == ids.end() ? ids.front()
+                              : ids[(size_t) (std::distance (ids.begin(), shown) + 1) % ids.size()];
+}
+
+/** The row of the open list that shows the item with this id, when it is in view. The list has one
+    row per item of the box's menu, headings and separators included, in the menu's order. */
+juce::Component* rowOf (juce::Component& list, juce::ComboBox& box, int id)
+{
+    int row = 0;
+    for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next(); ++row)
+        if (it.getItem().itemID == id)
+        {
+            auto* shown = row < list.getNumChildComponents() ? list.getChildComponent (row) : nullptr;
+            return shown != nullptr && list.getLocalBounds().contains (shown->getBounds()) ? shown : nullptr;
+        }
+    return nullptr;
+}
+
+/** Clicks the box, whose list must open, then takes the item with this id as a learner does: a
+    click on its row, or when it is out of view, Down `steps` times and Return; or, for an id of
+    0, closes the list with Escape. Returns what went wrong, empty when nothing did. */
+std::string openAndClose (FakeInput& input, juce::ComboBox& box, int nextId, int steps = 1)
+{
+    const juce::Component::SafePointer<juce::ComboBox> safe (&box);
+    const auto what = box.getTooltip().substring (0, 40) + " [" + box.getText() + "]: ";
+    input.click (box);
+    if (!waitFor ([] { return openList() != nullptr; }, 3000))
+        return (what + "the list did not open").toStdString();
+    auto* row = nextId == 0 ? nullptr : rowOf (*openList(), box, nextId);
+    if (nextId == 0)
+        input.key ("Escape");
+    else if (row != nullptr)
+        input.click (*row, 300);
+    else
+    {
+        for (int i = 0; i < steps; ++i)
+            input.key ("Down");
+        input.key ("Return");
+    }
+    if (!waitFor ([] { return openList() == nullptr; }, 3000))
+        return (what + "the list did not close").toStdString();
+    if (safe == nullptr || !safe->isShowing())
+        return (what + "the box went with its list").toStdString();
+    // The box hears of the choice after the list has gone (the framework calls it back later).
+    if (nextId != 0
+        && !waitFor ([safe, nextId] { return safe == nullptr || safe->getSelectedId() == nextId; }, 2000))
+        return (what + "the choice was not taken").toStdString();
+    return {};
+}
+
+/** Every box showing in the component opens twice: the first time the learner chooses another
+    item, the second time they close the list with Escape. `stillOpen` tells whether the dialog
+    is still there. */
+void openEveryBoxTwice (FakeInput& input, juce::Component& parent, const std::function<bool()>& stillOpen)
+{
+    std::vector<juce::ComboBox*> boxes;
+    showingBoxes (parent, boxes);
+    ASSERT_FALSE (boxes.empty());
+    std::vector<juce::Component::SafePointer<juce::ComboBox>> safe (boxes.begin(), boxes.end());
+    for (auto& box : safe)
+    {
+        if (box == nullptr || !box->isShowing())
+            continue;
+        EXPECT_EQ (openAndClose (input, *box, otherItem (*box)), "");
+        ASSERT_TRUE (stillOpen());
+        if (box != nullptr && box->isShowing())
+        {
+            EXPECT_EQ (openAndClose (input, *box, 0), "");
+        }
+        ASSERT_TRUE (stillOpen()) << "Escape closed the dialog, not the list";
+    }
+}
+
+/** The language menu's item id of a language. */
+int languageItem (const char* code)
+{
+    const auto& languages = mv::i18n::uiLanguages();
+    const auto found = std::find_if (languages.begin(), languages.end(),
+                                     [code] (const auto& language) { return language.code == code; });
+    return (int) std::distance (languages.begin(), found) + 1;
+}
+
+/** The built-in or collection song with notes in both hands and the fewest notes. */
+int twoHandSong (const MainComponent& screen)
+{
+    int best = -1;
+    for (size_t i = 0; i < screen.songs.size(); ++i)
+    {
+        const auto& notes = screen.songs[i].notes;
+        const bool right =
+            std::any_of (notes.begin(), notes.end(), [] (const auto& n) { return n.hand == 0; });
+        const bool left =
+            std::any_of (notes.begin(), notes.end(), [] (const auto& n) { return n.hand == 1; });
+        if (right && left && (best < 0 || notes.size() < screen.songs[(size_t) best].notes.size()))
+            best = (int) i;
+    }
+    return best;
+}
+
+/** A learner's home, French, and the window of the interactive screen on clocks moved by hand. */
+struct MainRoad : ::testing::Test
+{
+    static void TearDownTestSuite() { apptest::stopWindowManager(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (apptest::haveScreen());
+        ASSERT_TRUE (apptest::haveWindowManager());
+        ASSERT_TRUE (input.ready());
+        ASSERT_TRUE (mv::i18n::setLanguage ("fr"));
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        window.reset();
+        waitFor ([] { return false; }, 200);
+        mv::LibraryBrowser::editorHooks() = {};
+        mv::i18n::setLanguage ("fr");
+    }
+
+    void openWindow()
+    {
+        MainComponent::Options options;
+        options.interactive = true;
+        options.hubWithoutDevices = true;
+        options.withoutAudioDevice = true;
+        options.pcKeyboardDisplay = ":97";
+        options.tickClock = [this] { return tickMs; };
+        options.noticeClock = [this] { return noticeMs; };
+        window = std::make_unique<mv::MainWindow> (options);
+        ASSERT_TRUE (waitFor ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+        // The private screen is smaller than the window's first size: the learner sees all of it.
+        const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        window->setBounds (area.withTrimmedTop (mv::nativeFrameHeight (*window)));
+        ASSERT_TRUE (
+            waitFor ([this] { return apptest::realGeometry (*window) == window->getScreenBounds(); }));
+        // The window manager gives the new window the focus.
+        ASSERT_TRUE (waitFor ([this] { return window->getPeer()->isFocused(); }));
+    }
+
+    MainComponent& screen() { return *window->mainComponent(); }
+
+    void tick()
+    {
+        tickMs += 1000.0 / 60.0;
+        screen().timerCallback();
+    }
+
+    void key (int note, bool down)
+    {
+        screen().noteInput->processMessage (1, false,
+                                            down ? juce::MidiMessage::noteOn (1, note, 0.8f)
+                                                 : juce::MidiMessage::noteOff (1, note));
+    }
+
+    /** Plays the notes the lesson waits for, `groups` times (all of them: -1), on a MIDI keyboard. */
+    void play (int groups = -1)
+    {
+        auto& s = screen();
+        for (int i = 0; i < 100000 && s.playing && groups != 0; ++i)
+        {
+            tick();
+            if (!s.lesson.waiting)
+                continue;
+            const auto pitches = s.lesson.expectedPitches();
+            for (const int p : pitches)
+                key (p, true);
+            tick();
+            for (const int p : pitches)
+                key (p, false);
+            --groups;
+        }
+        for (int i = 0; i < 5; ++i)
+            tick();
+    }
+
+    apptest::ScratchHome home;
+    FakeInput input;
+    double tickMs = 1000.0;
+    juce::uint32 noticeMs = 5000;
+    std::unique_ptr<mv::MainWindow> window;
+};
+} // namespace
+
+TEST_F (MainRoad, OnScreenTheWalk)
+{
+    openWindow();
+    auto* s = &screen();
+    s->libraryLocation = juce::File (QP_SOURCE_DIR).getChildFile ("Resources/Bibliotheque");
+
+    // The first-tour offer answers the keys: Escape is "Plus tard".
+    ASSERT_TRUE (waitFor (
+        [s]
+        {
+            auto* overlay = s->tourController.currentOverlay();
+            return overlay != nullptr && overlay->bubbleBounds().getWidth() > 0;
+        }));
+    input.key ("Escape");
+    const bool answered = waitFor ([] { return mv::settings::read (mv::settings::tourOffered); });
+    ASSERT_TRUE (answered) << "Escape did not reach the offer";
+    waitFor ([s] { return s->tourController.currentOverlay() == nullptr; }, 1000);
+
+    // A song; a take played through; the next one begun, the mode changed midway, and played
+    // through in full: both are kept, and the abandoned presses are in neither.
+    const int song = twoHandSong (*s);
+    ASSERT_GE (song, 0);
+    s->songBox.setSelectedId (song + 1, juce::sendNotificationSync);
+    s->playButton.onClick();
+    play();
+    ASSERT_TRUE (s->lesson.finished);
+    EXPECT_EQ (s->takeNotice.text, mv::utf8 ("Prise gardée : n° 1 de tes 3 meilleures (100 %)"));
+
+    s->playButton.onClick();
+    play (3);
+    ASSERT_TRUE (s->playing);
+    s->modeBox.setSelectedId (2, juce::sendNotificationSync);
+    s->modeBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_FALSE (s->playing);
+    s->takeNotice = {};
+    s->playButton.onClick();
+    play();
+    ASSERT_TRUE (s->lesson.finished);
+    EXPECT_EQ (s->takeResult().percent, 100);
+    EXPECT_TRUE (s->takeNotice.text.startsWith (mv::utf8 ("Prise gardée : n° "))) << s->takeNotice.text;
+    const auto takes = mv::readSongTakes (s->takesFolder, s->lesson.song);
+    ASSERT_EQ (takes.size(), 2u);
+    for (const auto& take : takes)
+    {
+        mv::Song taken;
+        juce::String error;
+        ASSERT_TRUE (mv::readLuamFile (take.file, taken, error)) << error;
+        EXPECT_EQ (taken.notes.size(), s->lesson.song.notes.size()) << "one press per note of the song";
+    }
+
+    // The library: its tour starts by itself; Return goes on to the next step and Escape ends
+    // it, the dialog staying open.
+    input.click (s->libraryButton);
+    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::LibraryBrowser>() != nullptr; }, 20000));
+    ASSERT_TRUE (waitFor ([] { return isActive (*dialogShowing<mv::LibraryBrowser>()); }));
+    auto* browser = dialogShowing<mv::LibraryBrowser>();
+    ASSERT_TRUE (waitFor (
+        [s, browser]
+        {
+            auto* overlay = s->tourController.currentOverlay();
+            return overlay != nullptr && overlay->getParentComponent() == browser
+                   && overlay->bubbleCounter().startsWith ("1 /");
+        }));
+    input.key ("Return");
+    ASSERT_TRUE (waitFor (
+        [s]
+        {
+            auto* overlay = s->tourController.currentOverlay();
+            return overlay != nullptr && overlay->bubbleCounter().startsWith ("2 /");
+        }))
+        << "Return did not reach the tour";
+    ASSERT_NE (dialogShowing<mv::LibraryBrowser>(), nullptr) << "Return opened a piece";
+    input.key ("Escape");
+    ASSERT_TRUE (waitFor (
+        [s]
+        {
+            auto* overlay = s->tourController.currentOverlay();
+            return overlay == nullptr || overlay->bubbleBounds().isEmpty();
+        }))
+        << "Escape did not end the tour";
+    ASSERT_EQ (dialogShowing<mv::LibraryBrowser>(), browser) << "Escape closed the dialog";
+
+    // A new score: after "Créer" the letters typed are notes and the keys clicked under the
+    // editor too; Ctrl+S saves it into the learner's folder.
+    auto* newScore = findButton (*browser, mv::utf8 ("Nouvelle partition"));
+    ASSERT_NE (newScore, nullptr);
+    input.click (*newScore);
+    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::editor::ScoreSettingsPanel>() != nullptr; }));
+    ASSERT_NE (s->editor, nullptr);
+    input.click (dialogShowing<mv::editor::ScoreSettingsPanel>()->confirmButton);
+    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::editor::ScoreSettingsPanel>() == nullptr; }));
+    auto& document = s->editor->document;
+    EXPECT_EQ (s->editor->getBottom(), s->keyboardPanel.getY()) << "the editor stops above the keys";
+    EXPECT_TRUE (s->keyboardPanel.isShowing());
+
+    for (const char* letter : { "c", "d", "e" })
+        input.key (letter);
+    ASSERT_TRUE (waitFor ([&document] { return document.song.notes.size() == 3; }))
+        << "typed letters are lost: " << document.song.notes.size() << " notes";
+
+    // Two white keys in the middle of the keys shown, clicked low on the key.
+    auto& keys = s->keyboardPanel.keys;
+    std::vector<int> clicked;
+    const auto middle =
+        keys.getNoteAndVelocityAtPosition ({ keys.getWidth() / 2.0f, keys.getHeight() - 10.0f }).note;
+    for (int note = middle; clicked.size() < 2; ++note)
+        if (juce::MidiMessage::isMidiNoteBlack (note) == false)
+            clicked.push_back (note);
+    for (const int note : clicked)
+    {
+        input.clickAt (keys,
+                       keys.getRectangleForKey (note).getCentre().toInt().withY (keys.getHeight() - 10));
+        for (int i = 0; i < 3; ++i)
+            tick();
+    }
+    ASSERT_EQ (document.song.notes.size(), 5u) << "the keys under the editor wrote no note";
+    EXPECT_EQ (document.song.notes[3].pitch, clicked[0]);
+    EXPECT_EQ (document.song.notes[4].pitch, clicked[1]);
+    input.key ("a");
+    EXPECT_TRUE (waitFor ([&document] { return document.song.notes.size() == 6; }))
+        << "a click on the keys took the typing away from the editor";
+
+    input.key ("s", true);
+    ASSERT_TRUE (waitFor ([&document] { return document.targetFile().existsAsFile(); }))
+        << "Ctrl+S saved nothing";
+    const auto saved = document.targetFile();
+    input.click (s->editor->closeButton);
+    ASSERT_TRUE (waitFor ([s] { return s->editor == nullptr; }));
+    const int mine = s->songBox.getSelectedId() - 1;
+    ASSERT_GE (mine, s->fixedSongCount);
+    EXPECT_EQ (s->learnerFiles[mine], saved);
+    EXPECT_TRUE (s->editButton.isVisible());
+
+    // A change of language keeps the learner's score (and the editor may take it), the speed
+    // and the loop.
+    s->speedSlider.setValue (80.0, juce::sendNotificationSync);
+    s->stepLoopPasses (2);
+    const auto title = s->lesson.song.title;
+    const juce::Component::SafePointer<MainComponent> old (s);
+    s->chooseLanguage (languageItem ("en"));
+    ASSERT_TRUE (waitFor ([&old] { return old == nullptr; }));
+    s = &screen();
+    EXPECT_EQ (s->playButton.getButtonText(), "Start");
+    EXPECT_EQ (s->songBox.getText(), title);
+    EXPECT_EQ (s->learnerFiles[s->songBox.getSelectedId() - 1], saved);
+    EXPECT_TRUE (s->editButton.isVisible()) << "the learner's score may still be edited";
+    EXPECT_DOUBLE_EQ (s->speedSlider.getValue(), 80.0);
+    EXPECT_DOUBLE_EQ (s->lesson.speed, 0.8);
+    EXPECT_EQ (s->loopPasses, 3);
+
+    // A tour chosen from the help menu: the first Return goes on in the tour, it does not open
+    // the menu again.
+    input.click (s->helpButton);
+    ASSERT_TRUE (waitFor ([] { return openList() != nullptr; }));
+    input.key ("Down");
+    input.key ("Return");
+    ASSERT_TRUE (waitFor (
+        [s]
+        {
+            auto* overlay = s->tourController.currentOverlay();
+            return openList() == nullptr && overlay != nullptr && overlay->bubbleCounter().startsWith ("1 /");
+        }));
+    input.key ("Return");
+    EXPECT_TRUE (waitFor (
+        [s]
+        {
+            auto* overlay = s->tourController.currentOverlay();
+            return overlay != nullptr && overlay->bubbleCounter().startsWith ("2 /");
+        }))
+        << "Return did not reach the tour";
+    EXPECT_EQ (openList(), nullptr) << "Return opened the help menu again";
+}
+
+// A dialog that grows stays on its screen, where the window manager has no reason to move it
+// behind the framework's back: the organ chosen in the settings dialog shows the organ section
+// in a page that scrolls, and every box still opens where the learner sees it.
+TEST_F (MainRoad, OnScreenTheSettingsDialogStaysOnItsScreen)
+{
+    mv::settings::write (mv::settings::tourOffered, true);
+    openWindow();
+    auto& s = screen();
+    s.showSettings();
+    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() != nullptr; }));
+    auto& panel = *dialogShowing<mv::SettingsPanel>();
+    auto* dialog = panel.findParentComponentOfClass<juce::DialogWindow>();
+    ASSERT_NE (dialog, nullptr);
+    input.click (*panel.tabs().getTabbedButtonBar().getTabButton (1));
+    ASSERT_TRUE (waitFor ([&panel] { return panel.tabs().getCurrentTabIndex() == 1; }));
+
+    auto& page = *panel.instrumentPage();
+    const auto families = choosable (page.categoryList());
+    const auto from = std::find (families.begin(), families.end(), page.categoryList().getSelectedId());
+    const auto organ = std::find (families.begin(), families.end(), mv::instruments::organFamily + 1);
+    ASSERT_TRUE (from != families.end() && organ > from);
+    ASSERT_EQ (openAndClose (input, page.categoryList(), *organ, (int) std::distance (from, organ)), "");
+    ASSERT_TRUE (page.organSectionVisible());
+    waitFor ([] { return false; }, 500);
+
+    const auto screenArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const auto real = apptest::realGeometry (*dialog);
+    EXPECT_EQ (real, dialog->getScreenBounds()) << "the window was moved behind the framework's back";
+    EXPECT_GE (real.getY(), screenArea.getY() + 10) << "the title bar left the screen";
+    EXPECT_LE (real.getBottom(), screenArea.getBottom());
+    EXPECT_EQ (panel.getWidth(), 460);
+
+    // The organ section is all there, the page scrolling when the screen is too short for it.
+    auto* scroller = dynamic_cast<juce::Viewport*> (panel.tabs().getCurrentContentComponent());
+    ASSERT_NE (scroller, nullptr);
+    EXPECT_EQ (page.getHeight(), juce::jmax (page.preferredHeight(), scroller->getHeight()));
+    scroller->setViewPosition (0, page.getHeight());
+    const auto last = page.noConsoleButton().getBoundsInParent();
+    EXPECT_TRUE (scroller->getViewArea().contains (last)) << last.toString();
+
+    for (int round = 0; round < 2; ++round)
+        for (auto* box : { &page.categoryList(), &page.instrumentList() })
+            EXPECT_EQ (openAndClose (input, *box, 0), "");
+}
+
+// Every list box of the settings dialog and of the library opens, closes, and opens again.
+// Disabled: a box sometimes opens nothing when clicked (seen on the settings dialog's palette box,
+// at its first or second opening, in about one run in three here); the cause is not found yet.
+TEST_F (MainRoad, DISABLED_OnScreenEveryListBoxOpensAgain)
+{
+    mv::settings::write (mv::settings::tourOffered, true);
+    openWindow();
+    auto& s = screen();
+    s.libraryLocation = juce::File (QP_SOURCE_DIR).getChildFile ("Resources/Bibliotheque");
+
+    input.click (s.settingsButton);
+    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() != nullptr; }));
+    ASSERT_TRUE (waitFor ([] { return isActive (*dialogShowing<mv::SettingsPanel>()); }));
+    {
+        auto& panel = *dialogShowing<mv::SettingsPanel>();
+        const juce::Component::SafePointer<mv::SettingsPanel> open (&panel);
+        for (int tab = 0; tab < panel.tabs().getNumTabs(); ++tab)
+        {
+            SCOPED_TRACE (panel.tabs().getTabNames()[tab]);
+            input.click (*panel.tabs().getTabbedButtonBar().getTabButton (tab));
+            ASSERT_TRUE (waitFor ([&panel, tab] { return panel.tabs().getCurrentTabIndex() == tab; }));
+            openEveryBoxTwice (input, *panel.tabs().getCurrentContentComponent(),
+                               [open] { return open != nullptr; });
+        }
+        input.click (panel.closeButton());
+        ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() == nullptr; }));
+    }
+
+    input.click (s.libraryButton);
+    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::LibraryBrowser>() != nullptr; }, 20000));
+    ASSERT_TRUE (waitFor ([] { return isActive (*dialogShowing<mv::LibraryBrowser>()); }));
+    auto* browser = dialogShowing<mv::LibraryBrowser>();
+    // The library's own tour, which starts by itself, is ended first.
+    const auto touring = [&s]
+    {
+        auto* overlay = s.tourController.currentOverlay();
+        return overlay != nullptr && !overlay->bubbleBounds().isEmpty();
+    };
+    if (waitFor (touring, 3000))
+        input.key ("Escape");
+    ASSERT_TRUE (waitFor ([&touring] { return !touring(); }));
+    openEveryBoxTwice (input, *browser, [browser] { return dialogShowing<mv::LibraryBrowser>() == browser; });
+}
