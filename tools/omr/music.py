@@ -103,6 +103,8 @@ class Piece:
     numeric_time: bool = True
     title: str = ""
     staff_size: float = 20.0
+    instrument: bool = False  # "Piano" left of the first system (no token: the model ignores it)
+    tempo: int = 0            # a metronome mark above the first system when not 0 (no token)
 
     @property
     def measure_length(self):
@@ -353,7 +355,8 @@ def make_piece(rng, level, systems=None):
     max_systems = 6 if staff_size <= 18 else 5 if staff_size <= 20 else 4
     count = systems if systems is not None else rng.randint(2, max_systems)
     piece = Piece(fifths, time[0], time[1], clefs, [], numeric_time=rng.random() < 0.5,
-                  title=rng.choice(TITLE_WORDS) if rng.random() < 0.6 else "", staff_size=staff_size)
+                  title=rng.choice(TITLE_WORDS) if rng.random() < 0.6 else "", staff_size=staff_size,
+                  instrument=rng.random() < 0.3, tempo=rng.choice([0, 0, 60, 72, 88, 100, 120]))
     style = style_for(rng, level)
     melodies = {}
     for staff in range(2):
@@ -551,12 +554,14 @@ def lily_staff(piece, staff):
 def lily_bookpart(piece):
     header = f'\\header {{ title = "{piece.title}" tagline = ##f }}' if piece.title else "\\header { tagline = ##f }"
     time_style = "\\numericTimeSignature" if piece.numeric_time else ""
+    tempo = f"\\tempo 4 = {piece.tempo}" if piece.tempo else ""
+    staff_with = '\\with { instrumentName = "Piano" }' if piece.instrument else ""
     return f"""\\bookpart {{
   \\paper {{ page-count = 1 }}
   {header}
   \\score {{
-    \\new PianoStaff <<
-      \\new Staff = "up" {{ {time_style} \\autoLineBreaksOff
+    \\new PianoStaff {staff_with} <<
+      \\new Staff = "up" {{ {time_style} {tempo} \\autoLineBreaksOff
     {lily_staff(piece, 0)}
       }}
       \\new Staff = "down" {{ {time_style} \\autoLineBreaksOff
