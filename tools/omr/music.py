@@ -371,7 +371,7 @@ def make_piece(rng, level, systems=None):
         while True:
             measure = make_measure(rng, piece, style, melodies)
             cost = 2.5 + events_per_measure(measure)
-            if measures and (width + cost > budget or len(measures) >= 6):
+            if measures and (width + cost > budget or len(measures) >= 12):
                 break
             if previous is not None:
                 tie_across(rng, previous, measure, style.ties)
