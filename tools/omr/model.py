@@ -31,8 +31,8 @@ class Encoder(nn.Module):
         self.cnn = nn.Sequential(
             conv(1, 16, 2),          # 96 rows, 1/2 columns
             conv(16, 32, 2),         # 48, 1/4
-            conv(32, 64),
-            conv(64, 64, 2),         # 24, 1/8
+            conv(32, 64, (2, 1)),    # 24: few channels at full size cost most on a CPU
+            conv(64, 64, (1, 2)),    # 1/8 columns
             conv(64, 128),
             conv(128, 128, (2, 1)),  # 12
             conv(128, 128),

@@ -180,7 +180,7 @@ def rhythm(rng, beats, beat_type, level, density):
         else:  # an eighth beat
             choices = [[F(1, 2)]] + ([[F(1, 4), F(1, 4)]] if level >= 2 else [])
         # Sparse music prefers the first (longest) patterns.
-        weights = [1.0 / (1 + k * (1.0 - density) * 2) for k in range(len(choices))]
+        weights = [1.0 / (1 + k * max(0.0, 1.0 - density) * 2) for k in range(len(choices))]
         pattern = rng.choices(choices, weights)[0]
         if pattern == ["triplet"]:
             out += [(F(1, 3), "start"), (F(1, 3), "middle"), (F(1, 3), "stop")]
@@ -255,7 +255,7 @@ class Style:
 def style_for(rng, level):
     return Style(
         level=level,
-        density=rng.uniform(0.1, 0.5 + 0.15 * level),
+        density=min(1.0, rng.uniform(0.1, 0.5 + 0.15 * level)),
         chords=rng.choice([0.0, 0.1, 0.3, 0.6]) if level >= 2 else 0.0,
         rests=rng.uniform(0.02, 0.15),
         two_voices=rng.choice([0.0, 0.0, 0.3, 0.7]) if level >= 3 else 0.0,
