@@ -14,6 +14,7 @@ systems) and lets in the harder levels and longer systems as the steps go by.
 """
 
 import argparse
+import fcntl
 import glob
 import os
 import random
@@ -88,8 +89,8 @@ def collate(batch):
 
 def curriculum(step):
     """The highest level and the longest token text let in at a step."""
-    level = min(4, 1 + step // 1500)
-    longest = min(700, 120 + step // 10)
+    level = min(4, 1 + step // 400)
+    longest = min(700, 120 + step // 3)
     return level, longest
 
 
@@ -167,16 +168,22 @@ def main():
     parser.add_argument("--chunk-hours", type=float, default=3.0, help="wall time of this chunk")
     parser.add_argument("--max-hours", type=float, default=10.0, help="total wall time of the run")
     parser.add_argument("--threads", type=int, default=4)
-    parser.add_argument("--pixels", type=int, default=16 * 192 * 1200, help="picture pixels per batch")
+    parser.add_argument("--pixels", type=int, default=8 * 192 * 1200, help="picture pixels per batch")
     parser.add_argument("--lr", type=float, default=1e-3)
     parser.add_argument("--save-minutes", type=float, default=10.0)
     parser.add_argument("--eval-minutes", type=float, default=30.0)
-    parser.add_argument("--eval-systems", type=int, default=128)
+    parser.add_argument("--eval-systems", type=int, default=64)
     parser.add_argument("--start-step", type=int, default=None, help="curriculum step of a new run")
     args = parser.parse_args()
 
     torch.set_num_threads(args.threads)
     os.makedirs(args.run, exist_ok=True)
+    # One trainer per run: a second one started by mistake would write over the checkpoints.
+    lock = open(os.path.join(args.run, "lock"), "w")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        sys.exit(f"{args.run} is being trained by another process")
     kinds = args.kinds.split(",")
     wall_done, cpu_done = hours_so_far(args.run)
     if wall_done >= args.max_hours:
@@ -230,7 +237,7 @@ def main():
 
     model.train()
     while time.time() - started < budget:
-        lr = args.lr * min(1.0, (step + 1) / 500) * (0.5 ** (step / 40000))
+        lr = args.lr * min(1.0, (step + 1) / 200) * (0.5 ** (step / 20000))
         for group in optimiser.param_groups:
             group["lr"] = lr
         batch = batches.next(step)
@@ -254,7 +261,7 @@ def main():
                           f"{window_pairs / (now - window_start):.2f} pairs/s lr {lr:.2e} "
                           f"level {level} longest {longest}")
             window_loss, window_pairs, window_start = 0.0, 0, now
-        if now - last_reload >= 1800:
+        if now - last_reload >= 600:
             fresh = load_items(args.data, "train", kinds)
             if len(fresh) > len(batches.items):
                 log(args.run, f"{len(fresh)} training pairs now")
