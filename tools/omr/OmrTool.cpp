@@ -46,8 +46,8 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -62,7 +62,10 @@ int usage()
     return 2;
 }
 
-juce::File argFile (const juce::String& arg) { return juce::File::getCurrentWorkingDirectory().getChildFile (arg); }
+juce::File argFile (const juce::String& arg)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+}
 
 /** An 8-bit grey PNG of `rows` × `width` bytes. */
 bool writeGreyPng (const juce::File& file, const std::vector<std::uint8_t>& bytes, int width, int rows)
@@ -130,21 +133,24 @@ int crop (const juce::StringArray& args)
         const auto onPage = [&] (const juce::Image& page, int index, int)
         {
             const auto name = stem + "-p" + juce::String (index).paddedLeft ('0', 3);
-            if (pagesFolder != juce::File() && !writeGreyImage (pagesFolder.getChildFile (name + ".png"), page))
+            if (pagesFolder != juce::File()
+                && !writeGreyImage (pagesFolder.getChildFile (name + ".png"), page))
                 std::cerr << "cannot write page " << name << "\n";
             mv::OmrResult result;
             result.addPage (page, index, workspace);
-            std::cout << "page\t" << file.getFullPathName() << "\t" << index << "\t" << result.systems.size() << "\n";
+            std::cout << "page\t" << file.getFullPathName() << "\t" << index << "\t" << result.systems.size()
+                      << "\n";
             int s = 0;
             for (const auto& system : result.systems)
             {
                 int width = 0;
                 const auto bytes = tensorBytes (system.image, width);
-                const auto png = outFolder.getChildFile (name + "-s" + juce::String (s).paddedLeft ('0', 2) + ".png");
+                const auto png =
+                    outFolder.getChildFile (name + "-s" + juce::String (s).paddedLeft ('0', 2) + ".png");
                 if (!writeGreyPng (png, bytes, width, mv::systemTensorHeight))
                     std::cerr << "cannot write " << png.getFullPathName() << "\n";
-                std::cout << "system\t" << file.getFullPathName() << "\t" << index << "\t" << s << "\t" << width
-                          << "\t" << png.getFullPathName() << "\n";
+                std::cout << "system\t" << file.getFullPathName() << "\t" << index << "\t" << s << "\t"
+                          << width << "\t" << png.getFullPathName() << "\n";
                 ++s;
             }
             return true;
@@ -186,7 +192,8 @@ int systems (const juce::StringArray& args)
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (!ok)
         {
-            std::cerr << file.getFullPathName() << ": " << (image.isValid() ? error : juce::String ("unreadable")) << "\n";
+            std::cerr << file.getFullPathName() << ": "
+                      << (image.isValid() ? error : juce::String ("unreadable")) << "\n";
             ++failures;
             continue;
         }
@@ -283,8 +290,8 @@ int read (const juce::StringArray& args)
         }
 
     double seconds = 0.0, slowest = 0.0;
-    const mv::SystemReader reader = [&] (const juce::Image& image, juce::String& tokens, juce::String& message,
-                                         const std::function<bool()>& cancelled)
+    const mv::SystemReader reader = [&] (const juce::Image& image, juce::String& tokens,
+                                         juce::String& message, const std::function<bool()>& cancelled)
     {
         const auto start = std::chrono::steady_clock::now();
         const bool ok = model->readSystem (image, tokens, message, cancelled);
@@ -296,7 +303,8 @@ int read (const juce::StringArray& args)
     const bool ok = mv::readSystemsWithModel (reader, result, {}, error);
     for (const auto& system : result.systems)
         std::cout << "system\t" << system.page << "\t" << system.tokens << "\t" << system.error << "\n";
-    std::cout << "systems\t" << result.systems.size() << "\tseconds\t" << seconds << "\tslowest\t" << slowest << "\n";
+    std::cout << "systems\t" << result.systems.size() << "\tseconds\t" << seconds << "\tslowest\t" << slowest
+              << "\n";
     if (!ok)
     {
         std::cerr << error << "\n";
@@ -326,8 +334,9 @@ int read (const juce::StringArray& args)
         const double precision = found.empty() ? 0.0 : (double) matched / (double) found.size();
         const double recall = truth.empty() ? 0.0 : (double) matched / (double) truth.size();
         const double f1 = precision + recall > 0.0 ? 2.0 * precision * recall / (precision + recall) : 0.0;
-        std::cout << "notes\tsource\t" << truth.size() << "\tread\t" << found.size() << "\tmatched\t" << matched
-                  << "\tprecision\t" << precision << "\trecall\t" << recall << "\tf1\t" << f1 << "\n";
+        std::cout << "notes\tsource\t" << truth.size() << "\tread\t" << found.size() << "\tmatched\t"
+                  << matched << "\tprecision\t" << precision << "\trecall\t" << recall << "\tf1\t" << f1
+                  << "\n";
     }
     return 0;
 }
