@@ -22,19 +22,12 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+from scoring import edit_distance  # noqa: E402
+
 REPO = os.path.dirname(os.path.dirname(HERE))
 DEFAULT_DATA = os.environ.get("OMR_DATA", "/work/omr-data")
 DEFAULT_TOOL = os.path.join(REPO, "build-omr", "tools", "omr", "omrtool")
 LIBRARY = os.path.join(REPO, "Resources", "Bibliotheque", "morceaux")
-
-
-def edit_distance(a, b):
-    row = list(range(len(b) + 1))
-    for i, x in enumerate(a, 1):
-        previous, row[0] = row[0], i
-        for j, y in enumerate(b, 1):
-            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (x != y))
-    return row[len(b)]
 
 
 def held_out(data, split, kind, count, seed=0):

@@ -37,6 +37,7 @@ sys.path.insert(0, HERE)
 
 import vocab  # noqa: E402
 from model import Reader  # noqa: E402
+from scoring import edit_distance  # noqa: E402
 
 DEFAULT_DATA = os.environ.get("OMR_DATA", "/work/omr-data")
 WORDS = vocab.tokens()
@@ -115,15 +116,6 @@ class Batches:
                 break
             batch.append(item)
         return batch
-
-
-def edit_distance(a, b):
-    row = list(range(len(b) + 1))
-    for i, x in enumerate(a, 1):
-        previous, row[0] = row[0], i
-        for j, y in enumerate(b, 1):
-            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (x != y))
-    return row[len(b)]
 
 
 def symbol_error_rate(model, items, batch=16):
@@ -235,6 +227,16 @@ def main():
                     "pairs": pairs, "best": best, "words": WORDS})
         account()
 
+    def evaluate(note):
+        """Measures the held-out SER and keeps the model as "best.pt" when it is the lowest."""
+        nonlocal best
+        ser = symbol_error_rate(model, val)
+        log(args.run, f"step {step} held-out SER {ser:.4f}{note}")
+        if best is None or ser < best:
+            best = ser
+            save(os.path.join(args.run, "best.pt"), {"model": model.state_dict(), "step": step,
+                                                     "ser": ser, "words": WORDS})
+
     model.train()
     while time.time() - started < budget:
         lr = args.lr * min(1.0, (step + 1) / 200) * (0.5 ** (step / 20000))
@@ -268,24 +270,14 @@ def main():
                 batches.items = fresh
             last_reload = now
         if now - last_eval >= args.eval_minutes * 60 and val:
-            ser = symbol_error_rate(model, val)
-            log(args.run, f"step {step} held-out SER {ser:.4f}")
-            if best is None or ser < best:
-                best = ser
-                save(os.path.join(args.run, "best.pt"), {"model": model.state_dict(), "step": step,
-                                                         "ser": ser, "words": WORDS})
+            evaluate("")
             last_eval = time.time()
         if now - last_save >= args.save_minutes * 60:
             checkpoint()
             last_save = now
 
     if val:
-        ser = symbol_error_rate(model, val)
-        log(args.run, f"step {step} held-out SER {ser:.4f} (end of chunk)")
-        if best is None or ser < best:
-            best = ser
-            save(os.path.join(args.run, "best.pt"), {"model": model.state_dict(), "step": step,
-                                                     "ser": ser, "words": WORDS})
+        evaluate(" (end of chunk)")
     checkpoint()
     wall, cpu = hours_so_far(args.run)
     log(args.run, f"chunk done at step {step}: {wall:.2f} h wall, {cpu:.2f} h CPU in total")
