@@ -82,7 +82,7 @@ def export(checkpoint, folder):
     torch.onnx.export(ExportEncoder(model), (image,), encoder_path, opset_version=OPSET,
                       input_names=["image"], output_names=["memory", "keys"],
                       dynamic_axes={"image": {2: "W"}, "memory": {1: "T"}, "keys": {1: "T"}})
-    size = 2 * model.decoder.hidden
+    size = 2 * model.decoder.hidden + model.decoder.width
     token = torch.zeros(1, dtype=torch.int32)
     states = torch.zeros(1, size), torch.zeros(1, size)
     torch.onnx.export(ExportDecoder(model), (token, *states, memory, keys), decoder_path,

@@ -3,11 +3,10 @@ and a two-layer LSTM decoder with dot-product attention, sized for training on a
 
 The encoder turns a system picture of 192 rows into one feature vector per 8 columns (the
 "memory") and the attention keys of those vectors; both go to every decoder step unchanged.
-The decoder's first LSTM reads the tokens emitted so far and asks where to look; the second
-reads what was found there and chooses the next token. For training, both LSTMs run over the
-whole known token sequence at once (no step loop in Python), which is what makes CPU training
-bearable; the exported decoder runs the same layers one step at a time, with the two layers'
-states packed into the runner's two state tensors.
+The decoder's first LSTM cell reads the token emitted before and what the attention found
+the step before, and asks where to look; the second reads what was found there and chooses
+the next token. The exported decoder runs the same cells one step at a time, with their
+states and the attention's finding packed into the runner's two state tensors.
 """
 
 import math
@@ -65,28 +64,45 @@ def memory_length(width):
 
 
 class Decoder(nn.Module):
+    """Two LSTM cells with attention between them, fed each step with the token before and
+    with what the attention found the step before ("input feeding"): knowing where it last
+    looked is what lets the decoder move along the system instead of guessing its place from
+    the tokens alone."""
+
     def __init__(self, vocabulary, width=256, hidden=256, embed=128):
         super().__init__()
-        self.hidden = hidden
+        self.hidden, self.width = hidden, width
         self.embed = nn.Embedding(vocabulary, embed)
-        self.rnn1 = nn.LSTM(embed, hidden, batch_first=True)
+        self.cell1 = nn.LSTMCell(embed + width, hidden)
         self.query = nn.Linear(hidden, width)
-        self.rnn2 = nn.LSTM(hidden + width, hidden, batch_first=True)
+        self.cell2 = nn.LSTMCell(hidden + width, hidden)
         self.out = nn.Linear(hidden + width, vocabulary)
         self.scale = 1.0 / math.sqrt(width)
 
-    def attend(self, h1, memory, keys, mask=None):
-        scores = torch.bmm(self.query(h1), keys.transpose(1, 2)) * self.scale  # [B, L, T]
+    def start(self, batch):
+        zeros = torch.zeros(batch, self.hidden)
+        return zeros, zeros, zeros, zeros, torch.zeros(batch, self.width)
+
+    def step(self, embedded, state, memory, keys, mask):
+        """One step: the next scores' features [B, H + D] and the new state."""
+        h1, c1, h2, c2, context = state
+        h1, c1 = self.cell1(torch.cat([embedded, context], dim=-1), (h1, c1))
+        scores = torch.bmm(keys, self.query(h1)[:, :, None])[:, :, 0] * self.scale  # [B, T]
         if mask is not None:
-            scores = scores.masked_fill(~mask[:, None, :], -1e4)
-        return torch.bmm(torch.softmax(scores, dim=-1), memory)
+            scores = scores.masked_fill(~mask, -1e4)
+        context = torch.bmm(torch.softmax(scores, dim=-1)[:, None, :], memory)[:, 0, :]
+        h2, c2 = self.cell2(torch.cat([h1, context], dim=-1), (h2, c2))
+        return torch.cat([h2, context], dim=-1), (h1, c1, h2, c2, context)
 
     def forward(self, inputs, memory, keys, mask):
         """Teacher forcing: inputs [B, L] (the start token then the text); scores [B, L, V]."""
-        h1, _ = self.rnn1(self.embed(inputs))
-        context = self.attend(h1, memory, keys, mask)
-        h2, _ = self.rnn2(torch.cat([h1, context], dim=-1))
-        return self.out(torch.cat([h2, context], dim=-1))
+        embedded = self.embed(inputs)
+        state = self.start(inputs.shape[0])
+        features = []
+        for t in range(inputs.shape[1]):
+            feature, state = self.step(embedded[:, t], state, memory, keys, mask)
+            features.append(feature)
+        return self.out(torch.stack(features, dim=1))
 
 
 class Reader(nn.Module):
@@ -95,35 +111,35 @@ class Reader(nn.Module):
         self.encoder = Encoder()
         self.decoder = Decoder(vocabulary)
 
-    def forward(self, images, widths, inputs):
+    def encode(self, images, widths):
         lengths = torch.tensor([memory_length(int(w)) for w in widths])
         memory, keys = self.encoder(images, lengths)
         mask = torch.arange(memory.shape[1])[None, :] < lengths[:, None]
+        return memory, keys, mask
+
+    def forward(self, images, widths, inputs):
+        memory, keys, mask = self.encode(images, widths)
         return self.decoder(inputs, memory, keys, mask)
 
     @torch.no_grad()
     def greedy(self, images, widths, max_steps=700):
         """Greedy decoding of a batch, as the program's runner decodes one picture."""
-        lengths = torch.tensor([memory_length(int(w)) for w in widths])
-        memory, keys = self.encoder(images, lengths)
-        mask = torch.arange(memory.shape[1])[None, :] < lengths[:, None]
-        b = images.shape[0]
+        memory, keys, mask = self.encode(images, widths)
         d = self.decoder
-        token = torch.zeros(b, 1, dtype=torch.long)
-        s1 = s2 = None
+        b = images.shape[0]
+        token = torch.zeros(b, dtype=torch.long)
+        state = d.start(b)
         out = [[] for _ in range(b)]
         done = torch.zeros(b, dtype=torch.bool)
         for _ in range(max_steps):
-            h1, s1 = d.rnn1(d.embed(token), s1)
-            context = d.attend(h1, memory, keys, mask)
-            h2, s2 = d.rnn2(torch.cat([h1, context], dim=-1), s2)
-            token = d.out(torch.cat([h2, context], dim=-1)).argmax(-1)
+            feature, state = d.step(d.embed(token), state, memory, keys, mask)
+            token = d.out(feature).argmax(-1)
             for i in range(b):
                 if not done[i]:
-                    if token[i, 0] == 0:
+                    if token[i] == 0:
                         done[i] = True
                     else:
-                        out[i].append(int(token[i, 0]))
+                        out[i].append(int(token[i]))
             if bool(done.all()):
                 break
         return out
@@ -140,8 +156,9 @@ class ExportEncoder(nn.Module):
         return self.encoder(image.permute(0, 3, 1, 2))
 
 
-def lstm_step(x, h, c, rnn):
-    gates = x @ rnn.weight_ih_l0.t() + rnn.bias_ih_l0 + h @ rnn.weight_hh_l0.t() + rnn.bias_hh_l0
+def lstm_step(x, h, c, cell):
+    """An LSTM cell written out, so the exported graph holds plain products."""
+    gates = x @ cell.weight_ih.t() + cell.bias_ih + h @ cell.weight_hh.t() + cell.bias_hh
     i, f, g, o = gates.chunk(4, dim=-1)
     c = torch.sigmoid(f) * c + torch.sigmoid(i) * torch.tanh(g)
     h = torch.sigmoid(o) * torch.tanh(c)
@@ -149,20 +166,23 @@ def lstm_step(x, h, c, rnn):
 
 
 class ExportDecoder(nn.Module):
-    """The runner's decoder step: (token int32 [1], state 1 [1, 2H], state 2 [1, 2H], memory,
-    keys) in, (scores [1, V], state 1, state 2) out. State 1 holds both layers' outputs, state 2
-    both layers' cells."""
+    """The runner's decoder step: (token int32 [1], state 1 [1, S], state 2 [1, S], memory,
+    keys) in, (scores [1, V], state 1, state 2) out, S = 2H + D. State 1 holds both cells'
+    outputs and the attention's last finding, state 2 both cells' memories (and D unused
+    zeros, since the runner wants both states of one size)."""
 
     def __init__(self, reader):
         super().__init__()
         self.d = reader.decoder
 
     def forward(self, token, state1, state2, memory, keys):
-        d, n = self.d, self.d.hidden
+        d, n, w = self.d, self.d.hidden, self.d.width
         x = d.embed(token.long())  # [1, E]
-        h1, c1 = lstm_step(x, state1[:, :n], state2[:, :n], d.rnn1)
+        context = state1[:, 2 * n:]
+        h1, c1 = lstm_step(torch.cat([x, context], dim=-1), state1[:, :n], state2[:, :n], d.cell1)
         scores = torch.matmul(d.query(h1)[:, None, :], keys.transpose(1, 2)) * d.scale  # [1, 1, T]
         context = torch.matmul(torch.softmax(scores, dim=-1), memory)[:, 0, :]
-        h2, c2 = lstm_step(torch.cat([h1, context], dim=-1), state1[:, n:], state2[:, n:], d.rnn2)
+        h2, c2 = lstm_step(torch.cat([h1, context], dim=-1), state1[:, n:2 * n], state2[:, n:2 * n], d.cell2)
         logits = d.out(torch.cat([h2, context], dim=-1))
-        return logits, torch.cat([h1, h2], dim=-1), torch.cat([c1, c2], dim=-1)
+        return (logits, torch.cat([h1, h2, context], dim=-1),
+                torch.cat([c1, c2, torch.zeros_like(context)], dim=-1))

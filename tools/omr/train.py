@@ -5,7 +5,8 @@ A run lives in one folder (RUN): "last.pt" (model, optimiser, step, saved every 
 and at the end of a chunk), "best.pt" (lowest symbol error rate on held-out systems so far),
 "train.log", and "hours.tsv", the account of training time: one line per chunk with its wall
 and CPU seconds, steps and pairs. Running the same command again goes on from "last.pt"; a run
-stops for good once its training wall time reaches --max-hours in total.
+stops for good once its training wall time reaches --max-hours in total. A kill (SIGTERM) or
+Ctrl-C stops after the current step, saving first.
 
 The curriculum starts with the simplest music (one voice per staff, plain rhythms, short
 systems) and lets in the harder levels and longer systems as the steps go by.
@@ -18,6 +19,7 @@ import fcntl
 import glob
 import os
 import random
+import signal
 import sys
 import time
 
@@ -237,8 +239,14 @@ def main():
             save(os.path.join(args.run, "best.pt"), {"model": model.state_dict(), "step": step,
                                                      "ser": ser, "words": WORDS})
 
+    # A stop asked from outside (kill, Ctrl-C) ends the chunk at the next step, with its
+    # checkpoint and its hours written.
+    stopping = []
+    for which in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(which, lambda number, frame: stopping.append(number))
+
     model.train()
-    while time.time() - started < budget:
+    while time.time() - started < budget and not stopping:
         lr = args.lr * min(1.0, (step + 1) / 200) * (0.5 ** (step / 20000))
         for group in optimiser.param_groups:
             group["lr"] = lr
@@ -276,7 +284,7 @@ def main():
             checkpoint()
             last_save = now
 
-    if val:
+    if val and not stopping:
         evaluate(" (end of chunk)")
     checkpoint()
     wall, cpu = hours_so_far(args.run)
