@@ -9,7 +9,7 @@ its systems are then paired with their token texts in order. Photo batches first
 grey pages, make each look photographed (degrade.py) and crop the JPEGs.
 
 A batch is named by its set, kind and number, which also seed its random music, so sets never
-share music and a batch made twice is the same. A finished batch has its "manifest.tsv"
+share music and a batch made twice by the same code is the same. A finished batch has its "manifest.tsv"
 (picture, level, width, tokens per line); batches that have one are skipped, so a stopped run goes on
 where it stopped.
 
