@@ -24,7 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import vocab  # noqa: E402
-from model import ExportDecoder, ExportEncoder, Reader  # noqa: E402
+from model import ExportDecoder, ExportEncoder, reader_for  # noqa: E402
 
 OPSET = 13
 
@@ -69,8 +69,7 @@ def check(folder, vocabulary):
 def export(checkpoint, folder):
     state = torch.load(checkpoint)
     words = state.get("words", vocab.tokens())
-    model = Reader(len(words))
-    model.load_state_dict(state["model"])
+    model = reader_for(state, len(words))
     model.eval()
     os.makedirs(folder, exist_ok=True)
 

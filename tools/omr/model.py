@@ -7,6 +7,15 @@ The decoder's first LSTM cell reads the token emitted before and what the attent
 the step before, and asks where to look; the second reads what was found there and chooses
 the next token. The exported decoder runs the same cells one step at a time, with their
 states and the attention's finding packed into the runner's two state tensors.
+
+Two aids make training on a CPU converge sooner without changing the exported form:
+- the attention knows where it looked the step before (the mean position of its weights) and
+  adds a learned score for each move from there, so it learns early to go on along the system
+  by small steps, or back by about a measure for the next voice. That position travels in
+  spare room of the second state tensor.
+- while training only, a CTC head reads the tokens straight off the memory vectors, in order;
+  its loss teaches the encoder where each symbol sits long before the attention has learned
+  to find it.
 """
 
 import math
@@ -17,6 +26,7 @@ import torch.nn.functional as F
 
 HEIGHT = 192
 STRIDE = 8  # columns of picture per memory vector
+MOVES = 40  # attention moves learned: from MOVES memory vectors back to MOVES ahead
 
 
 def conv(cin, cout, stride=1):
@@ -69,7 +79,7 @@ class Decoder(nn.Module):
     looked is what lets the decoder move along the system instead of guessing its place from
     the tokens alone."""
 
-    def __init__(self, vocabulary, width=256, hidden=256, embed=128):
+    def __init__(self, vocabulary, width=256, hidden=256, embed=128, moves=True):
         super().__init__()
         self.hidden, self.width = hidden, width
         self.embed = nn.Embedding(vocabulary, embed)
@@ -78,21 +88,40 @@ class Decoder(nn.Module):
         self.cell2 = nn.LSTMCell(hidden + width, hidden)
         self.out = nn.Linear(hidden + width, vocabulary)
         self.scale = 1.0 / math.sqrt(width)
+        # Zero at first: the attention starts as plain dot-product attention.
+        self.moves = nn.Parameter(torch.zeros(2 * MOVES + 1)) if moves else None
 
     def start(self, batch):
         zeros = torch.zeros(batch, self.hidden)
-        return zeros, zeros, zeros, zeros, torch.zeros(batch, self.width)
+        return zeros, zeros, zeros, zeros, torch.zeros(batch, self.width), torch.zeros(batch)
+
+    def move_scores(self, where, length):
+        """The learned score of moving from `where` [B] (the last mean position) to each of
+        `length` memory vectors: [B, length]."""
+        offset = torch.arange(length, dtype=torch.float32)[None, :] - where[:, None]
+        index = torch.clamp(torch.round(offset), -MOVES, MOVES) + MOVES
+        return self.moves[index.long()]
+
+    @staticmethod
+    def mean_position(weights):
+        """Where attention weights [B, T] look on average, in memory vectors (no gradient: it
+        only chooses which learned move scores apply)."""
+        positions = torch.arange(weights.shape[-1], dtype=torch.float32)
+        return (weights * positions).sum(-1).detach()
 
     def step(self, embedded, state, memory, keys, mask):
         """One step: the next scores' features [B, H + D] and the new state."""
-        h1, c1, h2, c2, context = state
+        h1, c1, h2, c2, context, where = state
         h1, c1 = self.cell1(torch.cat([embedded, context], dim=-1), (h1, c1))
         scores = torch.bmm(keys, self.query(h1)[:, :, None])[:, :, 0] * self.scale  # [B, T]
+        if self.moves is not None:
+            scores = scores + self.move_scores(where, scores.shape[1])
         if mask is not None:
             scores = scores.masked_fill(~mask, -1e4)
-        context = torch.bmm(torch.softmax(scores, dim=-1)[:, None, :], memory)[:, 0, :]
+        weights = torch.softmax(scores, dim=-1)
+        context = torch.bmm(weights[:, None, :], memory)[:, 0, :]
         h2, c2 = self.cell2(torch.cat([h1, context], dim=-1), (h2, c2))
-        return torch.cat([h2, context], dim=-1), (h1, c1, h2, c2, context)
+        return torch.cat([h2, context], dim=-1), (h1, c1, h2, c2, context, self.mean_position(weights))
 
     def forward(self, inputs, memory, keys, mask):
         """Teacher forcing: inputs [B, L] (the start token then the text); scores [B, L, V]."""
@@ -105,11 +134,33 @@ class Decoder(nn.Module):
         return self.out(torch.stack(features, dim=1))
 
 
+class CtcHead(nn.Module):
+    """Training only: FRAMES token guesses per memory vector (a dense system has more tokens
+    than memory vectors), word 0 as CTC's blank (it never occurs inside a text)."""
+
+    FRAMES = 4
+
+    def __init__(self, vocabulary, width=256):
+        super().__init__()
+        self.linear = nn.Linear(width, self.FRAMES * vocabulary)
+
+    def forward(self, memory):
+        """memory [B, T, D] -> log-probabilities [T * FRAMES, B, V], as ctc_loss takes them."""
+        b, t, _ = memory.shape
+        scores = self.linear(memory).reshape(b, t * self.FRAMES, -1)
+        return F.log_softmax(scores, dim=-1).transpose(0, 1)
+
+
+# What a checkpoint saved without a "config" was made with.
+OLD_CONFIG = {"moves": False}
+
+
 class Reader(nn.Module):
-    def __init__(self, vocabulary):
+    def __init__(self, vocabulary, moves=True):
         super().__init__()
         self.encoder = Encoder()
-        self.decoder = Decoder(vocabulary)
+        self.decoder = Decoder(vocabulary, moves=moves)
+        self.config = {"moves": moves}
 
     def encode(self, images, widths):
         lengths = torch.tensor([memory_length(int(w)) for w in widths])
@@ -122,8 +173,9 @@ class Reader(nn.Module):
         return self.decoder(inputs, memory, keys, mask)
 
     @torch.no_grad()
-    def greedy(self, images, widths, max_steps=700):
-        """Greedy decoding of a batch, as the program's runner decodes one picture."""
+    def greedy(self, images, widths, max_steps=700, limits=None):
+        """Greedy decoding of a batch, as the program's runner decodes one picture; a reading
+        stops at its end word, after max_steps, or after its own limit in `limits`."""
         memory, keys, mask = self.encode(images, widths)
         d = self.decoder
         b = images.shape[0]
@@ -131,6 +183,8 @@ class Reader(nn.Module):
         state = d.start(b)
         out = [[] for _ in range(b)]
         done = torch.zeros(b, dtype=torch.bool)
+        if limits is not None:
+            max_steps = min(max_steps, max(limits))
         for _ in range(max_steps):
             feature, state = d.step(d.embed(token), state, memory, keys, mask)
             token = d.out(feature).argmax(-1)
@@ -140,9 +194,18 @@ class Reader(nn.Module):
                         done[i] = True
                     else:
                         out[i].append(int(token[i]))
+                        if limits is not None and len(out[i]) >= limits[i]:
+                            done[i] = True
             if bool(done.all()):
                 break
         return out
+
+
+def reader_for(state, vocabulary):
+    """The model a checkpoint was saved from, with its weights."""
+    model = Reader(vocabulary, **state.get("config", OLD_CONFIG))
+    model.load_state_dict(state["model"])
+    return model
 
 
 class ExportEncoder(nn.Module):
@@ -168,8 +231,9 @@ def lstm_step(x, h, c, cell):
 class ExportDecoder(nn.Module):
     """The runner's decoder step: (token int32 [1], state 1 [1, S], state 2 [1, S], memory,
     keys) in, (scores [1, V], state 1, state 2) out, S = 2H + D. State 1 holds both cells'
-    outputs and the attention's last finding, state 2 both cells' memories (and D unused
-    zeros, since the runner wants both states of one size)."""
+    outputs and the attention's last finding, state 2 both cells' memories, then the
+    attention's last mean position, then zeros (the runner wants both states of one size).
+    The runner starts both states at zero: no finding yet, position 0, the system's left."""
 
     def __init__(self, reader):
         super().__init__()
@@ -181,8 +245,16 @@ class ExportDecoder(nn.Module):
         context = state1[:, 2 * n:]
         h1, c1 = lstm_step(torch.cat([x, context], dim=-1), state1[:, :n], state2[:, :n], d.cell1)
         scores = torch.matmul(d.query(h1)[:, None, :], keys.transpose(1, 2)) * d.scale  # [1, 1, T]
-        context = torch.matmul(torch.softmax(scores, dim=-1), memory)[:, 0, :]
+        spare = torch.zeros_like(context)
+        if d.moves is not None:
+            where = state2[:, 2 * n]
+            scores = scores + d.move_scores(where, keys.shape[1])[:, None, :]
+        weights = torch.softmax(scores, dim=-1)
+        context = torch.matmul(weights, memory)[:, 0, :]
+        if d.moves is not None:
+            positions = torch.arange(keys.shape[1], dtype=torch.float32)
+            where = (weights[:, 0, :] * positions).sum(-1, keepdim=True)  # [1, 1]
+            spare = torch.cat([where, spare[:, 1:]], dim=-1)
         h2, c2 = lstm_step(torch.cat([h1, context], dim=-1), state1[:, n:2 * n], state2[:, n:2 * n], d.cell2)
         logits = d.out(torch.cat([h2, context], dim=-1))
-        return (logits, torch.cat([h1, h2, context], dim=-1),
-                torch.cat([c1, c2, torch.zeros_like(context)], dim=-1))
+        return (logits, torch.cat([h1, h2, context], dim=-1), torch.cat([c1, c2, spare], dim=-1))

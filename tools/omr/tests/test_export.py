@@ -41,10 +41,12 @@ def main():
     with torch.no_grad():
         model.decoder.out.bias[:] = torch.linspace(0, 3, len(words))
         model.decoder.out.bias[0] = 2.0
+        # Learned attention moves, so the position carried in the second state is exercised.
+        model.decoder.moves[:] = torch.linspace(-2, 2, len(model.decoder.moves)).sin()
     failures = []
     with tempfile.TemporaryDirectory() as work:
         checkpoint = os.path.join(work, "model.pt")
-        torch.save({"model": model.state_dict(), "words": words}, checkpoint)
+        torch.save({"model": model.state_dict(), "words": words, "config": model.config}, checkpoint)
         folder = export.export(checkpoint, os.path.join(work, "model"))
         with open(os.path.join(folder, "tokens.txt"), encoding="utf-8") as f:
             if f.read().splitlines() != words:
