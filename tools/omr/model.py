@@ -203,7 +203,8 @@ class Reader(nn.Module):
 
 def reader_for(state, vocabulary):
     """The model a checkpoint was saved from, with its weights."""
-    model = Reader(vocabulary, **state.get("config", OLD_CONFIG))
+    config = state.get("config", OLD_CONFIG)  # a trainer's checkpoint also holds its own options
+    model = Reader(vocabulary, moves=config["moves"])
     model.load_state_dict(state["model"])
     return model
 

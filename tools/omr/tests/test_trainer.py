@@ -2,7 +2,7 @@
 """Checks the trainer's own helpers: systems cut after their first measures (picture and text
 end at the same bar line, and a system whose bar lines are not found one per measure is left
 whole), held-out readings stopped at their limit, and checkpoints of models made before the
-learned attention moves still loading as what they were.
+learned attention moves, and the trainer's own, loading as what they were.
 
     tests/test_trainer.py
 """
@@ -74,6 +74,11 @@ def main():
             failures.append("a checkpoint without moves loaded with moves")
     except RuntimeError as error:
         failures.append(f"a checkpoint made before the moves does not load: {error}")
+    try:
+        trainer_options = {"moves": True, "ctc": 0.3, "cuts": True}  # as in a trainer's "last.pt"
+        reader_for({"model": model.state_dict(), "config": trainer_options}, len(words))
+    except (RuntimeError, TypeError) as error:
+        failures.append(f"a trainer's checkpoint does not load: {error}")
 
     for failure in failures:
         print(failure)
