@@ -26,6 +26,7 @@ sys.path.insert(0, os.path.dirname(HERE))
 
 import export  # noqa: E402
 import vocab  # noqa: E402
+from checks import finish  # noqa: E402
 from model import Reader  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
@@ -71,10 +72,7 @@ def main():
             if read != expected:
                 failures.append(f"runner read {read!r}, PyTorch {expected!r}")
     print(f"decoded {len(expected.split())} words")
-    for failure in failures:
-        print(failure)
-    print(f"{1 if not failures else 0} passed, {1 if failures else 0} failed")
-    sys.exit(1 if failures else 0)
+    finish(failures)
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 
 import train  # noqa: E402
+from checks import finish  # noqa: E402
 from model import Reader, reader_for  # noqa: E402
 
 
@@ -80,10 +81,7 @@ def main():
     except (RuntimeError, TypeError) as error:
         failures.append(f"a trainer's checkpoint does not load: {error}")
 
-    for failure in failures:
-        print(failure)
-    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
-    sys.exit(1 if failures else 0)
+    finish(failures)
 
 
 if __name__ == "__main__":
