@@ -163,25 +163,34 @@ TEST (MainScreenLoop, TheTickRestsWhileNothingHappensAndAnyInputWakesIt)
     EXPECT_TRUE (s.tickPace.isResting());
     EXPECT_EQ (s.viewRepaints, repaints) << "a resting tick paints nothing";
 
-    // A key of the on-screen keyboard: awake at once, and its note is the tick's first work.
+    // The notes the tick hands on, whether the lesson plays or not.
+    std::vector<int> handled;
+    s.recordInputEvent = [&] (const mv::NoteEvent& e)
+    {
+        if (e.on)
+            handled.push_back (e.note);
+    };
+
+    // A key of the on-screen keyboard: awake at once, and its note is the next tick's work.
     s.keyboardState.noteOn (1, 64, 0.8f);
     EXPECT_TRUE (awake());
     c.tick();
-    EXPECT_TRUE (s.lesson.heldKeys[64]);
+    EXPECT_EQ (handled, std::vector<int> ({ 64 }));
     s.keyboardState.noteOff (1, 64, 0.0f);
 
-    // A MIDI note arrives on another thread: the message loop wakes and ticks at once, with no
-    // tick of the test.
+    // A MIDI note arrives on another thread: the message loop wakes the screen and ticks at
+    // once, with no tick of the test.
     ASSERT_TRUE (rest());
     std::thread midi ([&]
                       { s.noteInput->processMessage (1, false, juce::MidiMessage::noteOn (1, 67, 0.8f)); });
     midi.join();
-    for (int i = 0; i < 400 && !s.lesson.heldKeys[67]; ++i)
+    for (int i = 0; i < 400 && handled.size() < 2; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    EXPECT_TRUE (s.lesson.heldKeys[67]);
+    EXPECT_EQ (handled, std::vector<int> ({ 64, 67 }));
     EXPECT_TRUE (awake());
     s.noteInput->processMessage (1, false, juce::MidiMessage::noteOff (1, 67));
     c.tick();
+    s.recordInputEvent = nullptr;
 
     // Any key of the computer keyboard, even one that plays nothing, a song opened, the play
     // button, a change of display or of the view options.
