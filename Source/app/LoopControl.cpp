@@ -30,10 +30,9 @@ LoopControl::LoopControl()
     };
     addAndMakeVisible (minusButton);
     addAndMakeVisible (plusButton);
-    startTimer (250);
 }
 
-LoopControl::~LoopControl() { stopTimer(); }
+LoopControl::~LoopControl() = default;
 
 juce::String LoopControl::updateLabel() const
 {
@@ -52,7 +51,7 @@ bool LoopControl::iconIsAccent() const
     return (endless && endless()) || (repeatCount && repeatCount() > 1);
 }
 
-void LoopControl::timerCallback()
+void LoopControl::poll()
 {
     auto label = updateLabel();
     if (label == shownLabel)

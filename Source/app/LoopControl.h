@@ -3,8 +3,8 @@
 /** The loop control floating over the lesson views: how many times the piece is played in a
     row ("× 3", "2 / 3", or "∞" while it repeats without end), with a minus and a plus button.
 
-    It knows nothing of the lesson: its owner sets the callbacks below, the control polls them
-    four times a second and repaints only when its label changed. Message thread.
+    It knows nothing of the lesson: its owner sets the callbacks below and has them polled at
+    each of its ticks; the control repaints only when its label changed. Message thread.
 */
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +13,7 @@
 
 namespace mv
 {
-class LoopControl : public juce::Component, private juce::Timer
+class LoopControl : public juce::Component
 {
 public:
     std::function<int()> repeatCount; ///< passes wanted, 1 to 20; unset: 1
@@ -33,8 +33,9 @@ public:
     /** How many times a tick found a new label and asked for a repaint. */
     int getRepaintCount() const noexcept { return repaintCount; }
 
-    /** The 4 Hz poll; public so that an owner or a test can tick it at once. */
-    void timerCallback() override;
+    /** Looks at the owner's callbacks and repaints when the label changed. The owner's tick
+        calls it (it runs at least four times a second); a test may call it at once. */
+    void poll();
 
     void resized() override;
     void paint (juce::Graphics& g) override;

@@ -135,6 +135,9 @@ void MainComponent::build (const Options& options)
         noteInput = options.hubWithoutDevices ? std::make_unique<NoteInput> (NoteInput::WithoutDevices{})
                                               : std::make_unique<NoteInput>();
         noteRouter.hasHub = true;
+        // A note from a MIDI keyboard or the microphone, or a device coming or going, wakes a
+        // resting tick from the hub's threads.
+        noteInput->setWakeAction ([this] { wakeTick(); });
         if (!options.withoutAudioDevice)
         {
             // Without a device the screen works on, silent; the sound check tells about banks.
@@ -344,6 +347,7 @@ void MainComponent::build (const Options& options)
 
     // The computer keyboard plays through the on-screen keyboard, so its notes take that road.
     pcKeyboard = std::make_unique<PcKeyboard> (options.pcKeyboardDisplay);
+    pcKeyboard->onKey = [this] { wakeTick(); };
     pcKeyboard->onNote = [this] (int note, bool on)
     {
         if (on)
@@ -423,7 +427,8 @@ void MainComponent::build (const Options& options)
     fixedSongMenu = *songBox.getRootMenu();
     selectSong (0);
 
-    startTimerHz (60);
+    tickAtFullRate();
+    addMouseListener (&wakeOnMouse, true);
 
     songBox.setComponentID ("songBox");
     statusLabel.setComponentID ("status");
@@ -448,6 +453,10 @@ MainComponent::~MainComponent()
     closeSettingsDialog();
     deleteOwnDialogs();
     stopTimer();
+    cancelPendingUpdate();
+    removeMouseListener (&wakeOnMouse);
+    if (noteInput != nullptr)
+        noteInput->setWakeAction ({});
     keyboardState.removeListener (this);
     silenceAll();
     if (interactive)

@@ -25,6 +25,7 @@
 #include "OneShotTimer.h"
 #include "StudioLookAndFeel.h"
 #include "TempoControl.h"
+#include "TickPace.h"
 #include "ViewsStamp.h"
 #include "library/Library.h"
 #include "practice/Lesson.h"
@@ -65,7 +66,10 @@ namespace editor
 class ScoreEditor;
 }
 
-class MainComponent : public juce::Component, public juce::Timer, public juce::MidiKeyboardState::Listener
+class MainComponent : public juce::Component,
+                      public juce::Timer,
+                      public juce::MidiKeyboardState::Listener,
+                      private juce::AsyncUpdater
 {
 public:
     /** What tests put in place of the machine's clocks and devices. Empty functions and the
@@ -206,6 +210,12 @@ public:
     void playScheduledNote (int note, bool on, bool pedal);
     void silenceAll();
     void releaseSoundingNotes();
+    /** After a tick: rests the tick once it has had nothing to do for a while, or brings the
+        full rate back when it had. */
+    void paceTick (bool busy);
+    void tickAtFullRate();
+    bool otherWindowShown() const;
+    void handleAsyncUpdate() override;
 
     //==============================================================================
     // Input devices.
@@ -256,6 +266,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+    /** Input arrived: a resting tick runs at once, then 60 times a second again. */
+    void wakeTick();
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber,
                        float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber,
@@ -305,7 +317,9 @@ public:
     juce::Slider speedSlider;
     juce::Label speedLabel, statusLabel;
     juce::String libraryTooltip;
-    juce::TooltipWindow tooltipWindow{ nullptr, 700 };
+    /** Made while the tick runs at full rate and let go when it rests: the framework's tooltip
+        window asks the display where the mouse is about 18 times a second. */
+    std::optional<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::FileChooser> fileChooser;
     /** How warning boxes (a song that cannot be opened) are shown; empty uses the framework's
         asynchronous box. Tests fill it. */
@@ -387,6 +401,31 @@ public:
     std::vector<Lesson::AppNote> appNotes;
     ViewsStamp paintedViews; ///< what the views showed when the tick last repainted them
     int viewRepaints = 0;    ///< ticks that repainted the views (tests count them)
+    TickPace tickPace;
+    bool tickOwed = false; ///< a wake asked for a tick and none has run since
+
+    /** Any mouse event over the screen or its children wakes the tick. */
+    struct WakeOnMouse : juce::MouseListener
+    {
+        explicit WakeOnMouse (MainComponent& s)
+            : screen (s)
+        {
+        }
+        void mouseMove (const juce::MouseEvent&) override { screen.wakeTick(); }
+        void mouseEnter (const juce::MouseEvent&) override { screen.wakeTick(); }
+        void mouseExit (const juce::MouseEvent&) override { screen.wakeTick(); }
+        void mouseDown (const juce::MouseEvent&) override { screen.wakeTick(); }
+        void mouseDrag (const juce::MouseEvent&) override { screen.wakeTick(); }
+        void mouseUp (const juce::MouseEvent&) override { screen.wakeTick(); }
+        void mouseDoubleClick (const juce::MouseEvent&) override { screen.wakeTick(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override
+        {
+            screen.wakeTick();
+        }
+        void mouseMagnify (const juce::MouseEvent&, float) override { screen.wakeTick(); }
+        MainComponent& screen;
+    };
+    WakeOnMouse wakeOnMouse{ *this };
 
     //==============================================================================
     // Instruments, sound checks and organ registration (MainScreenInstruments.cpp,

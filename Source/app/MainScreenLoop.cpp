@@ -1,6 +1,7 @@
 // The main screen's heartbeat and the road of every note: the 60 Hz tick that drains the input
-// queue, runs the lesson clock, plays the program's notes and animates, and the paths from the
-// input hub and the on-screen keyboard to the sound engine, the external piano and the lesson.
+// queue, runs the lesson clock, plays the program's notes and animates (and rests while nothing
+// happens, woken by any input), and the paths from the input hub and the on-screen keyboard to
+// the sound engine, the external piano and the lesson.
 
 #include "MainComponent.h"
 #include "i18n/Translation.h"
@@ -12,13 +13,18 @@ namespace mv
 //==============================================================================
 void MainComponent::timerCallback()
 {
+    tickOwed = false;
     pollPcKeyboard();
 
+    bool inputArrived = false;
     if (noteInput != nullptr)
     {
         NoteEvent event;
         while (noteInput->popEvent (event))
+        {
             handleInputEvent (event);
+            inputArrived = true;
+        }
         pollMidiDevices();
         if (noteInput->isMicrophoneOn())
             noteInput->setMicExpected (lesson.expectedPitches());
@@ -26,12 +32,16 @@ void MainComponent::timerCallback()
 
     const double now = tickNow();
     // A stalled message loop must not make the lesson jump, nor a clock going back rewind it.
-    const double dt = juce::jlimit (0.0, 0.1, (now - lastTickMs) * 0.001);
+    // A resting tick found nothing moving at its last look: whatever it finds now started at
+    // most a frame ago.
+    const double dt =
+        juce::jlimit (0.0, tickPace.isResting() ? 1.0 / TickPace::busyHz : 0.1, (now - lastTickMs) * 0.001);
     updateLessonCard();
     lastTickMs = now;
 
     const float foldTarget = sidePanelOpen ? 1.0f : 0.0f;
-    if (sidePanelFold != foldTarget)
+    const bool folding = sidePanelFold != foldTarget;
+    if (folding)
     {
         const float step = (float) (dt / 0.22);
         sidePanelFold =
@@ -70,15 +80,25 @@ void MainComponent::timerCallback()
 
     updateCelebration();
     updateStatus();
+    tempoControl.poll();
+    loopControl.poll();
 
     keyboardPanel.advance (dt);
     fallingNotesView.advance (dt);
 
-    // Nothing is repainted when nothing moved: a program left open on a stopped lesson then
-    // costs next to nothing.
+    // Nothing is repainted when nothing moved, and the tick rests when nothing else waits on
+    // it: a program left open on a stopped lesson then costs next to nothing. A notice on show
+    // keeps the full rate, so that it leaves on time.
+    const bool waiting = inputArrived || folding || libraryLoader != nullptr || learnDivision.has_value()
+                         || soundNotice.text.isNotEmpty() || hintNotice.text.isNotEmpty()
+                         || takeNotice.text.isNotEmpty() || otherWindowShown();
     const auto views = viewsStampOf (lesson, scoring, keyboardPanel, fallingNotesView, chordGridView);
     if (!playing && views == paintedViews && !viewsStillMoving (fallingNotesView, chordGridView))
+    {
+        paceTick (waiting);
         return;
+    }
+    paceTick (true);
     paintedViews = views;
     ++viewRepaints;
 
@@ -89,6 +109,61 @@ void MainComponent::timerCallback()
     if (chordGridView.isVisible())
         chordGridView.repaint();
     keyboardPanel.repaint();
+}
+
+bool MainComponent::otherWindowShown() const
+{
+    // A dialog, a menu or a tooltip: its mouse does not pass through this screen, so the tick
+    // keeps its full rate while one shows.
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (const auto* window = desktop.getComponent (i);
+            window != nullptr && window->isVisible() && window != getTopLevelComponent())
+            return true;
+    return false;
+}
+
+void MainComponent::paceTick (bool busy)
+{
+    if (!tickPace.afterTick (busy))
+        return;
+    if (tickPace.isResting())
+    {
+        startTimer (TickPace::restingMs);
+        tooltipWindow.reset();
+        if (noteInput != nullptr)
+            noteInput->armWake();
+    }
+    else
+    {
+        tickAtFullRate();
+    }
+}
+
+void MainComponent::tickAtFullRate()
+{
+    startTimerHz (TickPace::busyHz);
+    if (!tooltipWindow)
+        tooltipWindow.emplace (nullptr, 700);
+}
+
+void MainComponent::wakeTick()
+{
+    if (!tickPace.wake())
+        return;
+    // The rest is no time for the views to catch up on.
+    lastTickMs = tickNow();
+    tickAtFullRate();
+    // One tick as soon as the message loop is free, so the input waits for no timer; not here,
+    // as the caller may be in the middle of a tick's work.
+    tickOwed = true;
+    triggerAsyncUpdate();
+}
+
+void MainComponent::handleAsyncUpdate()
+{
+    if (tickOwed)
+        timerCallback();
 }
 
 //==============================================================================
@@ -105,6 +180,7 @@ void MainComponent::handleNoteOn (juce::MidiKeyboardState*, int, int note, float
         noteInput->pushScreenEvent (event);
     else
         handleInputEvent (event);
+    wakeTick();
 }
 
 void MainComponent::handleNoteOff (juce::MidiKeyboardState*, int, int note, float)
@@ -118,6 +194,7 @@ void MainComponent::handleNoteOff (juce::MidiKeyboardState*, int, int note, floa
         noteInput->pushScreenEvent (event);
     else
         handleInputEvent (event);
+    wakeTick();
 }
 
 void MainComponent::handleInputEvent (const NoteEvent& event)

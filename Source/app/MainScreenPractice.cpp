@@ -14,6 +14,7 @@ namespace mv
 {
 void MainComponent::setPlaying (bool on)
 {
+    wakeTick();
     if (on && lesson.finished)
     {
         lesson.reset();
@@ -103,6 +104,7 @@ void MainComponent::updateModeBoxes()
 
 void MainComponent::setDisplayMode (int mode)
 {
+    wakeTick();
     displayMode = mode;
     displayBox.setSelectedId (mode, juce::dontSendNotification);
     scoreView.setVisible (mode == 1 || mode == 3);
@@ -122,6 +124,7 @@ void MainComponent::setChordOptions (const ChordOptions& options)
 
 void MainComponent::setSidePanelOpen (bool open, bool animate)
 {
+    wakeTick();
     sidePanelOpen = open;
     if (!animate)
         sidePanelFold = open ? 1.0f : 0.0f;
@@ -272,6 +275,7 @@ void MainComponent::updateStatus()
 //==============================================================================
 void MainComponent::applyViewOptions()
 {
+    wakeTick();
     const auto& palette = keycolours::paletteOrDefault (paletteId);
     scoreView.palette = &palette;
     keyboardPanel.keys.palette = &palette;

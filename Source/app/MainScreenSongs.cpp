@@ -53,6 +53,7 @@ void MainComponent::fillOpenedSongs()
 
 void MainComponent::loadSong (const Song& song)
 {
+    wakeTick();
     setPlaying (false);
     takeRecorder.clear();
     takeFinished = false;

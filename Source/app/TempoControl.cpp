@@ -35,10 +35,9 @@ TempoControl::TempoControl()
     };
     addAndMakeVisible (minusButton);
     addAndMakeVisible (plusButton);
-    startTimer (250);
 }
 
-TempoControl::~TempoControl() { stopTimer(); }
+TempoControl::~TempoControl() = default;
 
 int TempoControl::roundedTempo() const
 {
@@ -49,7 +48,7 @@ int TempoControl::roundedTempo() const
     return std::isfinite (value) && std::abs (value) < 1.0e9 ? static_cast<int> (value) : 0;
 }
 
-void TempoControl::timerCallback()
+void TempoControl::poll()
 {
     const int rounded = roundedTempo();
     if (rounded == shownTempo)

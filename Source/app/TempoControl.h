@@ -3,7 +3,7 @@
 /** The tempo control floating over the lesson views: a quarter note, "= 92", and a minus and a
     plus button that move the tempo in steps of 5 beats per minute.
 
-    Like the loop control it only polls its owner's callbacks (four times a second) and
+    Like the loop control it only polls its owner's callbacks (at each of the owner's ticks) and
     repaints when the rounded tempo changed. Message thread.
 */
 
@@ -18,7 +18,7 @@ namespace mv
     From 92: 90 and 95; from 90: 85 and 95. */
 int tempoStepTarget (int roundedTempo, int step) noexcept;
 
-class TempoControl : public juce::Component, private juce::Timer
+class TempoControl : public juce::Component
 {
 public:
     std::function<double()> tempo;    ///< the tempo now played, in beats per minute; unset: 0
@@ -33,8 +33,9 @@ public:
     /** How many times a tick found a new tempo and asked for a repaint. */
     int getRepaintCount() const noexcept { return repaintCount; }
 
-    /** The 4 Hz poll; public so that an owner or a test can tick it at once. */
-    void timerCallback() override;
+    /** Looks at the owner's callbacks and repaints when the label changed. The owner's tick
+        calls it (it runs at least four times a second); a test may call it at once. */
+    void poll();
 
     void resized() override;
     void paint (juce::Graphics& g) override;

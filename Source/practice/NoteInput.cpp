@@ -70,6 +70,7 @@ void NoteInput::processMessage (int device, bool pedalboard, const juce::MidiMes
     {
         learnedChannel.store (channel);
         learnedDevice.store (device);
+        wake.notify();
         return;
     }
 
@@ -114,9 +115,14 @@ void NoteInput::processMessage (int device, bool pedalboard, const juce::MidiMes
 
     event.pedalboard = division == 3;
     queue.push (event, device);
+    wake.notify();
 }
 
-void NoteInput::pushScreenEvent (const NoteEvent& event) { queue.push (event, 0); }
+void NoteInput::pushScreenEvent (const NoteEvent& event)
+{
+    queue.push (event, 0);
+    wake.notify();
+}
 
 void NoteInput::pushMicrophoneNote (int pitch, float level, bool on)
 {
@@ -126,6 +132,7 @@ void NoteInput::pushMicrophoneNote (int pitch, float level, bool on)
     event.on = on;
     event.fromMic = true;
     queue.push (event, 0);
+    wake.notify();
 }
 
 //==================================================================================================
@@ -217,6 +224,7 @@ void NoteInput::rescanInputs()
 
     if (outputChoice.isEmpty())
         chooseOutputAutomatically();
+    wake.notify();
 }
 
 juce::StringArray NoteInput::inputNames() const

@@ -14,12 +14,14 @@
 
     Threads: the framework's MIDI input thread calls handleIncomingMidiMessage(); the microphone's
     thread calls pushMicrophoneNote(); everything else is for the message thread. The MIDI path
-    takes no lock other than the queue's spin lock and never allocates.
+    takes no lock other than the queue's spin lock and never allocates; waking a resting screen
+    costs it one write to an eventfd.
 */
 
 #include "MicInput.h"
 #include "MidiDeviceWatcher.h"
 #include "NoteEventQueue.h"
+#include "core/WakeSignal.h"
 #include "sound/OrganConsole.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -75,6 +77,13 @@ public:
     bool popEvent (NoteEvent& out) { return queue.pop (out); }
 
     int droppedEvents() const noexcept { return queue.overflows(); }
+
+    /** Message thread: `action` runs on the message thread soon after an event enters the
+        queue, a keyboard is caught in learn mode or the inputs change, once after each
+        armWake(). For a screen that slows its polling while nothing happens: it arms the hub
+        when it slows down and is woken at once by the next input. */
+    void setWakeAction (std::function<void()> action) { wake.setAction (std::move (action)); }
+    void armWake() noexcept { wake.arm(); }
 
     //==============================================================================================
     // MIDI inputs and the organ console (message thread)
@@ -170,6 +179,7 @@ private:
     };
 
     NoteEventQueue queue;
+    WakeSignal wake;
     std::array<std::atomic<juce::MidiInput*>, numbers> inputSlots{};
     std::vector<OpenInput> openInputs;
     std::unique_ptr<juce::MidiOutput> output;

@@ -26,6 +26,8 @@ PcKeyboard::~PcKeyboard() = default;
 
 void PcKeyboard::handleKey (DeviceHandle device, int scanCode, bool down)
 {
+    if (onKey)
+        onKey();
     if (scanCode <= 0 || scanCode > highestMainBlockCode)
         return;
     if (down && acceptKeys && !acceptKeys())

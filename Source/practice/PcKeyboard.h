@@ -31,6 +31,8 @@ public:
 
     /** Every note the keys start (true) or stop (false). */
     std::function<void (int note, bool on)> onNote;
+    /** Every key pressed or let go on any keyboard, before it is read as a note or not. */
+    std::function<void()> onKey;
     /** Asked before each key press; empty means always. */
     std::function<bool()> acceptKeys;
 

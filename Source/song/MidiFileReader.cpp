@@ -145,6 +145,105 @@ std::optional<MidiFileLayout> readMidiFileLayout (std::span<const std::uint8_t> 
     return layout;
 }
 
+bool MidiTrackCursor::next (MidiTrackEvent& event)
+{
+    if (size <= 0)
+        return false;
+    const auto delay = readVariableLength (p, size);
+    if (delay.bytesUsed == 0)
+        return false;
+    p += delay.bytesUsed;
+    size -= delay.bytesUsed;
+    ticks += delay.value;
+    if (size <= 0)
+        return false;
+
+    event = MidiTrackEvent{};
+    event.ticks = ticks;
+    std::ptrdiff_t used = 0;
+
+    if (*p < 0x80)
+    {
+        // Running status: the data bytes follow the delay directly.
+        if (lastStatus == 0)
+        {
+            size = 0;
+            return false;
+        }
+        event.status = lastStatus;
+        event.data1 = p[0];
+        event.data2 = messageLength (lastStatus) > 2 && size > 1 ? p[1] : 0;
+        used = std::min<std::ptrdiff_t> (messageLength (lastStatus) - 1, size);
+    }
+    else
+    {
+        const auto status = *p;
+        const auto* data = p + 1;
+        const auto available = size - 1;
+        event.status = status;
+
+        if (status == 0xf0)
+        {
+            // Up to and with the closing 0xF7; the length bytes at the start are the leading
+            // bytes with the top bit set and the first one without it. A status byte after them
+            // ends the message early.
+            const auto* d = data;
+            bool lengthRead = false;
+            for (; d < data + available; ++d)
+            {
+                if (*d >= 0x80)
+                {
+                    if (*d == 0xf7)
+                    {
+                        ++d;
+                        break;
+                    }
+                    if (lengthRead)
+                        break;
+                }
+                else
+                {
+                    lengthRead = true;
+                }
+            }
+            used = 1 + (d - data);
+        }
+        else if (status == 0xff)
+        {
+            const auto length = readVariableLength (data + 1, available - 1);
+            used = std::min<std::ptrdiff_t> (available + 1,
+                                             (std::ptrdiff_t) length.bytesUsed + 2 + length.value);
+            event.meta = p;
+            event.metaSize = (int) used;
+        }
+        else
+        {
+            const auto length = messageLength (status);
+            event.data1 = length > 1 && available > 0 ? data[0] : 0;
+            event.data2 = length > 2 && available > 1 ? data[1] : 0;
+            used = std::min<std::ptrdiff_t> (length, available + 1);
+            if ((status & 0xf0) != 0xf0)
+                lastStatus = status;
+        }
+    }
+
+    p += used;
+    size -= used;
+
+    // Times never decrease, so a stable sort moves events only within one time, and only when
+    // a note-off follows a note-on there; otherwise it would leave the order as it is.
+    if (ticks != runTicks)
+    {
+        runTicks = ticks;
+        noteOnAtThisTime = false;
+    }
+    if (event.isNoteOn())
+        noteOnAtThisTime = true;
+    else if (noteOnAtThisTime && event.isNoteOff())
+        outOfOrder = true;
+    return true;
+}
+
 void readMidiTrack (std::span<const std::uint8_t> track, std::vector<MidiTrackEvent>& events)
 {
     // A note's event takes three bytes with running status: room for that many, so that the
@@ -152,112 +251,11 @@ void readMidiTrack (std::span<const std::uint8_t> track, std::vector<MidiTrackEv
     events.clear();
     events.reserve (track.size() / 3 + 16);
 
-    const std::uint8_t* p = track.data();
-    std::ptrdiff_t size = (std::ptrdiff_t) track.size();
-    double ticks = 0.0;
-    std::uint8_t lastStatus = 0;
-
-    // Whether a note-on met earlier at this time could be followed by a note-off: only then
-    // does the order need sorting.
-    bool noteOnAtThisTime = false, needsSort = false;
-    double runTicks = -1.0;
-
-    while (size > 0)
-    {
-        const auto delay = readVariableLength (p, size);
-        if (delay.bytesUsed == 0)
-            break;
-        p += delay.bytesUsed;
-        size -= delay.bytesUsed;
-        ticks += delay.value;
-        if (size <= 0)
-            break;
-
-        MidiTrackEvent event;
-        event.ticks = ticks;
-        std::ptrdiff_t used = 0;
-
-        if (*p < 0x80)
-        {
-            // Running status: the data bytes follow the delay directly.
-            if (lastStatus == 0)
-                break;
-            event.status = lastStatus;
-            event.data1 = p[0];
-            event.data2 = messageLength (lastStatus) > 2 && size > 1 ? p[1] : 0;
-            used = std::min<std::ptrdiff_t> (messageLength (lastStatus) - 1, size);
-        }
-        else
-        {
-            const auto status = *p;
-            const auto* data = p + 1;
-            const auto available = size - 1;
-            event.status = status;
-
-            if (status == 0xf0)
-            {
-                // Up to and with the closing 0xF7; the length bytes at the start are the
-                // leading bytes with the top bit set and the first one without it. A status
-                // byte after them ends the message early.
-                const auto* d = data;
-                bool lengthRead = false;
-                for (; d < data + available; ++d)
-                {
-                    if (*d >= 0x80)
-                    {
-                        if (*d == 0xf7)
-                        {
-                            ++d;
-                            break;
-                        }
-                        if (lengthRead)
-                            break;
-                    }
-                    else
-                    {
-                        lengthRead = true;
-                    }
-                }
-                used = 1 + (d - data);
-            }
-            else if (status == 0xff)
-            {
-                const auto length = readVariableLength (data + 1, available - 1);
-                used = std::min<std::ptrdiff_t> (available + 1,
-                                                 (std::ptrdiff_t) length.bytesUsed + 2 + length.value);
-                event.meta = p;
-                event.metaSize = (int) used;
-            }
-            else
-            {
-                const auto length = messageLength (status);
-                event.data1 = length > 1 && available > 0 ? data[0] : 0;
-                event.data2 = length > 2 && available > 1 ? data[1] : 0;
-                used = std::min<std::ptrdiff_t> (length, available + 1);
-                if ((status & 0xf0) != 0xf0)
-                    lastStatus = status;
-            }
-        }
-
-        p += used;
-        size -= used;
-
-        if (ticks != runTicks)
-        {
-            runTicks = ticks;
-            noteOnAtThisTime = false;
-        }
-        if (event.isNoteOn())
-            noteOnAtThisTime = true;
-        else if (noteOnAtThisTime && event.isNoteOff())
-            needsSort = true;
-
+    MidiTrackCursor cursor (track);
+    MidiTrackEvent event;
+    while (cursor.next (event))
         events.push_back (event);
-    }
-
-    // Times never decrease, so a stable sort moves events only within one time, and only when
-    // a note-off follows a note-on there; otherwise it would leave the list as it is.
-    if (needsSort)
+    if (cursor.needsSort())
         std::stable_sort (events.begin(), events.end(), sortsBefore);
 }
 } // namespace mv

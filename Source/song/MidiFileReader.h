@@ -53,6 +53,33 @@ struct MidiFileLayout
 /** The layout of a file; none when the framework's reader would refuse it. */
 std::optional<MidiFileLayout> readMidiFileLayout (std::span<const std::uint8_t> file);
 
+/** The events of one track body one at a time, in the order of its bytes, with nothing kept:
+    a reader that takes each event as it comes needs no list of a long track's events. */
+class MidiTrackCursor
+{
+public:
+    explicit MidiTrackCursor (std::span<const std::uint8_t> track)
+        : p (track.data())
+        , size ((std::ptrdiff_t) track.size())
+    {
+    }
+
+    /** The next event; false at the track's end. */
+    bool next (MidiTrackEvent& event);
+
+    /** Once next() gave false: whether the framework's order differs from the bytes' order (a
+        note-off after a note-on of the same time), so that readMidiTrack() must sort. */
+    bool needsSort() const noexcept { return outOfOrder; }
+
+private:
+    const std::uint8_t* p;
+    std::ptrdiff_t size;
+    double ticks = 0.0;
+    std::uint8_t lastStatus = 0;
+    bool noteOnAtThisTime = false, outOfOrder = false;
+    double runTicks = -1.0;
+};
+
 /** The events of one track body in the framework's order; `events` is emptied first (its
     capacity is kept, so one list can serve every track). */
 void readMidiTrack (std::span<const std::uint8_t> track, std::vector<MidiTrackEvent>& events);

@@ -64,12 +64,21 @@ juce::String metaText (const MetaData& data)
     return latin1;
 }
 
-/** The notes of one track in event order, with the channel (1 to 16) of each. */
+/** The notes of one track: a range of the kept notes, in event order. */
 struct KeptTrack
+{
+    size_t begin = 0, end = 0;
+    int handWord = 0;
+};
+
+/** The notes of every track one track after another, with the channel (1 to 16) of each: one
+    list for the whole file, so that a long song's notes are written once and not copied from
+    track lists into the song. */
+struct KeptNotes
 {
     std::vector<SongNote> notes;
     std::vector<std::uint8_t> channels;
-    int handWord = 0;
+    std::vector<KeptTrack> tracks; ///< those with notes, in file order
 };
 
 struct KeySignature
@@ -82,15 +91,19 @@ int handByPitch (const SongNote& note) { return note.pitch < middleC ? 1 : 0; }
 
 /** Gives every kept note its hand by the first of the three rules that applies, and drops the
     notes the rule leaves out. */
-void assignHands (std::vector<KeptTrack>& tracks)
+void assignHands (KeptNotes& kept)
 {
+    auto& notes = kept.notes;
+    auto& tracks = kept.tracks;
+
     // 1. Track names.
     if (std::any_of (tracks.begin(), tracks.end(), [] (const KeptTrack& t) { return t.handWord != 0; }))
     {
-        for (auto& track : tracks)
+        for (const auto& track : tracks)
         {
-            for (auto& n : track.notes)
+            for (size_t i = track.begin; i < track.end; ++i)
             {
+                auto& n = notes[i];
                 switch (track.handWord)
                 {
                     case 2:
@@ -114,24 +127,21 @@ void assignHands (std::vector<KeptTrack>& tracks)
     // 2. Channel 4 for the right hand and channel 3 for the left.
     long long count4 = 0, count3 = 0, countOther = 0;
     double sum4 = 0.0, sum3 = 0.0;
-    for (const auto& track : tracks)
+    for (size_t i = 0; i < notes.size(); ++i)
     {
-        for (size_t i = 0; i < track.notes.size(); ++i)
+        if (kept.channels[i] == rightChannel)
         {
-            if (track.channels[i] == rightChannel)
-            {
-                ++count4;
-                sum4 += track.notes[i].pitch;
-            }
-            else if (track.channels[i] == leftChannel)
-            {
-                ++count3;
-                sum3 += track.notes[i].pitch;
-            }
-            else
-            {
-                ++countOther;
-            }
+            ++count4;
+            sum4 += notes[i].pitch;
+        }
+        else if (kept.channels[i] == leftChannel)
+        {
+            ++count3;
+            sum3 += notes[i].pitch;
+        }
+        else
+        {
+            ++countOther;
         }
     }
 
@@ -139,25 +149,29 @@ void assignHands (std::vector<KeptTrack>& tracks)
     const bool oneAlone = (count4 > 0) != (count3 > 0) && countOther == 0;
     if (bothHigherRight || oneAlone)
     {
+        size_t keptCount = 0;
         for (auto& track : tracks)
         {
-            size_t kept = 0;
-            for (size_t i = 0; i < track.notes.size(); ++i)
+            const auto begin = keptCount;
+            for (size_t i = track.begin; i < track.end; ++i)
             {
-                if (track.channels[i] != rightChannel && track.channels[i] != leftChannel)
+                const auto channel = kept.channels[i];
+                if (channel != rightChannel && channel != leftChannel)
                     continue;
-                track.notes[i].hand = track.channels[i] == rightChannel ? 0 : 1;
-                track.notes[kept++] = track.notes[i];
+                notes[i].hand = channel == rightChannel ? 0 : 1;
+                notes[keptCount++] = notes[i];
             }
-            track.notes.resize (kept);
+            track.begin = begin;
+            track.end = keptCount;
         }
+        notes.resize (keptCount);
         return;
     }
 
     // 3. Two tracks: first right, second left; otherwise split at middle C.
     for (size_t t = 0; t < tracks.size(); ++t)
-        for (auto& n : tracks[t].notes)
-            n.hand = tracks.size() == 2 ? (int) t : handByPitch (n);
+        for (size_t i = tracks[t].begin; i < tracks[t].end; ++i)
+            notes[i].hand = tracks.size() == 2 ? (int) t : handByPitch (notes[i]);
 }
 
 /** The song of a file's tracks, given one by one in file order as lists of events. The song
@@ -172,77 +186,94 @@ public:
         result.title = name;
     }
 
-    /** False, with the message, when the notes pass the song's limit. */
-    bool addTrack (const std::vector<MidiTrackEvent>& events, juce::String& error)
+    /** Makes room for this many notes in all (a size to reserve, not a limit). */
+    void reserveNotes (size_t noteOns)
     {
-        readSettings (events);
+        const auto room = std::min (noteOns, (size_t) maxSongNotes + 1);
+        kept.notes.reserve (room);
+        kept.channels.reserve (room);
+    }
 
-        // Only the first track name counts.
-        KeptTrack track;
-        for (const auto& event : events)
-            if (const auto name = metaEvent (event, 0x03, 0))
-            {
-                track.handWord = handFromTrackName (metaText (*name));
-                break;
-            }
+    /** Starts the next track. */
+    void beginTrack()
+    {
+        track = KeptTrack{ kept.notes.size(), kept.notes.size(), 0 };
+        trackNamed = false;
+        // Only a track that had notes can have left any waiting for their end.
+        if (soundingUsed)
+            std::fill (sounding.begin(), sounding.end(), -1);
+        soundingUsed = false;
+    }
 
-        size_t candidates = 0;
-        for (const auto& event : events)
-            candidates += event.isNoteOn() ? 1 : 0;
-        track.notes.reserve (std::min (candidates, (size_t) maxSongNotes + 1));
-        track.channels.reserve (track.notes.capacity());
+    /** The track's next event in the framework's order. False, with the message, when the notes
+        pass the song's limit. */
+    bool addEvent (const MidiTrackEvent& event, juce::String& error)
+    {
+        if (event.meta != nullptr)
+        {
+            readSetting (event);
+            // Only the first track name counts.
+            if (!trackNamed)
+                if (const auto name = metaEvent (event, 0x03, 0))
+                {
+                    track.handWord = handFromTrackName (metaText (*name));
+                    trackNamed = true;
+                }
+            return true;
+        }
 
         // The note of each channel and key still waiting for its end, as an index in the
-        // track's notes. The pairing is the framework's (a note ends at the next note-off or
+        // kept notes. The pairing is the framework's (a note ends at the next note-off or
         // note-on of its key and channel), done in one pass: its own pairing searches ahead
         // from every note-on and inserts into the event array, which is quadratic on hostile
         // files.
-        std::fill (sounding.begin(), sounding.end(), -1);
-        for (const auto& event : events)
+        const bool on = event.isNoteOn(), off = event.isNoteOff();
+        if ((!on && !off) || event.channel() == percussionChannel)
+            return true;
+
+        // The key is 0..127 by the file's format, but a damaged byte may carry the top bit.
+        const int pitch = event.data1;
+        if (pitch > 127)
+            return true;
+        const auto beat = event.ticks / ticksPerQuarter;
+        auto& slot = sounding[(size_t) ((event.channel() - 1) * 128 + pitch)];
+        if (slot >= 0)
         {
-            const bool on = event.isNoteOn(), off = event.isNoteOff();
-            if ((!on && !off) || event.channel() == percussionChannel)
-                continue;
+            auto& ended = kept.notes[(size_t) slot];
+            ended.length = std::max (beat - ended.start, shortestNote);
+            slot = -1;
+        }
+        if (!on)
+            return true;
 
-            // The key is 0..127 by the file's format, but a damaged byte may carry the top bit.
-            const int pitch = event.data1;
-            if (pitch > 127)
-                continue;
-            const auto beat = event.ticks / ticksPerQuarter;
-            auto& slot = sounding[(size_t) ((event.channel() - 1) * 128 + pitch)];
-            if (slot >= 0)
-            {
-                auto& ended = track.notes[(size_t) slot];
-                ended.length = std::max (beat - ended.start, shortestNote);
-                slot = -1;
-            }
-            if (!on)
-                continue;
-
-            if (++noteCount > (size_t) maxSongNotes)
-            {
-                error = tooManyNotesMessage();
-                return false;
-            }
-
-            SongNote note;
-            note.start = beat;
-            note.length = 1.0; // until its end is found
-            note.pitch = pitch;
-            slot = (int) track.notes.size();
-            track.notes.push_back (note);
-            track.channels.push_back ((std::uint8_t) event.channel());
-            firstTicks = std::min (firstTicks, event.ticks);
+        if (++noteCount > (size_t) maxSongNotes)
+        {
+            error = tooManyNotesMessage();
+            return false;
         }
 
-        if (!track.notes.empty())
-            tracks.push_back (std::move (track));
+        SongNote note;
+        note.start = beat;
+        note.length = 1.0; // until its end is found
+        note.pitch = pitch;
+        slot = (int) kept.notes.size();
+        soundingUsed = true;
+        kept.notes.push_back (note);
+        kept.channels.push_back ((std::uint8_t) event.channel());
+        firstTicks = std::min (firstTicks, event.ticks);
         return true;
+    }
+
+    void endTrack()
+    {
+        track.end = kept.notes.size();
+        if (track.end > track.begin)
+            kept.tracks.push_back (track);
     }
 
     bool finish (Song& song, juce::String& error)
     {
-        if (tracks.empty())
+        if (kept.tracks.empty())
         {
             error = i18n::translate ("Aucune note dans ce fichier MIDI.");
             return false;
@@ -257,13 +288,11 @@ public:
         if (key)
             result.keyFifths = key->fifths;
 
-        // The tracks' notes go into the song merged in its order, so that its sort finds
-        // nothing to move.
-        assignHands (tracks);
-        std::vector<std::vector<SongNote>*> lists;
-        for (auto& track : tracks)
-            lists.push_back (&track.notes);
-        result.notes = mergedNotes (std::move (lists));
+        // The tracks' notes in the song's order, as the stable sort of one track's notes after
+        // another puts them (each track runs forward in time, so this is a merge).
+        assignHands (kept);
+        result.notes = std::move (kept.notes);
+        sortNotes (result.notes);
 
         if (const auto message = checkSongLimits (result); message.isNotEmpty())
         {
@@ -279,46 +308,40 @@ public:
 
 private:
     /** The first usable tempo and time signature, and every key signature. */
-    void readSettings (const std::vector<MidiTrackEvent>& events)
+    void readSetting (const MidiTrackEvent& event)
     {
-        for (const auto& event : events)
+        if (!tempoFound)
         {
-            if (event.meta == nullptr)
-                continue;
-
-            if (!tempoFound)
+            if (const auto tempo = metaEvent (event, 0x51, 3))
             {
-                if (const auto tempo = metaEvent (event, 0x51, 3))
+                const auto microseconds =
+                    ((int) tempo->bytes[0] << 16) | ((int) tempo->bytes[1] << 8) | tempo->bytes[2];
+                const auto secondsPerQuarter = microseconds / 1000000.0;
+                if (secondsPerQuarter > 0.0)
                 {
-                    const auto microseconds =
-                        ((int) tempo->bytes[0] << 16) | ((int) tempo->bytes[1] << 8) | tempo->bytes[2];
-                    const auto secondsPerQuarter = microseconds / 1000000.0;
-                    if (secondsPerQuarter > 0.0)
+                    const auto bpm = 60.0 / secondsPerQuarter;
+                    if (bpm >= 20.0 && bpm <= 400.0)
                     {
-                        const auto bpm = 60.0 / secondsPerQuarter;
-                        if (bpm >= 20.0 && bpm <= 400.0)
-                        {
-                            result.tempo = bpm;
-                            tempoFound = true;
-                        }
+                        result.tempo = bpm;
+                        tempoFound = true;
                     }
                 }
             }
+        }
 
-            if (const auto key = metaEvent (event, 0x59, 1))
-                keys.push_back ({ event.ticks, (int) (juce::int8) key->bytes[0] });
+        if (const auto key = metaEvent (event, 0x59, 1))
+            keys.push_back ({ event.ticks, (int) (juce::int8) key->bytes[0] });
 
-            if (!metreFound)
+        if (!metreFound)
+        {
+            if (const auto metre = metaEvent (event, 0x58, 2))
             {
-                if (const auto metre = metaEvent (event, 0x58, 2))
+                // The denominator is a power of two; larger powers than 2^30 are not a metre.
+                const int numerator = metre->bytes[0];
+                if (numerator >= 1 && metre->bytes[1] <= 30)
                 {
-                    // The denominator is a power of two; larger powers than 2^30 are not a metre.
-                    const int numerator = metre->bytes[0];
-                    if (numerator >= 1 && metre->bytes[1] <= 30)
-                    {
-                        result.setTimeSignature (numerator, 1 << metre->bytes[1]);
-                        metreFound = true;
-                    }
+                    result.setTimeSignature (numerator, 1 << metre->bytes[1]);
+                    metreFound = true;
                 }
             }
         }
@@ -328,7 +351,9 @@ private:
     Song result;
     bool tempoFound = false, metreFound = false;
     std::vector<KeySignature> keys;
-    std::vector<KeptTrack> tracks;
+    KeptNotes kept;
+    KeptTrack track; ///< the one being read
+    bool trackNamed = false, soundingUsed = false;
     size_t noteCount = 0;
     double firstTicks = std::numeric_limits<double>::infinity(); ///< of the earliest note
     std::vector<int> sounding = std::vector<int> (16 * 128, -1);
@@ -378,13 +403,43 @@ bool songFromBytes (std::span<const std::uint8_t> bytes, const juce::String& nam
     if (refuseSmpte (layout->timeFormat, error))
         return false;
 
-    SongBuilder builder ((double) layout->timeFormat, name);
-    std::vector<MidiTrackEvent> events;
+    // A first look at every track counts the note-ons, so that the notes are written into one
+    // list made once, and tells whether the bytes are already in the framework's order.
+    std::vector<bool> sorted;
+    size_t noteOns = 0;
     for (const auto& track : layout->tracks)
     {
-        readMidiTrack (track, events);
-        if (!builder.addTrack (events, error))
-            return false;
+        MidiTrackCursor look (track);
+        MidiTrackEvent event;
+        while (look.next (event))
+            noteOns += event.isNoteOn() ? 1 : 0;
+        sorted.push_back (!look.needsSort());
+    }
+
+    // Then the events go to the song as they are read, with no list of them, unless an order
+    // of one time must be mended first (rare: a note-off written after a note-on of that time).
+    SongBuilder builder ((double) layout->timeFormat, name);
+    builder.reserveNotes (noteOns);
+    std::vector<MidiTrackEvent> events;
+    for (size_t t = 0; t < layout->tracks.size(); ++t)
+    {
+        builder.beginTrack();
+        if (sorted[t])
+        {
+            MidiTrackCursor cursor (layout->tracks[t]);
+            MidiTrackEvent event;
+            while (cursor.next (event))
+                if (!builder.addEvent (event, error))
+                    return false;
+        }
+        else
+        {
+            readMidiTrack (layout->tracks[t], events);
+            for (const auto& event : events)
+                if (!builder.addEvent (event, error))
+                    return false;
+        }
+        builder.endTrack();
     }
     return builder.finish (song, error);
 }
@@ -401,8 +456,11 @@ bool songFromMidi (const juce::MidiFile& midi, const juce::String& name, Song& s
     for (int t = 0; t < midi.getNumTracks(); ++t)
     {
         eventsOf (*midi.getTrack (t), events);
-        if (!builder.addTrack (events, error))
-            return false;
+        builder.beginTrack();
+        for (const auto& e : events)
+            if (!builder.addEvent (e, error))
+                return false;
+        builder.endTrack();
     }
     return builder.finish (song, error);
 }

@@ -111,24 +111,23 @@ void sortNotes (std::vector<SongNote>& notes)
         return;
     }
 
-    // Adjacent runs merged pair by pair until one is left; std::merge takes the earlier run's
-    // note first among equal ones, as the stable sort would.
-    std::vector<SongNote> merged;
+    // Adjacent runs merged pair by pair until one is left; a merge takes the earlier run's note
+    // first among equal ones, as the stable sort would. Merged in place, each merge borrowing
+    // room for the shorter of its two runs only, rather than a second list of every note: a
+    // long song's notes are then written into little fresh memory.
     while (runs.size() > 1)
     {
-        merged.resize (notes.size());
         std::vector<size_t> next;
         for (size_t r = 0; r < runs.size(); r += 2)
         {
             const auto begin = runs[r];
             const auto middle = r + 1 < runs.size() ? runs[r + 1] : notes.size();
             const auto end = r + 2 < runs.size() ? runs[r + 2] : notes.size();
-            std::merge (notes.begin() + (std::ptrdiff_t) begin, notes.begin() + (std::ptrdiff_t) middle,
-                        notes.begin() + (std::ptrdiff_t) middle, notes.begin() + (std::ptrdiff_t) end,
-                        merged.begin() + (std::ptrdiff_t) begin, before);
+            std::inplace_merge (notes.begin() + (std::ptrdiff_t) begin,
+                                notes.begin() + (std::ptrdiff_t) middle, notes.begin() + (std::ptrdiff_t) end,
+                                before);
             next.push_back (begin);
         }
-        notes.swap (merged);
         runs = std::move (next);
     }
 }

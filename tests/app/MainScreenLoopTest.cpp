@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using mv::Lesson;
@@ -134,6 +136,94 @@ TEST (MainScreenLoop, TheViewsAreRepaintedOnlyWhileSomethingMoves)
     EXPECT_GT (ticks, 1);
     repaintsOver (2);
     EXPECT_EQ (repaintsOver (30), 0);
+}
+
+TEST (MainScreenLoop, TheTickRestsWhileNothingHappensAndAnyInputWakesIt)
+{
+    apptest::ScratchHome home;
+    ClockedScreen c (true);
+    auto& s = *c.screen;
+    s.openSong (songOf ({ { 0, 1, 60, 0 }, { 1, 1, 62, 0 } }), false);
+    const int busyMs = s.getTimerInterval();
+    ASSERT_EQ (busyMs, 1000 / 60);
+
+    // Ticks with nothing to do until the tick rests (notices of the start gone first).
+    const auto rest = [&]
+    {
+        c.noticeMs += 60000;
+        for (int i = 0; i < 200 && !s.tickPace.isResting(); ++i)
+            c.tick();
+        return s.tickPace.isResting() && s.getTimerInterval() == mv::TickPace::restingMs;
+    };
+    const auto awake = [&] { return !s.tickPace.isResting() && s.getTimerInterval() == busyMs; };
+
+    ASSERT_TRUE (rest());
+    const int repaints = s.viewRepaints;
+    c.tick (250.0);
+    EXPECT_TRUE (s.tickPace.isResting());
+    EXPECT_EQ (s.viewRepaints, repaints) << "a resting tick paints nothing";
+
+    // The notes the tick hands on, whether the lesson plays or not.
+    std::vector<int> handled;
+    s.recordInputEvent = [&] (const mv::NoteEvent& e)
+    {
+        if (e.on)
+            handled.push_back (e.note);
+    };
+
+    // A key of the on-screen keyboard: awake at once, and its note is the next tick's work.
+    s.keyboardState.noteOn (1, 64, 0.8f);
+    EXPECT_TRUE (awake());
+    c.tick();
+    EXPECT_EQ (handled, std::vector<int> ({ 64 }));
+    s.keyboardState.noteOff (1, 64, 0.0f);
+
+    // A MIDI note arrives on another thread: the message loop wakes the screen and ticks at
+    // once, with no tick of the test.
+    ASSERT_TRUE (rest());
+    std::thread midi ([&]
+                      { s.noteInput->processMessage (1, false, juce::MidiMessage::noteOn (1, 67, 0.8f)); });
+    midi.join();
+    for (int i = 0; i < 400 && handled.size() < 2; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_EQ (handled, std::vector<int> ({ 64, 67 }));
+    EXPECT_TRUE (awake());
+    s.noteInput->processMessage (1, false, juce::MidiMessage::noteOff (1, 67));
+    c.tick();
+    s.recordInputEvent = nullptr;
+
+    // Any key of the computer keyboard, even one that plays nothing, a song opened, the play
+    // button, a change of display or of the view options.
+    const std::vector<std::pair<const char*, std::function<void()>>> inputs = {
+        { "key", [&] { s.pcKeyboard->handleKey (1, 1, true); } },
+        { "song",
+          [&] {
+              s.openSong (songOf ({ { 0, 1, 64, 0 } }), false);
+          } },
+        { "play", [&] { s.setPlaying (true); } },
+        { "display", [&] { s.setDisplayMode (2); } },
+        { "options", [&] { s.setShowNoteNames (true); } },
+    };
+    for (const auto& [what, input] : inputs)
+    {
+        s.setPlaying (false);
+        ASSERT_TRUE (rest()) << what;
+        input();
+        EXPECT_TRUE (awake()) << what;
+    }
+
+    // A change a resting tick finds by itself brings the full rate back; a notice on show keeps
+    // it until it leaves.
+    s.setPlaying (false);
+    ASSERT_TRUE (rest());
+    s.lesson.heldKeys[72] = true;
+    c.tick();
+    EXPECT_TRUE (awake());
+    s.showNotice ("Note");
+    for (int i = 0; i < 200; ++i)
+        c.tick();
+    EXPECT_TRUE (awake()) << "the notice is still on show";
+    EXPECT_TRUE (rest());
 }
 
 TEST (MainScreenLoop, WrongHandHintOnTheThirdPressOncePerSong)

@@ -53,16 +53,16 @@ TEST (LoopControl, RepaintsOnlyWhenTheLabelChanges)
 {
     mv::LoopControl loop;
     int count = 1;
-    loop.timerCallback();
+    loop.poll();
     EXPECT_EQ (loop.getShownLabel(), mv::utf8 ("\xc3\x97 1"));
     EXPECT_EQ (loop.getRepaintCount(), 1);
 
     loop.repeatCount = [&count] { return count; };
-    loop.timerCallback();
+    loop.poll();
     EXPECT_EQ (loop.getRepaintCount(), 1); // still "× 1"
     count = 2;
-    loop.timerCallback();
-    loop.timerCallback();
+    loop.poll();
+    loop.poll();
     EXPECT_EQ (loop.getRepaintCount(), 2);
 }
 
@@ -70,20 +70,20 @@ TEST (TempoControl, RepaintsOnlyWhenTheRoundedTempoChanges)
 {
     mv::TempoControl control;
     EXPECT_EQ (control.getShownTempo(), -1);
-    control.timerCallback();
+    control.poll();
     EXPECT_EQ (control.getShownTempo(), 0); // nothing bound
     EXPECT_EQ (control.getRepaintCount(), 1);
 
     double tempo = 91.6;
     control.tempo = [&tempo] { return tempo; };
-    control.timerCallback();
+    control.poll();
     tempo = 92.4;
-    control.timerCallback();
+    control.poll();
     EXPECT_EQ (control.getShownTempo(), 92);
     EXPECT_EQ (control.getRepaintCount(), 2);
 
     tempo = std::numeric_limits<double>::quiet_NaN();
-    control.timerCallback();
+    control.poll();
     EXPECT_EQ (control.getShownTempo(), 0);
 }
 
