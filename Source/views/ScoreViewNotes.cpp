@@ -144,10 +144,9 @@ scorenotation::Room ScoreView::roomAround (const Layout& base) const
                 }
         }
 
-        std::vector<Label> placed;
         const float step = layout.step;
-        placeLabels (placed, step, std::max (9.0f, room.stepsPerBeat) * step, first, last);
-        for (const auto& label : placed)
+        placeLabels (measuredLabels, step, std::max (9.0f, room.stepsPerBeat) * step, first, last);
+        for (const auto& label : measuredLabels)
             room.labelRows = std::max (room.labelRows, label.row + 1);
 
         const auto wider =
@@ -191,7 +190,6 @@ void ScoreView::drawNotes (juce::Graphics& g, const Layout& layout, double first
     const float step = layout.step;
     const bool needsCross = keycolours::needsWrongNoteCross (*palette);
     const bool names = showNoteNames || palette->showNoteNames;
-    std::vector<juce::Colour> chordColours, headColours;
 
     const double from = first - std::min (engraved.facts().longestNote, longestLookBack);
     for (const auto* bar : engraved.span (from, last))
@@ -311,7 +309,7 @@ void ScoreView::drawNames (juce::Graphics& g, const Layout& layout, const staffp
     const float step = layout.step;
     const float column = frame.xOf (chord.beat) + chord.stemX * step
                          - (chord.stemUp ? notation::size::headWidth : 0.0f) * step;
-    g.setFont (juce::Font (std::max (1.5f * step, 10.0f)));
+    g.setFont (namesFont (step));
     int row = rowOffset;
     for (int k = (int) chord.headCount - 1; k >= 0; --k)
     {
@@ -323,8 +321,8 @@ void ScoreView::drawNames (juce::Graphics& g, const Layout& layout, const staffp
                                               + (float) row++ * scorenotation::nameRowSteps * step,
                                           6.6f * step, scorenotation::nameRowSteps * step);
         g.setColour (headColours[chord.firstHead + (uint32_t) k]);
-        mv::text::drawText (g, i18n::spelledNoteName (lesson->song.notes[head.note].pitch, head.alteration),
-                            box, juce::Justification::centred, true);
+        mv::text::drawText (g, noteNameOf (lesson->song.notes[head.note].pitch, head.alteration), box,
+                            juce::Justification::centred, true);
         if (record != nullptr)
             record->names.push_back (box);
     }
@@ -388,16 +386,30 @@ void ScoreView::drawAccidental (juce::Graphics& g, int v, float x, float y, floa
 {
     if (v < 0)
     {
-        for (int i = 0; i < -v; ++i)
+        // Stroking the flat's curve costs several times filling it, and every flat of a paint
+        // has the same outline: it is stroked once per size (and pixel scale) and moved.
+        struct FlatOutline
         {
-            const float a = x - 1.9f * step - (float) i * 1.5f * step;
+            float step = -1.0f, pixelScale = 0.0f;
+            juce::Path outline;
+        };
+        thread_local FlatOutline made;
+        const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (made.step != step || made.pixelScale != pixelScale)
+        {
             juce::Path flat;
-            flat.startNewSubPath (a, y - 3.0f * step);
-            flat.lineTo (a, y + step);
-            flat.cubicTo (a + 2.1f * step, y - 0.1f * step, a + 1.6f * step, y - 1.7f * step, a,
-                          y - 0.5f * step);
-            g.strokePath (flat, roundStroke (std::max (0.34f * step, 1.3f)));
+            flat.startNewSubPath (0.0f, -3.0f * step);
+            flat.lineTo (0.0f, step);
+            flat.cubicTo (2.1f * step, -0.1f * step, 1.6f * step, -1.7f * step, 0.0f, -0.5f * step);
+            made.outline.clear();
+            roundStroke (std::max (0.34f * step, 1.3f))
+                .createStrokedPath (made.outline, flat, {}, pixelScale);
+            made.step = step;
+            made.pixelScale = pixelScale;
         }
+        for (int i = 0; i < -v; ++i)
+            g.fillPath (made.outline,
+                        juce::AffineTransform::translation (x - 1.9f * step - (float) i * 1.5f * step, y));
         return;
     }
     if (v == 0)
@@ -410,7 +422,15 @@ void ScoreView::drawAccidental (juce::Graphics& g, int v, float x, float y, floa
                         std::max (0.42f * step, 1.6f));
         return;
     }
-    g.setFont (juce::Font (v == 2 ? 2.2f * step : 2.6f * step, juce::Font::bold));
+    // Made once per size rather than for every sign: a key signature and every sharp of a
+    // passage draw at the same size from paint to paint.
+    thread_local std::array<juce::Font, 2> fonts{ juce::Font (1.0f, juce::Font::bold),
+                                                  juce::Font (1.0f, juce::Font::bold) };
+    auto& font = fonts[v == 2 ? 1 : 0];
+    const float height = v == 2 ? 2.2f * step : 2.6f * step;
+    if (font.getHeight() != height)
+        font = juce::Font (height, juce::Font::bold);
+    g.setFont (font);
     mv::text::drawText (g, v == 2 ? "x" : "#",
                         juce::Rectangle<float> (x - 2.4f * step, y - 1.6f * step, 2.2f * step, 3.2f * step),
                         juce::Justification::centred, true);
