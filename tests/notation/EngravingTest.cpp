@@ -230,14 +230,20 @@ TEST (Engraving, HeadStemFlagsAndDotOfALoneNote)
         EXPECT_EQ (chord.hollow, c.hollow);
         EXPECT_EQ (chord.hasStem, c.stem);
         if (c.stem)
+        {
             EXPECT_EQ (chord.stemUp, c.stemUp);
+        }
         EXPECT_EQ (chord.flags, c.flags);
         EXPECT_EQ (chord.dotted, c.dotted);
         EXPECT_EQ (chord.doubleDotted, c.doubleDotted);
         if (c.doubleDotted)
+        {
             EXPECT_GE (chord.extent.right, chord.dotX + size::dotPitch + size::dotSize) << "both dots";
+        }
         if (c.dotted)
+        {
             EXPECT_EQ (bar.heads[chord.firstHead].dot, c.dot);
+        }
     }
 }
 
