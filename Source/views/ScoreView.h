@@ -129,6 +129,11 @@ public:
     /** The accidental drawer of notes and key signatures, in the current colour. */
     static void drawAccidental (juce::Graphics& g, int alteration, float x, float y, float step);
 
+    /** The same accidental gathered into a batch's layer, in that colour (`g` gives the pixel
+        scale and the sharps' layout). */
+    static void gatherAccidental (ShapeBatch& batch, int layer, juce::Colour colour, juce::Graphics& g,
+                                  int alteration, float x, float y, float step);
+
     /** A rest sign of that RestMark kind in the current colour: x is the sign's centre (a
         whole-bar rest's block is centred on it), bottom the bottom line of its staff. */
     static void drawRestSign (juce::Graphics& g, int kind, float x, float bottom, float step);
@@ -217,6 +222,7 @@ private:
     std::vector<Label> labels;
     mutable std::vector<Label> measuredLabels;           ///< roomAround's, kept for its capacity
     std::vector<juce::Colour> chordColours, headColours; ///< drawNotes', kept for their capacity
+    ShapeBatch noteShapes; ///< drawNotes' shapes, drawn together; kept for the paths' storage
     std::optional<Layout> shown;
     struct ShownKey
     {
