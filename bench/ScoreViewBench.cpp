@@ -2,6 +2,7 @@
 // practised, names on, a key signature of three flats drawn in "key" mode, song marks, a chord
 // row and a chord expected: the same for a short song and a very long one, since a paint finds
 // what is in view by binary search and the accidental and rest lists are cached.
+#include "AllocationCount.h"
 #include "views/ViewKinds.h"
 #include "views/ViewScene.h"
 
@@ -33,7 +34,7 @@ mv::Song longSong (int noteCount)
     return song;
 }
 
-void paintTheScore (benchmark::State& state)
+void paintTheScore (benchmark::State& state, int width)
 {
     static juce::ScopedJuceInitialiser_GUI juce;
 
@@ -43,22 +44,41 @@ void paintTheScore (benchmark::State& state)
     settings.score.accidentals = 1;
     mv::ViewScene scene (song, settings);
 
-    auto view = mv::buildScoreView (scene, 1280, 800);
+    auto view = mv::buildScoreView (scene, width, 800);
     view->chordRow.clear();
     for (int beat = 0; beat < (int) song.notes.back().start; beat += 2)
         view->chordRow.emplace_back ((double) beat, beat % 4 == 0 ? "Cm" : "Ab7");
     view->showNoteNames = true;
 
-    juce::Image image (juce::Image::ARGB, 1280, 800, true);
+    juce::Image image (juce::Image::ARGB, width, 800, true);
     juce::Graphics g (image);
     view->paintEntireComponent (g, false); // clefs and caches built before timing
+    const auto allocationsBefore = allocationcount::now();
     for (auto _ : state)
         view->paintEntireComponent (g, false);
 
+    // What the paint allocates, through the framework's drawing too: the heads, bars, names and
+    // signs of the notes in view are drawn in a few shapes, so this stays the same however
+    // many notes the passage holds (see paintAWiderScore).
+    state.counters["allocations"] = benchmark::Counter ((double) (allocationcount::now() - allocationsBefore),
+                                                        benchmark::Counter::kAvgIterations);
+
     state.counters["expected"] = (double) scene.lesson.expectedNotes().size();
     state.counters["waiting"] = scene.lesson.waiting ? 1.0 : 0.0;
+    mv::ScoreView::Drawn drawn;
+    view->record = &drawn;
+    view->paintEntireComponent (g, false);
+    view->record = nullptr;
+    state.counters["heads"] = (double) drawn.heads.size();
+    state.counters["names"] = (double) drawn.names.size();
 }
+
+void paintTheScore (benchmark::State& state) { paintTheScore (state, 1280); }
 BENCHMARK (paintTheScore)->Arg (1000)->Arg (100000)->Unit (benchmark::kMicrosecond);
+
+/** The same twice as wide, twice the notes in view: as many allocations per paint. */
+void paintAWiderScore (benchmark::State& state) { paintTheScore (state, 2560); }
+BENCHMARK (paintAWiderScore)->Arg (100000)->Unit (benchmark::kMicrosecond);
 
 /** The first paint after a new song: accidental and rest lists built from scratch. */
 void paintAfterANewSong (benchmark::State& state)

@@ -1,4 +1,5 @@
 #include "ScriptText.h"
+#include "PlacedText.h"
 
 #include "i18n/Translation.h"
 #include "text/FrameworkTextCache.h"
@@ -76,19 +77,28 @@ std::shared_ptr<const LaidOutText> laidOut (const juce::String& text, const juce
     key.request = request;
     key.horizontalFlags = justification.getOnlyHorizontalFlags();
     key.horizontalScale = horizontalScale * font.getHorizontalScale();
-    return ShapedTextCache::shared().find (key,
-                                           [&]
-                                           {
-                                               LaidOutText made;
-                                               made.block = layoutText (key.text, key.style, key.request);
-                                               made.glyphs = toGlyphs (made.block, request.width,
-                                                                       justification, key.horizontalScale);
-                                               return made;
-                                           });
+    // One pointer captured: the function object then holds it without allocating, which
+    // matters since it is made for every text drawn, found in the cache or not.
+    const struct
+    {
+        const LayoutKey& key;
+        juce::Justification justification;
+    } inputs{ key, justification };
+    return ShapedTextCache::shared().find (
+        key,
+        [in = &inputs]
+        {
+            LaidOutText made;
+            made.block = layoutText (in->key.text, in->key.style, in->key.request);
+            made.glyphs =
+                toGlyphs (made.block, in->key.request.width, in->justification, in->key.horizontalScale);
+            return made;
+        });
 }
 
-void drawBlock (juce::Graphics& g, const LaidOutText& text, juce::Rectangle<float> area,
-                juce::Justification justification)
+/** Where a laid-out block goes in the area. */
+juce::AffineTransform blockMove (const LaidOutText& text, juce::Rectangle<float> area,
+                                 juce::Justification justification)
 {
     float top = area.getY();
     const float height = text.block.height();
@@ -96,7 +106,13 @@ void drawBlock (juce::Graphics& g, const LaidOutText& text, juce::Rectangle<floa
         top = area.getBottom() - height;
     else if (justification.testFlags (juce::Justification::verticallyCentred))
         top = area.getY() + (area.getHeight() - height) * 0.5f;
-    text.glyphs.draw (g, juce::AffineTransform::translation (area.getX(), top));
+    return juce::AffineTransform::translation (area.getX(), top);
+}
+
+void drawBlock (juce::Graphics& g, const LaidOutText& text, juce::Rectangle<float> area,
+                juce::Justification justification)
+{
+    text.glyphs.draw (g, blockMove (text, area, justification));
 }
 
 bool drawnByFramework (const juce::Font& font, const juce::String& text, const UiLanguage& language)
@@ -106,14 +122,24 @@ bool drawnByFramework (const juce::Font& font, const juce::String& text, const U
 }
 
 /** What Graphics::drawText and Graphics::drawFittedText draw, from the layouts kept by the
-    box's size (FrameworkTextCache.h) and moved to the box. */
-void drawByFramework (juce::Graphics& g, FrameworkLayoutKey key, juce::Rectangle<float> area)
+    box's size (FrameworkTextCache.h), and the move to the box. */
+PlacedText placedByFramework (juce::Graphics& g, FrameworkLayoutKey key, juce::Rectangle<float> area)
 {
     key.font = g.getCurrentFont();
     key.width = area.getWidth();
     key.height = area.getHeight();
-    FrameworkTextCache::shared().find (key)->draw (
-        g, juce::AffineTransform::translation (area.getX(), area.getY()));
+    auto glyphs = FrameworkTextCache::shared().find (key);
+    PlacedText placed;
+    placed.glyphs = glyphs.get();
+    placed.kept = std::move (glyphs);
+    placed.move = juce::AffineTransform::translation (area.getX(), area.getY());
+    return placed;
+}
+
+void drawByFramework (juce::Graphics& g, FrameworkLayoutKey key, juce::Rectangle<float> area)
+{
+    const auto placed = placedByFramework (g, std::move (key), area);
+    placed.glyphs->draw (g, placed.move);
 }
 } // namespace
 
@@ -122,32 +148,45 @@ bool drawnByFramework (const juce::Font& font, const juce::String& text)
     return drawnByFramework (font, text, uiLanguage());
 }
 
-void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-               juce::Justification justification, bool useEllipsis)
+PlacedText placeText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                      juce::Justification justification, bool useEllipsis)
 {
     if (text.isEmpty())
-        return;
+        return {};
     const auto font = g.getCurrentFont();
     const auto language = uiLanguage();
     if (drawnByFramework (font, text, language))
     {
-        if (g.clipRegionIntersects (area.getSmallestIntegerContainer()))
-        {
-            FrameworkLayoutKey key;
-            key.text = text;
-            key.justification = justification.getFlags();
-            key.ellipsis = useEllipsis;
-            drawByFramework (g, std::move (key), area);
-        }
-        return;
+        if (!g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+            return {};
+        FrameworkLayoutKey key;
+        key.text = text;
+        key.justification = justification.getFlags();
+        key.ellipsis = useEllipsis;
+        auto placed = placedByFramework (g, std::move (key), area);
+        placed.font = font;
+        return placed;
     }
     LayoutRequest request;
     request.width = std::max (area.getWidth(), 0.0f);
     request.maxLines = 1;
     request.ellipsis = useEllipsis;
     if (request.width <= 0.0f)
-        return;
-    drawBlock (g, *laidOut (text, font, language, request, justification, 1.0f), area, justification);
+        return {};
+    auto laid = laidOut (text, font, language, request, justification, 1.0f);
+    PlacedText placed;
+    placed.glyphs = &laid->glyphs;
+    placed.move = blockMove (*laid, area, justification);
+    placed.kept = std::move (laid);
+    return placed;
+}
+
+void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+               juce::Justification justification, bool useEllipsis)
+{
+    const auto placed = placeText (g, text, area, justification, useEllipsis);
+    if (placed.glyphs != nullptr)
+        placed.glyphs->draw (g, placed.move);
 }
 
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,

@@ -233,8 +233,26 @@ void FallingNotesView::drawBackdrop (juce::Graphics& g)
         while (bottom < height && rowColour (bottom) == background)
             ++bottom;
 
+        // The background goes only between the black keys' lanes: their inside is covered in
+        // full by their own colour (their edge columns, blended, still get the background).
         g.setColour (background);
-        g.fillRect (0, top, width, bottom - top);
+        int from = 0;
+        for (int key = lowestKey; key <= highestKey; ++key)
+        {
+            if (!keycolours::isBlackKey (key) || !keyVisible (key))
+                continue;
+            const auto& r = keyBounds[(size_t) key];
+            const int inside = std::clamp ((int) std::ceil (r.getX()) + 1, 0, width);
+            const int insideEnd = std::clamp ((int) std::floor (r.getRight()) - 1, 0, width);
+            if (insideEnd <= inside)
+                continue;
+            if (inside > from)
+                g.fillRect (from, top, inside - from, bottom - top);
+            from = std::max (from, insideEnd);
+        }
+        if (from < width)
+            g.fillRect (from, top, width - from, bottom - top);
+
         for (int key = lowestKey; key <= highestKey; ++key)
         {
             if (!keyVisible (key))
@@ -333,8 +351,24 @@ void FallingNotesView::drawShade (juce::Graphics& g, const Window& window)
         shadeTop = top - row;
         shadeDepth = d;
         shadeScale = scale;
+        shadeRows.clear();
+        for (int y = 0; y < layer.getHeight(); ++y)
+            shadeRows.push_back (layer.getPixelAt (0, y).getAlpha());
     }
-    drawLayer (g, layer, row, scale);
+    if (scale != 1)
+    {
+        drawLayer (g, layer, row, scale);
+        return;
+    }
+    // Each row of the shade is one see-through black across the view: blended as a plain
+    // colour, a row costs a fraction of the layer's pixels blended one by one, with the same
+    // result (black keeps its premultiplied value exactly).
+    for (size_t y = 0; y < shadeRows.size(); ++y)
+        if (shadeRows[y] != 0)
+        {
+            g.setColour (juce::Colour ((juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 0, shadeRows[y]));
+            g.fillRect (0, (int) row + (int) y, getWidth(), 1);
+        }
 }
 
 //==============================================================================

@@ -196,6 +196,7 @@ private:
     /** The shade above the hit line, drawn once for a size and pixel scale and blended at
         every paint: the same pixels as its gradient, without working the gradient out. */
     juce::Image shade;
+    std::vector<juce::uint8> shadeRows; ///< the layer's opacity row by row
     int shadeScale = 0;
     float shadeTop = 0.0f, shadeDepth = 0.0f;
 

@@ -2,6 +2,7 @@
 #include "text/ScriptText.h"
 
 #include "app/Theme.h"
+#include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ ScoreView::ScoreView (const Lesson* lessonShown)
 
 ScoreView::Layout ScoreView::computeLayout() const
 {
+    followLanguage();
     const bool pedal = lesson != nullptr && lesson->hasPedalNotes;
     const int fifths = lesson != nullptr ? lesson->song.keyFifths : 0;
     const auto base = scorenotation::computeLayout ((float) getWidth(), (float) getHeight(), pedal, fifths,
@@ -199,6 +201,7 @@ void ScoreView::paint (juce::Graphics& g)
     g.fillAll (theme::paper);
     if (lesson == nullptr)
         return;
+    followLanguage();
 
     if (trebleClefGlyph.outline.isEmpty())
     {
@@ -346,6 +349,72 @@ void ScoreView::drawTempoMark (juce::Graphics& g, const Layout& layout) const
 }
 
 //==============================================================================
+void ScoreView::followLanguage() const
+{
+    auto language = i18n::currentState();
+    const bool letters = i18n::noteLetters();
+    if (language == texts.language && letters == texts.letters)
+        return;
+    texts = {};
+    texts.language = std::move (language);
+    texts.letters = letters;
+}
+
+juce::String ScoreView::noteNameOf (int pitch, int alteration) const
+{
+    // A name depends only on the pitch class and the written alteration.
+    if (alteration < -2 || alteration > 2)
+        return i18n::spelledNoteName (pitch, alteration);
+    auto& name = texts.noteNames[(size_t) (((pitch % 12) + 12) % 12 * 5 + alteration + 2)];
+    if (name.isEmpty())
+        name = i18n::spelledNoteName (pitch, alteration);
+    return name;
+}
+
+const juce::Font& ScoreView::namesFont (float step) const
+{
+    const float height = std::max (1.5f * step, 10.0f);
+    if (height != texts.namesHeight)
+    {
+        texts.names = juce::Font (height);
+        texts.namesHeight = height;
+    }
+    return texts.names;
+}
+
+ScoreView::Texts::Widths& ScoreView::labelFont (bool bold, float step) const
+{
+    const float height = std::max (1.9f * step, 12.0f);
+    auto& widths = texts.widths;
+    for (auto& entry : widths)
+        if (entry.height == height && entry.bold == bold)
+            return entry;
+    // While the page glides the step changes at every paint: only the last few sizes stay.
+    constexpr size_t kept = 6;
+    if (widths.size() >= kept)
+        widths.erase (widths.begin());
+    auto& entry = widths.emplace_back();
+    entry.height = height;
+    entry.bold = bold;
+    entry.font = juce::Font (height, bold ? juce::Font::bold : juce::Font::italic);
+    return entry;
+}
+
+float ScoreView::labelWidth (const juce::String& text, bool bold, float step) const
+{
+    auto& entry = labelFont (bold, step);
+    const auto found = entry.byText.find (text);
+    if (found != entry.byText.end())
+        return found->second;
+    // Labels come and go with the song's marks and chords: a long song's are measured once each,
+    // and a size's list is started again rather than growing without end.
+    if (entry.byText.size() > 4096)
+        entry.byText.clear();
+    const float width = mv::text::lineWidth (entry.font, text);
+    entry.byText.emplace (text, width);
+    return width;
+}
+
 void ScoreView::placeLabels (std::vector<Label>& labels, float step, float pixelsPerBeat, double first,
                              double last) const
 {
@@ -359,8 +428,7 @@ void ScoreView::placeLabels (std::vector<Label>& labels, float step, float pixel
     const auto add = [&] (double beat, const juce::String& text, int kind)
     {
         const bool bold = kind == SongMark::chordSymbol || kind == SongMark::rehearsalMark;
-        const juce::Font font (std::max (1.9f * step, 12.0f), bold ? juce::Font::bold : juce::Font::italic);
-        labels.push_back ({ beat, text, kind, mv::text::lineWidth (font, text) + 1.4f * step, 0 });
+        labels.push_back ({ beat, text, kind, labelWidth (text, bold, step) + 1.4f * step, 0 });
     };
     // The song's marks and the chord row, merged by beat.
     for (;;)
@@ -418,7 +486,6 @@ void ScoreView::drawMark (juce::Graphics& g, const Layout& layout, const Label& 
 {
     const float step = layout.step;
     const bool bold = label.kind == SongMark::chordSymbol || label.kind == SongMark::rehearsalMark;
-    const juce::Font font (std::max (1.9f * step, 12.0f), bold ? juce::Font::bold : juce::Font::italic);
     const float left = layout.xOf (label.beat, lesson->position) - 0.3f * step;
     if (left + label.width < 0.0f || left > (float) getWidth())
         return;
@@ -442,7 +509,7 @@ void ScoreView::drawMark (juce::Graphics& g, const Layout& layout, const Label& 
         g.drawRoundedRectangle (box, 0.8f * step, 1.0f);
     }
     g.setColour (theme::ink);
-    g.setFont (font);
+    g.setFont (labelFont (bold, step).font);
     mv::text::drawText (g, label.text, box, juce::Justification::centred, false);
 }
 

@@ -18,8 +18,9 @@
     Paints only: no input, no timer. The main screen owns it, writes the option members
     directly and repaints it at every 60 Hz tick while it is shown. A paint costs work in
     proportion to what is in view: the engraving keeps the bars it made until the lesson's song
-    revision or the options change, marks are found by binary search and the clef outlines are
-    made once.
+    revision or the options change, marks are found by binary search, the clef outlines are
+    made once, and the fonts, note names and label widths are made once per size and language
+    rather than for every note at every paint.
 
     The clefs are outlines of the music glyphs of FreeSerif. When that typeface is not
     installed the outlines stay empty and the clefs are not drawn; nothing is reported.
@@ -29,6 +30,7 @@
 #include "KeyPalette.h"
 #include "ScoreNotation.h"
 #include "StaffPainter.h"
+#include "i18n/Translation.h"
 #include "notation/ScoreEngraving.h"
 #include "practice/Lesson.h"
 #include "settings/ScoreOptions.h"
@@ -37,9 +39,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace mv
@@ -124,6 +129,11 @@ public:
     /** The accidental drawer of notes and key signatures, in the current colour. */
     static void drawAccidental (juce::Graphics& g, int alteration, float x, float y, float step);
 
+    /** The same accidental gathered into a batch's layer, in that colour (`g` gives the pixel
+        scale and the sharps' layout). */
+    static void gatherAccidental (ShapeBatch& batch, int layer, juce::Colour colour, juce::Graphics& g,
+                                  int alteration, float x, float y, float step);
+
     /** A rest sign of that RestMark kind in the current colour: x is the sign's centre (a
         whole-bar rest's block is centred on it), bottom the bottom line of its staff. */
     static void drawRestSign (juce::Graphics& g, int kind, float x, float bottom, float step);
@@ -181,8 +191,38 @@ private:
     };
     Colours coloursOf (size_t noteIndex) const;
 
+    /** The fonts and texts paints would otherwise make again for every note and label: note
+        names by pitch class and alteration, the names' font, and labels' fonts and widths by
+        size. Kept from paint to paint and dropped when the language or the note naming
+        changes. */
+    struct Texts
+    {
+        std::shared_ptr<const i18n::State> language;
+        bool letters = false;
+        std::array<juce::String, 12 * 5> noteNames; ///< made when first drawn
+        float namesHeight = -1.0f;
+        juce::Font names;
+        struct Widths
+        {
+            float height = 0.0f;
+            bool bold = false;
+            juce::Font font;
+            std::unordered_map<juce::String, float> byText;
+        };
+        std::vector<Widths> widths; ///< the few sizes of the last paints
+    };
+    void followLanguage() const;
+    juce::String noteNameOf (int pitch, int alteration) const;
+    const juce::Font& namesFont (float step) const;
+    Texts::Widths& labelFont (bool bold, float step) const;
+    float labelWidth (const juce::String& text, bool bold, float step) const;
+
     mutable notation::ScoreEngraving engraving;
+    mutable Texts texts;
     std::vector<Label> labels;
+    mutable std::vector<Label> measuredLabels;           ///< roomAround's, kept for its capacity
+    std::vector<juce::Colour> chordColours, headColours; ///< drawNotes', kept for their capacity
+    ShapeBatch noteShapes; ///< drawNotes' shapes, drawn together; kept for the paths' storage
     std::optional<Layout> shown;
     struct ShownKey
     {

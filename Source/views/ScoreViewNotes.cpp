@@ -39,6 +39,28 @@ int statePriority (int state)
             return 0;
     }
 }
+
+/** An organ foot mark's line, to be stroked with footMarkStroke. */
+void addFootMark (juce::Path& path, int foot, float x, float y, float step)
+{
+    const float l = 0.85f * step, m = x + 1.2f * step;
+    const float n = foot <= 2 ? y - 2.7f * step : y + 2.7f * step;
+    if (foot == 1 || foot == 3)
+    {
+        path.startNewSubPath (m - l, n + 0.7f * l);
+        path.lineTo (m, n - 0.7f * l);
+        path.lineTo (m + l, n + 0.7f * l);
+    }
+    else
+        path.addCentredArc (m, n - 0.15f * l, l, l, 0.0f, juce::MathConstants<float>::halfPi,
+                            1.5f * juce::MathConstants<float>::pi, true);
+}
+
+juce::PathStrokeType footMarkStroke (float step)
+{
+    const float l = 0.85f * step;
+    return roundStroke (std::max (0.34f * l, 1.5f));
+}
 } // namespace
 
 staffpaint::Frame ScoreView::frameOf (const Layout& layout) const
@@ -144,10 +166,9 @@ scorenotation::Room ScoreView::roomAround (const Layout& base) const
                 }
         }
 
-        std::vector<Label> placed;
         const float step = layout.step;
-        placeLabels (placed, step, std::max (9.0f, room.stepsPerBeat) * step, first, last);
-        for (const auto& label : placed)
+        placeLabels (measuredLabels, step, std::max (9.0f, room.stepsPerBeat) * step, first, last);
+        for (const auto& label : measuredLabels)
             room.labelRows = std::max (room.labelRows, label.row + 1);
 
         const auto wider =
@@ -187,11 +208,15 @@ void ScoreView::drawNotes (juce::Graphics& g, const Layout& layout, double first
 {
     auto& engraved = engravingNow();
     const auto& song = lesson->song;
-    const auto frame = frameOf (layout);
+    // Every head, bar, sign and name is gathered and drawn in a few shapes at the end: drawn
+    // one by one, each cost the renderer an edge table as tall as the view and allocations.
+    auto frame = frameOf (layout);
+    frame.batch = &noteShapes;
+    noteShapes.gatherGlyphs (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f);
+    std::array<int, notation::staffCount> chordsOnStaff{};
     const float step = layout.step;
     const bool needsCross = keycolours::needsWrongNoteCross (*palette);
     const bool names = showNoteNames || palette->showNoteNames;
-    std::vector<juce::Colour> chordColours, headColours;
 
     const double from = first - std::min (engraved.facts().longestNote, longestLookBack);
     for (const auto* bar : engraved.span (from, last))
@@ -229,6 +254,7 @@ void ScoreView::drawNotes (juce::Graphics& g, const Layout& layout, double first
             int heads = 0;
             for (uint32_t k = 0; k < chord.headCount; ++k)
                 heads += bar->head (chord, k).named() ? 1 : 0;
+            const int alternate = chordsOnStaff[(size_t) chord.staff]++ & 1;
             const bool inView = chord.beat <= last && chord.beat + chord.length >= first;
             if (!inView)
             {
@@ -244,7 +270,8 @@ void ScoreView::drawNotes (juce::Graphics& g, const Layout& layout, double first
                 if (head.tiedIn)
                     continue; // its bar runs from where the note started
                 staffpaint::paintDurationBar (g, frame, x, chord, head,
-                                              (float) note.length * layout.pixelsPerBeat, looks[k].fill);
+                                              (float) note.length * layout.pixelsPerBeat, looks[k].fill,
+                                              alternate);
             }
             staffpaint::paintLedgerLines (g, frame, x, *bar, chord, theme::faintInk);
             for (uint32_t k = 0; k < chord.headCount; ++k)
@@ -277,18 +304,20 @@ void ScoreView::drawNotes (juce::Graphics& g, const Layout& layout, double first
                 const float hx = x + head.x * step;
                 const float y = frame.yOf (head.position, chord.staff);
                 if (note.foot != 0)
-                    drawFootMark (g, note.foot, hx, y, step, looks[k].edge);
+                    addFootMark (
+                        noteShapes.stroke (staffpaint::marksLayer, looks[k].edge, footMarkStroke (step)),
+                        note.foot, hx, y, step);
                 if (needsCross && looks[k].state == Lesson::missed)
                 {
                     const float c0 = hx + 1.3f * step;
                     const juce::Line<float> down (c0 - step, y - step, c0 + step, y + step);
                     const juce::Line<float> up (c0 - step, y + step, c0 + step, y - step);
-                    g.setColour (theme::paper);
-                    g.drawLine (down, std::max (0.7f * step, 4.0f));
-                    g.drawLine (up, std::max (0.7f * step, 4.0f));
-                    g.setColour (theme::ink);
-                    g.drawLine (down, std::max (0.38f * step, 2.0f));
-                    g.drawLine (up, std::max (0.38f * step, 2.0f));
+                    auto& under = noteShapes.fill (staffpaint::marksLayer, theme::paper);
+                    under.addLineSegment (down, std::max (0.7f * step, 4.0f));
+                    under.addLineSegment (up, std::max (0.7f * step, 4.0f));
+                    auto& over = noteShapes.fill (staffpaint::marksLayer, theme::ink);
+                    over.addLineSegment (down, std::max (0.38f * step, 2.0f));
+                    over.addLineSegment (up, std::max (0.38f * step, 2.0f));
                 }
             }
         }
@@ -300,6 +329,7 @@ void ScoreView::drawNotes (juce::Graphics& g, const Layout& layout, double first
                 staffpaint::paintBeam (g, frame, *bar, beam, chordColours.data());
         }
     }
+    noteShapes.draw (g);
 }
 
 void ScoreView::drawNames (juce::Graphics& g, const Layout& layout, const staffpaint::Frame& frame,
@@ -311,7 +341,7 @@ void ScoreView::drawNames (juce::Graphics& g, const Layout& layout, const staffp
     const float step = layout.step;
     const float column = frame.xOf (chord.beat) + chord.stemX * step
                          - (chord.stemUp ? notation::size::headWidth : 0.0f) * step;
-    g.setFont (juce::Font (std::max (1.5f * step, 10.0f)));
+    g.setFont (namesFont (step));
     int row = rowOffset;
     for (int k = (int) chord.headCount - 1; k >= 0; --k)
     {
@@ -322,9 +352,16 @@ void ScoreView::drawNames (juce::Graphics& g, const Layout& layout, const staffp
                                           layout.namesTop[(size_t) chord.staff]
                                               + (float) row++ * scorenotation::nameRowSteps * step,
                                           6.6f * step, scorenotation::nameRowSteps * step);
-        g.setColour (headColours[chord.firstHead + (uint32_t) k]);
-        mv::text::drawText (g, i18n::spelledNoteName (lesson->song.notes[head.note].pitch, head.alteration),
-                            box, juce::Justification::centred, true);
+        const auto colour = headColours[chord.firstHead + (uint32_t) k];
+        const auto& name = noteNameOf (lesson->song.notes[head.note].pitch, head.alteration);
+        if (frame.batch != nullptr)
+            frame.batch->text (staffpaint::namesLayer, colour,
+                               mv::text::placeText (g, name, box, juce::Justification::centred, true));
+        else
+        {
+            g.setColour (colour);
+            mv::text::drawText (g, name, box, juce::Justification::centred, true);
+        }
         if (record != nullptr)
             record->names.push_back (box);
     }
@@ -384,53 +421,137 @@ void ScoreView::drawRestSign (juce::Graphics& g, int kind, float x, float b, flo
 }
 
 //==============================================================================
+namespace
+{
+/** The flat's outline at a size, at the origin. Stroking the flat's curve costs several times
+    filling it, and every flat of a paint has the same outline: it is stroked once per size (and
+    pixel scale) and moved. */
+const juce::Path& flatOutline (float step, float pixelScale)
+{
+    struct FlatOutline
+    {
+        float step = -1.0f, pixelScale = 0.0f;
+        juce::Path outline;
+    };
+    thread_local FlatOutline made;
+    if (made.step != step || made.pixelScale != pixelScale)
+    {
+        juce::Path flat;
+        flat.startNewSubPath (0.0f, -3.0f * step);
+        flat.lineTo (0.0f, step);
+        flat.cubicTo (2.1f * step, -0.1f * step, 1.6f * step, -1.7f * step, 0.0f, -0.5f * step);
+        made.outline.clear();
+        roundStroke (std::max (0.34f * step, 1.3f)).createStrokedPath (made.outline, flat, {}, pixelScale);
+        made.step = step;
+        made.pixelScale = pixelScale;
+    }
+    return made.outline;
+}
+
+juce::AffineTransform flatPlace (float x, float y, float step, int i)
+{
+    return juce::AffineTransform::translation (x - 1.9f * step - (float) i * 1.5f * step, y);
+}
+
+/** A natural sign: two upright strokes and two slanted ones. */
+struct NaturalSign
+{
+    std::array<juce::Rectangle<float>, 2> uprights;
+    std::array<juce::Line<float>, 2> slants;
+    float thickness = 0.0f; ///< of the slanted strokes
+};
+
+NaturalSign naturalSign (float x, float y, float step)
+{
+    const float h = x - 1.75f * step, t = std::max (0.22f * step, 1.2f);
+    NaturalSign sign;
+    sign.uprights = { juce::Rectangle<float> (h - t / 2.0f, y - 1.9f * step, t, 2.9f * step),
+                      juce::Rectangle<float> (h + 0.9f * step - t / 2.0f, y - step, t, 2.9f * step) };
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const float u = i == 0 ? -0.45f : 0.45f;
+        sign.slants[i] = { h, y + (u + 0.15f) * step, h + 0.9f * step, y + (u - 0.15f) * step };
+    }
+    sign.thickness = std::max (0.42f * step, 1.6f);
+    return sign;
+}
+
+/** Sets the font of a sharp (1) or double sharp (2) and gives its text and box. Fonts are made
+    once per size rather than for every sign: a key signature and every sharp of a passage draw
+    at the same size from paint to paint. */
+const juce::String& setSharpFont (juce::Graphics& g, int v, float step)
+{
+    thread_local std::array<juce::Font, 2> fonts{ juce::Font (1.0f, juce::Font::bold),
+                                                  juce::Font (1.0f, juce::Font::bold) };
+    static const juce::String sharp ("#"), doubleSharp ("x");
+    auto& font = fonts[v == 2 ? 1 : 0];
+    const float height = v == 2 ? 2.2f * step : 2.6f * step;
+    if (font.getHeight() != height)
+        font = juce::Font (height, juce::Font::bold);
+    g.setFont (font);
+    return v == 2 ? doubleSharp : sharp;
+}
+
+juce::Rectangle<float> sharpBox (float x, float y, float step)
+{
+    return { x - 2.4f * step, y - 1.6f * step, 2.2f * step, 3.2f * step };
+}
+
+} // namespace
+
 void ScoreView::drawAccidental (juce::Graphics& g, int v, float x, float y, float step)
 {
     if (v < 0)
     {
+        const auto& outline = flatOutline (step, g.getInternalContext().getPhysicalPixelScaleFactor());
         for (int i = 0; i < -v; ++i)
-        {
-            const float a = x - 1.9f * step - (float) i * 1.5f * step;
-            juce::Path flat;
-            flat.startNewSubPath (a, y - 3.0f * step);
-            flat.lineTo (a, y + step);
-            flat.cubicTo (a + 2.1f * step, y - 0.1f * step, a + 1.6f * step, y - 1.7f * step, a,
-                          y - 0.5f * step);
-            g.strokePath (flat, roundStroke (std::max (0.34f * step, 1.3f)));
-        }
+            g.fillPath (outline, flatPlace (x, y, step, i));
         return;
     }
     if (v == 0)
     {
-        const float h = x - 1.75f * step, t = std::max (0.22f * step, 1.2f);
-        g.fillRect (h - t / 2.0f, y - 1.9f * step, t, 2.9f * step);
-        g.fillRect (h + 0.9f * step - t / 2.0f, y - step, t, 2.9f * step);
-        for (const float u : { -0.45f, 0.45f })
-            g.drawLine (h, y + (u + 0.15f) * step, h + 0.9f * step, y + (u - 0.15f) * step,
-                        std::max (0.42f * step, 1.6f));
+        const auto sign = naturalSign (x, y, step);
+        for (const auto& upright : sign.uprights)
+            g.fillRect (upright);
+        for (const auto& slant : sign.slants)
+            g.drawLine (slant, sign.thickness);
         return;
     }
-    g.setFont (juce::Font (v == 2 ? 2.2f * step : 2.6f * step, juce::Font::bold));
-    mv::text::drawText (g, v == 2 ? "x" : "#",
-                        juce::Rectangle<float> (x - 2.4f * step, y - 1.6f * step, 2.2f * step, 3.2f * step),
-                        juce::Justification::centred, true);
+    const auto& text = setSharpFont (g, v, step);
+    mv::text::drawText (g, text, sharpBox (x, y, step), juce::Justification::centred, true);
+}
+
+void ScoreView::gatherAccidental (ShapeBatch& batch, int layer, juce::Colour colour, juce::Graphics& g, int v,
+                                  float x, float y, float step)
+{
+    if (v < 0)
+    {
+        const auto& outline = flatOutline (step, g.getInternalContext().getPhysicalPixelScaleFactor());
+        auto& path = batch.fill (layer, colour);
+        for (int i = 0; i < -v; ++i)
+            path.addPath (outline, flatPlace (x, y, step, i));
+        return;
+    }
+    if (v == 0)
+    {
+        const auto sign = naturalSign (x, y, step);
+        for (const auto& upright : sign.uprights)
+            batch.rectangle (layer, colour, upright);
+        auto& path = batch.fill (layer, colour);
+        for (const auto& slant : sign.slants)
+            path.addLineSegment (slant, sign.thickness);
+        return;
+    }
+    const auto& text = setSharpFont (g, v, step);
+    batch.text (layer, colour,
+                mv::text::placeText (g, text, sharpBox (x, y, step), juce::Justification::centred, true));
 }
 
 void ScoreView::drawFootMark (juce::Graphics& g, int foot, float x, float y, float step, juce::Colour colour)
 {
-    const float l = 0.85f * step, m = x + 1.2f * step;
-    const float n = foot <= 2 ? y - 2.7f * step : y + 2.7f * step;
     juce::Path path;
-    if (foot == 1 || foot == 3)
-    {
-        path.startNewSubPath (m - l, n + 0.7f * l);
-        path.lineTo (m, n - 0.7f * l);
-        path.lineTo (m + l, n + 0.7f * l);
-    }
-    else
-        path.addCentredArc (m, n - 0.15f * l, l, l, 0.0f, juce::MathConstants<float>::halfPi,
-                            1.5f * juce::MathConstants<float>::pi, true);
+    addFootMark (path, foot, x, y, step);
     g.setColour (colour);
-    g.strokePath (path, roundStroke (std::max (0.34f * l, 1.5f)));
+    g.strokePath (path, footMarkStroke (step));
 }
 } // namespace mv

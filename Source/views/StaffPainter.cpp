@@ -28,12 +28,20 @@ juce::Rectangle<float> headBounds (const Frame& frame, float chordX, const Engra
 }
 
 void paintDurationBar (juce::Graphics& g, const Frame& frame, float chordX, const EngravedChord& chord,
-                       const EngravedHead& head, float lengthPixels, juce::Colour colour)
+                       const EngravedHead& head, float lengthPixels, juce::Colour colour, int alternate)
 {
     const float s = frame.step;
+    const juce::Rectangle<float> bar (chordX + head.x * s, frame.yOf (head.position, chord.staff) - 0.8f * s,
+                                      std::max (lengthPixels - 0.6f * s, 2.0f * s), 1.6f * s);
+    if (frame.batch != nullptr)
+    {
+        // Bars a step apart overlap, as do a repeated head's and those of short notes in a row.
+        const int sub = (head.position & 1) + (head.duplicate ? 2 : 0) + 4 * (alternate & 1);
+        frame.batch->fill (barsLayer, colour.withAlpha (0.16f), sub).addRoundedRectangle (bar, 0.8f * s);
+        return;
+    }
     g.setColour (colour.withAlpha (0.16f));
-    g.fillRoundedRectangle (chordX + head.x * s, frame.yOf (head.position, chord.staff) - 0.8f * s,
-                            std::max (lengthPixels - 0.6f * s, 2.0f * s), 1.6f * s, 0.8f * s);
+    g.fillRoundedRectangle (bar, 0.8f * s);
 }
 
 void paintLedgerLines (juce::Graphics& g, const Frame& frame, float chordX, const EngravedBar& bar,
@@ -51,8 +59,19 @@ void paintLedgerLines (juce::Graphics& g, const Frame& frame, float chordX, cons
     const float x = chordX + (left - size::ledgerReach) * s;
     const float width = (right - left + 2.0f * size::ledgerReach) * s;
     g.setColour (colour);
-    for (const int line : ledgerLinePositions (chord.lowest, chord.highest))
-        g.fillRect (x, frame.yOf ((float) line, chord.staff) - 0.6f, width, 1.2f);
+    const auto ledgerLine = [&] (int line)
+    {
+        const juce::Rectangle<float> area (x, frame.yOf ((float) line, chord.staff) - 0.6f, width, 1.2f);
+        if (frame.batch != nullptr)
+            frame.batch->rectangle (ledgersLayer, colour, area);
+        else
+            g.fillRect (area);
+    };
+    // As ledgerLinePositions gives them, without making its list.
+    for (int line = -2; line >= chord.lowest; line -= 2)
+        ledgerLine (line);
+    for (int line = topLine + 2; line <= chord.highest; line += 2)
+        ledgerLine (line);
 }
 
 void paintHead (juce::Graphics& g, const Frame& frame, float chordX, const EngravedChord& chord,
@@ -62,31 +81,55 @@ void paintHead (juce::Graphics& g, const Frame& frame, float chordX, const Engra
     const auto box = headBounds (frame, chordX, chord, head);
     const float x = box.getX(), top = box.getY(), w = box.getWidth(), h = box.getHeight();
     const auto nonNegative = [] (float v) { return std::max (v, 0.0f); };
+    auto* batch = frame.batch;
+    const auto fillEllipse = [&] (int layer, int sub, juce::Colour colour, juce::Rectangle<float> area)
+    {
+        if (batch != nullptr)
+            batch->fill (layer, colour, sub).addEllipse (area);
+        else
+        {
+            g.setColour (colour);
+            g.fillEllipse (area);
+        }
+    };
+    const auto drawEllipse =
+        [&] (int layer, int sub, juce::Colour colour, juce::Rectangle<float> area, float thickness)
+    {
+        if (batch != nullptr)
+            batch->stroke (layer, colour, juce::PathStrokeType (thickness), sub).addEllipse (area);
+        else
+        {
+            g.setColour (colour);
+            g.drawEllipse (area, thickness);
+        }
+    };
+    // In a batch, a head drawn in parts (a halo, a lit inside, a rim) still lies over the head
+    // below it in its chord, part by part, as when drawn head by head: its parts go to layers
+    // in the order of the heads' positions. A plain head is one shape; plain heads two steps
+    // apart touch, and filled together the row they share would come out darker than when
+    // drawn one over the other, so neighbouring positions go to separate layers.
+    const bool inParts = look.highlighted || (!chord.hollow && look.edge != look.fill);
+    const int sequence = 3 * std::clamp (head.position + 64, 0, 127);
+    const int layer = inParts ? partsLayer : headsLayer;
+    const int plain = ((head.position % 4) + 4) % 4;
 
     if (look.highlighted)
-    {
-        g.setColour (look.fill.withAlpha (0.28f));
-        g.fillEllipse (x - 0.45f * s, top - 0.45f * s, 3.5f * s, 2.9f * s);
-    }
+        fillEllipse (layer, sequence, look.fill.withAlpha (0.28f),
+                     { x - 0.45f * s, top - 0.45f * s, 3.5f * s, 2.9f * s });
     if (chord.hollow)
     {
         if (look.highlighted)
-        {
-            g.setColour (look.fill.withAlpha (0.55f));
-            g.fillEllipse (x + 1.0f, top + 1.0f, nonNegative (w - 2.0f), nonNegative (h - 2.0f));
-        }
-        g.setColour (look.highlighted ? look.edge : look.fill);
-        g.drawEllipse (x + 0.8f, top + 0.8f, nonNegative (w - 1.6f), nonNegative (h - 1.6f),
-                       std::max (0.35f * s, 1.6f));
+            fillEllipse (layer, sequence + 1, look.fill.withAlpha (0.55f),
+                         { x + 1.0f, top + 1.0f, nonNegative (w - 2.0f), nonNegative (h - 2.0f) });
+        drawEllipse (layer, inParts ? sequence + 2 : plain, look.highlighted ? look.edge : look.fill,
+                     { x + 0.8f, top + 0.8f, nonNegative (w - 1.6f), nonNegative (h - 1.6f) },
+                     std::max (0.35f * s, 1.6f));
         return;
     }
-    g.setColour (look.fill);
-    g.fillEllipse (x, top, w, h);
+    fillEllipse (layer, inParts ? sequence + 1 : plain, look.fill, { x, top, w, h });
     if (look.edge != look.fill)
-    {
-        g.setColour (look.edge);
-        g.drawEllipse (x + 0.5f, top + 0.5f, nonNegative (w - 1.0f), nonNegative (h - 1.0f), 1.2f);
-    }
+        drawEllipse (layer, sequence + 2, look.edge,
+                     { x + 0.5f, top + 0.5f, nonNegative (w - 1.0f), nonNegative (h - 1.0f) }, 1.2f);
 }
 
 void paintTies (juce::Graphics& g, const Frame& frame, float chordX, const EngravedBar& bar,
@@ -94,16 +137,27 @@ void paintTies (juce::Graphics& g, const Frame& frame, float chordX, const Engra
 {
     const float s = frame.step;
     // A slim crescent, its ends beside the heads, its belly a step away.
-    const auto tie = [&] (float from, float to, float y, float away)
+    const auto crescent = [&] (juce::Path& path, float from, float to, float y, float away)
     {
-        if (to - from < 1.0f * s)
-            return;
         const float mid = (from + to) / 2.0f;
-        juce::Path path;
         path.startNewSubPath (from, y);
         path.quadraticTo (mid, y + away * 1.6f * s, to, y);
         path.quadraticTo (mid, y + away * 1.2f * s, from, y);
         path.closeSubPath();
+    };
+    const auto tie = [&] (float from, float to, float y, float away)
+    {
+        if (to - from < 1.0f * s)
+            return;
+        if (frame.batch != nullptr)
+        {
+            crescent (frame.batch->fill (tiesLayer, colour), from, to, y, away);
+            crescent (frame.batch->stroke (tiesLayer, colour, juce::PathStrokeType (0.6f)), from, to, y,
+                      away);
+            return;
+        }
+        juce::Path path;
+        crescent (path, from, to, y, away);
         g.fillPath (path);
         g.strokePath (path, juce::PathStrokeType (0.6f));
     };
@@ -137,19 +191,28 @@ void paintStem (juce::Graphics& g, const Frame& frame, float chordX, const Engra
     const float s = frame.step;
     const float left = stemLeft (frame, chordX, chord);
     const float from = frame.yOf (chord.stemFrom, chord.staff), to = frame.yOf (chord.stemTo, chord.staff);
-    g.setColour (colour);
-    g.fillRect (left, std::min (from, to), stemWidth, std::abs (to - from));
+    const juce::Rectangle<float> stem (left, std::min (from, to), stemWidth, std::abs (to - from));
+    const juce::PathStrokeType flagStroke (std::max (0.3f * s, 1.4f));
+    if (frame.batch != nullptr)
+        frame.batch->rectangle (stemsLayer, colour, stem);
+    else
+    {
+        g.setColour (colour);
+        g.fillRect (stem);
+    }
 
     const float k = left + 0.6f;
     const float d = chord.stemUp ? 1.0f : -1.0f;
     for (int f = 0; f < chord.flags; ++f)
     {
         const float start = to + (float) f * d * size::flagPitch * s;
-        juce::Path flag;
+        juce::Path local;
+        auto& flag = frame.batch != nullptr ? frame.batch->stroke (stemsLayer, colour, flagStroke) : local;
         flag.startNewSubPath (k, start);
         flag.cubicTo (k + 0.4f * s, start + 2.0f * s * d, k + 2.2f * s, start + 2.6f * s * d, k + 1.4f * s,
                       start + 5.0f * s * d);
-        g.strokePath (flag, juce::PathStrokeType (std::max (0.3f * s, 1.4f)));
+        if (frame.batch == nullptr)
+            g.strokePath (flag, flagStroke);
     }
 }
 
@@ -186,14 +249,19 @@ void paintBeam (juce::Graphics& g, const Frame& frame, const EngravedBar& bar, c
         };
         const float yl = edgeAt (left), yr = edgeAt (right);
         const float toHeads = beam.up ? thickness : -thickness;
-        juce::Path band;
+        const auto colour = chordColours != nullptr ? chordColours[segment.from] : theme::ink;
+        juce::Path local;
+        auto& band = frame.batch != nullptr ? frame.batch->fill (beamsLayer, colour) : local;
         band.startNewSubPath (left, yl);
         band.lineTo (right, yr);
         band.lineTo (right, yr + toHeads);
         band.lineTo (left, yl + toHeads);
         band.closeSubPath();
-        g.setColour (chordColours != nullptr ? chordColours[segment.from] : theme::ink);
-        g.fillPath (band);
+        if (frame.batch == nullptr)
+        {
+            g.setColour (colour);
+            g.fillPath (band);
+        }
     }
 }
 
@@ -210,9 +278,15 @@ void paintDots (juce::Graphics& g, const Frame& frame, float chordX, const Engra
         if (head.duplicate)
             continue;
         for (int dot = 0; dot < (chord.doubleDotted ? 2 : 1); ++dot)
-            g.fillEllipse (chordX + (chord.dotX + (float) dot * size::dotPitch) * s,
-                           frame.yOf (head.dot, chord.staff) - 0.3f * s, size::dotSize * s,
-                           size::dotSize * s);
+        {
+            const juce::Rectangle<float> area (chordX + (chord.dotX + (float) dot * size::dotPitch) * s,
+                                               frame.yOf (head.dot, chord.staff) - 0.3f * s,
+                                               size::dotSize * s, size::dotSize * s);
+            if (frame.batch != nullptr)
+                frame.batch->fill (dotsLayer, colour).addEllipse (area);
+            else
+                g.fillEllipse (area);
+        }
     }
 }
 
@@ -223,8 +297,12 @@ void paintAccidentals (juce::Graphics& g, const Frame& frame, float chordX, cons
     for (uint32_t k = 0; k < chord.accidentalCount; ++k)
     {
         const auto& accidental = bar.accidentals[chord.firstAccidental + k];
-        ScoreView::drawAccidental (g, accidental.value, chordX + accidental.x * frame.step,
-                                   frame.yOf (accidental.position, chord.staff), frame.step);
+        const float x = chordX + accidental.x * frame.step, y = frame.yOf (accidental.position, chord.staff);
+        if (frame.batch != nullptr)
+            ScoreView::gatherAccidental (*frame.batch, signsLayer, colour, g, accidental.value, x, y,
+                                         frame.step);
+        else
+            ScoreView::drawAccidental (g, accidental.value, x, y, frame.step);
     }
 }
 

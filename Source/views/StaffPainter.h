@@ -9,6 +9,7 @@
     Pixel details that keep lines crisp (a stem 1.6 px wide, ledger lines 1.2 px high) follow
     the views' long-standing drawing. Message thread (fonts); paints into any context. */
 
+#include "ShapeBatch.h"
 #include "notation/Engraving.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -26,9 +27,29 @@ struct Frame
     double originBeat = 0.0; ///< the beat at originX
     float originX = 0.0f;
     float pixelsPerBeat = 90.0f;
+    /** When set, the notes' shapes are gathered there (to be drawn by the caller once every
+        note is in) rather than drawn one by one. */
+    ShapeBatch* batch = nullptr;
 
     float xOf (double beat) const { return originX + (float) (beat - originBeat) * pixelsPerBeat; }
     float yOf (float position, int staff) const { return bottoms[(size_t) staff] - position * step; }
+};
+
+/** The layers of a batch, from the lowest: each note's parts lie over the same parts of
+    the notes before it and under its other parts, as when drawn note by note. */
+enum BatchLayer
+{
+    barsLayer,
+    ledgersLayer,
+    headsLayer,
+    partsLayer, ///< heads drawn in parts (halo, lit inside, rim), in the order of their positions
+    stemsLayer,
+    tiesLayer,
+    dotsLayer,
+    signsLayer,
+    namesLayer,
+    marksLayer,
+    beamsLayer
 };
 
 /** How one note looks: its fill, its rim and whether it is lit as expected now. */
@@ -43,9 +64,11 @@ juce::Rectangle<float> headBounds (const Frame&, float chordX, const notation::E
                                    const notation::EngravedHead&);
 
 /** The faint bar from a head as long as its note sounds (`lengthPixels`), in the colour given
-    (made faint here). */
+    (made faint here). `alternate` is 0 or 1, alternating from chord to chord of a staff: in a
+    batch, the bars of neighbouring chords go to separate layers, so that they still darken
+    where they overlap. */
 void paintDurationBar (juce::Graphics&, const Frame&, float chordX, const notation::EngravedChord&,
-                       const notation::EngravedHead&, float lengthPixels, juce::Colour);
+                       const notation::EngravedHead&, float lengthPixels, juce::Colour, int alternate = 0);
 
 /** The ledger lines of a chord, under all its heads. */
 void paintLedgerLines (juce::Graphics&, const Frame&, float chordX, const notation::EngravedBar&,
