@@ -132,7 +132,10 @@ std::string openAndClose (FakeInput& input, juce::ComboBox& box, int nextId, int
 {
     const juce::Component::SafePointer<juce::ComboBox> safe (&box);
     const auto what = box.getTooltip().substring (0, 40) + " [" + box.getText() + "]: ";
-    input.click (box);
+    // A quick click. A list that opens over its box takes a release that comes more than a quarter
+    // of a second after it appeared as the choice of the item under the pointer (press, drag,
+    // release): a busy test machine would otherwise turn an ordinary click into that gesture.
+    input.clickAtOnce (box);
     if (!waitFor ([] { return openList() != nullptr; }, 3000))
         return (what + "the list did not open").toStdString();
     auto* row = nextId == 0 ? nullptr : rowOf (*openList(), box, nextId);
