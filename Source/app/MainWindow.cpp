@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "SettingsKeys.h"
+#include "StrandedXEvents.h"
 #include "i18n/ProductName.h"
 #include "i18n/Utf8.h"
 
@@ -35,6 +36,7 @@ MainWindow::MainWindow (const MainComponent::Options& screenOptions)
     setResizeLimits (900, 560, 4000, 3000);
     centreWithSize (1280, 800);
     setVisible (true);
+    startStrandedXEventWatch();
 }
 
 void MainWindow::createContent (const MainComponent::Handover& handover)

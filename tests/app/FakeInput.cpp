@@ -11,11 +11,14 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace apptest
@@ -149,9 +152,21 @@ void FakeInput::click (juce::Point<int> screenPoint, int hoverMs)
     waitFor ([] { return false; }, hoverMs);
     XTestFakeButtonEvent (d, 1, True, 0);
     XSync (d, False);
-    waitFor ([] { return false; }, 60);
-    XTestFakeButtonEvent (d, 1, False, 0);
-    XSync (d, False);
+    // The button comes up 60 ms later by the clock, as a hand's does, however long the program
+    // takes meanwhile: waiting on the program's own loop would hold it down for as long as the
+    // program is busy, and a list that opened under the pointer takes a release that late as the
+    // choice of the item under it. Nothing else uses this connection until the release is sent.
+    std::atomic<bool> released{ false };
+    std::thread hand (
+        [d, &released]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (60));
+            XTestFakeButtonEvent (d, 1, False, 0);
+            XSync (d, False);
+            released = true;
+        });
+    waitFor ([&released] { return released.load(); }, 5000);
+    hand.join();
     waitFor ([] { return false; }, 60);
 }
 
@@ -178,6 +193,20 @@ void FakeInput::click (const juce::Component& component, int hoverMs)
 void FakeInput::clickAt (const juce::Component& component, juce::Point<int> local)
 {
     click (onScreen (component, local));
+}
+
+void FakeInput::clickAtOnce (const juce::Component& component)
+{
+    auto* d = static_cast<Display*> (display);
+    if (d == nullptr)
+        return;
+    const auto point = onScreen (component, component.getLocalBounds().getCentre());
+    XTestFakeMotionEvent (d, -1, point.x, point.y, 0);
+    XSync (d, False);
+    waitFor ([] { return false; }, 100);
+    XTestFakeButtonEvent (d, 1, True, 0);
+    XTestFakeButtonEvent (d, 1, False, 0);
+    XSync (d, False);
 }
 
 void FakeInput::key (const char* name, bool control, bool shift)

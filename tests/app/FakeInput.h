@@ -34,6 +34,9 @@ public:
         sees it (the window where the server has it). */
     void click (const juce::Component& component, int hoverMs = 60);
     void clickAt (const juce::Component& component, juce::Point<int> local);
+    /** Moves the pointer onto the middle of a component, then presses and releases the button
+        at once and returns when the server has them, without letting the program run. */
+    void clickAtOnce (const juce::Component& component);
     /** Presses and releases a key named as X names it ("Escape", "Return", "a", "space"), with
         Control and Shift held when asked. */
     void key (const char* name, bool control = false, bool shift = false);

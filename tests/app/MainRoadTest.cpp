@@ -132,7 +132,10 @@ std::string openAndClose (FakeInput& input, juce::ComboBox& box, int nextId, int
 {
     const juce::Component::SafePointer<juce::ComboBox> safe (&box);
     const auto what = box.getTooltip().substring (0, 40) + " [" + box.getText() + "]: ";
-    input.click (box);
+    // A quick click. A list that opens over its box takes a release that comes more than a quarter
+    // of a second after it appeared as the choice of the item under the pointer (press, drag,
+    // release): a busy test machine would otherwise turn an ordinary click into that gesture.
+    input.clickAtOnce (box);
     if (!waitFor ([] { return openList() != nullptr; }, 3000))
         return (what + "the list did not open").toStdString();
     auto* row = nextId == 0 ? nullptr : rowOf (*openList(), box, nextId);
@@ -157,27 +160,28 @@ std::string openAndClose (FakeInput& input, juce::ComboBox& box, int nextId, int
     return {};
 }
 
-/** Every box showing in the component opens twice: the first time the learner chooses another
-    item, the second time they close the list with Escape. `stillOpen` tells whether the dialog
-    is still there. */
-void openEveryBoxTwice (FakeInput& input, juce::Component& parent, const std::function<bool()>& stillOpen)
+/** Every box showing in the component opens, closes and opens again, `rounds` times each: the
+    learner chooses another item, then opens the list again and closes it with Escape.
+    `stillOpen` tells whether the dialog is still there. */
+void openEveryBoxAgain (FakeInput& input, juce::Component& parent, const std::function<bool()>& stillOpen,
+                        int rounds = 3)
 {
     std::vector<juce::ComboBox*> boxes;
     showingBoxes (parent, boxes);
     ASSERT_FALSE (boxes.empty());
     std::vector<juce::Component::SafePointer<juce::ComboBox>> safe (boxes.begin(), boxes.end());
     for (auto& box : safe)
-    {
-        if (box == nullptr || !box->isShowing())
-            continue;
-        EXPECT_EQ (openAndClose (input, *box, otherItem (*box)), "");
-        ASSERT_TRUE (stillOpen());
-        if (box != nullptr && box->isShowing())
+        for (int round = 0; round < rounds && box != nullptr && box->isShowing(); ++round)
         {
-            EXPECT_EQ (openAndClose (input, *box, 0), "");
+            SCOPED_TRACE ("round " + std::to_string (round + 1));
+            EXPECT_EQ (openAndClose (input, *box, otherItem (*box)), "");
+            ASSERT_TRUE (stillOpen());
+            if (box != nullptr && box->isShowing())
+            {
+                EXPECT_EQ (openAndClose (input, *box, 0), "");
+            }
+            ASSERT_TRUE (stillOpen()) << "Escape closed the dialog, not the list";
         }
-        ASSERT_TRUE (stillOpen()) << "Escape closed the dialog, not the list";
-    }
 }
 
 /** The language menu's item id of a language. */
@@ -510,10 +514,11 @@ TEST_F (MainRoad, OnScreenTheSettingsDialogStaysOnItsScreen)
             EXPECT_EQ (openAndClose (input, *box, 0), "");
 }
 
-// Every list box of the settings dialog and of the library opens, closes, and opens again.
-// Disabled: a box sometimes opens nothing when clicked (seen on the settings dialog's palette box,
-// at its first or second opening, in about one run in three here); the cause is not found yet.
-TEST_F (MainRoad, DISABLED_OnScreenEveryListBoxOpensAgain)
+// Every list box of the settings dialog and of the library opens, closes, and opens again, several
+// times. A click on a box in a dialog once opened nothing now and then, and the next key (Escape)
+// closed the whole dialog: the click had been read into the X library's queue by a request made
+// meanwhile, where the framework does not look until the server sends something more.
+TEST_F (MainRoad, OnScreenEveryListBoxOpensAgain)
 {
     mv::settings::write (mv::settings::tourOffered, true);
     openWindow();
@@ -531,7 +536,7 @@ TEST_F (MainRoad, DISABLED_OnScreenEveryListBoxOpensAgain)
             SCOPED_TRACE (panel.tabs().getTabNames()[tab]);
             input.click (*panel.tabs().getTabbedButtonBar().getTabButton (tab));
             ASSERT_TRUE (waitFor ([&panel, tab] { return panel.tabs().getCurrentTabIndex() == tab; }));
-            openEveryBoxTwice (input, *panel.tabs().getCurrentContentComponent(),
+            openEveryBoxAgain (input, *panel.tabs().getCurrentContentComponent(),
                                [open] { return open != nullptr; });
         }
         input.click (panel.closeButton());
@@ -551,5 +556,32 @@ TEST_F (MainRoad, DISABLED_OnScreenEveryListBoxOpensAgain)
     if (waitFor (touring, 3000))
         input.key ("Escape");
     ASSERT_TRUE (waitFor ([&touring] { return !touring(); }));
-    openEveryBoxTwice (input, *browser, [browser] { return dialogShowing<mv::LibraryBrowser>() == browser; });
+    openEveryBoxAgain (input, *browser, [browser] { return dialogShowing<mv::LibraryBrowser>() == browser; });
+}
+
+// A click the program has not read yet when it asks the X server something (where the pointer
+// is, as its timers do) comes back with the answer into the X library's queue: the box must open
+// all the same, without waiting for the learner to move the mouse again.
+TEST_F (MainRoad, OnScreenAClickReadWithAnAnswerStillOpensTheList)
+{
+    mv::settings::write (mv::settings::tourOffered, true);
+    openWindow();
+    screen().showSettings();
+    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() != nullptr; }));
+    ASSERT_TRUE (waitFor ([] { return isActive (*dialogShowing<mv::SettingsPanel>()); }));
+    std::vector<juce::ComboBox*> boxes;
+    showingBoxes (*dialogShowing<mv::SettingsPanel>()->tabs().getCurrentContentComponent(), boxes);
+    ASSERT_FALSE (boxes.empty());
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        input.clickAtOnce (*boxes.front());
+        juce::Thread::sleep (100); // the server passes the click on to the program's connection
+        juce::Desktop::getMousePosition();
+        ASSERT_TRUE (waitFor ([] { return openList() != nullptr; }, 2000))
+            << "the click was left in the queue";
+        input.key ("Escape");
+        ASSERT_TRUE (waitFor ([] { return openList() == nullptr; }));
+        ASSERT_NE (dialogShowing<mv::SettingsPanel>(), nullptr) << "Escape closed the dialog, not the list";
+    }
 }

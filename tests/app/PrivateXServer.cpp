@@ -114,6 +114,12 @@ juce::String start (juce::String& error)
         return {};
     }
     ::setenv ("DISPLAY", name.toRawUTF8(), 1);
+    // The framework installs a forgiving X error handler only in a program of its own, not in
+    // a test process; Xlib's default one ends the process on any error. Errors here are races
+    // the framework expects to lose now and then (asking about a window the window manager has
+    // just destroyed, as the window that had the focus goes), so they are ignored, as the
+    // program itself ignores them.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     return name;
 }
 } // namespace
