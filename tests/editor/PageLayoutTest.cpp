@@ -177,7 +177,9 @@ TEST (PageLayout, ShortNotesTakeFewerBarsAndSystemsHoldWholeBars)
                 continue;
             const float need = notation::neededStepsPerBeat (facts, system.startBeat, system.endBeat);
             if (bars > 1.0)
+            {
                 EXPECT_LE ((float) (system.endBeat - system.startBeat) * need * step, room + 1e-3f) << "fits";
+            }
         }
         EXPECT_GE (layout.systems.back().endBeat, song.lengthInBeats());
     }
