@@ -4,6 +4,7 @@
 // the sound engine, the external piano and the lesson.
 
 #include "MainComponent.h"
+#include "StrandedXEvents.h"
 #include "i18n/Translation.h"
 
 #include <cmath>
@@ -130,6 +131,7 @@ void MainComponent::paceTick (bool busy)
     if (tickPace.isResting())
     {
         startTimer (TickPace::restingMs);
+        paceStrandedXEventWatch (true);
         tooltipWindow.reset();
         if (noteInput != nullptr)
             noteInput->armWake();
@@ -143,6 +145,7 @@ void MainComponent::paceTick (bool busy)
 void MainComponent::tickAtFullRate()
 {
     startTimerHz (TickPace::busyHz);
+    paceStrandedXEventWatch (false);
     if (!tooltipWindow)
         tooltipWindow.emplace (nullptr, 700);
 }

@@ -28,10 +28,18 @@ public:
 
     void start()
     {
-        // Often enough that a stranded click is answered as soon as the learner expects, rarely
-        // enough to cost nothing measurable when the program is left alone.
         if (!isTimerRunning())
-            startTimer (20);
+            startTimer (busyMs);
+    }
+
+    void pace (bool resting)
+    {
+        // Often enough that a stranded click is answered as soon as the learner expects; while
+        // the screen rests (no tooltip, no menu, no dialog: nothing asks the server for
+        // replies) a few times a second is enough, and the program left alone costs nothing.
+        const int interval = resting ? restingMs : busyMs;
+        if (isTimerRunning() && getTimerInterval() != interval)
+            startTimer (interval);
     }
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (StrandedXEventWatch)
@@ -75,6 +83,9 @@ private:
         XFlush (display);
     }
 
+    static constexpr int busyMs = 20;
+    static constexpr int restingMs = 250;
+
     ::Window wakeWindow = 0;
     Atom wakeAtom = 0;
 };
@@ -83,7 +94,14 @@ JUCE_IMPLEMENT_SINGLETON (StrandedXEventWatch)
 } // namespace
 
 void startStrandedXEventWatch() { StrandedXEventWatch::getInstance()->start(); }
+
+void paceStrandedXEventWatch (bool resting)
+{
+    if (auto* watch = StrandedXEventWatch::getInstanceWithoutCreating())
+        watch->pace (resting);
+}
 #else
 void startStrandedXEventWatch() {}
+void paceStrandedXEventWatch (bool) {}
 #endif
 } // namespace mv

@@ -12,8 +12,8 @@
     opens nothing, and the next key (Escape) arrives together with the stranded click, before
     the list it asks for, and closes the whole dialog.
 
-    startStrandedXEventWatch checks the library's queue a few dozen times a second (a count,
-    with no request to the server) and, when events wait there, sends the program a harmless
+    startStrandedXEventWatch checks the library's queue fifty times a second, four while the
+    screen rests (a count, with no request to the server) and, when events wait there, sends the program a harmless
     message through the server, so that the socket becomes readable and the framework reads
     the queue in order. Message thread only; nothing on other systems. */
 
@@ -21,4 +21,8 @@ namespace mv
 {
 /** Starts the watch, once for the program's life; later calls do nothing. */
 void startStrandedXEventWatch();
+
+/** Checks a few times a second instead of fifty while the screen rests; nothing before the
+    watch is started. */
+void paceStrandedXEventWatch (bool resting);
 } // namespace mv

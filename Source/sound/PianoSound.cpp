@@ -84,7 +84,6 @@ PianoSound::PianoSound (const juce::String& banksFolder)
     setStatusText ({});
     requestedRow.store (available ? 4 : 0);
     requestBank (requestedRow.load());
-    startTimer (300);
 }
 
 PianoSound::~PianoSound()
@@ -167,7 +166,11 @@ void PianoSound::setInstrument (int row)
 void PianoSound::requestBank (int row)
 {
     if (const auto* entry = bankRow (row))
+    {
         engines->loader->request (entry->modelOrPreset);
+        // Watches the load only while it runs: a program left alone wakes for nothing.
+        startTimer (300);
+    }
 }
 
 bool PianoSound::isAvailable (int row) const { return isBankAvailable (row, bankSearchFolders); }
@@ -208,10 +211,16 @@ void PianoSound::timerCallback()
     const int row = requestedRow.load();
     const auto* entry = bankRow (row);
     if (entry == nullptr)
+    {
+        stopTimer();
         return;
+    }
     const auto snapshot = engines->loader->status();
+    if (snapshot.model == entry->modelOrPreset && snapshot.state == BankStatus::loaded)
+        stopTimer();
     if (snapshot.state != BankStatus::failed || snapshot.model != entry->modelOrPreset)
         return;
+    stopTimer();
     int expected = row;
     if (requestedRow.compare_exchange_strong (expected, 0))
         setStatusText (utf8 (entry->frenchName) + " : " + utf8 (snapshot.error));
