@@ -2,10 +2,10 @@
 
 #include "OmrWorkers.h"
 #include "RecognitionDriver.h"
-#include "app/DialogPlacement.h"
-#include "app/MirroredLayout.h"
-#include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "look/DialogPlacement.h"
+#include "look/MirroredLayout.h"
+#include "look/Theme.h"
 
 #include <algorithm>
 #include <cmath>

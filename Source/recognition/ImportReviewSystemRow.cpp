@@ -1,8 +1,8 @@
 #include "ImportReview.h"
 
-#include "app/MirroredLayout.h"
-#include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "look/MirroredLayout.h"
+#include "look/Theme.h"
 #include "text/ScriptText.h"
 
 #include <algorithm>

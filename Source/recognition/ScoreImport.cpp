@@ -1,9 +1,9 @@
 #include "ScoreImport.h"
 
 #include "PageSource.h"
-#include "app/PrivateWorkFolder.h"
 #include "i18n/ProductName.h"
 #include "i18n/Translation.h"
+#include "platform/PrivateWorkFolder.h"
 #include "song/LuamWriter.h"
 
 #include <array>

@@ -1,11 +1,11 @@
 #include "MicCalibrationPanel.h"
 
-#include "app/DialogPlacement.h"
-#include "app/MirroredLayout.h"
-#include "app/SettingsKeys.h"
-#include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
+#include "look/DialogPlacement.h"
+#include "look/MirroredLayout.h"
+#include "look/Theme.h"
+#include "platform/SettingsKeys.h"
 #include "text/ScriptText.h"
 #include "views/KeyColours.h"
 

@@ -20,9 +20,9 @@
     the message thread. The timer stops and the callback is removed before the device closes.
 */
 
-#include "MicCalibrator.h"
-#include "MicInput.h"
-#include "MicPitch.h"
+#include "practice/MicCalibrator.h"
+#include "practice/MicInput.h"
+#include "practice/MicPitch.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
 #include "FallingNotesShot.h"
 
 #include "ViewKinds.h"
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 #include <algorithm>
 

@@ -13,9 +13,9 @@
 
     Must not outlive the scene. Message thread only. */
 
-#include "FallingNotesView.h"
-#include "KeyboardPanel.h"
 #include "ViewScene.h"
+#include "views/FallingNotesView.h"
+#include "views/KeyboardPanel.h"
 
 #include <memory>
 

@@ -1,20 +1,20 @@
 #include "ViewKinds.h"
 
-#include "Celebration.h"
 #include "FallingNotesShot.h"
-#include "ScoreBadge.h"
-#include "app/StudioLookAndFeel.h"
-#include "app/Theme.h"
 #include "editor/EditorView.h"
 #include "editor/PagePainting.h"
 #include "editor/PageView.h"
 #include "editor/ScoreEditor.h"
 #include "editor/ScoreSettingsPanel.h"
 #include "library/LibraryBrowser.h"
+#include "look/StudioLookAndFeel.h"
+#include "look/Theme.h"
 #include "settings/AboutPanel.h"
 #include "settings/CreditsPanel.h"
 #include "settings/SettingsPanel.h"
 #include "sound/InstrumentCatalogue.h"
+#include "views/Celebration.h"
+#include "views/ScoreBadge.h"
 
 #include <algorithm>
 

@@ -10,12 +10,12 @@
 
     Message thread only. */
 
-#include "ChordGridView.h"
-#include "KeyboardPanel.h"
-#include "KeyboardView.h"
-#include "ResultPanel.h"
-#include "ScoreView.h"
 #include "ViewScene.h"
+#include "views/ChordGridView.h"
+#include "views/KeyboardPanel.h"
+#include "views/KeyboardView.h"
+#include "views/ResultPanel.h"
+#include "views/ScoreView.h"
 
 #include <functional>
 #include <memory>

@@ -15,9 +15,9 @@
     Views built on a scene must not outlive it. Message thread only.
 */
 
-#include "KeyPalette.h"
 #include "practice/Lesson.h"
-#include "settings/ScoreOptions.h"
+#include "views/KeyPalette.h"
+#include "views/ScoreOptions.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

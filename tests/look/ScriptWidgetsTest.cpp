@@ -2,8 +2,8 @@
 // items, tooltips, buttons and toggles are shaped (the layout cache grows) and leave ink where
 // their text goes.
 
-#include "app/StudioLookAndFeel.h"
 #include "i18n/Translation.h"
+#include "look/StudioLookAndFeel.h"
 #include "text/ShapedTextCache.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "PrivateXServer.h"
+#include "app/PrivateXServer.h"
 
-#include "app/StudioLookAndFeel.h"
 #include "i18n/Translation.h"
+#include "look/StudioLookAndFeel.h"
 #include "text/ScriptTextEditor.h"
 
 #include <gtest/gtest.h>

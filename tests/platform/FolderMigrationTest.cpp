@@ -1,6 +1,6 @@
-#include "app/FolderMigration.h"
-#include "app/SafeFileMoves.h"
+#include "platform/FolderMigration.h"
 #include "i18n/Utf8.h"
+#include "platform/SafeFileMoves.h"
 
 #include <gtest/gtest.h>
 

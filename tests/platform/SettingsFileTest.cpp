@@ -1,12 +1,12 @@
 // The settings file read without trusting it: hostile and broken files give the defaults, are
 // kept aside under a dated name and are reported in the log, never lost and never followed.
 
-#include "ScratchHome.h"
+#include "app/ScratchHome.h"
 
-#include "app/AppSettings.h"
-#include "app/SettingsFile.h"
-#include "app/SettingsKeys.h"
 #include "i18n/Utf8.h"
+#include "platform/AppSettings.h"
+#include "platform/SettingsFile.h"
+#include "platform/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 

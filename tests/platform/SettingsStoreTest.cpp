@@ -1,10 +1,10 @@
-#include "ScratchHome.h"
+#include "app/ScratchHome.h"
 
-#include "app/AppSettings.h"
-#include "app/ProgramFolders.h"
-#include "app/SettingsFile.h"
-#include "app/SettingsKeys.h"
 #include "i18n/Utf8.h"
+#include "platform/AppSettings.h"
+#include "platform/ProgramFolders.h"
+#include "platform/SettingsFile.h"
+#include "platform/SettingsKeys.h"
 #include "sound/SampleBankFolders.h"
 
 #include <gtest/gtest.h>

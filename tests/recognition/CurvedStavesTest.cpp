@@ -1,4 +1,4 @@
-#include "import/CurvedStaves.h"
+#include "recognition/CurvedStaves.h"
 #include "StaffPages.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "import/ImageFrames.h"
+#include "recognition/ImageFrames.h"
 #include "PageFixtures.h"
 #include "i18n/Utf8.h"
-#include "import/PageSource.h"
+#include "recognition/PageSource.h"
 
 #include <gtest/gtest.h>
 

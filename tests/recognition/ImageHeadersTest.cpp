@@ -1,6 +1,6 @@
-#include "import/ImageHeaders.h"
+#include "recognition/ImageHeaders.h"
 #include "PageFixtures.h"
-#include "import/PageSource.h"
+#include "recognition/PageSource.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "app/PrivateXServer.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
-#include "import/ImportReview.h"
-#include "import/ScoreRecognition.h"
+#include "recognition/ImportReview.h"
+#include "recognition/ScoreRecognition.h"
 #include "song/LuamReader.h"
 
 #include <gtest/gtest.h>

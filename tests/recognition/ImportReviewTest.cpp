@@ -1,12 +1,12 @@
 // The import review and its system rows, drawn without a display through
 // createComponentSnapshot: geometry, texts and a few pixel probes.
 
-#include "import/ImportReview.h"
+#include "recognition/ImportReview.h"
 #include "RecognitionFixtures.h"
-#include "app/Theme.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
-#include "import/OmrWorkers.h"
+#include "look/Theme.h"
+#include "recognition/OmrWorkers.h"
 
 #include <gtest/gtest.h>
 

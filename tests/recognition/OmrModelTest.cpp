@@ -1,9 +1,9 @@
-#include "import/OmrModel.h"
+#include "recognition/OmrModel.h"
 #include "PageFixtures.h"
 #include "i18n/Utf8.h"
-#include "import/GreyMap.h"
-#include "import/OnnxRuntime.h"
-#include "import/TokensToMusicXml.h"
+#include "recognition/GreyMap.h"
+#include "recognition/OnnxRuntime.h"
+#include "recognition/TokensToMusicXml.h"
 
 #include <gtest/gtest.h>
 

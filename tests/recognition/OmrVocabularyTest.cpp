@@ -1,4 +1,4 @@
-#include "import/OmrVocabulary.h"
+#include "recognition/OmrVocabulary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "import/OmrWorkers.h"
+#include "recognition/OmrWorkers.h"
 #include "PageFixtures.h"
 #include "RecognitionFixtures.h"
 #include "i18n/Utf8.h"
-#include "import/ScoreRecognition.h"
+#include "recognition/ScoreRecognition.h"
 
 #include <gtest/gtest.h>
 

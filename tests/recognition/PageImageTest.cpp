@@ -1,7 +1,7 @@
-#include "import/PageImage.h"
+#include "recognition/PageImage.h"
 #include "PageFixtures.h"
-#include "import/GreyPageBuilder.h"
-#include "import/PageSource.h"
+#include "recognition/GreyPageBuilder.h"
+#include "recognition/PageSource.h"
 
 #include <gtest/gtest.h>
 

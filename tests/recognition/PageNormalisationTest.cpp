@@ -1,7 +1,7 @@
-#include "import/PageNormalisation.h"
+#include "recognition/PageNormalisation.h"
 #include "PageFixtures.h"
 #include "StaffPages.h"
-#include "import/SystemDetection.h"
+#include "recognition/SystemDetection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "import/PageSource.h"
+#include "recognition/PageSource.h"
 #include "PageFixtures.h"
 #include "i18n/Utf8.h"
-#include "import/OmrSource.h"
+#include "recognition/OmrSource.h"
 
 #include <gtest/gtest.h>
 

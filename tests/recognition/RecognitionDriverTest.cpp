@@ -1,4 +1,4 @@
-#include "import/RecognitionDriver.h"
+#include "recognition/RecognitionDriver.h"
 #include "PageFixtures.h"
 #include "RecognitionFixtures.h"
 #include "i18n/Utf8.h"

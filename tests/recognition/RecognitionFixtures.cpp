@@ -2,8 +2,8 @@
 
 #include "PageFixtures.h"
 #include "StaffPages.h"
-#include "import/OmrWorkers.h"
-#include "import/OnnxRuntime.h"
+#include "recognition/OmrWorkers.h"
+#include "recognition/OnnxRuntime.h"
 
 #include <juce_events/juce_events.h>
 

@@ -3,7 +3,7 @@
 // Fixtures for the recognition driver and import tests: pages of drawn grand staves, a
 // stand-in for the reading models, a private folder for the imports and the fixture models.
 
-#include "import/RecognitionDriver.h"
+#include "recognition/RecognitionDriver.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,8 +1,8 @@
-#include "import/ScoreImport.h"
+#include "recognition/ScoreImport.h"
 #include "PageFixtures.h"
 #include "RecognitionFixtures.h"
 #include "i18n/Utf8.h"
-#include "import/OmrModel.h"
+#include "recognition/OmrModel.h"
 #include "song/LuamReader.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "import/SystemDetection.h"
+#include "recognition/SystemDetection.h"
 #include "PageFixtures.h"
 #include "StaffPages.h"
 

@@ -1,5 +1,5 @@
-#include "import/SystemTensor.h"
-#include "import/GreyMap.h"
+#include "recognition/SystemTensor.h"
+#include "recognition/GreyMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "import/TokensToMusicXml.h"
+#include "recognition/TokensToMusicXml.h"
 #include "formats/MusicXmlReader.h"
 
 #include <gtest/gtest.h>

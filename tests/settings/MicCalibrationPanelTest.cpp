@@ -1,10 +1,10 @@
-#include "practice/MicCalibrationPanel.h"
-#include "MicFakeAudioDevice.h"
-#include "MicTestSignals.h"
+#include "settings/MicCalibrationPanel.h"
+#include "practice/MicFakeAudioDevice.h"
+#include "practice/MicTestSignals.h"
 
-#include "app/Theme.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "look/Theme.h"
 #include "views/KeyColours.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 // The calibration dialog on a real (private) X server: one window at a time, saving stores the
 // calibration in the settings file, closing stores nothing.
 
-#include "practice/MicCalibrationPanel.h"
+#include "settings/MicCalibrationPanel.h"
 
-#include "app/AppSettings.h"
 #include "app/PrivateXServer.h"
-#include "app/ProgramFolders.h"
 #include "app/ScratchHome.h"
-#include "app/SettingsFile.h"
-#include "app/SettingsKeys.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "platform/AppSettings.h"
+#include "platform/ProgramFolders.h"
+#include "platform/SettingsFile.h"
+#include "platform/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "library/LevelFromDifficulty.h"
+#include "song/LevelFromDifficulty.h"
 
 #include <gtest/gtest.h>
 

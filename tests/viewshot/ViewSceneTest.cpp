@@ -1,6 +1,6 @@
-#include "ViewTestSupport.h"
+#include "views/ViewTestSupport.h"
 
-#include "views/ViewScene.h"
+#include "viewshot/ViewScene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ViewTestSupport.h"
+#include "views/ViewTestSupport.h"
 
 #include <gtest/gtest.h>
 

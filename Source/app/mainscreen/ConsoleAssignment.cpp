@@ -1,4 +1,4 @@
-#include "app/ConsoleAssignment.h"
+#include "app/mainscreen/ConsoleAssignment.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/ConsoleLabel.h"
+#include "app/mainscreen/ConsoleLabel.h"
 
 #include "i18n/Translation.h"
 

@@ -1,4 +1,4 @@
-#include "app/LessonIntro.h"
+#include "app/mainscreen/LessonIntro.h"
 
 #include "i18n/Translation.h"
 #include "practice/ImproFrame.h"

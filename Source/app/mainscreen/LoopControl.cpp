@@ -1,9 +1,9 @@
-#include "app/LoopControl.h"
+#include "app/mainscreen/LoopControl.h"
 
-#include "app/StepControlFrame.h"
-#include "app/Theme.h"
+#include "app/mainscreen/StepControlFrame.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "look/Theme.h"
 #include "text/ScriptText.h"
 
 #include <cmath>

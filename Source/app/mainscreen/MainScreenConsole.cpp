@@ -3,7 +3,7 @@
 
 #include "ConsoleAssignment.h"
 #include "MainComponent.h"
-#include "SettingsKeys.h"
+#include "platform/SettingsKeys.h"
 #include "settings/SettingsPanel.h"
 
 namespace mv

@@ -2,8 +2,8 @@
 // in MainScreenConsole.cpp), the computer keyboard's captions and row order, and the microphone.
 
 #include "MainComponent.h"
-#include "SettingsKeys.h"
 #include "i18n/Translation.h"
+#include "platform/SettingsKeys.h"
 #include "practice/MicCalibration.h"
 
 namespace mv

@@ -1,10 +1,10 @@
 // The score editor over the main screen: opened on the current song or on a new score, fed
 // with the notes the learner plays, and its song taken back when it closes.
 
-#include "FocusOnActivation.h"
 #include "MainComponent.h"
-#include "SettingsKeys.h"
 #include "library/LibraryBrowser.h"
+#include "look/FocusOnActivation.h"
+#include "platform/SettingsKeys.h"
 
 #include "editor/ScoreEditor.h"
 

@@ -2,8 +2,8 @@
 // its captions. Every horizontal position is mirrored for right-to-left languages.
 
 #include "MainComponent.h"
-#include "MirroredLayout.h"
 #include "i18n/Translation.h"
+#include "look/MirroredLayout.h"
 #include "text/ScriptText.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "ConsoleLabel.h"
 #include "MainComponent.h"
 #include "MidiKeyboardStatus.h"
-#include "SettingsKeys.h"
 #include "i18n/Translation.h"
+#include "platform/SettingsKeys.h"
 #include "song/Accidentals.h"
 #include "views/KeyColours.h"
 

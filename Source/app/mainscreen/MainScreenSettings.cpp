@@ -3,13 +3,13 @@
 // editor, the sound routing and the MIDI output chosen there, and the dialog's share of the
 // screen's teardown.
 
-#include "DialogPlacement.h"
 #include "MainComponent.h"
-#include "SettingsKeys.h"
-#include "Theme.h"
 #include "editor/ScoreEditor.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
+#include "look/DialogPlacement.h"
+#include "look/Theme.h"
+#include "platform/SettingsKeys.h"
 #include "sound/InstrumentCatalogue.h"
 #include "views/KeyColours.h"
 

@@ -1,12 +1,12 @@
 // The main screen's shell hooks: the language menu, the About and Credits dialogs, the back
 // button, and the dialogs the screen deletes when it goes.
 
-#include "DialogPlacement.h"
 #include "MainComponent.h"
-#include "Theme.h"
 #include "i18n/Languages.h"
 #include "i18n/Translation.h"
 #include "library/Library.h"
+#include "look/DialogPlacement.h"
+#include "look/Theme.h"
 #include "settings/AboutPanel.h"
 #include "settings/CreditsPanel.h"
 #include "sound/InstrumentCatalogue.h"

@@ -2,9 +2,9 @@
 // each song, the "Mes prises" menu and playing a kept take back.
 
 #include "MainComponent.h"
-#include "SystemOpener.h"
 #include "TakesMenu.h"
 #include "i18n/Translation.h"
+#include "platform/SystemOpener.h"
 #include "practice/TakeFolders.h"
 #include "practice/TakeSaving.h"
 #include "song/LuamReader.h"

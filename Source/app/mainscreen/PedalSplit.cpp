@@ -1,4 +1,4 @@
-#include "app/PedalSplit.h"
+#include "app/mainscreen/PedalSplit.h"
 
 #include <cstdlib>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "app/SongOrganRow.h"
+#include "app/mainscreen/SongOrganRow.h"
 
 #include "sound/InstrumentCatalogue.h"
 

@@ -1,7 +1,7 @@
-#include "app/StepControlFrame.h"
+#include "app/mainscreen/StepControlFrame.h"
 
-#include "app/Theme.h"
 #include "i18n/Utf8.h"
+#include "look/Theme.h"
 
 namespace mv::stepcontrol
 {

@@ -1,8 +1,8 @@
-#include "app/TempoControl.h"
+#include "app/mainscreen/TempoControl.h"
 
-#include "app/StepControlFrame.h"
-#include "app/Theme.h"
+#include "app/mainscreen/StepControlFrame.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 #include "text/ScriptText.h"
 
 #include <cmath>
