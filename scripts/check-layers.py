@@ -92,7 +92,7 @@ def main():
     for problem in problems:
         print (problem)
     if problems:
-        print (f"{len (problems)} include(s) run upward: move the file to the floor it belongs to.")
+        print (f"{len (problems)} problem(s) in the layers: move each file to the floor it belongs to.")
         return 1
     return 0
 
