@@ -3,7 +3,7 @@
 // screen, keys held on hit notes and the effects at their caps (600 sparks, a flash per held
 // key, a label). The same for a short song and a very long one: visible notes are found by
 // binary search, never by walking the song.
-#include "views/FallingNotesShot.h"
+#include "viewshot/FallingNotesShot.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Cost of one paint of the on-screen keyboard at its size in a 1280 x 800 window, with a chord
 // expected and two keys held: the same for a short song and a very long one, since a paint
 // reads only the notes expected now. The same for the whole keyboard panel, and its tick.
-#include "views/ViewKinds.h"
-#include "views/ViewScene.h"
+#include "viewshot/ViewKinds.h"
+#include "viewshot/ViewScene.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // Chinese) against French, with the shaped-text cache warm: the shaped languages should stay
 // within 1.5 times the French figure.
 #include "MainScreenTexts.h"
-#include "app/MainComponent.h"
+#include "app/mainscreen/MainComponent.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The first page of an A4 vector score taken to a 300-dpi grey image (2480 pixels across):
 // through our PDF path, and through `pdftoppm -r 300 -gray` on the same file, each timed from
 // opening the file to the grey image. Both run in one executable, so the medians compare.
-#include "import/PdfPages.h"
+#include "recognition/PdfPages.h"
 
 #include <benchmark/benchmark.h>
 

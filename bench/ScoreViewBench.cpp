@@ -3,8 +3,8 @@
 // row and a chord expected: the same for a short song and a very long one, since a paint finds
 // what is in view by binary search and the accidental and rest lists are cached.
 #include "AllocationCount.h"
-#include "views/ViewKinds.h"
-#include "views/ViewScene.h"
+#include "viewshot/ViewKinds.h"
+#include "viewshot/ViewScene.h"
 
 #include <benchmark/benchmark.h>
 

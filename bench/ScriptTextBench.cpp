@@ -2,8 +2,8 @@
 // French (JUCE's own drawing: the fast path), Arabic and Japanese: the texts of the settings
 // dialog's first tab drawn as labels, and the whole dialog painted. Shaped languages should
 // stay within 1.5 times the French figures.
-#include "app/StudioLookAndFeel.h"
 #include "i18n/Translation.h"
+#include "look/StudioLookAndFeel.h"
 #include "settings/SettingsPanel.h"
 #include "text/ScriptText.h"
 

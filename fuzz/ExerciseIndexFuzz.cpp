@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the exercise index reader the way an "index.json" beside song files
 // is read, and matches its entries against a few song paths.
 
-#include "app/LessonInfoFromIndex.h"
+#include "app/mainscreen/LessonInfoFromIndex.h"
 #include "library/LibraryIndexJson.h"
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include "formats/MusicXmlReader.h"
 #include "formats/ParseFailure.h"
 #include "formats/ScoreFile.h"
-#include "import/TokensToMusicXml.h"
+#include "recognition/TokensToMusicXml.h"
 #include "song/SongLimits.h"
 
 #include <clocale>

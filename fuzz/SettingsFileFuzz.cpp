@@ -1,7 +1,7 @@
 // Fuzz target: the settings file as the store reads it at start. Any bytes are read or
 // refused with a reason, quickly and without following anything they name; what is read
 // writes out as a file that reads back to the same values.
-#include "app/SettingsFile.h"
+#include "platform/SettingsFile.h"
 
 #include <cstddef>
 #include <cstdint>

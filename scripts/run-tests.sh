@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
 
+# Every folder of Source/ leans only on the folders below it; checked before anything is built.
+python3 ./scripts/check-layers.py
+
 jobs=${QP_JOBS:-$(nproc)}
 build=build-tests
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQP_SANITIZE=ON -DQP_UNITY=ON \

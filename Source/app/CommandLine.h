@@ -17,7 +17,7 @@
     translation service's setLanguage at start). Message thread at start; any thread in tests.
 */
 
-#include "FolderMigration.h"
+#include "platform/FolderMigration.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,9 +1,9 @@
 #include "MainWindow.h"
 
-#include "SettingsKeys.h"
-#include "StrandedXEvents.h"
 #include "i18n/ProductName.h"
 #include "i18n/Utf8.h"
+#include "platform/SettingsKeys.h"
+#include "platform/StrandedXEvents.h"
 
 #include <chrono>
 #include <cstdio>

@@ -12,7 +12,7 @@
     a take, as a copy with its learner's file), the loaded library, the speed and the loop.
     Message thread only. */
 
-#include "MainComponent.h"
+#include "app/mainscreen/MainComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>

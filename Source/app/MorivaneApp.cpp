@@ -1,19 +1,19 @@
 #include "MorivaneApp.h"
 
-#include "AppSettings.h"
 #include "CommandLine.h"
-#include "FolderMigration.h"
 #include "MainWindow.h"
-#include "ProgramFolders.h"
-#include "SettingsKeys.h"
+#include "platform/AppSettings.h"
+#include "platform/FolderMigration.h"
+#include "platform/ProgramFolders.h"
+#include "platform/SettingsKeys.h"
 
 #include "i18n/Languages.h"
 #include "i18n/NoteNames.h"
 #include "i18n/ProductName.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
-#include "import/OmrWorkers.h"
 #include "library/LibraryBrowser.h"
+#include "recognition/OmrWorkers.h"
 
 #include <clocale>
 

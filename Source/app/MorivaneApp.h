@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StudioLookAndFeel.h"
+#include "look/StudioLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "SettingsSnapshot.h"
 
-#include "MainComponent.h"
 #include "MorivaneApp.h"
+#include "app/mainscreen/MainComponent.h"
 #include "settings/SettingsPanel.h"
 
 namespace mv

@@ -1,10 +1,10 @@
 // The snapshot mode: a non-interactive main screen driven into the asked state through its own
 // setters, rendered off screen and written as a PNG.
 
-#include "LessonInfoFromIndex.h"
-#include "MainComponent.h"
 #include "MorivaneApp.h"
 #include "SettingsSnapshot.h"
+#include "app/mainscreen/LessonInfoFromIndex.h"
+#include "app/mainscreen/MainComponent.h"
 #include "library/SongFiles.h"
 #include "settings/TourSnapshot.h"
 #include "song/Accidentals.h"

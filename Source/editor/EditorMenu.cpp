@@ -3,10 +3,10 @@
 #include "NoteOrder.h"
 #include "PageLayout.h"
 
-#include "app/PrivateWorkFolder.h"
 #include "i18n/Translation.h"
 #include "library/Library.h"
 #include "library/SongFiles.h"
+#include "platform/PrivateWorkFolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

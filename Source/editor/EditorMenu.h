@@ -21,7 +21,7 @@
 
 #include "EditorDocument.h"
 
-#include "import/ScoreRecognition.h"
+#include "recognition/ScoreRecognition.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "EditorView.h"
 
-#include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 #include "notation/ScoreSpacing.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 #include "EditorView.h"
 #include "text/ScriptText.h"
 
-#include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 #include "notation/ScoreSpacing.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "PagePainting.h"
 #include "text/ScriptText.h"
 
-#include "app/Theme.h"
 #include "i18n/ProductName.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "look/Theme.h"
 
 #include <charconv>
 

@@ -2,7 +2,7 @@
 
 #include "PagePainting.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 #include <algorithm>
 #include <cmath>

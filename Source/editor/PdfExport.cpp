@@ -5,9 +5,9 @@
 #include "PageLayout.h"
 #include "PagePainting.h"
 
-#include "app/Theme.h"
 #include "i18n/ProductName.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 #include "song/CheckedFileWriting.h"
 
 #include <algorithm>

@@ -6,13 +6,13 @@
 
 #include "song/Accidentals.h"
 
-#include "app/DialogPlacement.h"
-#include "app/FocusOnActivation.h"
-#include "app/MirroredLayout.h"
-#include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "look/DialogPlacement.h"
+#include "look/FocusOnActivation.h"
+#include "look/MirroredLayout.h"
+#include "look/Theme.h"
 
 #include <algorithm>
 #include <charconv>

@@ -36,7 +36,7 @@
 #include "NoteEntryState.h"
 #include "PageView.h"
 
-#include "app/MirroredLayout.h"
+#include "look/MirroredLayout.h"
 #include "song/Song.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

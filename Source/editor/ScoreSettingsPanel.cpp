@@ -1,10 +1,10 @@
 #include "ScoreSettingsPanel.h"
 
-#include "app/MirroredLayout.h"
-#include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "look/MirroredLayout.h"
+#include "look/Theme.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "AddJob.h"
 
-#include "app/PrivateWorkFolder.h"
+#include "platform/PrivateWorkFolder.h"
 
 namespace mv
 {

@@ -11,7 +11,7 @@
     by one mutex; translation itself may run on any thread. facetAllLabel() is lock-free.
 */
 
-#include "LevelFromDifficulty.h"
+#include "song/LevelFromDifficulty.h"
 
 #include <juce_core/juce_core.h>
 

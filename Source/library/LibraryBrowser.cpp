@@ -5,13 +5,13 @@
 #include "LibraryPieceTexts.h"
 #include "PublicDomainLicence.h"
 #include "SongFiles.h"
-#include "app/DialogPlacement.h"
-#include "app/MirroredLayout.h"
-#include "app/PrivateWorkFolder.h"
-#include "app/Theme.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
-#include "import/ScoreRecognition.h"
+#include "look/DialogPlacement.h"
+#include "look/MirroredLayout.h"
+#include "look/Theme.h"
+#include "platform/PrivateWorkFolder.h"
+#include "recognition/ScoreRecognition.h"
 
 #include <algorithm>
 #include <cmath>

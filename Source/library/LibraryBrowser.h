@@ -35,8 +35,8 @@
 #include "AddJob.h"
 #include "Library.h"
 #include "LibrarySearch.h"
-#include "app/TouchChoiceBox.h"
-#include "import/ScoreRecognition.h"
+#include "look/TouchChoiceBox.h"
+#include "recognition/ScoreRecognition.h"
 #include "text/ScriptTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

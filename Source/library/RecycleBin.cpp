@@ -1,6 +1,6 @@
 #include "RecycleBin.h"
 
-#include "app/ProgramFolders.h"
+#include "platform/ProgramFolders.h"
 
 #include <cerrno>
 #include <cstdio>

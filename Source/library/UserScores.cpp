@@ -5,9 +5,9 @@
 #include "LibraryPaths.h"
 #include "RecycleBin.h"
 #include "SongFiles.h"
-#include "app/ProgramFolders.h"
 #include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
+#include "platform/ProgramFolders.h"
 
 #include <algorithm>
 #include <set>

@@ -1,7 +1,7 @@
 #include "Scoring.h"
 
 #include "i18n/Translation.h"
-#include "library/LevelFromDifficulty.h"
+#include "song/LevelFromDifficulty.h"
 
 #include <algorithm>
 #include <cmath>

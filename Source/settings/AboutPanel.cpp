@@ -2,9 +2,9 @@
 
 #include "ProductBanner.h"
 
-#include "app/MirroredLayout.h"
 #include "editor/PagePainting.h"
 #include "i18n/Translation.h"
+#include "look/MirroredLayout.h"
 
 namespace mv
 {

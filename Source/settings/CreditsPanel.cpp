@@ -2,7 +2,7 @@
 
 #include "ProductBanner.h"
 
-#include "app/MirroredLayout.h"
+#include "look/MirroredLayout.h"
 
 #include "core/CheckedUtf8.h"
 #include "i18n/Translation.h"

@@ -1,9 +1,9 @@
 #include "DisplayPage.h"
 
-#include "app/MirroredLayout.h"
-#include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
+#include "look/MirroredLayout.h"
+#include "look/Theme.h"
 #include "views/PaletteGroups.h"
 
 namespace mv

@@ -1,7 +1,7 @@
 #include "HelpBubble.h"
 
-#include "app/MirroredLayout.h"
-#include "app/Theme.h"
+#include "look/MirroredLayout.h"
+#include "look/Theme.h"
 #include "text/ScriptText.h"
 
 namespace mv

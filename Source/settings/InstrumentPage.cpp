@@ -1,9 +1,9 @@
 #include "InstrumentPage.h"
 
-#include "app/MirroredLayout.h"
-#include "app/Theme.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "look/MirroredLayout.h"
+#include "look/Theme.h"
 #include "song/Accidentals.h"
 
 namespace mv

@@ -1,11 +1,11 @@
 #include "OfflineHelp.h"
 
 #include "Tour.h"
-#include "app/ProgramFolders.h"
-#include "app/SafeFileMoves.h"
 #include "core/CheckedJson.h"
 #include "core/CheckedUtf8.h"
 #include "i18n/Translation.h"
+#include "platform/ProgramFolders.h"
+#include "platform/SafeFileMoves.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 

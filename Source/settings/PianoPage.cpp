@@ -1,12 +1,12 @@
 #include "PianoPage.h"
 
-#include "app/MirroredLayout.h"
-#include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
-#include "practice/MicCalibrationPanel.h"
+#include "look/MirroredLayout.h"
+#include "look/Theme.h"
 #include "practice/PcRawKeys.h"
+#include "settings/MicCalibrationPanel.h"
 
 namespace mv
 {

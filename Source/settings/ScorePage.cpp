@@ -1,8 +1,8 @@
 #include "ScorePage.h"
 
-#include "app/MirroredLayout.h"
-#include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "look/MirroredLayout.h"
+#include "look/Theme.h"
 
 namespace mv::solfege
 {

@@ -8,7 +8,7 @@
     is set without reporting anything. Message thread.
 */
 
-#include "ScoreOptions.h"
+#include "views/ScoreOptions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -5,10 +5,10 @@
 #include "InstrumentPage.h"
 #include "PianoPage.h"
 #include "ScorePage.h"
-#include "app/DialogPlacement.h"
-#include "app/MirroredLayout.h"
-#include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "look/DialogPlacement.h"
+#include "look/MirroredLayout.h"
+#include "look/Theme.h"
 
 #include <limits>
 

@@ -15,14 +15,14 @@
 */
 
 #include "CustomPaletteEditor.h"
-#include "ScoreOptions.h"
-#include "app/MirroredLayout.h"
+#include "look/MirroredLayout.h"
 #include "practice/PcKeyLayout.h"
 #include "song/Accidentals.h"
 #include "song/ChordOptions.h"
 #include "sound/InstrumentCatalogue.h"
 #include "sound/OrganConsole.h"
 #include "views/CustomColours.h"
+#include "views/ScoreOptions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -141,8 +141,8 @@ private:
     /** The tallest the panel may be on its window's screen; no limit outside a window. */
     int roomOnScreen() const;
 
-    InstrumentPage* instrument = nullptr; // in the tabs' instrumentScroller
-    DisplayPage* display = nullptr;       // in the tabs' displayScroller
+    InstrumentPage* instrument = nullptr;          // in the tabs' instrumentScroller
+    DisplayPage* display = nullptr;                // in the tabs' displayScroller
     juce::Component* displayScroller = nullptr;    // owned by the tabs
     juce::Component* instrumentScroller = nullptr; // owned by the tabs
     CustomPaletteEditor editor;

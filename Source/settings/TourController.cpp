@@ -1,10 +1,10 @@
 #include "TourController.h"
 
-#include "app/SettingsKeys.h"
-#include "app/SystemOpener.h"
 #include "i18n/Translation.h"
-#include "import/ImportReview.h"
 #include "library/LibraryBrowser.h"
+#include "platform/SettingsKeys.h"
+#include "platform/SystemOpener.h"
+#include "recognition/ImportReview.h"
 
 #ifndef QP_ONLINE_HELP_ADDRESS
 #define QP_ONLINE_HELP_ADDRESS ""

@@ -3,8 +3,8 @@
 #include "text/StyledText.h"
 
 #include "TargetSelector.h"
-#include "app/FocusOnActivation.h"
 #include "i18n/Translation.h"
+#include "look/FocusOnActivation.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "TourSnapshot.h"
 
-#include "import/ImportReview.h"
 #include "library/Library.h"
 #include "library/LibraryBrowser.h"
+#include "recognition/ImportReview.h"
 
 namespace mv::tutorial
 {

@@ -7,7 +7,7 @@
     has to be recognised. Message thread, before the message loop runs. */
 
 #include "TourController.h"
-#include "import/OmrResult.h"
+#include "recognition/OmrResult.h"
 
 namespace mv::tutorial
 {

@@ -3,7 +3,7 @@
 #include "core/CheckedUtf8.h"
 
 #include "InstrumentCatalogue.h"
-#include "app/ProgramFolders.h"
+#include "platform/ProgramFolders.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -5,8 +5,8 @@
 #include "FallingNotesView.h"
 #include "text/ScriptText.h"
 
-#include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 
 #include <algorithm>
 #include <cmath>

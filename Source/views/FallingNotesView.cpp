@@ -3,9 +3,9 @@
 
 #include "BoundedDrawing.h"
 #include "ColourContrast.h"
-#include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 #include "song/Accidentals.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "KeyboardPanel.h"
 
-#include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 #include "text/ScriptText.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "KeyboardRangeStrip.h"
 
 #include "KeyboardWindow.h"
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 
 #include "ColourContrast.h"
 #include "KeyCaptions.h"
-#include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 #include "song/Accidentals.h"
 #include "text/ScriptText.h"
 

@@ -1,8 +1,8 @@
 #include "ScoreBadge.h"
 
 #include "TextLineWidth.h"
-#include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 #include "text/ScriptText.h"
 
 namespace mv

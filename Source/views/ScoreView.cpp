@@ -1,9 +1,9 @@
 #include "ScoreView.h"
 #include "text/ScriptText.h"
 
-#include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 
 #include <algorithm>
 #include <cmath>

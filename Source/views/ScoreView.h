@@ -33,9 +33,9 @@
 #include "i18n/Translation.h"
 #include "notation/ScoreEngraving.h"
 #include "practice/Lesson.h"
-#include "settings/ScoreOptions.h"
 #include "song/ChordOptions.h"
 #include "song/SongRests.h"
+#include "views/ScoreOptions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -5,8 +5,8 @@
 #include "text/ScriptText.h"
 
 #include "ColourContrast.h"
-#include "app/Theme.h"
 #include "i18n/NoteNames.h"
+#include "look/Theme.h"
 #include "notation/ScoreSpacing.h"
 
 #include <algorithm>

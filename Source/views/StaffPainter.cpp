@@ -1,7 +1,7 @@
 #include "StaffPainter.h"
 
 #include "ScoreView.h"
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // opens no MIDI device, no audio device plays the sound engine (its command ring keeps every
 // message it was sent), and the computer keyboard listens to a display that does not exist.
 
-#include "app/MainComponent.h"
+#include "app/mainscreen/MainComponent.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,4 +1,4 @@
-#include "app/LessonInfoFromIndex.h"
+#include "app/mainscreen/LessonInfoFromIndex.h"
 #include "i18n/Utf8.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ControlSnapshot.h"
 
-#include "app/LessonIntro.h"
+#include "app/mainscreen/LessonIntro.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "practice/ImproFrame.h"

@@ -1,4 +1,4 @@
-#include "app/LibraryLoader.h"
+#include "app/mainscreen/LibraryLoader.h"
 #include "i18n/Translation.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "PrivateXServer.h"
 #include "ScratchHome.h"
-#include "app/MainComponent.h"
 #include "app/MainWindow.h"
+#include "app/mainscreen/MainComponent.h"
 #include "editor/ScoreEditor.h"
 #include "i18n/Translation.h"
 #include "library/Library.h"

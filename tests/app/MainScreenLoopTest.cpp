@@ -1,9 +1,9 @@
 #include "ScratchHome.h"
-#include "app/MainComponent.h"
-#include "app/MidiKeyboardStatus.h"
-#include "app/SettingsKeys.h"
+#include "app/mainscreen/MainComponent.h"
+#include "app/mainscreen/MidiKeyboardStatus.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "platform/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 

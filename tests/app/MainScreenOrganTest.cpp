@@ -3,11 +3,11 @@
 
 #include "ClockedScreen.h"
 #include "ScratchHome.h"
-#include "app/AppSettings.h"
-#include "app/SettingsFile.h"
-#include "app/SettingsKeys.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "platform/AppSettings.h"
+#include "platform/SettingsFile.h"
+#include "platform/SettingsKeys.h"
 #include "sound/InstrumentCatalogue.h"
 #include "sound/SampleBankFixture.h"
 

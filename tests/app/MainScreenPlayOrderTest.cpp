@@ -1,5 +1,5 @@
 #include "ScratchHome.h"
-#include "app/MainComponent.h"
+#include "app/mainscreen/MainComponent.h"
 #include "song/BuiltInSongs.h"
 #include "song/LuamWriter.h"
 

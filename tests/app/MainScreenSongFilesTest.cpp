@@ -1,6 +1,6 @@
 #include "ScratchHome.h"
-#include "app/MainComponent.h"
 #include "app/MorivaneApp.h"
+#include "app/mainscreen/MainComponent.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "library/Library.h"

@@ -3,9 +3,9 @@
 // moved by hand.
 
 #include "ScratchHome.h"
-#include "app/MainComponent.h"
-#include "app/SettingsKeys.h"
+#include "app/mainscreen/MainComponent.h"
 #include "i18n/Translation.h"
+#include "platform/SettingsKeys.h"
 #include "practice/PcKeyLayout.h"
 #include "practice/TakeIndex.h"
 #include "song/LuamReader.h"
@@ -201,7 +201,8 @@ TEST (MainScreenTake, EveryResetOfTheLessonStartsANewTake)
               s.modeBox.setSelectedId (1, juce::sendNotificationSync);
           } },
         { "hands", [] (MainComponent& s) { s.handsBox.setSelectedId (2, juce::sendNotificationSync); } },
-        { "what counts", [] (MainComponent& s) { s.judgingBox.setSelectedId (2, juce::sendNotificationSync); } },
+        { "what counts",
+          [] (MainComponent& s) { s.judgingBox.setSelectedId (2, juce::sendNotificationSync); } },
     };
     for (const auto& [what, change] : changes)
     {

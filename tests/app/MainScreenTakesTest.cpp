@@ -2,10 +2,10 @@
 // playing a kept take back, and opening the takes folder without a shell.
 
 #include "ScratchHome.h"
-#include "app/MainComponent.h"
-#include "app/SystemOpener.h"
-#include "app/TakesMenu.h"
+#include "app/mainscreen/MainComponent.h"
+#include "app/mainscreen/TakesMenu.h"
 #include "i18n/Translation.h"
+#include "platform/SystemOpener.h"
 #include "practice/TakeFolders.h"
 #include "practice/TakeSaving.h"
 

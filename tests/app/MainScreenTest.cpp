@@ -1,10 +1,10 @@
 #include "ScratchHome.h"
-#include "app/HandsChoice.h"
-#include "app/MainComponent.h"
 #include "app/MorivaneApp.h"
-#include "app/SettingsKeys.h"
+#include "app/mainscreen/HandsChoice.h"
+#include "app/mainscreen/MainComponent.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "platform/SettingsKeys.h"
 #include "song/BuiltInSongs.h"
 
 #include <gtest/gtest.h>

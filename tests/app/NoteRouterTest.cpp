@@ -1,4 +1,4 @@
-#include "app/NoteRouter.h"
+#include "app/mainscreen/NoteRouter.h"
 
 #include <gtest/gtest.h>
 

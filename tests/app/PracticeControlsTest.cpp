@@ -1,9 +1,9 @@
 #include "ControlSnapshot.h"
 
-#include "app/LoopControl.h"
-#include "app/TempoControl.h"
-#include "app/Theme.h"
+#include "app/mainscreen/LoopControl.h"
+#include "app/mainscreen/TempoControl.h"
 #include "i18n/Utf8.h"
+#include "look/Theme.h"
 
 #include <gtest/gtest.h>
 

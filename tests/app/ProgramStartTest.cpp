@@ -3,8 +3,8 @@
 // its exit status.
 
 #include "ScratchHome.h"
-#include "app/ProgramFolders.h"
 #include "i18n/Utf8.h"
+#include "platform/ProgramFolders.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>

@@ -5,13 +5,13 @@
 
 #include "ScratchHome.h"
 
-#include "app/StudioLookAndFeel.h"
 #include "editor/ScoreEditor.h"
 #include "editor/ScoreSettingsPanel.h"
 #include "i18n/Translation.h"
-#include "import/ImportReview.h"
 #include "library/Library.h"
 #include "library/LibraryBrowser.h"
+#include "look/StudioLookAndFeel.h"
+#include "recognition/ImportReview.h"
 #include "settings/AboutPanel.h"
 #include "settings/CreditsPanel.h"
 #include "settings/SettingsPanel.h"

@@ -1,5 +1,5 @@
-#include "app/SongEditingRule.h"
-#include "app/SongFileKind.h"
+#include "app/mainscreen/SongEditingRule.h"
+#include "app/mainscreen/SongFileKind.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "editor/EditorView.h"
 
-#include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 #include "views/ViewTestSupport.h"
 
 #include <gtest/gtest.h>

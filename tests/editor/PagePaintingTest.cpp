@@ -4,8 +4,8 @@
 
 #include "editor/PagePainting.h"
 
-#include "app/Theme.h"
 #include "i18n/Utf8.h"
+#include "look/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "editor/PageView.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 #include "views/ViewTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 
 #include "editor/PdfExport.h"
 
-#include "app/Theme.h"
 #include "editor/PageLayout.h"
 #include "editor/PagePainting.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "library/SongFiles.h"
+#include "look/Theme.h"
 #include "views/ScoreView.h"
 #include "views/ViewTestSupport.h"
 

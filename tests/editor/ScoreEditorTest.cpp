@@ -4,11 +4,11 @@
 
 #include "editor/ScoreEditor.h"
 
-#include "app/Theme.h"
 #include "editor/MeasureFill.h"
 #include "editor/NoteOrder.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "look/Theme.h"
 #include "song/LuamReader.h"
 #include "text/ScriptText.h"
 

@@ -5,10 +5,10 @@
 #include "editor/ScoreSettingsPanel.h"
 
 #include "app/PrivateXServer.h"
-#include "app/Theme.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "look/Theme.h"
 #include "views/ViewTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include "MuseScoreTestTexts.h"
 #include "MusicXmlTestScores.h"
-#include "app/SettingsFile.h"
 #include "formats/MuseScoreFile.h"
 #include "formats/MusicXmlReader.h"
+#include "platform/SettingsFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include "AddingTestSupport.h"
 
-#include "app/PrivateWorkFolder.h"
-#include "app/ProgramFolders.h"
 #include "library/AddJob.h"
 #include "library/LibraryBrowser.h"
+#include "platform/PrivateWorkFolder.h"
+#include "platform/ProgramFolders.h"
 
 #include <sys/stat.h>
 #include <thread>

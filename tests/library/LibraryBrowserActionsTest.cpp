@@ -5,10 +5,10 @@
 #include "AddingTestSupport.h"
 #include "BrowserTestSupport.h"
 
-#include "app/PrivateWorkFolder.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "library/RecycleBin.h"
+#include "platform/PrivateWorkFolder.h"
 
 using namespace mv;
 using namespace browsertest;

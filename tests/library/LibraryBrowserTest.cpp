@@ -3,11 +3,11 @@
 
 #include "BrowserTestSupport.h"
 
-#include "app/Theme.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "library/LibraryPieceTexts.h"
 #include "library/PublicDomainLicence.h"
+#include "look/Theme.h"
 
 using namespace mv;
 using namespace browsertest;

@@ -2,7 +2,7 @@
 // under: the framework's X11 key handling switches LC_ALL to the environment's locale during
 // each key press, and tools and benchmarks never set one.
 
-#include "app/SongFileKind.h"
+#include "app/mainscreen/SongFileKind.h"
 #include "editor/EditorDocument.h"
 #include "formats/MusicXmlTestScores.h"
 #include "i18n/Languages.h"

@@ -6,13 +6,13 @@
 #include "i18n/Languages.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
-#include "library/LevelFromDifficulty.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
 #include "library/LibraryPieceTexts.h"
 #include "library/PublicDomainLicence.h"
 #include "library/SongProblems.h"
 #include "practice/Lesson.h"
+#include "song/LevelFromDifficulty.h"
 #include "song/LuamReader.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "SettingsTestSupport.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 #include "settings/ColourPicker.h"
 #include "settings/DisplayPage.h"
 #include "views/KeyColours.h"

@@ -1,7 +1,7 @@
 #include "SettingsTestSupport.h"
 
-#include "app/Theme.h"
 #include "i18n/NoteNames.h"
+#include "look/Theme.h"
 #include "settings/DisplayPage.h"
 #include "settings/HelpBubble.h"
 #include "views/KeyColours.h"

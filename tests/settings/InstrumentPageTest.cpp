@@ -1,6 +1,6 @@
 #include "SettingsTestSupport.h"
 
-#include "app/StudioLookAndFeel.h"
+#include "look/StudioLookAndFeel.h"
 #include "settings/InstrumentPage.h"
 
 using namespace settingstest;

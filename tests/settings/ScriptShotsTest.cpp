@@ -6,8 +6,8 @@
 
 #include "SettingsTestSupport.h"
 
-#include "app/StudioLookAndFeel.h"
 #include "i18n/Translation.h"
+#include "look/StudioLookAndFeel.h"
 #include "text/ScriptText.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "SettingsTestSupport.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 #include "settings/DisplayPage.h"
 
 using namespace settingstest;

@@ -4,8 +4,8 @@
 
 #include "SettingsTestSupport.h"
 
-#include "app/StudioLookAndFeel.h"
 #include "i18n/Translation.h"
+#include "look/StudioLookAndFeel.h"
 #include "settings/InstrumentPage.h"
 
 TEST (SettingsShots, WritesEveryTabAndEditorMode)

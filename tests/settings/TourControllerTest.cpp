@@ -4,13 +4,13 @@
 #include "settings/TourController.h"
 #include "HelpTestSupport.h"
 #include "SettingsTestSupport.h"
-#include "app/MainComponent.h"
-#include "app/ProgramFolders.h"
 #include "app/ScratchHome.h"
-#include "app/SettingsKeys.h"
+#include "app/mainscreen/MainComponent.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "library/BrowserTestSupport.h"
+#include "platform/ProgramFolders.h"
+#include "platform/SettingsKeys.h"
 
 using namespace mv::tutorial;
 using settingstest::pump;

@@ -3,12 +3,12 @@
 
 #include "settings/TourSnapshot.h"
 #include "SettingsTestSupport.h"
-#include "app/MainComponent.h"
 #include "app/MorivaneApp.h"
-#include "app/ProgramFolders.h"
 #include "app/ScratchHome.h"
+#include "app/mainscreen/MainComponent.h"
 #include "i18n/Translation.h"
-#include "import/ImportReview.h"
+#include "platform/ProgramFolders.h"
+#include "recognition/ImportReview.h"
 
 using namespace mv::tutorial;
 

@@ -1,8 +1,8 @@
 #include "ViewTestSupport.h"
 
-#include "app/Theme.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "look/Theme.h"
 #include "views/ChordGridView.h"
 
 #include <gtest/gtest.h>

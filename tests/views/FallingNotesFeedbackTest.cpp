@@ -1,7 +1,7 @@
 #include "FallingNotesStage.h"
 
-#include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 
 #include <gtest/gtest.h>
 

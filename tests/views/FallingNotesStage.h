@@ -5,8 +5,8 @@
 
 #include "ViewTestSupport.h"
 
-#include "views/FallingNotesShot.h"
 #include "views/KeyColours.h"
+#include "viewshot/FallingNotesShot.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "FallingNotesStage.h"
 
-#include "app/Theme.h"
 #include "i18n/Translation.h"
-#include "views/ViewKinds.h"
+#include "look/Theme.h"
+#include "viewshot/ViewKinds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "ViewTestSupport.h"
 
-#include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 #include "views/KeyboardPanel.h"
-#include "views/ViewKinds.h"
+#include "viewshot/ViewKinds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "ViewTestSupport.h"
 
-#include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 #include "practice/ImproFrame.h"
 #include "views/KeyColours.h"
-#include "views/ViewKinds.h"
+#include "viewshot/ViewKinds.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "i18n/Translation.h"
 #include "practice/Lesson.h"
 #include "views/ScoreNotation.h"
-#include "views/ViewScene.h"
+#include "viewshot/ViewScene.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "song/BuiltInSongs.h"
 #include "views/ScoreBadge.h"
 #include "views/ScoreView.h"
-#include "views/ViewKinds.h"
-#include "views/ViewScene.h"
+#include "viewshot/ViewKinds.h"
+#include "viewshot/ViewScene.h"
 
 #include <gtest/gtest.h>
 

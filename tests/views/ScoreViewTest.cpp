@@ -1,10 +1,10 @@
 #include "ViewTestSupport.h"
 
-#include "app/Theme.h"
 #include "i18n/Translation.h"
+#include "look/Theme.h"
 #include "views/ScoreView.h"
-#include "views/ViewKinds.h"
-#include "views/ViewScene.h"
+#include "viewshot/ViewKinds.h"
+#include "viewshot/ViewScene.h"
 
 #include <gtest/gtest.h>
 

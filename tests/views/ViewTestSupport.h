@@ -5,7 +5,7 @@
     that a failing probe can be looked at, and pixel probes. */
 
 #include "TestColours.h"
-#include "views/ViewSnapshot.h"
+#include "viewshot/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
     Exit status 0 when written, 1 when the file cannot be written, 2 for a missing argument.
 */
 
-#include "views/ViewSnapshot.h"
+#include "viewshot/ViewSnapshot.h"
 
 #include <juce_events/juce_events.h>
 

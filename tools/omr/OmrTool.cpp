@@ -27,13 +27,13 @@
 
 #include "formats/MusicXmlReader.h"
 #include "formats/MusicXmlWriter.h"
-#include "import/OmrModel.h"
-#include "import/PageNormalisation.h"
-#include "import/PageSource.h"
-#include "import/RecognitionDriver.h"
-#include "import/SystemDetection.h"
-#include "import/SystemTensor.h"
-#include "import/TokensToMusicXml.h"
+#include "recognition/OmrModel.h"
+#include "recognition/PageNormalisation.h"
+#include "recognition/PageSource.h"
+#include "recognition/RecognitionDriver.h"
+#include "recognition/SystemDetection.h"
+#include "recognition/SystemTensor.h"
+#include "recognition/TokensToMusicXml.h"
 #include "song/LuamReader.h"
 
 #include <juce_graphics/juce_graphics.h>

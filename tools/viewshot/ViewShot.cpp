@@ -1,9 +1,9 @@
 /*  viewshot: renders one view of a song, at one moment of a lesson, to a PNG file.
 
     A developers' tool for looking at the views as a learner would, with no display and no
-    main screen. It builds a ViewScene (Source/views/ViewScene.h: the song given to a lesson,
+    main screen. It builds a ViewScene (Source/viewshot/ViewScene.h: the song given to a lesson,
     which is driven to the beat; in waiting mode every earlier step is played), builds the view
-    named by "--view" from the table in Source/views/ViewKinds.h at the asked size, and writes
+    named by "--view" from the table in Source/viewshot/ViewKinds.h at the asked size, and writes
     its snapshot. The view tests share the same scene, builders and snapshot code.
 
     Adding a view to the tool: one row in viewKinds() and its builder (ViewKinds.cpp). Nothing
@@ -21,16 +21,16 @@
     or value. Every failure prints a message on the standard error.
 */
 
-#include "app/StudioLookAndFeel.h"
 #include "i18n/Translation.h"
+#include "library/SongFiles.h"
+#include "look/StudioLookAndFeel.h"
 #include "song/BuiltInSongs.h"
 #include "song/LuamReader.h"
-#include "library/SongFiles.h"
 #include "song/MidiImport.h"
 #include "views/KeyPalette.h"
-#include "views/ViewKinds.h"
-#include "views/ViewScene.h"
-#include "views/ViewSnapshot.h"
+#include "viewshot/ViewKinds.h"
+#include "viewshot/ViewScene.h"
+#include "viewshot/ViewSnapshot.h"
 
 #include <juce_events/juce_events.h>
 
@@ -56,7 +56,8 @@ void printUsage (std::ostream& out)
     for (const auto& kind : mv::viewKinds())
         out << "                      " << kind.name << ": " << kind.description << ", " << kind.defaultWidth
             << "x" << kind.defaultHeight << " by default\n";
-    out << "  --song FILE       a Luam (.luam), MIDI (.mid, .midi, .kar), MusicXML (.musicxml, .xml, .mxl) or\n"
+    out << "  --song FILE       a Luam (.luam), MIDI (.mid, .midi, .kar), MusicXML (.musicxml, .xml, .mxl) "
+           "or\n"
            "                    MuseScore (.mscz, .mscx) file\n"
            "  --builtin N       the Nth built-in song, from 1 (default 1)\n"
            "  --beat B          play position in beats (default 0)\n"
