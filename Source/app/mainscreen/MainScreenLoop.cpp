@@ -4,8 +4,8 @@
 // the sound engine, the external piano and the lesson.
 
 #include "MainComponent.h"
-#include "StrandedXEvents.h"
 #include "i18n/Translation.h"
+#include "platform/StrandedXEvents.h"
 
 #include <cmath>
 
