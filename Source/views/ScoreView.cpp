@@ -415,6 +415,22 @@ float ScoreView::labelWidth (const juce::String& text, bool bold, float step) co
     return width;
 }
 
+const juce::String& ScoreView::chordLabelOf (const juce::String& symbol) const
+{
+    auto& labels = texts.chordLabels;
+    // A song has few different chords, but a long session sees many songs: the list is
+    // started again rather than growing without end.
+    if (texts.chordWriting != chordWriting || labels.size() > 1024)
+    {
+        labels.clear();
+        texts.chordWriting = chordWriting;
+    }
+    const auto found = labels.find (symbol);
+    if (found != labels.end())
+        return found->second;
+    return labels.emplace (symbol, chordLabel (symbol, chordWriting)).first->second;
+}
+
 void ScoreView::placeLabels (std::vector<Label>& labels, float step, float pixelsPerBeat, double first,
                              double last) const
 {
@@ -446,7 +462,7 @@ void ScoreView::placeLabels (std::vector<Label>& labels, float step, float pixel
         }
         else
         {
-            add (chord->first, chordLabel (chord->second, chordWriting), SongMark::chordSymbol);
+            add (chord->first, chordLabelOf (chord->second), SongMark::chordSymbol);
             ++chord;
         }
     }

@@ -192,8 +192,8 @@ private:
     Colours coloursOf (size_t noteIndex) const;
 
     /** The fonts and texts paints would otherwise make again for every note and label: note
-        names by pitch class and alteration, the names' font, and labels' fonts and widths by
-        size. Kept from paint to paint and dropped when the language or the note naming
+        names by pitch class and alteration, the names' font, labels' fonts and widths by size,
+        and the chord row's labels. Kept from paint to paint and dropped when the language or the note naming
         changes. */
     struct Texts
     {
@@ -210,12 +210,15 @@ private:
             std::unordered_map<juce::String, float> byText;
         };
         std::vector<Widths> widths; ///< the few sizes of the last paints
+        ChordWriting chordWriting = ChordWriting::off;
+        std::unordered_map<juce::String, juce::String> chordLabels; ///< by symbol, in chordWriting
     };
     void followLanguage() const;
     juce::String noteNameOf (int pitch, int alteration) const;
     const juce::Font& namesFont (float step) const;
     Texts::Widths& labelFont (bool bold, float step) const;
     float labelWidth (const juce::String& text, bool bold, float step) const;
+    const juce::String& chordLabelOf (const juce::String& symbol) const;
 
     mutable notation::ScoreEngraving engraving;
     mutable Texts texts;
