@@ -165,7 +165,13 @@ private:
     void drawTimeSignature (juce::Graphics&, const Layout&, float bottom) const;
     void drawTempoMark (juce::Graphics&, const Layout&) const;
     void drawMarks (juce::Graphics&, const Layout&, double first, double last);
-    void drawMark (juce::Graphics&, const Layout&, const Label&) const;
+    /** A label's box, drawn and written in; `box` is markBox's. */
+    void drawMark (juce::Graphics&, const Layout&, const Label&, juce::Rectangle<float> box) const;
+    void drawMarkText (juce::Graphics&, const Label&, juce::Rectangle<float> box, float step) const;
+    /** Where a label goes; empty when out of view. */
+    juce::Rectangle<float> markBox (const Layout&, const Label&) const;
+    /** The pixels a label's box and outline draw on. */
+    static juce::Rectangle<int> touchedBy (juce::Rectangle<float> box);
     void drawNowBand (juce::Graphics&, const Layout&) const;
     void drawCountInOrHint (juce::Graphics&, const Layout&) const;
     void drawRests (juce::Graphics&, const Layout&, double first, double last);
@@ -223,6 +229,8 @@ private:
     mutable notation::ScoreEngraving engraving;
     mutable Texts texts;
     std::vector<Label> labels;
+    std::vector<juce::Rectangle<float>> labelBoxes;      ///< drawMarks' boxes of `labels`, empty out of view
+    ShapeBatch labelShapes;                              ///< drawMarks' boxes and outlines, drawn together
     mutable std::vector<Label> measuredLabels;           ///< roomAround's, kept for its capacity
     std::vector<juce::Colour> chordColours, headColours; ///< drawNotes', kept for their capacity
     ShapeBatch noteShapes; ///< drawNotes' shapes, drawn together; kept for the paths' storage
