@@ -183,7 +183,10 @@ PlacedText placeText (juce::Graphics& g, const juce::String& text, juce::Rectang
     const auto language = uiLanguage();
     if (drawnByFramework (font, text, language))
     {
-        if (!g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        // Against the clip's bounds: the framework tests a region by copying the rectangle into
+        // a list of its own (an allocation for every text). A text in the bounds but outside
+        // the region is clipped away as it is drawn.
+        if (!g.getClipBounds().intersects (area.getSmallestIntegerContainer()))
             return {};
         // Made with its font: a key's default font would be made (allocated) for every text.
         FrameworkLayoutKey key{ .kind = FrameworkLayoutKey::Kind::line,
@@ -232,7 +235,7 @@ void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangl
     const auto language = uiLanguage();
     if (drawnByFramework (font, text, language))
     {
-        if (g.clipRegionIntersects (areaInt))
+        if (g.getClipBounds().intersects (areaInt)) // as placeText
         {
             FrameworkLayoutKey key{ .kind = FrameworkLayoutKey::Kind::fitted,
                                     .text = text,
