@@ -34,9 +34,13 @@ mv::Song longSong (int noteCount)
     return song;
 }
 
+/** The framework for the whole run, never shut down: shut down at exit, after the statics its
+    shutdown uses were gone, it crashed once the results were written. */
+void keepJuceUp() { [[maybe_unused]] static const auto* juce = new juce::ScopedJuceInitialiser_GUI(); }
+
 void paintTheScore (benchmark::State& state, int width)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    keepJuceUp();
 
     const auto song = longSong ((int) state.range (0));
     mv::ViewSceneSettings settings;
@@ -83,7 +87,7 @@ BENCHMARK (paintAWiderScore)->Arg (100000)->Unit (benchmark::kMicrosecond);
 /** The first paint after a new song: accidental and rest lists built from scratch. */
 void paintAfterANewSong (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    keepJuceUp();
 
     const auto song = longSong ((int) state.range (0));
     mv::ViewSceneSettings settings;

@@ -26,4 +26,9 @@ struct PlacedText
 /** The text as `drawText` (ScriptText.h) would place it in the area with the context's font. */
 PlacedText placeText (juce::Graphics&, const juce::String&, juce::Rectangle<float> area, juce::Justification,
                       bool useEllipsis = true);
+
+/** Draws placed text as its GlyphArrangement draws itself, in the context's colour, without the
+    copy of the context's state the arrangement makes for a font other than the context's. The
+    context's font is the same after. */
+void drawPlaced (juce::Graphics&, const PlacedText&);
 } // namespace mv::text

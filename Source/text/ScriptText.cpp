@@ -5,6 +5,7 @@
 #include "text/FrameworkTextCache.h"
 #include "text/ShapedTextCache.h"
 
+#include <array>
 #include <cmath>
 
 namespace mv::text
@@ -50,18 +51,18 @@ bool plainInFrameworkFace (const juce::String& text, const FaceList& faces)
 
 std::shared_ptr<const FaceList> facesFor (const UiLanguage& language, bool bold)
 {
-    // Looked up on every draw: remember the last answer of this thread instead of taking the
-    // registry's lock each time.
+    // Looked up on every draw: remember the last answers of this thread, regular and bold (a
+    // paint goes from one to the other and back), instead of asking the registry each time.
     struct Last
     {
         juce::String code;
-        bool bold = false;
         std::shared_ptr<const FaceList> faces;
     };
-    thread_local Last last;
-    if (last.faces == nullptr || last.code != language.code || last.bold != bold)
-        last = { language.code, bold, uiFaces (language.code, bold) };
-    return last.faces;
+    thread_local std::array<Last, 2> last;
+    auto& kept = last[bold ? 1 : 0];
+    if (kept.faces == nullptr || kept.code != language.code)
+        kept = { language.code, uiFaces (language.code, bold) };
+    return kept.faces;
 }
 
 std::shared_ptr<const LaidOutText> laidOut (const juce::String& text, const juce::Font& font,
@@ -109,10 +110,29 @@ juce::AffineTransform blockMove (const LaidOutText& text, juce::Rectangle<float>
     return juce::AffineTransform::translation (area.getX(), top);
 }
 
+/** Draws the glyphs as GlyphArrangement::draw does, which copies the whole state of the context
+    (an allocation) before it takes a glyph's font other than the context's: here each glyph
+    sets its own font, as the framework's PositionedGlyph::draw does, and the context gets its
+    font back after. Underlines are drawn by the arrangement only. */
+void drawGlyphs (juce::Graphics& g, const juce::GlyphArrangement& glyphs, const juce::AffineTransform& move,
+                 bool underlined)
+{
+    if (underlined)
+    {
+        glyphs.draw (g, move);
+        return;
+    }
+    const auto own = g.getCurrentFont();
+    g.setFont (own); // a state saved for later is copied now, before the glyphs change its font
+    for (const auto& glyph : glyphs)
+        glyph.draw (g, move);
+    g.setFont (own);
+}
+
 void drawBlock (juce::Graphics& g, const LaidOutText& text, juce::Rectangle<float> area,
                 juce::Justification justification)
 {
-    text.glyphs.draw (g, blockMove (text, area, justification));
+    drawGlyphs (g, text.glyphs, blockMove (text, area, justification), false);
 }
 
 bool drawnByFramework (const juce::Font& font, const juce::String& text, const UiLanguage& language)
@@ -122,10 +142,9 @@ bool drawnByFramework (const juce::Font& font, const juce::String& text, const U
 }
 
 /** What Graphics::drawText and Graphics::drawFittedText draw, from the layouts kept by the
-    box's size (FrameworkTextCache.h), and the move to the box. */
-PlacedText placedByFramework (juce::Graphics& g, FrameworkLayoutKey key, juce::Rectangle<float> area)
+    box's size (FrameworkTextCache.h), and the move to the box. The key comes with its font. */
+PlacedText placedByFramework (FrameworkLayoutKey key, juce::Rectangle<float> area)
 {
-    key.font = g.getCurrentFont();
     key.width = area.getWidth();
     key.height = area.getHeight();
     auto glyphs = FrameworkTextCache::shared().find (key);
@@ -138,10 +157,17 @@ PlacedText placedByFramework (juce::Graphics& g, FrameworkLayoutKey key, juce::R
 
 void drawByFramework (juce::Graphics& g, FrameworkLayoutKey key, juce::Rectangle<float> area)
 {
-    const auto placed = placedByFramework (g, std::move (key), area);
-    placed.glyphs->draw (g, placed.move);
+    auto placed = placedByFramework (std::move (key), area);
+    placed.font = g.getCurrentFont();
+    drawPlaced (g, placed);
 }
 } // namespace
+
+void drawPlaced (juce::Graphics& g, const PlacedText& placed)
+{
+    if (placed.glyphs != nullptr)
+        drawGlyphs (g, *placed.glyphs, placed.move, placed.font.has_value() && placed.font->isUnderlined());
+}
 
 bool drawnByFramework (const juce::Font& font, const juce::String& text)
 {
@@ -157,13 +183,18 @@ PlacedText placeText (juce::Graphics& g, const juce::String& text, juce::Rectang
     const auto language = uiLanguage();
     if (drawnByFramework (font, text, language))
     {
-        if (!g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        // Against the clip's bounds: the framework tests a region by copying the rectangle into
+        // a list of its own (an allocation for every text). A text in the bounds but outside
+        // the region is clipped away as it is drawn.
+        if (!g.getClipBounds().intersects (area.getSmallestIntegerContainer()))
             return {};
-        FrameworkLayoutKey key;
-        key.text = text;
-        key.justification = justification.getFlags();
-        key.ellipsis = useEllipsis;
-        auto placed = placedByFramework (g, std::move (key), area);
+        // Made with its font: a key's default font would be made (allocated) for every text.
+        FrameworkLayoutKey key{ .kind = FrameworkLayoutKey::Kind::line,
+                                .text = text,
+                                .font = font,
+                                .justification = justification.getFlags(),
+                                .ellipsis = useEllipsis };
+        auto placed = placedByFramework (std::move (key), area);
         placed.font = font;
         return placed;
     }
@@ -184,9 +215,7 @@ PlacedText placeText (juce::Graphics& g, const juce::String& text, juce::Rectang
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                juce::Justification justification, bool useEllipsis)
 {
-    const auto placed = placeText (g, text, area, justification, useEllipsis);
-    if (placed.glyphs != nullptr)
-        placed.glyphs->draw (g, placed.move);
+    drawPlaced (g, placeText (g, text, area, justification, useEllipsis));
 }
 
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
@@ -206,14 +235,14 @@ void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangl
     const auto language = uiLanguage();
     if (drawnByFramework (font, text, language))
     {
-        if (g.clipRegionIntersects (areaInt))
+        if (g.getClipBounds().intersects (areaInt)) // as placeText
         {
-            FrameworkLayoutKey key;
-            key.kind = FrameworkLayoutKey::Kind::fitted;
-            key.text = text;
-            key.justification = justification.getFlags();
-            key.maxLines = maxLines;
-            key.minimumHorizontalScale = minimumHorizontalScale;
+            FrameworkLayoutKey key{ .kind = FrameworkLayoutKey::Kind::fitted,
+                                    .text = text,
+                                    .font = font,
+                                    .justification = justification.getFlags(),
+                                    .maxLines = maxLines,
+                                    .minimumHorizontalScale = minimumHorizontalScale };
             drawByFramework (g, std::move (key), areaInt.toFloat());
         }
         return;

@@ -415,6 +415,22 @@ float ScoreView::labelWidth (const juce::String& text, bool bold, float step) co
     return width;
 }
 
+const juce::String& ScoreView::chordLabelOf (const juce::String& symbol) const
+{
+    auto& labels = texts.chordLabels;
+    // A song has few different chords, but a long session sees many songs: the list is
+    // started again rather than growing without end.
+    if (texts.chordWriting != chordWriting || labels.size() > 1024)
+    {
+        labels.clear();
+        texts.chordWriting = chordWriting;
+    }
+    const auto found = labels.find (symbol);
+    if (found != labels.end())
+        return found->second;
+    return labels.emplace (symbol, chordLabel (symbol, chordWriting)).first->second;
+}
+
 void ScoreView::placeLabels (std::vector<Label>& labels, float step, float pixelsPerBeat, double first,
                              double last) const
 {
@@ -446,7 +462,7 @@ void ScoreView::placeLabels (std::vector<Label>& labels, float step, float pixel
         }
         else
         {
-            add (chord->first, chordLabel (chord->second, chordWriting), SongMark::chordSymbol);
+            add (chord->first, chordLabelOf (chord->second), SongMark::chordSymbol);
             ++chord;
         }
     }
@@ -477,23 +493,74 @@ void ScoreView::placeLabels (std::vector<Label>& labels, float step, float pixel
 void ScoreView::drawMarks (juce::Graphics& g, const Layout& layout, double first, double last)
 {
     placeLabels (labels, layout.step, layout.pixelsPerBeat, first, last);
+    labelBoxes.clear();
+    bool apart = true;
     for (const auto& label : labels)
-        if (label.row < layout.labelRows)
-            drawMark (g, layout, label);
+    {
+        const auto box = label.row < layout.labelRows ? markBox (layout, label) : juce::Rectangle<float>();
+        if (!box.isEmpty())
+            for (const auto& other : labelBoxes)
+                apart = apart && (other.isEmpty() || !touchedBy (other).intersects (touchedBy (box)));
+        labelBoxes.push_back (box);
+    }
+
+    // Labels that share no pixel: their boxes and outlines are filled at once, each a shape the
+    // renderer would otherwise set up and allocate for on its own, then their texts. Apart,
+    // they come out as drawn label by label.
+    const float step = layout.step;
+    for (size_t i = 0; i < labels.size(); ++i)
+    {
+        const auto& box = labelBoxes[i];
+        if (box.isEmpty())
+            continue;
+        if (record != nullptr)
+            record->labels.push_back (box);
+        if (!apart || labels[i].kind == SongMark::rehearsalMark)
+            drawMark (g, layout, labels[i], box);
+        else
+        {
+            labelShapes.fill (0, theme::paperOverlay).addRoundedRectangle (box, 0.8f * step);
+            labelShapes.stroke (1, theme::outline, juce::PathStrokeType (1.0f))
+                .addRoundedRectangle (box, 0.8f * step);
+        }
+    }
+    if (labelShapes.isEmpty())
+        return;
+    labelShapes.draw (g);
+    for (size_t i = 0; i < labels.size(); ++i)
+        if (!labelBoxes[i].isEmpty() && labels[i].kind != SongMark::rehearsalMark)
+            drawMarkText (g, labels[i], labelBoxes[i], step);
 }
 
-void ScoreView::drawMark (juce::Graphics& g, const Layout& layout, const Label& label) const
+juce::Rectangle<float> ScoreView::markBox (const Layout& layout, const Label& label) const
 {
     const float step = layout.step;
-    const bool bold = label.kind == SongMark::chordSymbol || label.kind == SongMark::rehearsalMark;
     const float left = layout.xOf (label.beat, lesson->position) - 0.3f * step;
     if (left + label.width < 0.0f || left > (float) getWidth())
-        return;
-
+        return {};
     const float bottom = layout.labelBottom - (float) label.row * scorenotation::labelRowSteps * step;
-    const juce::Rectangle<float> box (left, bottom - 2.4f * step, label.width, 2.4f * step);
-    if (record != nullptr)
-        record->labels.push_back (box);
+    return { left, bottom - 2.4f * step, label.width, 2.4f * step };
+}
+
+juce::Rectangle<int> ScoreView::touchedBy (juce::Rectangle<float> box)
+{
+    // The outline straddles the box's edge and the renderer smooths it into the pixels around.
+    return box.expanded (2.0f).getSmallestIntegerContainer();
+}
+
+void ScoreView::drawMarkText (juce::Graphics& g, const Label& label, juce::Rectangle<float> box,
+                              float step) const
+{
+    const bool bold = label.kind == SongMark::chordSymbol || label.kind == SongMark::rehearsalMark;
+    g.setColour (theme::ink);
+    g.setFont (labelFont (bold, step).font);
+    mv::text::drawText (g, label.text, box, juce::Justification::centred, false);
+}
+
+void ScoreView::drawMark (juce::Graphics& g, const Layout& layout, const Label& label,
+                          juce::Rectangle<float> box) const
+{
+    const float step = layout.step;
     if (label.kind == SongMark::rehearsalMark)
     {
         g.setColour (theme::paperOverlay);
@@ -508,9 +575,7 @@ void ScoreView::drawMark (juce::Graphics& g, const Layout& layout, const Label& 
         g.setColour (theme::outline);
         g.drawRoundedRectangle (box, 0.8f * step, 1.0f);
     }
-    g.setColour (theme::ink);
-    g.setFont (labelFont (bold, step).font);
-    mv::text::drawText (g, label.text, box, juce::Justification::centred, false);
+    drawMarkText (g, label, box, step);
 }
 
 void ScoreView::drawNowBand (juce::Graphics& g, const Layout& layout) const

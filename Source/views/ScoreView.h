@@ -165,7 +165,13 @@ private:
     void drawTimeSignature (juce::Graphics&, const Layout&, float bottom) const;
     void drawTempoMark (juce::Graphics&, const Layout&) const;
     void drawMarks (juce::Graphics&, const Layout&, double first, double last);
-    void drawMark (juce::Graphics&, const Layout&, const Label&) const;
+    /** A label's box, drawn and written in; `box` is markBox's. */
+    void drawMark (juce::Graphics&, const Layout&, const Label&, juce::Rectangle<float> box) const;
+    void drawMarkText (juce::Graphics&, const Label&, juce::Rectangle<float> box, float step) const;
+    /** Where a label goes; empty when out of view. */
+    juce::Rectangle<float> markBox (const Layout&, const Label&) const;
+    /** The pixels a label's box and outline draw on. */
+    static juce::Rectangle<int> touchedBy (juce::Rectangle<float> box);
     void drawNowBand (juce::Graphics&, const Layout&) const;
     void drawCountInOrHint (juce::Graphics&, const Layout&) const;
     void drawRests (juce::Graphics&, const Layout&, double first, double last);
@@ -192,8 +198,8 @@ private:
     Colours coloursOf (size_t noteIndex) const;
 
     /** The fonts and texts paints would otherwise make again for every note and label: note
-        names by pitch class and alteration, the names' font, and labels' fonts and widths by
-        size. Kept from paint to paint and dropped when the language or the note naming
+        names by pitch class and alteration, the names' font, labels' fonts and widths by size,
+        and the chord row's labels. Kept from paint to paint and dropped when the language or the note naming
         changes. */
     struct Texts
     {
@@ -210,16 +216,21 @@ private:
             std::unordered_map<juce::String, float> byText;
         };
         std::vector<Widths> widths; ///< the few sizes of the last paints
+        ChordWriting chordWriting = ChordWriting::off;
+        std::unordered_map<juce::String, juce::String> chordLabels; ///< by symbol, in chordWriting
     };
     void followLanguage() const;
     juce::String noteNameOf (int pitch, int alteration) const;
     const juce::Font& namesFont (float step) const;
     Texts::Widths& labelFont (bool bold, float step) const;
     float labelWidth (const juce::String& text, bool bold, float step) const;
+    const juce::String& chordLabelOf (const juce::String& symbol) const;
 
     mutable notation::ScoreEngraving engraving;
     mutable Texts texts;
     std::vector<Label> labels;
+    std::vector<juce::Rectangle<float>> labelBoxes;      ///< drawMarks' boxes of `labels`, empty out of view
+    ShapeBatch labelShapes;                              ///< drawMarks' boxes and outlines, drawn together
     mutable std::vector<Label> measuredLabels;           ///< roomAround's, kept for its capacity
     std::vector<juce::Colour> chordColours, headColours; ///< drawNotes', kept for their capacity
     ShapeBatch noteShapes; ///< drawNotes' shapes, drawn together; kept for the paths' storage

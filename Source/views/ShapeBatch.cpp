@@ -163,7 +163,7 @@ void ShapeBatch::draw (juce::Graphics& g)
                 bounded::fillPath (g, group.path);
         }
         for (const auto& placed : group.texts)
-            placed.glyphs->draw (g, placed.move);
+            text::drawPlaced (g, placed);
         group.path.clear();
         group.rectangles.clear();
         group.texts.clear();

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace th = mv::theme;
 using viewtest::N;
@@ -396,6 +397,42 @@ TEST (ScoreViewCaches, AnEditedSongOfTheSameShapeIsNotServedAStaleEngraving)
     EXPECT_EQ (accidentalsOf (1), 1u);
     ASSERT_EQ (view.engravingNow().facts().rests.size(), 1u);
     EXPECT_EQ (view.engravingNow().facts().rests[0].beat, 1.5);
+}
+
+TEST (ScoreViewCaches, ChordLabelsFollowAChangeOfWriting)
+{
+    // Chord labels are kept from paint to paint: once the learner writes chords another way,
+    // the row shows the new writing, as a view made afresh does.
+    ASSERT_TRUE (mv::i18n::setLanguage ("fr"));
+    mv::ViewScene scene (songOf ({ { 0, 4, 60 }, { 4, 4, 64 } }), realTimeAt (0.0));
+    const auto labelWidths = [] (mv::ScoreView& view)
+    {
+        mv::ScoreView::Drawn drawn;
+        view.record = &drawn;
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (image);
+        view.paintEntireComponent (g, false);
+        view.record = nullptr;
+        std::vector<float> widths;
+        for (const auto& box : drawn.labels)
+            widths.push_back (box.getWidth());
+        return widths;
+    };
+    const auto viewWriting = [&] (mv::ChordWriting writing)
+    {
+        auto view = mv::buildScoreView (scene, width, height);
+        view->chordRow = { { 0.0, "C" }, { 4.0, "Em" } };
+        view->chordWriting = writing;
+        return view;
+    };
+    auto kept = viewWriting (mv::ChordWriting::name);
+    const auto named = labelWidths (*kept);
+    kept->chordWriting = mv::ChordWriting::code;
+    const auto coded = labelWidths (*kept);
+    ASSERT_EQ (named.size(), 2u);
+    ASSERT_EQ (coded.size(), 2u);
+    EXPECT_NE (named[0], coded[0]); // "Do", "C"
+    EXPECT_EQ (coded, labelWidths (*viewWriting (mv::ChordWriting::code)));
 }
 
 TEST (ScoreViewRender, FrenchAndEnglishAtTheMainScreenSize)
