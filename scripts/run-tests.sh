@@ -11,7 +11,9 @@ python3 ./scripts/check-layers.py
 
 jobs=${QP_JOBS:-$(nproc)}
 build=build-tests
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQP_SANITIZE=ON -DQP_UNITY=ON \
+# The benchmarks are built in Release by their own command (README, "bench/"): a sanitised
+# build of them measures nothing and would add a fifth to a cold build.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQP_SANITIZE=ON -DQP_UNITY=ON -DQP_BUILD_BENCH=OFF \
       -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" >/dev/null
 cmake --build "$build" -j "$jobs"
 
