@@ -23,16 +23,17 @@ namespace mv::score
 {
 struct ImportedNote
 {
-    double start = 0.0;    // beats from the start of its measure
-    double length = 0.0;   // beats
-    int32_t pitch = 60;    // MIDI 0..127
-    int32_t staff = 1;     // staff within the part, from 1
-    bool tieStart = false; // tied to the following note of the same pitch
-    bool tieStop = false;  // continues a tie from the preceding note
-    int32_t finger = 0;    // 0 none, 1 thumb .. 5
-    int32_t foot = 0;      // 0 none, 1 right toe, 2 right heel, 3 left toe, 4 left heel
-    int8_t alteration = 0; // written alteration -2..2, 0 when none or not given
-    int32_t voice = 0;     // voice within the staff, as the reader numbers it: ties follow it
+    double start = 0.0;      // beats from the start of its measure
+    double length = 0.0;     // beats
+    int32_t pitch = 60;      // MIDI 0..127
+    int32_t staff = 1;       // staff within the part, from 1
+    bool tieStart = false;   // tied to the following note of the same pitch
+    bool tieStop = false;    // continues a tie from the preceding note
+    int32_t finger = 0;      // 0 none, 1 thumb .. 5
+    int32_t foot = 0;        // 0 none, 1 right toe, 2 right heel, 3 left toe, 4 left heel
+    int8_t alteration = 0;   // written alteration -2..2, 0 when none or not given
+    int32_t voice = 0;       // voice within the staff, as the reader numbers it: ties follow it
+    int32_t octaveShift = 0; // semitones an octave line moved it: ties follow the written pitch
 
     bool operator== (const ImportedNote&) const = default;
 };

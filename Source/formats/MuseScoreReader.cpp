@@ -122,9 +122,10 @@ void MuseScoreReader::readStaff (const juce::XmlElement& staffElement, const Sta
 
         if (index == 0 && !score.keySet)
         {
-            readKeySig (*measureElement);
+            const auto& transposition = transpositions[info.partIndex];
+            readKeySig (*measureElement, transposition);
             if (firstVoice != nullptr)
-                readKeySig (*firstVoice);
+                readKeySig (*firstVoice, transposition);
         }
 
         stretch = metre.stretch;
@@ -238,20 +239,20 @@ void MuseScoreReader::readTimeSig (const juce::XmlElement& element, StaffMetre& 
     }
 }
 
-void MuseScoreReader::readKeySig (const juce::XmlElement& element)
+void MuseScoreReader::readKeySig (const juce::XmlElement& element, const Transposition& transposition)
 {
     forEachChildNamed (element, "KeySig",
-                       [this] (const juce::XmlElement& key)
+                       [&] (const juce::XmlElement& key)
                        {
                            if (score.keySet)
                                return;
-                           const auto text = firstChildNamed (key, "accidental") != nullptr
-                                                 ? childText (key, "accidental")
-                                                 : childText (key, "concertKey");
+                           const bool written = firstChildNamed (key, "accidental") != nullptr;
+                           const auto text = childText (key, written ? "accidental" : "concertKey");
                            int32_t fifths = 0;
                            if (parseInteger (text, fifths) && fifths >= -7 && fifths <= 7)
                            {
-                               score.keyFifths = fifths;
+                               score.keyFifths =
+                                   written && !concertPitch ? soundingKey (fifths, transposition) : fifths;
                                score.keySet = true;
                            }
                        });
@@ -530,6 +531,16 @@ void MuseScoreReader::readOttava (const juce::XmlElement& spanner, double positi
 
 namespace
 {
+/** A transposing instrument's interval; none when its semitones are missing or unreadable. */
+Transposition readInstrumentTransposition (const juce::XmlElement& instrument)
+{
+    int32_t semitones = 0, steps = 0;
+    if (!parseInteger (childText (instrument, "transposeChromatic"), semitones))
+        return {};
+    const bool stepsGiven = parseInteger (childText (instrument, "transposeDiatonic"), steps);
+    return transposeBy (semitones, stepsGiven ? std::optional<int32_t> (steps) : std::nullopt);
+}
+
 /** Steps 4 to 6 of the root: the parts, their keyboard and drum-set flags, and the staff
     table. */
 void readParts (MuseScoreReader& reader, const juce::XmlElement& scoreElement)
@@ -542,6 +553,7 @@ void readParts (MuseScoreReader& reader, const juce::XmlElement& scoreElement)
             const auto partIndex = (uint64_t) reader.score.parts.size();
             reader.score.parts.emplace_back();
             reader.voltas.emplace_back();
+            reader.transpositions.emplace_back();
             auto& part = reader.score.parts.back();
 
             auto name = childText (partElement, "trackName");
@@ -552,6 +564,7 @@ void readParts (MuseScoreReader& reader, const juce::XmlElement& scoreElement)
                      << childText (*instrument, "longName") << " " << childText (*instrument, "trackName");
                 drumSet = firstChildNamed (*instrument, "useDrumset") != nullptr
                           && childText (*instrument, "useDrumset") != "0";
+                reader.transpositions.back() = readInstrumentTransposition (*instrument);
             }
             part.keyboard =
                 containsAny (text::toLowerCase (name), { "keyboard.", "piano", "klavier", "clavier",
@@ -677,6 +690,9 @@ Song readMuseScoreRoot (MuseScoreReader& reader, const juce::XmlElement& root, c
     double division = 0.0;
     if (parseDecimal (childText (*scoreElement, "Division"), division) && division > 0.0)
         reader.division = division;
+
+    if (const auto* style = firstChildNamed (*scoreElement, "Style"))
+        reader.concertPitch = childText (*style, "concertPitch") == "1";
 
     readParts (reader, *scoreElement);
 

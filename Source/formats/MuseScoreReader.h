@@ -15,6 +15,7 @@
 
 #include "ImportedScore.h"
 #include "OctaveLines.h"
+#include "Transposition.h"
 
 #include <juce_core/juce_core.h>
 
@@ -77,7 +78,9 @@ public:
     ImportedScore score;
     std::map<int32_t, StaffInfo> staves;        // staff identifier -> where its music goes
     std::vector<std::vector<VoltaSpan>> voltas; // per part
-    double division = 480.0;                    // ticks per quarter note
+    std::vector<Transposition> transpositions;  // per part: its instrument's, written to sounding
+    bool concertPitch = false; // the score is shown at concert pitch: its keys are stored as they sound
+    double division = 480.0;   // ticks per quarter note
     int32_t majorVersion = 3;
     double stretch = 1.0; // of the measure being read
     int32_t voice = 0;    // of the chords being read: the voice of the measure, from 0
@@ -90,8 +93,10 @@ public:
         at once, later ones from the next measure. */
     void readTimeSig (const juce::XmlElement& element, StaffMetre& metre);
 
-    /** The first KeySig child with a valid key (-7..7) sets the score's key. */
-    void readKeySig (const juce::XmlElement& element);
+    /** The first KeySig child with a valid key (-7..7) sets the score's key, as it sounds: a
+        transposing staff stores its `accidental` as written (unless the score is shown at
+        concert pitch), which `transposition` moves; a `concertKey` is the sounding key. */
+    void readKeySig (const juce::XmlElement& element, const Transposition& transposition);
 
     /** Versions 3 and later: every voice of the Measure from position 0. */
     void readVoice (const juce::XmlElement& measureElement, const MuseScoreMeasure& at);

@@ -130,9 +130,12 @@ void OctaveLines::apply (std::vector<ImportedMeasure>& measures, double end) con
             auto at = shiftFrom.upper_bound (measure.start + note.start + tolerance);
             if (at == shiftFrom.begin())
                 continue;
-            const auto pitch = note.pitch + std::prev (at)->second;
-            if (pitch >= 0 && pitch <= 127)
-                note.pitch = pitch;
+            const auto shift = std::prev (at)->second;
+            if (note.pitch + shift >= 0 && note.pitch + shift <= 127)
+            {
+                note.pitch += shift;
+                note.octaveShift = shift;
+            }
         }
     }
 }

@@ -10,6 +10,10 @@
     from its start up to (not including) its end, and a later line's start or end overrides an
     earlier one's at the same point.
 
+    A line moves each note by where that note starts, tied or not; the note keeps the shift in
+    its octaveShift, so that the flattening joins a tie across the line's edge by the written
+    pitch and the tied continuation sounds at the pitch of the note its tie starts from.
+
     Positions are beats from the start of the staff. A note moved outside 0..127 keeps its
     written pitch. One per staff being read; no locking. */
 

@@ -117,6 +117,7 @@ struct LaidNote
     double start = 0.0;
     double length = 0.0;
     int32_t pitch = 0;
+    int32_t writtenPitch = 0; // before any octave line: what a tie joins on
     int32_t staff = 1;
     int32_t voice = 0;
     int32_t finger = 0;
@@ -258,7 +259,9 @@ std::vector<SongNote> joinTies (const std::vector<LaidNote>& laid)
 
     for (const auto& n : laid)
     {
-        const TieKey key{ n.slot, n.staff, n.pitch };
+        // A tie joins notes written on one key, whatever octave line lies over either: the
+        // continuation sounds at the pitch of the note the tie starts from.
+        const TieKey key{ n.slot, n.staff, n.writtenPitch };
 
         if (n.tieStop)
         {
@@ -372,6 +375,7 @@ Song flattenImportedScore (const ImportedScore& score, const juce::String& title
                 placed.start = start;
                 placed.length = note.length;
                 placed.pitch = note.pitch;
+                placed.writtenPitch = note.pitch - note.octaveShift;
                 placed.staff = note.staff;
                 placed.voice = note.voice;
                 placed.finger = note.finger;

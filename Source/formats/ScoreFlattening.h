@@ -12,8 +12,10 @@
     4. Notes of the chosen parts and marks of every part are laid on one time line; a mark of
        the same kind and text within 0.000001 beat in the same pass over a measure is placed
        once (chord symbols written in several parts); at most 100,000 marks.
-    5. Notes are sorted by start (stable), ties joined per part, staff, voice and pitch (a tie
-       no note of its voice continues may be taken up by another voice on the same key).
+    5. Notes are sorted by start (stable), ties joined per part, staff, voice and written pitch
+       (a tie no note of its voice continues may be taken up by another voice on the same key);
+       the joined note sounds at the pitch of its first piece, even where an octave line
+       starts or ends inside the tie.
     6. A pickup (first measure shorter than a bar) is moved so the first full bar starts on a
        bar line.
     7. The song limits are checked, then the song is normalised and sorted.

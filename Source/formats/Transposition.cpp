@@ -43,6 +43,14 @@ Transposition readTranspose (const juce::XmlElement& transpose)
     return t;
 }
 
+Transposition transposeBy (int32_t semitones, std::optional<int32_t> steps)
+{
+    const auto within = [] (int32_t value, int32_t limit) { return value >= -limit && value <= limit; };
+    if (!within (semitones, largest) || (steps && !within (*steps, 28)))
+        return {};
+    return { semitones, steps.value_or (stepsOf (semitones)), 0 };
+}
+
 int32_t soundingPitch (int32_t pitch, int32_t step, int32_t octave, const Transposition& t,
                        int8_t& alteration)
 {

@@ -1,18 +1,21 @@
 #pragma once
 
-/** The transposition of a transposing part in MusicXML (a B flat trumpet, an E flat alto
-    saxophone, a guitar written an octave up).
+/** The transposition of a transposing part (a B flat trumpet, an E flat alto saxophone, a
+    guitar written an octave up).
 
-    Such a part is written as its player reads it; its `transpose` element says what to add to
-    a written pitch to get the one that sounds: `chromatic` semitones and `diatonic` steps,
-    `octave-change` octaves more, and with `double` the music doubled an octave below (or above
-    with above="yes"). The song holds sounding pitches, so the reader moves every note, the key
-    signature and the chord symbols of the part by it, and spells each moved note by the
-    written note moved by the steps. Any thread. */
+    In MusicXML such a part is written as its player reads it; its `transpose` element says what
+    to add to a written pitch to get the one that sounds: `chromatic` semitones and `diatonic`
+    steps, `octave-change` octaves more, and with `double` the music doubled an octave below (or
+    above with above="yes"). The song holds sounding pitches, so the reader moves every note, the
+    key signature and the chord symbols of the part by it, and spells each moved note by the
+    written note moved by the steps. A MuseScore instrument gives the same interval as
+    `transposeChromatic` and `transposeDiatonic`; its notes are stored as they sound, but its
+    key signature as written. Any thread. */
 
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace mv::score
 {
@@ -29,6 +32,10 @@ struct Transposition
     chromatic is rounded to whole semitones; values beyond four octaves leave the part
     untransposed. */
 Transposition readTranspose (const juce::XmlElement& transpose);
+
+/** An interval of `semitones` and `steps`, octaves included, the steps those of the plainest
+    interval when not given; beyond four octaves (or 28 steps) the part is left untransposed. */
+Transposition transposeBy (int32_t semitones, std::optional<int32_t> steps);
 
 /** A written note moved to sounding pitch: `step` (0 for C .. 6 for B), `octave` and
     `pitch` are as written; gives the sounding MIDI pitch (which may lie outside 0..127) and

@@ -1,5 +1,6 @@
 // Score files written the way notation programs write them, read to the notes that sound:
-// octave lines, transposing parts, chord symbols with root and bass, ties shared by voices.
+// octave lines (with ties across their edges), transposing parts and their keys, chord symbols
+// with root and bass, ties shared by voices.
 // The fixtures are also the fuzz seeds of their readers (fuzz/corpus).
 #include "ExpectedNotes.h"
 #include "formats/MuseScoreFile.h"
@@ -58,6 +59,42 @@ TEST (ImportFixtures, OctaveLinesMoveTheNotesTheyCover)
                                                                          { 2, 2, 67, right, 0, 0 },
                                                                          { 4, 4, 84, right, 0, 0 },
                                                                          { 8, 4, 72, right, 0, 0 } });
+}
+
+TEST (ImportFixtures, ATieAcrossAnOctaveLinesEdgeSoundsAtThePitchItStartsFrom)
+{
+    // C5 under an 8va line tied over the line's end to C5, then E5 tied into a line starting on
+    // its continuation: one C6 and one E5 of eight beats each.
+    for (const auto* path : { "MuseScore/octave-line-ties.mscx", "MuseScore/octave-line-ties-version2.mscx" })
+    {
+        SCOPED_TRACE (path);
+        expectNotes (readFixture (path), { { 0, 8, 84, right, 0, 0 }, { 8, 8, 76, right, 0, 0 } });
+    }
+}
+
+TEST (ImportFixtures, ATransposingStaffReadsInTheSameSoundingKeyInEveryFormat)
+{
+    // A B flat trumpet written in B flat major over a bassoon in A flat major: the same piece as
+    // MusicXML, as a version 3 file and, compressed, as a version 2 file.
+    for (const auto* path : { "MusicXml/transposing-key.musicxml", "MuseScore/transposing-key.mscx",
+                              "MuseScore/transposing-key.mscz" })
+    {
+        SCOPED_TRACE (path);
+        const auto song = readFixture (path);
+        EXPECT_EQ (song.keyFifths, -4);
+        expectNotes (song, {
+                               { 0, 4, 44, left, 0, -1 },
+                               { 0, 1, 68, right, 0, -1 },
+                               { 1, 1, 70, right, 0, -1 },
+                               { 2, 1, 72, right, 0, 0 },
+                               { 3, 1, 73, right, 0, -1 },
+                               { 4, 2, 51, left, 0, -1 },
+                               { 4, 2, 75, right, 0, -1 },
+                               { 6, 2, 44, left, 0, -1 },
+                               { 6, 1, 74, right, 0, 0 },
+                               { 7, 1, 71, right, 0, 0 },
+                           });
+    }
 }
 
 TEST (ImportFixtures, TransposingPartsSoundWhereTheyAreHeard)

@@ -239,6 +239,49 @@ TEST (MuseScoreReader, KeyboardPartsAreFoundByTheirNames)
     }
 }
 
+TEST (MuseScoreReader, ATransposingStaffGivesTheKeyThatSounds)
+{
+    // The first staff read gives the key; its part's instrument transposes. An `accidental` is the
+    // key as the staff is written, unless the score is shown at concert pitch; a `concertKey`
+    // already sounds.
+    const auto trumpet =
+        "<transposeDiatonic>-1</transposeDiatonic><transposeChromatic>-2</transposeChromatic>";
+    const auto concertStyle = "<Style><concertPitch>1</concertPitch></Style>";
+    struct Row
+    {
+        const char* instrument; // inside Instrument
+        const char* key;        // inside KeySig
+        const char* style;
+        int expected;
+    };
+    const std::vector<Row> rows{
+        { trumpet, "<accidental>-2</accidental>", "", -4 },
+        { trumpet, "<concertKey>-4</concertKey>", "", -4 },
+        { trumpet, "<accidental>-4</accidental>", concertStyle, -4 },
+        { "<transposeChromatic>-2</transposeChromatic>", "<accidental>-2</accidental>", "", -4 },
+        // E flat alto saxophone: written A major sounds in C major.
+        { "<transposeDiatonic>-5</transposeDiatonic><transposeChromatic>-9</transposeChromatic>",
+          "<accidental>3</accidental>", "", 0 },
+        // B flat tenor saxophone, an octave lower still; C sharp major written sounds in B major.
+        { "<transposeDiatonic>-8</transposeDiatonic><transposeChromatic>-14</transposeChromatic>",
+          "<accidental>7</accidental>", "", 5 },
+        { "<transposeChromatic>1000</transposeChromatic>", "<accidental>-2</accidental>", "", -2 },
+        { "", "<accidental>-2</accidental>", "", -2 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.instrument) + row.key + row.style);
+        const auto instrument = juce::String ("<Instrument>") + row.instrument + "</Instrument>";
+        const auto reading =
+            readText (document ("3.02", juce::String (row.style) + part ("Trompette", 1, 1, instrument)
+                                            + staff (1, measure (juce::String ("<KeySig>") + row.key
+                                                                 + "</KeySig>" + chord (70, "whole")))));
+        ASSERT_TRUE (reading.ok) << reading.error;
+        EXPECT_EQ (reading.song.keyFifths, row.expected);
+        expectNotes (reading.song, { { 0, 4, 70, 0, 0, 0 } }); // notes are stored as they sound
+    }
+}
+
 TEST (MuseScoreReader, DrumSetsAndUnpitchedStavesGiveNoNotes)
 {
     const auto drums =
