@@ -104,7 +104,7 @@ const ReferenceRow referenceRows[] = {
       "G|D/F#|Em|A|A|G/B|D|D7|G/B|C|G/B|D|D|C/E|G|G|"
       "G|D/F#|Em|A|A|G/B|D|D7|G/B|C|G/B|D|D|C/E|G|G" },
     { "Bibliotheque/morceaux/piae-cantiones-tempus-adest-floridum.luam",
-      "G|G D|C D|G|G|G D|C D|G|G D/F#|Em G/D|C D|G|G/B D|Em D|G D/F#|Em C|G" },
+      "G|G G/D|C D|G|G|G G/D|C D|G|G D/F#|Em G/D|C D|G|G/B D|Em D|G D/F#|Em C|G" },
     // 1-4 before the melody; the melody's passing and leaning notes add nothing.
     { "Bibliotheque/morceaux/satie-gymnopedie-1.luam",
       "Gmaj7|Dmaj7|Gmaj7|Dmaj7|Gmaj7|Dmaj7|Gmaj7|Dmaj7|Gmaj7|Dmaj7|Gmaj7|Dmaj7" },
@@ -128,8 +128,9 @@ const ReferenceRow referenceRows[] = {
     // 10: a bare fifth on D, the key's triad.
     { "songs/course/04-ClairDeLaLune.luam", "C|C G|C G|C|C|C G|C G|C|G|Dm|G G/D|G|C|C G|C G|C" },
     { "songs/course/05-ChordOfFMajor.luam", "F|F|F|F|F|F|F|F|C|F|C|F" },
-    // 5-7: the held note over the moving bass; 10: sixths D over F; 11-12 the hands in octaves.
-    { "songs/course/06-DownAndUp.luam", "C|G|C|C|C/G|G/D|C/E|C|C|Dm/F|-|-" },
+    // 5-7: the held note over the moving bass; 9-11: the hands in contrary motion, 10 in sixths D
+    // over F.
+    { "songs/course/06-DownAndUp.luam", "C|G|C|C|C/G|G/D|C/E|C|C|Dm/F|C/E|C" },
     // 3: the fourth F over the held C; 5: the second D held over C.
     { "songs/course/07-IntervalsRightHand.luam", "C|C|C F/C|C|Csus2|C|F|C" },
     // Under the held C and E: 1 F with its seventh E, 3 and 5 the C chord over a foreign bass.
@@ -234,8 +235,9 @@ int pitchClassOfName (const juce::String& name)
     return (pc + 12) % 12;
 }
 
-/** The tones a symbol names that must sound: its root, its bass and every tone but a third or a
-    perfect fifth (which the key may supply). Empty for a symbol it cannot read. */
+/** The tones a symbol names that must sound: its bass and every tone beyond its triad (a seventh,
+    a sixth, an added or suspended tone, an altered fifth). The root, the third and the perfect
+    fifth of a chord heard incomplete are the key's to supply. Empty for a symbol it cannot read. */
 std::vector<int> tonesThatMustSound (const juce::String& symbol)
 {
     const auto slash = symbol.indexOfChar ('/');
@@ -248,7 +250,7 @@ std::vector<int> tonesThatMustSound (const juce::String& symbol)
         {
             std::vector<int> tones;
             for (auto interval : t.intervals)
-                if (interval != 3 && interval != 4 && interval != 7)
+                if (interval != 0 && interval != 3 && interval != 4 && interval != 7)
                     tones.push_back ((root + interval) % 12);
             if (slash > 0)
                 tones.push_back (pitchClassOfName (symbol.substring (slash + 1)));
@@ -300,15 +302,23 @@ TEST (ChordReference, ChordRowsAgreeWithATeachersReading)
                                 + (got.size() > 1 ? (h == 0 ? " (1st half)" : " (2nd half)") : "") + ": "
                                 + (got[h].symbol.isEmpty() ? "-" : got[h].symbol) + " instead of "
                                 + (want.isEmpty() ? "-" : want));
+            }
+        }
 
-                if (got[h].symbol.isNotEmpty())
-                    for (auto tone : tonesThatMustSound (got[h].symbol))
-                        if (!sounds (song, tone, got[h].from, got[h].to))
-                        {
-                            ++silentTones;
-                            ADD_FAILURE() << row.piece << " bar " << b + 1 << ": " << got[h].symbol
-                                          << " names a tone that does not sound";
-                        }
+        for (size_t b = 0; b < grid.bars.size(); ++b)
+        {
+            const auto& bar = grid.bars[b];
+            for (size_t c = 0; c < bar.cells.size(); ++c)
+            {
+                const auto from = bar.cells[c].beat;
+                const auto to = c + 1 < bar.cells.size() ? bar.cells[c + 1].beat : bar.start + bar.length;
+                for (auto tone : tonesThatMustSound (bar.cells[c].symbol))
+                    if (!sounds (song, tone, from, to))
+                    {
+                        ++silentTones;
+                        ADD_FAILURE() << row.piece << " bar " << b + 1 << ": " << bar.cells[c].symbol
+                                      << " names pitch class " << tone << ", which does not sound";
+                    }
             }
         }
     }

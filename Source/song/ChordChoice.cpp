@@ -1,0 +1,282 @@
+#include "ChordChoice.h"
+
+#include <bit>
+#include <string_view>
+
+namespace mv
+{
+namespace
+{
+constexpr double tolerance = 0.000001;
+
+uint16_t bitOf (int pitchClass) { return (uint16_t) (1u << (((pitchClass % 12) + 12) % 12)); }
+
+int countOf (uint16_t classes) { return std::popcount ((unsigned) classes); }
+
+const std::vector<ChordTemplate>& vocabularyOf (int vocabulary)
+{
+    return vocabulary == 1 ? basicChordTemplates() : chordTemplates();
+}
+
+const ChordTemplate* templateNamed (std::string_view suffix, int vocabulary)
+{
+    for (const auto& t : vocabularyOf (vocabulary))
+        if (suffix == t.suffix)
+            return &t;
+    return nullptr;
+}
+
+int thirdOf (const ChordTemplate& shape)
+{
+    for (auto interval : shape.intervals)
+        if (interval == 3 || interval == 4)
+            return interval;
+    return 0;
+}
+
+/** A sixth or a ninth added to a chord, or a suspension, is named only when held, struck again or
+    played in a chord: a turn around a chord tone adds nothing. */
+bool isAddedTone (const ChordTemplate& shape, int interval)
+{
+    return interval == 2 || interval == 5 || (interval == 9 && std::string_view (shape.suffix) != "dim7");
+}
+
+/** Triads and seventh chords are heard without their fifth; a sixth or an added ninth without it
+    is another chord (C E A is A minor over C). */
+bool mayLackFifth (const ChordTemplate& shape)
+{
+    static constexpr std::string_view shapes[] = { "", "m", "7", "maj7", "m7" };
+    return std::find (std::begin (shapes), std::end (shapes), std::string_view (shape.suffix))
+           != std::end (shapes);
+}
+
+/** The key's seventh chord on the root of one of its triads, or its triad with a simple
+    vocabulary. */
+const ChordTemplate* seventhChordOn (const ChordKey::Triad& triad, int seventh, int vocabulary)
+{
+    const std::string_view suffix (triad.suffix);
+    if (vocabulary == 1)
+        return templateNamed (suffix, vocabulary);
+    if (suffix.empty())
+        return templateNamed (seventh == 10 ? "7" : "maj7", vocabulary);
+    if (suffix == "m")
+        return seventh == 10 ? templateNamed ("m7", vocabulary) : nullptr;
+    if (suffix == "dim")
+        return templateNamed (seventh == 10 ? "m7b5" : "dim7", vocabulary);
+    return nullptr;
+}
+
+/** One class or two, completed from the key. */
+std::optional<ChordChoice> completeFromKey (uint16_t heard, uint16_t atStart, uint16_t withBass,
+                                            int bassClass, const ChordKey& key, int vocabulary,
+                                            const ChordChoice* before)
+{
+    // A second half adding only the fifth in the bass, or the seventh, to the first half's chord,
+    // the notes on its first beat belonging to that chord.
+    if (before != nullptr && before->shape != nullptr && before->bass == before->root
+        && (bassClass == before->root || bassClass == (before->root + 7) % 12))
+    {
+        const auto tones = tonesOf (before->root, *before->shape);
+        const auto seventh = bitOf (before->root + 10);
+        const bool major = std::string_view (before->shape->suffix).empty();
+        const auto onFirstBeat = (uint16_t) (heard | atStart);
+        if ((onFirstBeat & ~tones) == 0)
+            return ChordChoice{ before->root, before->shape, bassClass, true };
+        if (major && (onFirstBeat & ~(tones | seventh)) == 0)
+            if (const auto* dominant = templateNamed ("7", vocabulary))
+                if (vocabulary != 1)
+                    return ChordChoice{ before->root, dominant, bassClass, true };
+    }
+
+    const auto other = std::countr_zero ((unsigned) (heard & ~bitOf (bassClass)));
+    if (bassClass >= 0 && countOf (heard) == 2 && (withBass & bitOf (other)) != 0)
+    {
+        const auto interval = ((other - bassClass) % 12 + 12) % 12;
+        for (const auto& triad : key.triads())
+            if (triad.root == bassClass)
+            {
+                // A seventh or a second over the bass: the key's chord on the bass with it.
+                if (interval == 10 || interval == 11)
+                    if (const auto* shape = seventhChordOn (triad, interval, vocabulary))
+                        return ChordChoice{ bassClass, shape, bassClass, true };
+                if (interval == 2)
+                    if (const auto* shape = templateNamed ("sus2", vocabulary))
+                        return ChordChoice{ bassClass, shape, bassClass, true };
+            }
+    }
+
+    // The key's triad that holds them: tonic, dominant and subdominant first, the bass as root.
+    std::optional<ChordChoice> best;
+    double bestRank = 0.0;
+    for (const auto& triad : key.triads())
+    {
+        const auto* shape = templateNamed (triad.suffix, vocabulary);
+        if (shape == nullptr || (heard & ~tonesOf (triad.root, *shape)) != 0)
+            continue;
+        const auto rank =
+            triad.rank + (triad.root == bassClass && std::string_view (triad.suffix) != "dim" ? 1.5 : 0.0);
+        if (!best || rank > bestRank)
+        {
+            best = ChordChoice{ triad.root, shape, bassClass, true };
+            bestRank = rank;
+        }
+    }
+    if (best)
+        return best;
+
+    // Outside the key: the major or minor triad that holds them, its third in the key if it can;
+    // two classes that no triad holds (a bass moving by step) leave the bass's own chord.
+    const auto scale = key.scale();
+    for (int pass = 0; pass < 2 && !best; ++pass)
+        for (int root = 0; root < 12 && !best; ++root)
+            for (const auto* suffix : { "", "m" })
+            {
+                const auto* shape = templateNamed (suffix, vocabulary);
+                const auto tones = tonesOf (root, *shape);
+                const bool thirdInKey = (scale & bitOf (root + thirdOf (*shape))) != 0;
+                if ((heard & ~tones) == 0 && (pass == 1 || thirdInKey) && (heard & bitOf (root)) != 0)
+                {
+                    best = ChordChoice{ root, shape, bassClass, true };
+                    break;
+                }
+            }
+    if (!best && bassClass >= 0 && countOf (heard) == 2)
+        return completeFromKey (bitOf (bassClass), 0, 0, bassClass, key, vocabulary, nullptr);
+    return best;
+}
+
+/** The whole chord of the vocabulary that a single line leaps through. */
+std::optional<ChordChoice> arpeggioChord (uint16_t heard, int vocabulary)
+{
+    for (const auto& shape : vocabularyOf (vocabulary))
+        for (int root = 0; root < 12; ++root)
+            if (std::string_view (shape.suffix) != "5" && tonesOf (root, shape) == heard)
+                return ChordChoice{ root, &shape, -1, false };
+    return std::nullopt;
+}
+
+/** Three classes or more: the candidate holding the upper voices best over the bass. */
+std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass, const ChordKey& key,
+                                           int vocabulary, const ChordChoice* before)
+{
+    const auto total = span.upperTotal > tolerance ? span.upperTotal : 1.0;
+    const auto heard = span.chordTones;
+    uint16_t present = 0; // heard other than passing
+    for (int pc = 0; pc < 12; ++pc)
+        if (span.core[(size_t) pc] > tolerance || span.leaning[(size_t) pc] > tolerance)
+            present |= bitOf (pc);
+    present |= heard;
+    const auto scale = key.scale();
+
+    std::optional<ChordChoice> best;
+    double bestScore = 0.0;
+    for (int root = 0; root < 12; ++root)
+    {
+        // The first half's chord goes on over a bass of its own, even with its root unheard.
+        const bool rootHeard = (heard & bitOf (root)) != 0;
+        if (!rootHeard && (before == nullptr || before->root != root))
+            continue;
+        for (const auto& shape : vocabularyOf (vocabulary))
+        {
+            const bool continuing =
+                before != nullptr && before->root == root && before->shape == &shape && bassClass >= 0
+                && ((tonesOf (root, shape) & bitOf (bassClass)) != 0 || bassClass == before->bass);
+            if (std::string_view (shape.suffix) == "5" || (!rootHeard && !continuing))
+                continue;
+            const auto tones = tonesOf (root, shape);
+            const auto third = thirdOf (shape);
+            bool rejected = false;
+            int missingThird = 0, missingFifth = 0;
+            for (auto interval : shape.intervals)
+            {
+                const auto tone = bitOf (root + interval);
+                if (interval == 0)
+                    continue;
+                if (interval == third)
+                {
+                    if ((present & tone) == 0)
+                    {
+                        // Taken from the key, when the key gives the root that third.
+                        missingThird = 1;
+                        rejected = key.thirdAbove (root) != third || shape.intervals.size() > 4;
+                    }
+                }
+                else if (interval == 7 && mayLackFifth (shape))
+                    missingFifth = (present & tone) == 0 ? 1 : 0;
+                else if ((heard & tone) == 0
+                         || (isAddedTone (shape, interval) && (span.firmTones & tone) == 0))
+                    rejected = true; // sevenths, sixths, suspended and added tones must be heard
+                if (rejected)
+                    break;
+            }
+            if (rejected)
+                continue;
+
+            double explained = 0.0, unexplained = 0.0;
+            for (int pc = 0; pc < 12; ++pc)
+            {
+                const auto i = (size_t) pc;
+                if ((tones & bitOf (pc)) != 0)
+                    explained += span.core[i] + span.leaning[i] + 0.5 * span.passing[i];
+                else
+                    unexplained += span.core[i] + 0.25 * span.passing[i]
+                                   + span.leaning[i] * ((span.leansOn[i] & tones) != 0 ? 0.25 : 1.0);
+            }
+            auto score = (explained - unexplained) / total;
+            score -= 0.15 * missingThird + 0.05 * missingFifth + 0.06 * ((int) shape.intervals.size() - 3);
+            score -= 0.2 * countOf ((uint16_t) (heard & ~tones & ~bitOf (bassClass)));
+            if (bassClass >= 0)
+            {
+                if ((tones & bitOf (bassClass)) != 0)
+                    score += bassClass == root ? 0.2 : 0.1;
+                else
+                    score -= 0.3; // a pedal under a foreign chord
+                if (span.bassHeld && bassClass == root)
+                    score += 0.1;
+            }
+            if ((tones & scale) == tones)
+                score += 0.05;
+            if (continuing)
+                score += 0.15;
+
+            if (!best || score > bestScore + tolerance)
+            {
+                best = ChordChoice{ root, &shape, bassClass, missingThird != 0 };
+                bestScore = score;
+            }
+        }
+    }
+    return best;
+}
+} // namespace
+
+uint16_t tonesOf (int root, const ChordTemplate& shape)
+{
+    uint16_t tones = 0;
+    for (auto interval : shape.intervals)
+        tones |= bitOf (root + interval);
+    return tones;
+}
+
+std::optional<ChordChoice> chooseChord (const ChordSpan& span, const ChordKey& key, int vocabulary,
+                                        const ChordChoice* before)
+{
+    if (span.sounding == 0)
+        return std::nullopt;
+    const auto bassClass = span.bass >= 0 ? span.bass % 12 : -1;
+    const auto heard = span.chordTones;
+
+    if (span.singleLine)
+    {
+        if (span.arpeggio)
+            return arpeggioChord (span.sounding, vocabulary);
+        // A bass alone in octaves among other voices is completed from the key.
+        if (bassClass >= 0 && (span.octaves & bitOf (bassClass)) != 0 && span.bassLong && span.harmonyNearby)
+            return completeFromKey (bitOf (bassClass), 0, 0, bassClass, key, vocabulary, before);
+        return std::nullopt;
+    }
+    if (countOf (heard) <= 2)
+        return completeFromKey (heard, span.atStart, span.withBass, bassClass, key, vocabulary, before);
+    return matchTemplates (span, bassClass, key, vocabulary, before);
+}
+} // namespace mv
