@@ -1,6 +1,8 @@
 #include "ChordChoice.h"
 
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace mv
@@ -34,11 +36,19 @@ int thirdOf (const ChordTemplate& shape)
     return 0;
 }
 
-/** A sixth or a ninth added to a chord, or a suspension, is named only when held, struck again or
-    played in a chord: a turn around a chord tone adds nothing. */
+/** A sixth or a ninth added to a chord, a suspension or a major seventh is named only when held,
+    struck again, played in a chord or in the bass: a turn around a chord tone adds nothing. */
 bool isAddedTone (const ChordTemplate& shape, int interval)
 {
-    return interval == 2 || interval == 5 || (interval == 9 && std::string_view (shape.suffix) != "dim7");
+    return interval == 2 || interval == 5 || interval == 11
+           || (interval == 9 && std::string_view (shape.suffix) != "dim7");
+}
+
+/** The seventh chord a triad grows into when its seventh is heard. */
+bool isSeventhChordOf (const ChordTemplate& seventh, const ChordTemplate& triad)
+{
+    const std::string_view s (seventh.suffix), t (triad.suffix);
+    return (t.empty() && (s == "7" || s == "maj7")) || (t == "m" && s == "m7");
 }
 
 /** Triads and seventh chords are heard without their fifth; a sixth or an added ninth without it
@@ -68,8 +78,8 @@ const ChordTemplate* seventhChordOn (const ChordKey::Triad& triad, int seventh, 
 
 /** One class or two, completed from the key. */
 std::optional<ChordChoice> completeFromKey (uint16_t heard, uint16_t atStart, uint16_t withBass,
-                                            int bassClass, const ChordKey& key, int vocabulary,
-                                            const ChordChoice* before)
+                                            uint16_t withBassClass, int bassClass, const ChordKey& key,
+                                            int vocabulary, const ChordChoice* before)
 {
     // A second half adding only the fifth in the bass, or the seventh, to the first half's chord,
     // the notes on its first beat belonging to that chord.
@@ -80,26 +90,28 @@ std::optional<ChordChoice> completeFromKey (uint16_t heard, uint16_t atStart, ui
         const auto seventh = bitOf (before->root + 10);
         const bool major = std::string_view (before->shape->suffix).empty();
         const auto onFirstBeat = (uint16_t) (heard | atStart);
-        if ((onFirstBeat & ~tones) == 0)
-            return ChordChoice{ before->root, before->shape, bassClass, true };
-        if (major && (onFirstBeat & ~(tones | seventh)) == 0)
-            if (const auto* dominant = templateNamed ("7", vocabulary))
-                if (vocabulary != 1)
-                    return ChordChoice{ before->root, dominant, bassClass, true };
+        if ((onFirstBeat & ~(tones | seventh)) == 0)
+        {
+            // The seventh only when heard as a chord tone, never from a passing note.
+            if ((heard & seventh) == 0)
+                return ChordChoice{ before->root, before->shape, bassClass, true };
+            if (const auto* dominant = templateNamed ("7", vocabulary); dominant != nullptr && major)
+                return ChordChoice{ before->root, dominant, bassClass, true };
+        }
     }
 
     const auto other = std::countr_zero ((unsigned) (heard & ~bitOf (bassClass)));
-    if (bassClass >= 0 && countOf (heard) == 2 && (withBass & bitOf (other)) != 0)
+    if (bassClass >= 0 && countOf (heard) == 2)
     {
         const auto interval = ((other - bassClass) % 12 + 12) % 12;
         for (const auto& triad : key.triads())
             if (triad.root == bassClass)
             {
-                // A seventh or a second over the bass: the key's chord on the bass with it.
-                if (interval == 10 || interval == 11)
+                // A seventh or a second sounding over the bass: the key's chord on the bass with it.
+                if ((interval == 10 || interval == 11) && (withBassClass & bitOf (other)) != 0)
                     if (const auto* shape = seventhChordOn (triad, interval, vocabulary))
                         return ChordChoice{ bassClass, shape, bassClass, true };
-                if (interval == 2)
+                if (interval == 2 && (withBass & bitOf (other)) != 0)
                     if (const auto* shape = templateNamed ("sus2", vocabulary))
                         return ChordChoice{ bassClass, shape, bassClass, true };
             }
@@ -141,7 +153,7 @@ std::optional<ChordChoice> completeFromKey (uint16_t heard, uint16_t atStart, ui
                 }
             }
     if (!best && bassClass >= 0 && countOf (heard) == 2)
-        return completeFromKey (bitOf (bassClass), 0, 0, bassClass, key, vocabulary, nullptr);
+        return completeFromKey (bitOf (bassClass), 0, 0, 0, bassClass, key, vocabulary, nullptr);
     return best;
 }
 
@@ -178,8 +190,10 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
             continue;
         for (const auto& shape : vocabularyOf (vocabulary))
         {
+            // The first half's chord, or its seventh chord, over a bass of its own or the same pedal.
             const bool continuing =
-                before != nullptr && before->root == root && before->shape == &shape && bassClass >= 0
+                before != nullptr && before->root == root && bassClass >= 0
+                && (before->shape == &shape || isSeventhChordOf (shape, *before->shape))
                 && ((tonesOf (root, shape) & bitOf (bassClass)) != 0 || bassClass == before->bass);
             if (std::string_view (shape.suffix) == "5" || (!rootHeard && !continuing))
                 continue;
@@ -203,9 +217,12 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
                 }
                 else if (interval == 7 && mayLackFifth (shape))
                     missingFifth = (present & tone) == 0 ? 1 : 0;
-                else if ((heard & tone) == 0
-                         || (isAddedTone (shape, interval) && (span.firmTones & tone) == 0))
-                    rejected = true; // sevenths, sixths, suspended and added tones must be heard
+                else if (!continuing
+                         && ((heard & tone) == 0
+                             || (isAddedTone (shape, interval)
+                                 && ((span.firmTones | bitOf (bassClass)) & tone) == 0)))
+                    rejected = true; // sevenths, sixths, suspended and added tones must be heard (in
+                                     // the first half of the bar for a chord going on)
                 if (rejected)
                     break;
             }
@@ -237,7 +254,10 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
             if ((tones & scale) == tones)
                 score += 0.05;
             if (continuing)
-                score += 0.15;
+                score += (span.accompaniment != 0 && (span.accompaniment & ~tones) == 0) ? 0.4 : 0.15;
+            if (std::getenv ("CHORD_TRACE") != nullptr)
+                std::fprintf (stderr, "  cand root %d %s score %.3f cont %d\n", root, shape.suffix, score,
+                              (int) continuing);
 
             if (!best || score > bestScore + tolerance)
             {
@@ -272,11 +292,12 @@ std::optional<ChordChoice> chooseChord (const ChordSpan& span, const ChordKey& k
             return arpeggioChord (span.sounding, vocabulary);
         // A bass alone in octaves among other voices is completed from the key.
         if (bassClass >= 0 && (span.octaves & bitOf (bassClass)) != 0 && span.bassLong && span.harmonyNearby)
-            return completeFromKey (bitOf (bassClass), 0, 0, bassClass, key, vocabulary, before);
+            return completeFromKey (bitOf (bassClass), 0, 0, 0, bassClass, key, vocabulary, before);
         return std::nullopt;
     }
     if (countOf (heard) <= 2)
-        return completeFromKey (heard, span.atStart, span.withBass, bassClass, key, vocabulary, before);
+        return completeFromKey (heard, span.atStart, span.withBass, span.withBassClass, bassClass, key,
+                                vocabulary, before);
     return matchTemplates (span, bassClass, key, vocabulary, before);
 }
 } // namespace mv

@@ -110,9 +110,15 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
 
         if (options.step == ChordStep::automatic && candidates.size() == 2)
         {
+            // Halves heard alike are one chord; a half heard empty (a pickup, a line, a rest) leaves
+            // the bar to be heard whole.
             const Segment whole{ bar.start, bar.start + bar.length };
-            if (candidates[0].symbol.isEmpty() || candidates[1].symbol.isEmpty()
-                || candidates[0].symbol == candidates[1].symbol)
+            if (candidates[0].symbol.isNotEmpty() && candidates[0].symbol == candidates[1].symbol)
+            {
+                candidates.pop_back();
+                candidateSpans = { whole };
+            }
+            else if (candidates[0].symbol.isEmpty() || candidates[1].symbol.isEmpty())
             {
                 auto chord = recognise (whole);
                 if (chord.symbol.isNotEmpty())

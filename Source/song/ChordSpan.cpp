@@ -166,8 +166,9 @@ private:
         const bool onward = (n.pitch - before->pitch) * (after->pitch - n.pitch) > 0;
         if (onward && n.length > std::max (before->length, after->length) + tolerance)
             return false;
-        // A bass struck on the bar's downbeat, or a note struck with a new bass note at the span's
-        // start and lasting as long (note against note, as in a hymn), is harmony.
+        // A bass struck on the bar's downbeat, or a note of a beat or more struck with a new bass
+        // note at the span's start and lasting as long (note against note, as in a hymn), is
+        // harmony.
         if (isBassEvent (n) && accentOf (n.start) >= 0.8)
             return false;
         const bool noteAgainstNote =
@@ -177,7 +178,8 @@ private:
                             {
                                 return o != &n && o->pitch < n.pitch
                                        && std::abs (o->start - n.start) <= tolerance
-                                       && std::abs (o->length - n.length) <= tolerance && isBassEvent (*o);
+                                       && std::abs (o->length - n.length) <= tolerance
+                                       && n.length >= beat - tolerance && isBassEvent (*o);
                             });
         return !noteAgainstNote;
     }
@@ -281,14 +283,17 @@ ChordSpan SpanReader::read()
             bassClassTime = std::max (bassClassTime, overlapOf (*n));
     span.bassLong = bassClassTime >= (to - from) / 2.0 - tolerance;
 
-    // Classes sounding at once with a note of the bass's class.
+    // Classes sounding at once with the bass, and with any note of its class.
     for (const auto* n : inside)
         if (pitchClassOf (n->pitch) == bassClass)
             for (const auto* o : inside)
             {
                 const auto together = std::min ({ n->start + n->length, o->start + o->length, to })
                                       - std::max ({ n->start, o->start, from });
-                if (together > tolerance)
+                if (together <= tolerance)
+                    continue;
+                span.withBassClass |= bitOf (pitchClassOf (o->pitch));
+                if (n->pitch == span.bass)
                     span.withBass |= bitOf (pitchClassOf (o->pitch));
             }
 
@@ -306,7 +311,11 @@ ChordSpan SpanReader::read()
             continue;
         const auto& n = *inside[i];
         const auto pc = (size_t) pitchClassOf (n.pitch);
-        const bool atStart = n.start <= from + tolerance;
+        // A note held over from before the span counts from its start only when it sounds through
+        // half the span: a tail is the chord before's.
+        const bool atStart =
+            n.start <= from + tolerance
+            && (n.start >= from - tolerance || overlapOf (n) >= (to - from) / 2.0 - tolerance);
         const auto accent = accentOf (std::max (n.start, from));
         // Chords of the accompaniment are the harmony itself: they weigh double.
         const auto weight = overlapOf (n) * accent * (isInHandChord (n) ? 2.0 : 1.0);
@@ -323,7 +332,7 @@ ChordSpan SpanReader::read()
         const bool inHandChord = isInHandChord (n);
         if (inHandChord)
             inHandChordClasses |= bitOf ((int) pc);
-        if (!inHandChord && (atStart || accent >= 0.6))
+        if (!inHandChord && !bassEvent[i] && (atStart || accent >= 0.6))
         {
             // Falling or rising by step onto a chord tone heard after it in the span: it leans.
             const auto* next = neighbourInLine (n, false);
@@ -341,11 +350,11 @@ ChordSpan SpanReader::read()
 
         span.core[pc] += weight;
         coreTime[pc] += overlapOf (n);
-        const bool beforeLastBeat = n.start < to - beat / 2.0 - tolerance;
-        if (beforeLastBeat)
-            ++strikes[pc];
+        const bool beforeLastBeat = n.start < to - beat / 2.0 + tolerance;
+        ++strikes[pc];
         const bool onBeat = accent >= 0.6 || n.length >= beat - tolerance;
-        if (atStart || inHandChord || accent >= 0.8 || (bassEvent[i] && onBeat)
+        const bool struckInside = n.start >= from - tolerance;
+        if (atStart || inHandChord || (struckInside && accent >= 0.8) || (bassEvent[i] && onBeat)
             || (beforeLastBeat && isLeaptThrough (n)))
             span.chordTones |= bitOf ((int) pc);
     }
@@ -358,6 +367,7 @@ ChordSpan SpanReader::read()
             span.firmTones |= bit;
     }
     span.chordTones |= span.firmTones;
+    span.accompaniment = inHandChordClasses;
     if (span.bass >= 0)
         span.chordTones |= bitOf (bassClass);
 

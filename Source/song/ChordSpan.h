@@ -49,12 +49,14 @@ struct ChordSpan
 
     uint16_t sounding = 0;      // every class heard, bass included
     uint16_t chordTones = 0;    // classes heard as chord tones
+    uint16_t accompaniment = 0; // classes struck in chords of a hand
     uint16_t firmTones = 0;     // chord tones held, struck again or in a chord of the hand: enough
                                 // for an added sixth or ninth
     int bass = -1;              // the bass pitch, -1 with none
     bool bassHeld = false;      // the bass sounds through the whole span
     bool bassLong = false;      // a note of the bass's class sounds through half the span
-    uint16_t withBass = 0;      // classes sounding at once with a note of the bass's class
+    uint16_t withBass = 0;      // classes sounding at once with the bass
+    uint16_t withBassClass = 0; // classes sounding at once with a note of the bass's class
     bool singleLine = false;    // never two classes at once
     bool arpeggio = false;      // a single line moving only by leaps
     uint16_t octaves = 0;       // classes sounding in two keys at once
