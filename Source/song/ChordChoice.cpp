@@ -1,8 +1,6 @@
 #include "ChordChoice.h"
 
 #include <bit>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 namespace mv
@@ -42,6 +40,15 @@ bool isAddedTone (const ChordTemplate& shape, int interval)
 {
     return interval == 2 || interval == 5 || interval == 11
            || (interval == 9 && std::string_view (shape.suffix) != "dim7");
+}
+
+/** Suspended, sixth and ninth chords: a teacher names them only when nothing plainer holds the
+    notes as well. */
+bool isColoured (const ChordTemplate& shape)
+{
+    static constexpr std::string_view plain[] = { "", "m", "dim", "aug", "7", "maj7", "m7", "m7b5", "dim7" };
+    return std::find (std::begin (plain), std::end (plain), std::string_view (shape.suffix))
+           == std::end (plain);
 }
 
 /** The seventh chord a triad grows into when its seventh is heard. */
@@ -137,7 +144,8 @@ std::optional<ChordChoice> completeFromKey (uint16_t heard, uint16_t atStart, ui
         return best;
 
     // Outside the key: the major or minor triad that holds them, its third in the key if it can;
-    // two classes that no triad holds (a bass moving by step) leave the bass's own chord.
+    // two classes that no triad holds and that the bass never sounds with (a bass moving by step)
+    // leave the bass's own chord.
     const auto scale = key.scale();
     for (int pass = 0; pass < 2 && !best; ++pass)
         for (int root = 0; root < 12 && !best; ++root)
@@ -152,7 +160,7 @@ std::optional<ChordChoice> completeFromKey (uint16_t heard, uint16_t atStart, ui
                     break;
                 }
             }
-    if (!best && bassClass >= 0 && countOf (heard) == 2)
+    if (!best && bassClass >= 0 && countOf (heard) == 2 && (withBass & heard & ~bitOf (bassClass)) == 0)
         return completeFromKey (bitOf (bassClass), 0, 0, 0, bassClass, key, vocabulary, nullptr);
     return best;
 }
@@ -171,7 +179,18 @@ std::optional<ChordChoice> arpeggioChord (uint16_t heard, int vocabulary)
 std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass, const ChordKey& key,
                                            int vocabulary, const ChordChoice* before)
 {
-    const auto total = span.upperTotal > tolerance ? span.upperTotal : 1.0;
+    // The bass weighs as half a voice more, by the upper classes' average weight: a long pedal does
+    // not outweigh the chord above it, a chord holding its bass gains a voice.
+    double upperClasses = 0.0, upperHeard = 0.0;
+    for (int pc = 0; pc < 12; ++pc)
+        if (span.core[(size_t) pc] + span.leaning[(size_t) pc] > tolerance)
+        {
+            upperHeard += span.core[(size_t) pc] + span.leaning[(size_t) pc];
+            upperClasses += 1.0;
+        }
+    const auto bassWeight =
+        bassClass >= 0 ? (upperClasses > 0.0 ? 0.5 * upperHeard / upperClasses : 1.0) : 0.0;
+    const auto total = span.upperTotal + bassWeight > tolerance ? span.upperTotal + bassWeight : 1.0;
     const auto heard = span.chordTones;
     uint16_t present = 0; // heard other than passing
     for (int pc = 0; pc < 12; ++pc)
@@ -226,7 +245,9 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
                 if (rejected)
                     break;
             }
-            if (rejected)
+            // A chord is heard by most of its tones: two of a triad, three of a larger chord.
+            const auto sounding = (uint16_t) ((present | (bassClass >= 0 ? bitOf (bassClass) : 0)) & tones);
+            if (rejected || countOf (sounding) < std::min (3, (int) shape.intervals.size() - 1))
                 continue;
 
             double explained = 0.0, unexplained = 0.0;
@@ -239,9 +260,14 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
                     unexplained += span.core[i] + 0.25 * span.passing[i]
                                    + span.leaning[i] * ((span.leansOn[i] & tones) != 0 ? 0.25 : 1.0);
             }
+            if (bassClass >= 0)
+                ((tones & bitOf (bassClass)) != 0 ? explained : unexplained) += bassWeight;
             auto score = (explained - unexplained) / total;
             score -= 0.15 * missingThird + 0.05 * missingFifth + 0.06 * ((int) shape.intervals.size() - 3);
-            score -= 0.2 * countOf ((uint16_t) (heard & ~tones & ~bitOf (bassClass)));
+            if (isColoured (shape))
+                score -= 0.1;
+            const auto leftOut = (uint16_t) (heard & ~tones & ~bitOf (bassClass));
+            score -= 0.2 * countOf (leftOut) + 0.1 * countOf ((uint16_t) (leftOut & span.firmTones));
             if (bassClass >= 0)
             {
                 if ((tones & bitOf (bassClass)) != 0)
@@ -255,9 +281,6 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
                 score += 0.05;
             if (continuing)
                 score += (span.accompaniment != 0 && (span.accompaniment & ~tones) == 0) ? 0.4 : 0.15;
-            if (std::getenv ("CHORD_TRACE") != nullptr)
-                std::fprintf (stderr, "  cand root %d %s score %.3f cont %d\n", root, shape.suffix, score,
-                              (int) continuing);
 
             if (!best || score > bestScore + tolerance)
             {

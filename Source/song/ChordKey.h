@@ -46,8 +46,8 @@ struct ChordKey
     int thirdAbove (int root) const;
 
     /** The name of a pitch class as the key writes it ("G#" in A minor, "Bb" in F major); a
-        class outside the key is named as the key signature suggests (sharps above 0 fifths,
-        flats below, C# Eb F# Ab Bb at 0). */
+        class outside the key is named as the key signature suggests (sharps above 0
+        fifths, flats below, C# Eb F# Ab Bb at 0). */
     juce::String nameOf (int pitchClass) const;
 };
 

@@ -37,7 +37,9 @@ RecognisedChord recogniseChordInBar (const std::vector<SongNote>& notes, const C
     choice->root = rootByWrittenThirds (*choice, span);
 
     RecognisedChord chord;
-    chord.symbol = spellChord (*choice, span, key, bass);
+    // Named as the song's key writes it: a passage leaning towards a neighbouring key keeps its
+    // signature's names.
+    chord.symbol = spellChord (*choice, span, songKey, bass);
     chord.tones = tonesOf (choice->root, *choice->shape);
     chord.root = choice->root;
     chord.shape = choice->shape;

@@ -242,14 +242,20 @@ ChordSpan SpanReader::read()
     }
     else
     {
-        // Chords of the accompaniment over a bass struck earlier in the bar: the bass carries on.
+        // Chords of the accompaniment over a bass struck alone earlier in the bar: the bass carries
+        // on under them.
         int lowestInside = 128;
+        bool chordsBelow = true;
         for (const auto* n : inside)
             lowestInside = std::min (lowestInside, (int) n->pitch);
+        for (const auto* n : inside)
+            if (n->pitch == lowestInside)
+                chordsBelow = chordsBelow && isInHandChord (*n);
         const SongNote* carried = nullptr;
         for (const auto* n : local)
-            if (n->start >= barStart - tolerance && n->start < from - tolerance && n->pitch < lowestInside
-                && isBassEvent (*n) && (carried == nullptr || n->start >= carried->start))
+            if (chordsBelow && n->start >= barStart - tolerance && n->start < from - tolerance
+                && n->pitch < lowestInside && !isInHandChord (*n) && isBassEvent (*n)
+                && (carried == nullptr || n->start >= carried->start))
                 carried = n;
         if (carried != nullptr)
             span.bass = carried->pitch;

@@ -9,14 +9,6 @@ namespace
 constexpr char letters[] = { 'C', 'D', 'E', 'F', 'G', 'A', 'B' };
 constexpr int letterClasses[] = { 0, 2, 4, 5, 7, 9, 11 };
 
-int letterIndexOfChar (juce::juce_wchar letter)
-{
-    for (int i = 0; i < 7; ++i)
-        if (letters[i] == letter)
-            return i;
-    return -1;
-}
-
 int letterIndexOfClass (int pitchClass)
 {
     for (int i = 0; i < 7; ++i)
@@ -65,10 +57,9 @@ juce::String nameWithLetter (int letterIndex, int pitchClass)
            + juce::String::repeatedString (alteration > 0 ? "#" : "b", std::abs (alteration));
 }
 
-/** Votes for the letter of `target` (a tone of the chord, `targetInterval` above its root) from
-    the written notes of every tone of the chord. */
-std::array<int, 7> letterVotes (const ChordChoice& choice, int targetInterval, const ChordSpan& span,
-                                int ownWeight = 4)
+/** Votes for the letter of a tone `targetInterval` above the chord's root from the written notes
+    of every tone of the chord. */
+std::array<int, 7> letterVotes (const ChordChoice& choice, int targetInterval, const ChordSpan& span)
 {
     std::array<int, 7> votes{};
     const auto& shape = *choice.shape;
@@ -82,28 +73,13 @@ std::array<int, 7> letterVotes (const ChordChoice& choice, int targetInterval, c
             if (count == 0 || letter < 0)
                 continue;
             const auto steps = lettersAbove (targetInterval, shape) - lettersAbove (interval, shape);
-            // Its own written notes count for more than those of the other tones.
-            votes[(size_t) (((letter + steps) % 7 + 7) % 7)] +=
-                count * (interval == targetInterval ? ownWeight : 1);
+            votes[(size_t) (((letter + steps) % 7 + 7) % 7)] += count;
         }
     }
     return votes;
 }
 
-/** The written name of a tone of the chord, or empty when no tone is written. */
-juce::String writtenName (const ChordChoice& choice, int interval, const ChordSpan& span)
-{
-    const auto votes = letterVotes (choice, interval, span);
-    const auto pitchClass = (choice.root + interval) % 12;
-    int best = -1;
-    for (int i = 0; i < 7; ++i)
-        if (votes[(size_t) i] > 0 && nameWithLetter (i, pitchClass).isNotEmpty()
-            && (best < 0 || votes[(size_t) i] > votes[(size_t) best]))
-            best = i;
-    return best >= 0 ? nameWithLetter (best, pitchClass) : juce::String();
-}
-
-/** The written name of a class outside the chord (a pedal), or empty. */
+/** The name most notes of a class are written with in the span, or empty. */
 juce::String writtenNameOfClass (int pitchClass, const ChordSpan& span)
 {
     int best = -1, bestCount = 0;
@@ -136,7 +112,7 @@ int rootByWrittenThirds (const ChordChoice& choice, const ChordSpan& span)
     {
         auto candidate = choice;
         candidate.root = (choice.root + k * step) % 12;
-        const auto votes = letterVotes (candidate, 0, span, 1);
+        const auto votes = letterVotes (candidate, 0, span);
         int agreeing = 0;
         for (int i = 0; i < 7; ++i)
             if (nameWithLetter (i, candidate.root).isNotEmpty())
@@ -156,29 +132,14 @@ int rootByWrittenThirds (const ChordChoice& choice, const ChordSpan& span)
 
 juce::String spellChord (const ChordChoice& choice, const ChordSpan& span, const ChordKey& key, bool withBass)
 {
-    auto root = writtenName (choice, 0, span);
+    auto root = writtenNameOfClass (choice.root, span);
     if (root.isEmpty())
         root = key.nameOf (choice.root);
     auto symbol = root + choice.shape->suffix;
 
     if (withBass && choice.bass >= 0 && choice.bass != choice.root)
     {
-        juce::String bass;
-        for (auto interval : choice.shape->intervals)
-            if ((choice.root + interval) % 12 == choice.bass)
-            {
-                // A tone of the chord keeps the chord's letters: its own, else a third above the root's.
-                bass = writtenName (choice, interval, span);
-                if (bass.isEmpty())
-                {
-                    const auto rootLetter = letterIndexOfChar (root[0]);
-                    if (rootLetter >= 0)
-                        bass = nameWithLetter ((rootLetter + lettersAbove (interval, *choice.shape)) % 7,
-                                               choice.bass);
-                }
-            }
-        if (bass.isEmpty())
-            bass = writtenNameOfClass (choice.bass, span);
+        auto bass = writtenNameOfClass (choice.bass, span);
         if (bass.isEmpty())
             bass = key.nameOf (choice.bass);
         symbol << "/" << bass;

@@ -3,11 +3,10 @@
 /** The symbol of a chosen chord, spelt as its notes are written: the last stage of the
     recognition (ChordRecognition.h).
 
-    The root is named as the notes of its class are written in the span ("D#aug" over a passage
-    written with D sharp), else from the written letters of its other tones (a chord's tones
-    stack in thirds: a written E and G make the root under them a C sharp), else as the key
-    writes it. Chords of equal intervals (diminished sevenths, augmented triads) take as root the
-    tone under which the written notes stack in thirds. The bass is named the same way.
+    Root and bass are named as the notes of their class are written in the span ("D#aug" over a
+    passage written with D sharp), else as the key writes them. Chords of equal intervals
+    (diminished sevenths, augmented triads) take as root the tone over which the written notes
+    stack in thirds (C# E G Bb is C#dim7, whichever of them is lowest).
 
     Pure functions; any thread. */
 
