@@ -9,7 +9,8 @@ namespace
 {
 constexpr double tolerance = 0.000001;
 
-uint16_t bitOf (int pitchClass) { return (uint16_t) (1u << (((pitchClass % 12) + 12) % 12)); }
+/** The class as a bit (bit 0 for C), any number of octaves up; none for a missing class (-1). */
+uint16_t bitOf (int pitchClass) { return pitchClass < 0 ? 0 : (uint16_t) (1u << (pitchClass % 12)); }
 
 int countOf (uint16_t classes) { return std::popcount ((unsigned) classes); }
 
@@ -246,7 +247,7 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
                     break;
             }
             // A chord is heard by most of its tones: two of a triad, three of a larger chord.
-            const auto sounding = (uint16_t) ((present | (bassClass >= 0 ? bitOf (bassClass) : 0)) & tones);
+            const auto sounding = (uint16_t) ((present | bitOf (bassClass)) & tones);
             if (rejected || countOf (sounding) < std::min (3, (int) shape.intervals.size() - 1))
                 continue;
 

@@ -27,9 +27,8 @@ bool isMultipleOf (double value, double step)
 class SpanReader
 {
 public:
-    SpanReader (const std::vector<SongNote>& n, double f, double t, const ChordContext& c)
-        : notes (n)
-        , from (f)
+    SpanReader (const std::vector<SongNote>& notes, double f, double t, const ChordContext& c)
+        : from (f)
         , to (t)
         , barStart (c.barLength > tolerance ? c.barStart : f)
         , barLength (c.barLength > tolerance ? c.barLength : t - f)
@@ -184,7 +183,6 @@ private:
         return !noteAgainstNote;
     }
 
-    const std::vector<SongNote>& notes;
     const double from, to, barStart, barLength, beat;
     const bool evenMetre;
     std::vector<const SongNote*> local;
