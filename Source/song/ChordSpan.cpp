@@ -130,6 +130,50 @@ private:
         return found;
     }
 
+    /** A bass breaking a chord through the bar (C E G E): its lowest note, struck earlier in the
+        bar, stays the bass under the notes of the figure in the span; null for any other bass. */
+    const SongNote* lowestOfBrokenChordBass (const std::vector<const SongNote*>& inside) const
+    {
+        std::vector<const SongNote*> figure;
+        for (const auto* n : inside)
+            if (n->start >= from - tolerance && isBassEvent (*n) && !isInHandChord (*n))
+                figure.push_back (n);
+        if (figure.size() < 2
+            || std::any_of (figure.begin(), figure.end(),
+                            [&] (const SongNote* n) { return n->hand != figure[0]->hand; }))
+            return nullptr;
+
+        const SongNote* lowest = nullptr;
+        uint16_t classes = 0;
+        for (const auto* n : local)
+            if (n->hand == figure[0]->hand && n->start >= barStart - tolerance && n->start < from - tolerance
+                && isBassEvent (*n) && !isInHandChord (*n))
+            {
+                classes |= bitOf (pitchClassOf (n->pitch));
+                if (lowest == nullptr || n->pitch < lowest->pitch)
+                    lowest = n;
+            }
+        for (const auto* n : figure)
+        {
+            classes |= bitOf (pitchClassOf (n->pitch));
+            if (lowest != nullptr && n->pitch <= lowest->pitch)
+                return nullptr;
+        }
+        if (lowest == nullptr)
+            return nullptr;
+
+        // The figure's classes are those of one major or minor triad.
+        for (int root = 0; root < 12; ++root)
+            for (auto third : { 3, 4 })
+            {
+                const auto triad =
+                    (uint16_t) (bitOf (root) | bitOf ((root + third) % 12) | bitOf ((root + 7) % 12));
+                if ((classes & ~triad) == 0)
+                    return lowest;
+            }
+        return nullptr;
+    }
+
     /** A short note of a figure, leapt to and from: a broken chord's tone. */
     bool isLeaptThrough (const SongNote& n) const
     {
@@ -237,6 +281,11 @@ ChordSpan SpanReader::read()
             if (bassEvent[i] && pitchClassOf (inside[i]->pitch) == bassClass
                 && (span.bass < 0 || inside[i]->pitch < span.bass))
                 span.bass = inside[i]->pitch;
+        if (const auto* lowest = lowestOfBrokenChordBass (inside))
+        {
+            span.bass = lowest->pitch;
+            bassClass = pitchClassOf (lowest->pitch);
+        }
     }
     else
     {
