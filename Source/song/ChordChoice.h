@@ -4,17 +4,22 @@
     the recognition (ChordRecognition.h), after the span (ChordSpan.h) and its key (ChordKey.h).
 
     - Three classes or more heard as chord tones: every root and shape of the vocabulary is
-      weighed by how much of the upper voices it holds against what it leaves out (passing notes
-      count little, a note leaning on a chord tone less), by its bass (the root best, another
-      chord tone well, a foreign bass as a pedal under it poorly), by its tones (a seventh, a
-      sixth, a suspended or added tone only when heard as a chord tone; a missing fifth costs
-      little, a missing third is taken from the key) and by the key (its own chords first).
+      weighed by how much of the voices it holds against what it leaves out (the bass counting
+      as half a voice, passing notes little, a note leaning on a chord tone less, a chord tone
+      left out more), by its bass (the root best, another chord tone well, a foreign bass as a
+      pedal under it poorly), by its tones (a seventh only when heard as a chord tone; a sixth,
+      an added ninth, a suspension or a major seventh only when firm; a missing fifth costs
+      little, a missing third is taken from the key; most of its tones must sound) and by the
+      key (its own chords first, plain triads and sevenths before coloured chords). In a second
+      half, the first half's chord (or its seventh chord) going on over a new bass or the same
+      pedal weighs more, the more so when the accompaniment's chord has not changed.
     - Two classes or one (in octaves, with other voices around): the key completes them, as a
       teacher does: a bare fifth or a fourth is the key's triad on its root, a third or a sixth
       the key's triad that holds both (tonic, dominant and subdominant first, the bass as root
-      when that triad is major or minor), a seventh over the bass the key's seventh chord there,
-      a second over the bass its suspended chord. A second half of a bar that only adds the
-      fifth in the bass, or the seventh, to the first half's chord keeps that chord.
+      when that triad is major or minor), a seventh sounding over the bass the key's seventh
+      chord there, a second sounding over the bass its suspended chord; a bass moving by step
+      names its own chord. A second half of a bar that only adds the fifth in the bass, or the
+      seventh, to the first half's chord (its first beat belonging to it) keeps that chord.
     - A single line names no chord unless it leaps through one (an arpeggio).
 
     Pure functions; any thread. */
