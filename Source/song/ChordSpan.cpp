@@ -69,13 +69,15 @@ private:
         return 0.3;
     }
 
-    /** Another class struck with it in the same hand: a chord of the hand. */
+    /** Another class struck and released with it in the same hand: a chord of the hand (a melody
+        note struck over a chord of the same hand is not one of its notes). */
     bool isInHandChord (const SongNote& n) const
     {
         return std::any_of (local.begin(), local.end(),
                             [&] (const SongNote* o)
                             {
                                 return o->hand == n.hand && std::abs (o->start - n.start) <= tolerance
+                                       && std::abs (o->length - n.length) <= tolerance
                                        && pitchClassOf (o->pitch) != pitchClassOf (n.pitch);
                             });
     }
