@@ -176,6 +176,35 @@ std::optional<ChordChoice> arpeggioChord (uint16_t heard, int vocabulary)
     return std::nullopt;
 }
 
+/** What the choice asks of each shape of a vocabulary, worked out once. */
+struct ShapeFacts
+{
+    const ChordTemplate* shape;
+    uint16_t tones; // on C
+    int third;
+    bool powerChord, coloured, mayLackFifth;
+};
+
+const std::vector<ShapeFacts>& shapeFactsOf (int vocabulary)
+{
+    static const auto build = [] (const std::vector<ChordTemplate>& rows)
+    {
+        std::vector<ShapeFacts> facts;
+        for (const auto& row : rows)
+            facts.push_back ({ &row, tonesOf (0, row), thirdOf (row), std::string_view (row.suffix) == "5",
+                               isColoured (row), mayLackFifth (row) });
+        return facts;
+    };
+    static const auto simple = build (basicChordTemplates());
+    static const auto full = build (chordTemplates());
+    return vocabulary == 1 ? simple : full;
+}
+
+uint16_t rotated (uint16_t classes, int root)
+{
+    return (uint16_t) (((classes << root) | (classes >> (12 - root))) & 0xFFF);
+}
+
 /** Three classes or more: the candidate holding the upper voices best over the bass. */
 std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass, const ChordKey& key,
                                            int vocabulary, const ChordChoice* before)
@@ -208,17 +237,17 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
         const bool rootHeard = (heard & bitOf (root)) != 0;
         if (!rootHeard && (before == nullptr || before->root != root))
             continue;
-        for (const auto& shape : vocabularyOf (vocabulary))
+        for (const auto& facts : shapeFactsOf (vocabulary))
         {
+            const auto& shape = *facts.shape;
+            const auto tones = rotated (facts.tones, root);
             // The first half's chord, or its seventh chord, over a bass of its own or the same pedal.
-            const bool continuing =
-                before != nullptr && before->root == root && bassClass >= 0
-                && (before->shape == &shape || isSeventhChordOf (shape, *before->shape))
-                && ((tonesOf (root, shape) & bitOf (bassClass)) != 0 || bassClass == before->bass);
-            if (std::string_view (shape.suffix) == "5" || (!rootHeard && !continuing))
+            const bool continuing = before != nullptr && before->root == root && bassClass >= 0
+                                    && (before->shape == &shape || isSeventhChordOf (shape, *before->shape))
+                                    && ((tones & bitOf (bassClass)) != 0 || bassClass == before->bass);
+            if (facts.powerChord || (!rootHeard && !continuing))
                 continue;
-            const auto tones = tonesOf (root, shape);
-            const auto third = thirdOf (shape);
+            const auto third = facts.third;
             bool rejected = false;
             int missingThird = 0, missingFifth = 0;
             for (auto interval : shape.intervals)
@@ -235,7 +264,7 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
                         rejected = key.thirdAbove (root) != third || shape.intervals.size() > 4;
                     }
                 }
-                else if (interval == 7 && mayLackFifth (shape))
+                else if (interval == 7 && facts.mayLackFifth)
                     missingFifth = (present & tone) == 0 ? 1 : 0;
                 else if (!continuing
                          && ((heard & tone) == 0
@@ -265,7 +294,7 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
                 ((tones & bitOf (bassClass)) != 0 ? explained : unexplained) += bassWeight;
             auto score = (explained - unexplained) / total;
             score -= 0.15 * missingThird + 0.05 * missingFifth + 0.06 * ((int) shape.intervals.size() - 3);
-            if (isColoured (shape))
+            if (facts.coloured)
                 score -= 0.1;
             const auto leftOut = (uint16_t) (heard & ~tones & ~bitOf (bassClass));
             score -= 0.2 * countOf (leftOut) + 0.1 * countOf ((uint16_t) (leftOut & span.firmTones));

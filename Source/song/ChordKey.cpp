@@ -149,7 +149,7 @@ ChordKey keyOfSong (const std::vector<SongNote>& notes, int keyFifths)
 
 ChordKey keyOfPassage (const ChordKey& songKey, const std::vector<SongNote>& notes, double from, double to)
 {
-    constexpr double lookBehind = 32.0;
+    constexpr double lookBehind = 8.0; // the caller's passage already reaches a bar back
     const auto begin = std::lower_bound (notes.begin(), notes.end(), from - lookBehind,
                                          [] (const SongNote& n, double b) { return n.start < b; });
     // Classes outside the song's key sounding an eighth note or more in all.

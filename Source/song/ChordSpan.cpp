@@ -27,27 +27,37 @@ bool isMultipleOf (double value, double step)
 class SpanReader
 {
 public:
-    SpanReader (const std::vector<SongNote>& notes, double f, double t, const ChordContext& c)
-        : from (f)
+    SpanReader (const std::vector<SongNote>& n, double f, double t, const ChordContext& c)
+        : notes (n)
+        , from (f)
         , to (t)
         , barStart (c.barLength > tolerance ? c.barStart : f)
         , barLength (c.barLength > tolerance ? c.barLength : t - f)
         , beat (c.beatLength > tolerance ? c.beatLength : 1.0)
         , evenMetre (c.evenMetre)
     {
-        // Notes still sounding in the bar before the span or starting in the bar after it give
-        // each note its neighbours in its line.
+        // Notes sounding from the bar's start (and two beats before it) to two beats after the
+        // span give each note its neighbours in its line.
         const auto begin = std::lower_bound (notes.begin(), notes.end(), from - lookBehind,
                                              [] (const SongNote& s, double b) { return s.start < b; });
-        const auto earliest = std::min (barStart, from) - 2.0 * barLength;
-        for (auto it = begin; it != notes.end() && it->start < to + 2.0 * barLength; ++it)
+        const auto earliest = std::min (barStart, from) - 2.0 * beat;
+        auto it = begin;
+        for (; it != notes.end() && it->start < to + 2.0 * beat; ++it)
             if (it->start + it->length > earliest + tolerance && it->pitch >= 0 && it->pitch <= 127)
                 local.push_back (&*it);
+        if (it != begin)
+        {
+            first = &*begin;
+            facts.resize ((size_t) std::distance (begin, it));
+        }
     }
 
     ChordSpan read();
 
 private:
+    /** Two classes sound together within two bars of the span. */
+    bool hasHarmonyAround() const;
+
     double overlapOf (const SongNote& n) const
     {
         return std::min (n.start + n.length, to) - std::max (n.start, from);
@@ -73,6 +83,14 @@ private:
         note struck over a chord of the same hand is not one of its notes). */
     bool isInHandChord (const SongNote& n) const
     {
+        auto& known = factsOf (n).handChord;
+        if (known < 0)
+            known = findsHandChord (n) ? 1 : 0;
+        return known == 1;
+    }
+
+    bool findsHandChord (const SongNote& n) const
+    {
         return std::any_of (local.begin(), local.end(),
                             [&] (const SongNote* o)
                             {
@@ -87,6 +105,14 @@ private:
         the bass struck before them. */
     bool isBassEvent (const SongNote& n) const
     {
+        auto& known = factsOf (n).bassEvent;
+        if (known < 0)
+            known = findsBassEvent (n) ? 1 : 0;
+        return known == 1;
+    }
+
+    bool findsBassEvent (const SongNote& n) const
+    {
         if (isInHandChord (n) && std::abs (n.start - barStart) > tolerance)
             return false;
         return std::none_of (local.begin(), local.end(),
@@ -100,6 +126,19 @@ private:
     /** The note before it (before = true) or after it in its line: the nearest onset of its hand,
         the nearest pitch there, joined to it within a beat. */
     const SongNote* neighbourInLine (const SongNote& n, bool before) const
+    {
+        auto& f = factsOf (n);
+        auto& known = before ? f.previousKnown : f.nextKnown;
+        auto& neighbour = before ? f.previous : f.next;
+        if (!known)
+        {
+            neighbour = findsNeighbourInLine (n, before);
+            known = true;
+        }
+        return neighbour;
+    }
+
+    const SongNote* findsNeighbourInLine (const SongNote& n, bool before) const
     {
         const SongNote* found = nullptr;
         for (const auto* o : local)
@@ -229,9 +268,24 @@ private:
         return !noteAgainstNote;
     }
 
+    /** What a note is, worked out once for the span: each note is asked about again and again. */
+    struct NoteFacts
+    {
+        int8_t handChord = -1; // -1 not yet known
+        int8_t bassEvent = -1;
+        bool previousKnown = false, nextKnown = false;
+        const SongNote* previous = nullptr;
+        const SongNote* next = nullptr;
+    };
+
+    NoteFacts& factsOf (const SongNote& n) const { return facts[(size_t) (&n - first)]; }
+
+    const std::vector<SongNote>& notes;
     const double from, to, barStart, barLength, beat;
     const bool evenMetre;
     std::vector<const SongNote*> local;
+    const SongNote* first = nullptr;      // the first note looked at; facts are kept from it on
+    mutable std::vector<NoteFacts> facts; // filled as the notes are asked about
 };
 
 ChordSpan SpanReader::read()
@@ -455,21 +509,27 @@ ChordSpan SpanReader::read()
         for (size_t i = 1; i < line.size() && span.arpeggio; ++i)
             span.arpeggio = std::abs (line[i]->pitch - line[i - 1]->pitch) >= 3;
 
-        const auto near = [&] (const SongNote& n)
-        { return n.start < to + 2.0 * barLength && n.start + n.length > from - 2.0 * barLength; };
-        for (size_t i = 0; i < local.size() && !span.harmonyNearby; ++i)
-            for (size_t j = i + 1; j < local.size() && !span.harmonyNearby; ++j)
-            {
-                const auto& a = *local[i];
-                const auto& b = *local[j];
-                if (!near (a) || !near (b) || pitchClassOf (a.pitch) == pitchClassOf (b.pitch))
-                    continue;
-                const auto together =
-                    std::min (a.start + a.length, b.start + b.length) - std::max (a.start, b.start);
-                span.harmonyNearby = together > tolerance;
-            }
+        span.harmonyNearby = hasHarmonyAround();
     }
     return span;
+}
+
+bool SpanReader::hasHarmonyAround() const
+{
+    // Sorted by start, each note is checked against the notes struck after it while it sounds.
+    const auto from2 = from - 2.0 * barLength, to2 = to + 2.0 * barLength;
+    const auto begin = std::lower_bound (notes.begin(), notes.end(), from2 - lookBehind,
+                                         [] (const SongNote& s, double b) { return s.start < b; });
+    for (auto a = begin; a != notes.end() && a->start < to2; ++a)
+    {
+        if (a->start + a->length <= from2 + tolerance)
+            continue;
+        for (auto b = a + 1;
+             b != notes.end() && b->start < a->start + a->length - tolerance && b->start < to2; ++b)
+            if (pitchClassOf (a->pitch) != pitchClassOf (b->pitch))
+                return true;
+    }
+    return false;
 }
 } // namespace
 
