@@ -266,6 +266,22 @@ INSTANTIATE_TEST_SUITE_P (
             0,
             "E7",
             "Mi7" },
+        // A fourth held with the fifth over the root is a suspended chord; resolving to the
+        // third on the first beat, it is the triad's appoggiatura.
+        RecognitionCase{ "heldFourthIsSus4",
+                         { { 43 }, { 55 }, { 60 }, { 62 } },
+                         full,
+                         true,
+                         0,
+                         "Gsus4",
+                         "Sol" + nnbsp + "sus4" },
+        RecognitionCase{ "fourthResolvingIsTheTriad",
+                         { { 43 }, { 55 }, { 62 }, { 72, 0, 1 }, { 71, 1, 3 } },
+                         full,
+                         true,
+                         0,
+                         "G",
+                         "Sol" },
         // A pedal under a chord of its own.
         RecognitionCase{ "pedalUnderAForeignChord",
                          { { 36 }, { 55 }, { 59 }, { 62 }, { 65 } },
