@@ -79,14 +79,20 @@ private:
         return 0.3;
     }
 
+    /** A fact of a note worked out on first asking (-1 not yet known) and kept for the span. */
+    template <typename Find>
+    static bool remembered (int8_t& known, Find&& find)
+    {
+        if (known < 0)
+            known = find() ? 1 : 0;
+        return known == 1;
+    }
+
     /** Another class struck and released with it in the same hand: a chord of the hand (a melody
         note struck over a chord of the same hand is not one of its notes). */
     bool isInHandChord (const SongNote& n) const
     {
-        auto& known = factsOf (n).handChord;
-        if (known < 0)
-            known = findsHandChord (n) ? 1 : 0;
-        return known == 1;
+        return remembered (factsOf (n).handChord, [&] { return findsHandChord (n); });
     }
 
     bool findsHandChord (const SongNote& n) const
@@ -105,10 +111,7 @@ private:
         the bass struck before them. */
     bool isBassEvent (const SongNote& n) const
     {
-        auto& known = factsOf (n).bassEvent;
-        if (known < 0)
-            known = findsBassEvent (n) ? 1 : 0;
-        return known == 1;
+        return remembered (factsOf (n).bassEvent, [&] { return findsBassEvent (n); });
     }
 
     bool findsBassEvent (const SongNote& n) const
