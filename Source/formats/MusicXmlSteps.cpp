@@ -1,5 +1,6 @@
 #include "MusicXmlSteps.h"
 
+#include "HarmonyDegrees.h"
 #include "ParseFailure.h"
 #include "ScoreNumbers.h"
 #include "XmlLookup.h"
@@ -17,6 +18,7 @@ namespace mv::score
 namespace
 {
 constexpr size_t maxMarksPerMeasure = 100000;
+constexpr int maxHarmonyDegrees = 8;
 
 juce::String invalidWithText (const char* message, const juce::String& text)
 {
@@ -659,6 +661,15 @@ juce::String chordSymbolForKind (const juce::String& kind)
     return {};
 }
 
+juce::String kindForChordSymbol (const juce::String& suffix)
+{
+    const std::string_view value (suffix.toRawUTF8(), suffix.getNumBytesAsUTF8());
+    for (const auto& entry : kindSuffixes)
+        if (std::string_view (entry.suffix) == value)
+            return juce::String (entry.kind.data(), entry.kind.size());
+    return {};
+}
+
 juce::String readHarmony (const juce::XmlElement& harmony, const Transposition& transposition)
 {
     const auto* kind = firstChildNamed (harmony, "kind");
@@ -678,6 +689,14 @@ juce::String readHarmony (const juce::XmlElement& harmony, const Transposition& 
                             ? kind->getStringAttribute ("text").trim()
                             : chordSymbolForKind (kindValue);
     auto symbol = rootText + suffix;
+    // A chord carries a few alterations; a file listing thousands gets no longer symbol for it.
+    int degrees = 0;
+    forEachChildNamed (harmony, "degree",
+                       [&symbol, &degrees] (const juce::XmlElement& degree)
+                       {
+                           if (degrees++ < maxHarmonyDegrees)
+                               symbol << degreeText (degree);
+                       });
     if (const auto* bass = firstChildNamed (harmony, "bass"))
     {
         const auto bassText =

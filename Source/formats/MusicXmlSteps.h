@@ -54,8 +54,9 @@ void readSound (const juce::XmlElement& sound, ImportedScore& score);
 void readDirection (const juce::XmlElement& direction, ImportedScore& score);
 
 /** The chord symbol of a `harmony` element: root, suffix (the kind's `text` attribute when
-    present, else the kind's usual suffix) and "/bass"; "N.C." for kind "none"; empty without
-    a root. In a transposing part, root and bass as they sound. */
+    present, else the kind's usual suffix), its degrees as notation programs show them
+    (HarmonyDegrees.h: "Bb7b9", "C7no3") and "/bass"; "N.C." for kind "none"; empty without a
+    root. In a transposing part, root and bass as they sound. */
 juce::String readHarmony (const juce::XmlElement& harmony, const Transposition& transposition = {});
 
 /** A step letter A..G with its alteration rounded and limited to -2..2 written as "#" or "b",
@@ -66,6 +67,10 @@ juce::String harmonyStepText (const juce::String& step, const juce::String& alte
 /** The suffix of a MusicXML chord kind ("minor-seventh" gives "m7"); empty for "major" and
     for unknown kinds. */
 juce::String chordSymbolForKind (const juce::String& kind);
+
+/** The MusicXML chord kind whose suffix is exactly `suffix` ("m7" gives "minor-seventh", the
+    empty suffix "major"); empty when no kind has it. */
+juce::String kindForChordSymbol (const juce::String& suffix);
 
 /** Every run of digits is one number, at most 1000; anything else separates ("1, 2" and
     "1-3" both give two numbers). */

@@ -1,6 +1,7 @@
 #include "formats/MusicXmlWriter.h"
 
 #include "formats/ExportXmlStream.h"
+#include "formats/HarmonyDegrees.h"
 #include "i18n/ProductName.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
@@ -668,9 +669,12 @@ void MusicXmlWriter::streamItem (ExportXmlStream& xml, const Item& item) const
             if (parts.rootAlter != 0)
                 xml.leaf ("root-alter", (int64_t) parts.rootAlter);
             xml.close();
+            // A quality made of a kind and alterations ("7b9") names that kind and writes the
+            // alterations as degrees, which the kind's text already shows.
+            const auto split = score::splitQuality (parts.quality);
             xml.open ("kind");
             xml.attribute ("text", parts.quality);
-            xml.text (parts.quality.isNotEmpty() ? "other" : "major");
+            xml.text (split ? split->kind : (parts.quality.isNotEmpty() ? "other" : "major"));
             xml.close();
             if (parts.bassStep != 0)
             {
@@ -681,6 +685,17 @@ void MusicXmlWriter::streamItem (ExportXmlStream& xml, const Item& item) const
                     xml.leaf ("bass-alter", (int64_t) parts.bassAlter);
                 xml.close();
             }
+            if (split)
+                for (const auto& degree : split->degrees)
+                {
+                    static const char* const types[] = { "add", "alter", "subtract" };
+                    xml.open ("degree");
+                    xml.attribute ("print-object", "no");
+                    xml.leaf ("degree-value", (int64_t) degree.value);
+                    xml.leaf ("degree-alter", (int64_t) degree.alter);
+                    xml.leaf ("degree-type", types[degree.type]);
+                    xml.close();
+                }
             streamDuration (xml, "offset", item.ticks);
             xml.close();
             break;

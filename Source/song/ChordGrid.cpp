@@ -41,15 +41,18 @@ std::vector<Segment> segmentsOfBar (double start, double length, ChordStep step,
     return { { start, start + length } };
 }
 
-/** Whether two halves of a bar are heard as one harmony: one is empty, or the tones of one are
-    all tones of the other (the same chord, a bare fifth within its triad, a triad within its
-    seventh), so the whole bar is named at once. */
-bool isOneHarmony (const RecognisedChord& a, const RecognisedChord& b)
+/** Two halves of a bar heard as one chord: the same chord over the same bass, one a triad and
+    the other its seventh chord. The bar is named once, by the fuller of the two. */
+const RecognisedChord* oneChordOf (const RecognisedChord& a, const RecognisedChord& b)
 {
-    if (a.symbol.isEmpty() || b.symbol.isEmpty() || a.symbol == b.symbol)
-        return true;
+    if (a.root < 0 || b.root < 0 || a.root != b.root || a.bass != b.bass)
+        return nullptr;
     const auto shared = a.tones & b.tones;
-    return shared == a.tones || shared == b.tones;
+    if (shared == a.tones)
+        return &b;
+    if (shared == b.tones)
+        return &a;
+    return nullptr;
 }
 
 void placeChordMarks (ChordGrid& grid, const std::vector<const SongMark*>& marks, bool bass)
@@ -81,30 +84,53 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
     const auto numerator = song.timeSignatureNumerator();
     const auto denominator = song.timeSignatureDenominator();
     const auto beat = beatUnit (denominator);
-    auto recognise = [&] (double from, double to)
-    {
-        return recogniseChordTones (song.notes, from, to, options.vocabulary, options.bass, song.keyFifths,
-                                    beat);
-    };
+    const auto key = keyOfSong (song.notes, song.keyFifths);
 
     bool anyCell = false;
     for (auto& bar : grid.bars)
     {
-        const auto segments = segmentsOfBar (bar.start, bar.length, options.step, numerator, denominator);
+        const ChordContext context{ bar.start, bar.length, beat, numerator % 2 == 0 };
+        const auto recognise = [&] (const Segment& s, const RecognisedChord* before = nullptr)
+        {
+            return recogniseChordInBar (song.notes, key, s.from, s.to, context, options.vocabulary,
+                                        options.bass, before);
+        };
 
+        const auto segments = segmentsOfBar (bar.start, bar.length, options.step, numerator, denominator);
         std::vector<Segment> candidateSpans = segments;
         std::vector<RecognisedChord> candidates;
         for (const auto& s : segments)
-            candidates.push_back (recognise (s.from, s.to));
-
-        if (options.step == ChordStep::automatic && candidates.size() == 2
-            && isOneHarmony (candidates[0], candidates[1]))
         {
-            auto whole = recognise (bar.start, bar.start + bar.length);
-            if (whole.symbol.isNotEmpty())
+            // A second half is heard after the first: it may only carry the first half's chord on.
+            const bool secondHalf =
+                segments.size() == 2 && options.step != ChordStep::beat && !candidates.empty();
+            candidates.push_back (
+                recognise (s, secondHalf && candidates[0].root >= 0 ? &candidates[0] : nullptr));
+        }
+
+        if (options.step == ChordStep::automatic && candidates.size() == 2)
+        {
+            // Halves heard alike are one chord; a half heard empty (a pickup, a line, a rest) leaves
+            // the bar to be heard whole.
+            const Segment whole{ bar.start, bar.start + bar.length };
+            if (candidates[0].symbol.isNotEmpty() && candidates[0].symbol == candidates[1].symbol)
             {
-                candidates = { whole };
-                candidateSpans = { { bar.start, bar.start + bar.length } };
+                candidates.pop_back();
+                candidateSpans = { whole };
+            }
+            else if (candidates[0].symbol.isEmpty() || candidates[1].symbol.isEmpty())
+            {
+                auto chord = recognise (whole);
+                if (chord.symbol.isNotEmpty())
+                {
+                    candidates = { chord };
+                    candidateSpans = { whole };
+                }
+            }
+            else if (const auto* fuller = oneChordOf (candidates[0], candidates[1]))
+            {
+                candidates = { *fuller };
+                candidateSpans = { whole };
             }
         }
 

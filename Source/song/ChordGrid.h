@@ -3,6 +3,11 @@
 /** The chord grid of a song: its bars from beat 0, each holding the chords that start in it,
     taken from the song's chord marks or recognised from its notes (ChordRecognition.h).
 
+    Recognised, a bar's harmonic rhythm is a teacher's: the automatic step hears each half of an
+    even bar, the second after the first (a bass moving to the fifth keeps the first chord over
+    it); halves heard alike, or a triad and its seventh chord over one bass, make one chord for
+    the bar, halves that differ two; a half that names nothing leaves the bar to be heard whole.
+
     The main screen rebuilds it whenever the song or the chord options change and reads its
     chord changes; the chord grid view draws it and finds the bar under the play position with
     barAt() on every repaint. Pure functions of their inputs, message thread in practice. */

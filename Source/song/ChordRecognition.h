@@ -1,15 +1,21 @@
 #pragma once
 
 /** Names the chord that a span of a song's notes sounds, for the chord grid when chords are
-    recognised from the notes.
+    recognised from the notes, as a teacher reads a score. One analysis in one direction:
 
-    Each pitch class is weighted by how long it sounds within the span; the chord is the best
-    match of a root and a quality template from the simple or the full vocabulary; the root
-    (and, on request, the bass) is named with sharps or flats by the song's key.
+    1. the notes of the span: its bass, its chord tones told from passing and leaning notes by
+       their beats and their lines, its texture (ChordSpan.h);
+    2. the key of the passage, major or minor (ChordKey.h);
+    3. the candidate chords and the choice among them, incomplete chords completed from the key
+       (ChordChoice.h);
+    4. the spelling of root and bass from the written notes (ChordSpelling.h).
 
-    Pure functions; the vocabularies are built once on first use and never change, so any
-    thread may recognise chords. */
+    Pure functions; the vocabularies (ChordTemplates.h) are built once on first use and never
+    change, so any thread may recognise chords. */
 
+#include "ChordKey.h"
+#include "ChordSpan.h"
+#include "ChordTemplates.h"
 #include "Song.h"
 
 #include <cstdint>
@@ -17,39 +23,34 @@
 
 namespace mv
 {
-struct ChordTemplate
-{
-    const char* suffix;         // written after the root, empty for the major triad
-    std::vector<int> intervals; // semitones above the root, ascending, the first 0
-};
-
-/** Triads, suspensions and the bare fifth; the order of the rows decides ties. */
-const std::vector<ChordTemplate>& basicChordTemplates();
-
-/** The simple rows first, then sevenths, sixths, added ninths and ninths. */
-const std::vector<ChordTemplate>& chordTemplates();
-
-/** The chord sounding over [from, to), e.g. "C", "Ebm7", "C/E"; empty when nothing sounds or no
-    template fits. `notes` sorted by start (as Song::sort leaves them); only notes that started
-    less than 32 beats before the span are looked at. vocabulary 1 is the simple one, any other
-    value the full one; with `bass`, a bass that is another chord tone is added after "/".
-
-    A span whose notes all sound from its start (held chords) is matched against the templates
-    by the time each pitch class sounds, its lowest note being the bass. Where notes are struck
-    within the span, passing notes are told from strong ones by their onsets on the beats of
-    `beatLength` quarter beats (StrongNoteChord.h); the bass is then a low note held through
-    the span, and none when the lowest notes move. */
-juce::String recogniseChord (const std::vector<SongNote>& notes, double from, double to, int vocabulary,
-                             bool bass, int keyFifths, double beatLength = 1.0);
-
-/** A recognised chord with its tones: pitch classes as bits (bit 0 for C), 0 with no chord. */
+/** A recognised chord: its symbol and what the chord grid weighs when it joins two halves. */
 struct RecognisedChord
 {
-    juce::String symbol;
-    uint16_t tones = 0;
+    juce::String symbol;                  // e.g. "C", "Ebm7", "C/E"; empty with no chord
+    uint16_t tones = 0;                   // pitch classes of the chord as bits (bit 0 for C)
+    int root = -1;                        // pitch class, -1 with no chord
+    const ChordTemplate* shape = nullptr; // its row of the vocabulary
+    int bass = -1;                        // pitch class of the bass, -1 for none
+    bool completed = false;               // heard from two classes or one, completed from the key
 };
+
+/** The chord sounding over [from, to), e.g. "C", "Ebm7", "C/E"; empty when nothing sounds or no
+    chord is heard. `notes` sorted by start (as Song::sort leaves them); only notes that started
+    less than 32 beats before the span are looked at. vocabulary 1 is the simple one, any other
+    value the full one; with `bass`, a bass other than the root is added after "/". The span is
+    read as a bar of its own with beats of `beatLength` quarter beats, in the key the song's
+    notes give its key signature. */
+juce::String recogniseChord (const std::vector<SongNote>& notes, double from, double to, int vocabulary,
+                             bool bass, int keyFifths, double beatLength = 1.0);
 
 /** recogniseChord() with the tones of the chord named. */
 RecognisedChord recogniseChordTones (const std::vector<SongNote>& notes, double from, double to,
                                      int vocabulary, bool bass, int keyFifths, double beatLength = 1.0);
+
+/** The same for a span within a bar (`context`) of a song whose key (keyOfSong()) is worked out
+    once. `before`, when given, is the chord of the first half of the bar whose second half the
+    span is: a second half that only adds the fifth in the bass or the seventh keeps it. */
+RecognisedChord recogniseChordInBar (const std::vector<SongNote>& notes, const ChordKey& songKey, double from,
+                                     double to, const ChordContext& context, int vocabulary, bool bass,
+                                     const RecognisedChord* before = nullptr);
 } // namespace mv

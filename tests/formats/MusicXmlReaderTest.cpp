@@ -432,6 +432,11 @@ TEST (MusicXmlReader, TemposFromMetronomesAndSounds)
 TEST (MusicXmlReader, ChordSymbols)
 {
     const auto harmony = [] (const std::string& inside) { return "<harmony>" + inside + "</harmony>"; };
+    const auto degree = [] (const std::string& value, const std::string& alter, const std::string& type)
+    {
+        return "<degree><degree-value>" + value + "</degree-value><degree-alter>" + alter
+               + "</degree-alter><degree-type>" + type + "</degree-type></degree>";
+    };
     const auto root = [] (const std::string& step, const std::string& alter = {})
     {
         return "<root><root-step>" + step + "</root-step>"
@@ -459,6 +464,31 @@ TEST (MusicXmlReader, ChordSymbols)
         { harmony (root ("G") + "<bass><bass-step>B</bass-step><bass-alter>-1</bass-alter></bass>"), "G/Bb" },
         { harmony ("<kind>major</kind>"), "" },
         { harmony (root ("H") + "<kind>major</kind>"), "" },
+        // Alterations as degrees, shown after the kind as notation programs show them.
+        { harmony (root ("B", "-1") + "<kind text=\"7\">dominant</kind>" + degree ("9", "-1", "add")),
+          "Bb7b9" },
+        { harmony (root ("A", "-1") + "<kind text=\"ma7\">major-seventh</kind>" + degree ("11", "1", "add")),
+          "Abma7#11" },
+        { harmony (root ("C") + "<kind text=\"7\">dominant</kind>" + degree ("3", "0", "subtract")),
+          "C7no3" },
+        { harmony (root ("C") + "<kind>dominant</kind>" + degree ("5", "1", "alter")), "C7#5" },
+        { harmony (root ("C") + "<kind>major</kind>" + degree ("9", "0", "add")), "Cadd9" },
+        { harmony (root ("D") + "<kind>minor-seventh</kind>" + degree ("5", "-1", "alter")
+                   + degree ("9", "0", "add") + "<bass><bass-step>F</bass-step></bass>"),
+          "Dm7b5add9/F" },
+        // Already in the kind's text; a word of the file's own for the type; unreadable values.
+        { harmony (
+              root ("B", "-1") + "<kind text=\"7b9\">dominant</kind>"
+              + "<degree print-object=\"no\"><degree-value>9</degree-value><degree-alter>-1</degree-alter>"
+                "<degree-type>add</degree-type></degree>"),
+          "Bb7b9" },
+        { harmony (root ("C")
+                   + "<kind text=\"\">major</kind><degree><degree-value>6</degree-value>"
+                     "<degree-alter>0</degree-alter><degree-type text=\"\">add</degree-type></degree>"),
+          "C6" },
+        { harmony (root ("C") + "<kind>dominant</kind>" + degree ("x", "1", "add")
+                   + degree ("99", "0", "add")),
+          "C7" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (readHarmony (*element (c.xml)), c.symbol) << c.xml;

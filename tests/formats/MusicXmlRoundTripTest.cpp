@@ -62,10 +62,12 @@ Song pianoSong()
     song.composer = utf8 ("Anonyme du XVIIIᵉ siècle");
     song.tempo = 104.0;
     song.keyFifths = -2;
-    song.marks = { { 0.0, "Bbmaj7", SongMark::chordSymbol }, { 0.0, "A", SongMark::rehearsalMark },
-                   { 1.5, "Cm7/Bb", SongMark::chordSymbol }, { 3.0, "N.C.", SongMark::chordSymbol },
-                   { 6.0, "B", SongMark::rehearsalMark },    { 6.0, "F#dim", SongMark::chordSymbol },
-                   { 7.0, "Ebsus4", SongMark::chordSymbol } };
+    song.marks = { { 0.0, "Bbmaj7", SongMark::chordSymbol },    { 0.0, "A", SongMark::rehearsalMark },
+                   { 1.5, "Cm7/Bb", SongMark::chordSymbol },    { 3.0, "N.C.", SongMark::chordSymbol },
+                   { 6.0, "B", SongMark::rehearsalMark },       { 6.0, "F#dim", SongMark::chordSymbol },
+                   { 7.0, "Ebsus4", SongMark::chordSymbol },    { 8.0, "Bb7b9/D", SongMark::chordSymbol },
+                   { 9.0, "Abmaj7#11", SongMark::chordSymbol }, { 10.0, "C7no3", SongMark::chordSymbol },
+                   { 11.0, "Gadd9", SongMark::chordSymbol },    { 11.5, "C7#5b9", SongMark::chordSymbol } };
     song.sort();
     return song;
 }

@@ -104,6 +104,10 @@ std::vector<std::string> describe (const juce::XmlElement& measure)
                  << kind->getAllSubText() << ":" << kind->getStringAttribute ("text");
             if (auto* bass = e->getChildByName ("bass"))
                 line << " /" << sub (*bass, "bass-step") << sub (*bass, "bass-alter");
+            for (auto* degree = e->getChildByName ("degree"); degree != nullptr;
+                 degree = degree->getNextElementWithTagName ("degree"))
+                line << " " << sub (*degree, "degree-type") << sub (*degree, "degree-value") << ","
+                     << sub (*degree, "degree-alter") << degree->getStringAttribute ("print-object");
             line << " @" << sub (*e, "offset");
         }
         else if (e->hasTagName ("direction"))
@@ -200,6 +204,20 @@ TEST (ParseChordSymbol, ReadsRootQualityAndBass)
         EXPECT_EQ (parts->bassStep, c.bass) << c.text;
         EXPECT_EQ (parts->bassAlter, c.bassAlter) << c.text;
     }
+}
+
+TEST (SongToMusicXml, AlterationsBecomeDegreesOfTheirKind)
+{
+    auto song = songOf ({ note (0, 4, 60) });
+    song.marks = { { 0, "Bb7b9/D", SongMark::chordSymbol }, { 1, "C7no3", SongMark::chordSymbol },
+                   { 2, "m7b5", SongMark::chordSymbol },    { 2.5, "Cm7b5", SongMark::chordSymbol },
+                   { 3, "Gadd9", SongMark::chordSymbol },   { 3.5, "C7sus4", SongMark::chordSymbol } };
+    auto lines = describe (write (song).measure (0));
+    lines.resize (6);
+    // A kind's own suffix stays as it is; a quality that no kind and alterations make stays "other".
+    EXPECT_EQ (lines, (Lines{ "tempo 90", "harmony B-1 dominant:7b9 /D add9,-1no @0",
+                              "harmony C dominant:7no3 subtract3,0no @2", "words:m7b5 @4",
+                              "harmony C other:m7b5 @5", "harmony G major:add9 add9,0no @6" }));
 }
 
 TEST (CollectStaffVoices, GroupsChordsAndGivesOverlapsTheirOwnVoice)

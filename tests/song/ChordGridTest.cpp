@@ -1,7 +1,5 @@
 #include "song/ChordGrid.h"
 #include "i18n/Translation.h"
-#include "song/BuiltInSongs.h"
-#include "song/LuamReader.h"
 
 #include <gtest/gtest.h>
 
@@ -233,44 +231,44 @@ TEST (ChordGrid, EqualChordsInConsecutiveBarsStayButAreNoChange)
     EXPECT_EQ (describe (grid.chordChanges()), "C@0");
 }
 
-TEST (ChordGrid, ChordRowsNameWhatATeacherWould)
+TEST (ChordGrid, HalvesOfABarAsATeacherJoinsThem)
 {
-    // The default chord row over songs that ship with the program: melodies over a held bass,
-    // a scale alone and in octaves, a lullaby with a pickup bar.
-    const auto shipped = [] (const char* path)
+    // Bass notes per half under a chord of the accompaniment (as in a stride or a march).
+    struct Case
+    {
+        const char* what;
+        int firstBass, secondBass;
+        std::initializer_list<int> firstChord, secondChord;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "aNewChordInTheSecondHalf", 36, 33, { 52, 55, 60 }, { 52, 55, 60 }, "C@0 Am7@2" },
+        { "theBassMovingToTheFifth", 43, 38, { 53, 55, 59 }, { 53, 55, 59 }, "G7@0 G7/D@2" },
+        { "aTriadGrowingItsSeventhOverOneBass", 43, 43, { 55, 59, 62 }, { 53, 59, 62 }, "G7@0" },
+        { "theSameChordTwice", 41, 41, { 57, 60, 65 }, { 57, 60, 65 }, "F@0" },
+    };
+    for (const auto& c : cases)
     {
         Song song;
-        juce::String error;
-        EXPECT_TRUE (readLuamFile (juce::File (QP_SOURCE_DIR).getChildFile (path), song, error)) << error;
-        return song;
-    };
-    const auto builtIn = [] (const char* id)
-    {
-        for (auto& song : builtInSongs())
-            if (song.id == id)
-                return song;
-        ADD_FAILURE() << id;
-        return Song();
-    };
-
-    const std::pair<Song, const char*> cases[] = {
-        { builtIn ("builtin:ode-a-la-joie"), "C|G|C|G|C|G|C|C" },
-        { shipped ("Resources/Bibliotheque/exercices/gamme-de-sol-majeur.luam"), "G|D|D|G|G|D|D|G|G|D|D|G" },
-        { shipped ("Resources/Bibliotheque/morceaux/brahms-berceuse.luam"),
-          "|Eb|Eb|Bb|Eb|Bb7|Bb7|Bb|Eb|Ab|Eb|Ab|Eb|Ab|Eb|Bb7|Eb" },
-    };
-    for (const auto& [song, bars] : cases)
-    {
-        juce::StringArray symbols;
-        for (const auto& bar : buildChordGrid (song, {}).bars)
-        {
-            juce::StringArray cells;
-            for (const auto& cell : bar.cells)
-                cells.add (cell.symbol);
-            symbols.add (cells.joinIntoString (" "));
-        }
-        EXPECT_EQ (symbols.joinIntoString ("|"), bars) << song.title;
+        song.notes.push_back (note (c.firstBass, 0, 1));
+        addChord (song, c.firstChord, 1, 1);
+        song.notes.push_back (note (c.secondBass, 2, 1));
+        addChord (song, c.secondChord, 3, 1);
+        for (auto& n : song.notes)
+            n.hand = 1;
+        song.sort();
+        EXPECT_EQ (describe (buildChordGrid (song, withSource (ChordSource::notes))), c.expected) << c.what;
     }
+
+    // A melody alone names no chord, whatever its rhythm; a held key neither.
+    Song line;
+    for (int i = 0; i < 8; ++i)
+        line.notes.push_back (note (60 + (i % 2 == 0 ? 2 : 0), 0.5 * i, 0.5));
+    line.notes.push_back (note (64, 4, 4));
+    line.sort();
+    const auto grid = buildChordGrid (line, withSource (ChordSource::notes));
+    EXPECT_EQ (describe (grid), "|");
+    EXPECT_EQ (grid.origin, ChordGrid::noChords);
 }
 
 TEST (ChordGrid, BarAtBisectsTheBarStarts)

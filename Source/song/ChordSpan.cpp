@@ -1,0 +1,546 @@
+#include "ChordSpan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace mv
+{
+namespace
+{
+constexpr double tolerance = 0.000001;
+constexpr double lookBehind = 32.0;
+
+int pitchClassOf (int pitch) { return ((pitch % 12) + 12) % 12; }
+
+uint16_t bitOf (int pitchClass) { return (uint16_t) (1u << pitchClass); }
+
+bool isMultipleOf (double value, double step)
+{
+    if (!(step > tolerance))
+        return false;
+    const auto ratio = value / step;
+    return std::abs (ratio - std::round (ratio)) * step <= tolerance;
+}
+
+/** The notes around a span and what each one is in its line. */
+class SpanReader
+{
+public:
+    SpanReader (const std::vector<SongNote>& n, double f, double t, const ChordContext& c)
+        : notes (n)
+        , from (f)
+        , to (t)
+        , barStart (c.barLength > tolerance ? c.barStart : f)
+        , barLength (c.barLength > tolerance ? c.barLength : t - f)
+        , beat (c.beatLength > tolerance ? c.beatLength : 1.0)
+        , evenMetre (c.evenMetre)
+    {
+        // Notes sounding from the bar's start (and two beats before it) to two beats after the
+        // span give each note its neighbours in its line.
+        const auto begin = std::lower_bound (notes.begin(), notes.end(), from - lookBehind,
+                                             [] (const SongNote& s, double b) { return s.start < b; });
+        const auto earliest = std::min (barStart, from) - 2.0 * beat;
+        auto it = begin;
+        for (; it != notes.end() && it->start < to + 2.0 * beat; ++it)
+            if (it->start + it->length > earliest + tolerance && it->pitch >= 0 && it->pitch <= 127)
+                local.push_back (&*it);
+        if (it != begin)
+        {
+            first = &*begin;
+            facts.resize ((size_t) std::distance (begin, it));
+        }
+    }
+
+    ChordSpan read();
+
+private:
+    /** Two classes sound together within two bars of the span. */
+    bool hasHarmonyAround() const;
+
+    double overlapOf (const SongNote& n) const
+    {
+        return std::min (n.start + n.length, to) - std::max (n.start, from);
+    }
+
+    bool inSpan (const SongNote& n) const { return overlapOf (n) > tolerance; }
+
+    double accentOf (double time) const
+    {
+        const auto position = time - barStart;
+        if (std::abs (position) <= tolerance)
+            return 1.0;
+        if (evenMetre && std::abs (position - barLength / 2.0) <= tolerance)
+            return 0.8;
+        if (isMultipleOf (position, beat))
+            return 0.6;
+        if (isMultipleOf (position, beat / 2.0))
+            return 0.4;
+        return 0.3;
+    }
+
+    /** A fact of a note worked out on first asking (-1 not yet known) and kept for the span. */
+    template <typename Find>
+    static bool remembered (int8_t& known, Find&& find)
+    {
+        if (known < 0)
+            known = find() ? 1 : 0;
+        return known == 1;
+    }
+
+    /** Another class struck and released with it in the same hand: a chord of the hand (a melody
+        note struck over a chord of the same hand is not one of its notes). */
+    bool isInHandChord (const SongNote& n) const
+    {
+        return remembered (factsOf (n).handChord, [&] { return findsHandChord (n); });
+    }
+
+    bool findsHandChord (const SongNote& n) const
+    {
+        return std::any_of (local.begin(), local.end(),
+                            [&] (const SongNote* o)
+                            {
+                                return o->hand == n.hand && std::abs (o->start - n.start) <= tolerance
+                                       && std::abs (o->length - n.length) <= tolerance
+                                       && pitchClassOf (o->pitch) != pitchClassOf (n.pitch);
+                            });
+    }
+
+    /** The lowest note sounding where it is struck, alone or in octaves in its hand, or under a
+        chord struck on the bar's downbeat; chords of the accompaniment struck later stand over
+        the bass struck before them. */
+    bool isBassEvent (const SongNote& n) const
+    {
+        return remembered (factsOf (n).bassEvent, [&] { return findsBassEvent (n); });
+    }
+
+    bool findsBassEvent (const SongNote& n) const
+    {
+        if (isInHandChord (n) && std::abs (n.start - barStart) > tolerance)
+            return false;
+        return std::none_of (local.begin(), local.end(),
+                             [&] (const SongNote* o)
+                             {
+                                 return o->pitch < n.pitch && o->start <= n.start + tolerance
+                                        && o->start + o->length > n.start + tolerance;
+                             });
+    }
+
+    /** The note before it (before = true) or after it in its line: the nearest onset of its hand,
+        the nearest pitch there, joined to it within a beat. */
+    const SongNote* neighbourInLine (const SongNote& n, bool before) const
+    {
+        auto& f = factsOf (n);
+        auto& known = before ? f.previousKnown : f.nextKnown;
+        auto& neighbour = before ? f.previous : f.next;
+        if (!known)
+        {
+            neighbour = findsNeighbourInLine (n, before);
+            known = true;
+        }
+        return neighbour;
+    }
+
+    const SongNote* findsNeighbourInLine (const SongNote& n, bool before) const
+    {
+        const SongNote* found = nullptr;
+        for (const auto* o : local)
+        {
+            if (o->hand != n.hand)
+                continue;
+            const bool side = before ? o->start < n.start - tolerance : o->start > n.start + tolerance;
+            if (!side)
+                continue;
+            // A line sounds one note at a time: a note still sounding well after the other
+            // starts belongs to another voice of the hand.
+            const auto overlapAllowed = std::min (beat / 4.0, std::min (o->length, n.length) / 2.0);
+            const bool joined = before ? o->start + o->length >= n.start - beat - tolerance
+                                             && o->start + o->length <= n.start + overlapAllowed + tolerance
+                                       : o->start <= n.start + n.length + beat + tolerance
+                                             && n.start + n.length <= o->start + overlapAllowed + tolerance;
+            if (!joined)
+                continue;
+            if (found == nullptr)
+            {
+                found = o;
+                continue;
+            }
+            const bool nearer =
+                before ? o->start > found->start + tolerance : o->start < found->start - tolerance;
+            const bool sameOnset = std::abs (o->start - found->start) <= tolerance;
+            if (nearer || (sameOnset && std::abs (o->pitch - n.pitch) < std::abs (found->pitch - n.pitch)))
+                found = o;
+        }
+        return found;
+    }
+
+    /** A bass breaking a chord through the bar (C E G E): its lowest note, struck earlier in the
+        bar, stays the bass under the notes of the figure in the span; null for any other bass. */
+    const SongNote* lowestOfBrokenChordBass (const std::vector<const SongNote*>& inside) const
+    {
+        std::vector<const SongNote*> figure;
+        for (const auto* n : inside)
+            if (n->start >= from - tolerance && isBassEvent (*n) && !isInHandChord (*n))
+                figure.push_back (n);
+        if (figure.size() < 2
+            || std::any_of (figure.begin(), figure.end(),
+                            [&] (const SongNote* n) { return n->hand != figure[0]->hand; }))
+            return nullptr;
+
+        const SongNote* lowest = nullptr;
+        uint16_t classes = 0;
+        for (const auto* n : local)
+            if (n->hand == figure[0]->hand && n->start >= barStart - tolerance && n->start < from - tolerance
+                && isBassEvent (*n) && !isInHandChord (*n))
+            {
+                classes |= bitOf (pitchClassOf (n->pitch));
+                if (lowest == nullptr || n->pitch < lowest->pitch)
+                    lowest = n;
+            }
+        for (const auto* n : figure)
+        {
+            classes |= bitOf (pitchClassOf (n->pitch));
+            if (lowest != nullptr && n->pitch <= lowest->pitch)
+                return nullptr;
+        }
+        if (lowest == nullptr)
+            return nullptr;
+
+        // The figure's classes are those of one major or minor triad.
+        for (int root = 0; root < 12; ++root)
+            for (auto third : { 3, 4 })
+            {
+                const auto triad =
+                    (uint16_t) (bitOf (root) | bitOf ((root + third) % 12) | bitOf ((root + 7) % 12));
+                if ((classes & ~triad) == 0)
+                    return lowest;
+            }
+        return nullptr;
+    }
+
+    /** A short note of a figure, leapt to and from: a broken chord's tone. */
+    bool isLeaptThrough (const SongNote& n) const
+    {
+        if (n.length > beat / 2.0 + tolerance)
+            return false;
+        const auto* before = neighbourInLine (n, true);
+        const auto* after = neighbourInLine (n, false);
+        const auto leap = [&n] (const SongNote* o)
+        { return o == nullptr || std::abs (o->pitch - n.pitch) >= 3; };
+        return (before != nullptr || after != nullptr) && leap (before) && leap (after);
+    }
+
+    static bool isStep (const SongNote* a, const SongNote& b)
+    {
+        if (a == nullptr)
+            return false;
+        const auto interval = std::abs (a->pitch - b.pitch);
+        return interval >= 1 && interval <= 2;
+    }
+
+    /** Approached and left by step, no longer than the longer of the notes around it; never a
+        note that a new bass note harmonises through the whole span. */
+    bool isPassing (const SongNote& n) const
+    {
+        if (isInHandChord (n))
+            return false;
+        const auto* before = neighbourInLine (n, true);
+        const auto* after = neighbourInLine (n, false);
+        if (!isStep (before, n) || !isStep (after, n))
+            return false;
+        // Going on in the same direction, it passes only if no longer than a note beside it; a
+        // neighbour note returns to where it came from whatever its length.
+        const bool onward = (n.pitch - before->pitch) * (after->pitch - n.pitch) > 0;
+        if (onward && n.length > std::max (before->length, after->length) + tolerance)
+            return false;
+        // A bass struck on the bar's downbeat, or a note of a beat or more struck with a new bass
+        // note at the span's start and lasting as long (note against note, as in a hymn), is
+        // harmony.
+        if (isBassEvent (n) && accentOf (n.start) >= 0.8)
+            return false;
+        const bool noteAgainstNote =
+            n.start >= from - tolerance && n.start <= from + tolerance
+            && std::any_of (local.begin(), local.end(),
+                            [&] (const SongNote* o)
+                            {
+                                return o != &n && o->pitch < n.pitch
+                                       && std::abs (o->start - n.start) <= tolerance
+                                       && std::abs (o->length - n.length) <= tolerance
+                                       && n.length >= beat - tolerance && isBassEvent (*o);
+                            });
+        return !noteAgainstNote;
+    }
+
+    /** What a note is, worked out once for the span: each note is asked about again and again. */
+    struct NoteFacts
+    {
+        int8_t handChord = -1; // -1 not yet known
+        int8_t bassEvent = -1;
+        bool previousKnown = false, nextKnown = false;
+        const SongNote* previous = nullptr;
+        const SongNote* next = nullptr;
+    };
+
+    NoteFacts& factsOf (const SongNote& n) const { return facts[(size_t) (&n - first)]; }
+
+    const std::vector<SongNote>& notes;
+    const double from, to, barStart, barLength, beat;
+    const bool evenMetre;
+    std::vector<const SongNote*> local;
+    const SongNote* first = nullptr;      // the first note looked at; facts are kept from it on
+    mutable std::vector<NoteFacts> facts; // filled as the notes are asked about
+};
+
+ChordSpan SpanReader::read()
+{
+    ChordSpan span;
+    std::vector<const SongNote*> inside;
+    for (const auto* n : local)
+        if (inSpan (*n))
+            inside.push_back (n);
+    if (inside.empty())
+        return span;
+
+    for (const auto* n : inside)
+    {
+        span.sounding |= bitOf (pitchClassOf (n->pitch));
+        if (n->spelling >= -2 && n->spelling <= 2)
+        {
+            const auto letter = pitchClassOf (n->pitch - n->spelling);
+            const bool naturalLetter =
+                letter != 1 && letter != 3 && letter != 6 && letter != 8 && letter != 10;
+            if (naturalLetter)
+            {
+                auto& count = span.written[(size_t) pitchClassOf (n->pitch)][(size_t) (n->spelling + 2)];
+                count = (uint8_t) std::min (255, count + 1);
+            }
+        }
+    }
+
+    // The bass: the class of the bass notes heard longest, by the accent of where each is heard.
+    std::array<double, 12> bassWeight{};
+    std::vector<bool> bassEvent (inside.size());
+    for (size_t i = 0; i < inside.size(); ++i)
+    {
+        const auto& n = *inside[i];
+        bassEvent[i] = isBassEvent (n);
+        if (bassEvent[i])
+            bassWeight[(size_t) pitchClassOf (n.pitch)] +=
+                overlapOf (n) * accentOf (std::max (n.start, from));
+    }
+    int bassClass = -1;
+    for (int pc = 0; pc < 12; ++pc)
+        if (bassWeight[(size_t) pc] > tolerance
+            && (bassClass < 0 || bassWeight[(size_t) pc] > bassWeight[(size_t) bassClass] + tolerance))
+            bassClass = pc;
+
+    if (bassClass >= 0)
+    {
+        for (size_t i = 0; i < inside.size(); ++i)
+            if (bassEvent[i] && pitchClassOf (inside[i]->pitch) == bassClass
+                && (span.bass < 0 || inside[i]->pitch < span.bass))
+                span.bass = inside[i]->pitch;
+        if (const auto* lowest = lowestOfBrokenChordBass (inside))
+        {
+            span.bass = lowest->pitch;
+            bassClass = pitchClassOf (lowest->pitch);
+        }
+    }
+    else
+    {
+        // Chords of the accompaniment over a bass struck alone earlier in the bar: the bass carries
+        // on under them.
+        int lowestInside = 128;
+        bool chordsBelow = true;
+        for (const auto* n : inside)
+            lowestInside = std::min (lowestInside, (int) n->pitch);
+        for (const auto* n : inside)
+            if (n->pitch == lowestInside)
+                chordsBelow = chordsBelow && isInHandChord (*n);
+        const SongNote* carried = nullptr;
+        for (const auto* n : local)
+            if (chordsBelow && n->start >= barStart - tolerance && n->start < from - tolerance
+                && n->pitch < lowestInside && !isInHandChord (*n) && isBassEvent (*n)
+                && (carried == nullptr || n->start >= carried->start))
+                carried = n;
+        if (carried != nullptr)
+            span.bass = carried->pitch;
+        else
+        {
+            // Else the lowest note heard first.
+            double firstOnset = to;
+            for (const auto* n : inside)
+                firstOnset = std::min (firstOnset, std::max (n->start, from));
+            for (const auto* n : inside)
+                if (std::max (n->start, from) <= firstOnset + tolerance
+                    && (span.bass < 0 || n->pitch < span.bass))
+                    span.bass = n->pitch;
+        }
+        bassClass = pitchClassOf (span.bass);
+    }
+
+    // The bass is held when its notes cover the span.
+    double bassCover = 0.0;
+    std::vector<bool> isBassNote (inside.size());
+    for (size_t i = 0; i < inside.size(); ++i)
+    {
+        isBassNote[i] = bassEvent[i] && pitchClassOf (inside[i]->pitch) == bassClass;
+        if (isBassNote[i] && inside[i]->pitch == span.bass)
+            bassCover += overlapOf (*inside[i]);
+    }
+    span.bassHeld = bassCover >= 0.95 * (to - from);
+    double bassClassTime = 0.0;
+    for (const auto* n : inside)
+        if (pitchClassOf (n->pitch) == bassClass)
+            bassClassTime = std::max (bassClassTime, overlapOf (*n));
+    span.bassLong = bassClassTime >= (to - from) / 2.0 - tolerance;
+
+    // Classes sounding at once with the bass, and with any note of its class.
+    for (const auto* n : inside)
+        if (pitchClassOf (n->pitch) == bassClass)
+            for (const auto* o : inside)
+            {
+                const auto together = std::min ({ n->start + n->length, o->start + o->length, to })
+                                      - std::max ({ n->start, o->start, from });
+                if (together <= tolerance)
+                    continue;
+                span.withBassClass |= bitOf (pitchClassOf (o->pitch));
+                if (n->pitch == span.bass)
+                    span.withBass |= bitOf (pitchClassOf (o->pitch));
+            }
+
+    // The upper voices.
+    std::vector<bool> passing (inside.size());
+    for (size_t i = 0; i < inside.size(); ++i)
+        passing[i] = !isBassNote[i] && isPassing (*inside[i]);
+
+    std::array<double, 12> coreTime{};
+    std::array<int, 12> strikes{};
+    uint16_t inHandChordClasses = 0;
+    for (size_t i = 0; i < inside.size(); ++i)
+    {
+        if (isBassNote[i])
+            continue;
+        const auto& n = *inside[i];
+        const auto pc = (size_t) pitchClassOf (n.pitch);
+        // A note held over from before the span counts from its start only when it sounds through
+        // half the span: a tail is the chord before's.
+        const bool atStart =
+            n.start <= from + tolerance
+            && (n.start >= from - tolerance || overlapOf (n) >= (to - from) / 2.0 - tolerance);
+        const auto accent = accentOf (std::max (n.start, from));
+        // Chords of the accompaniment are the harmony itself: they weigh double.
+        const auto weight = overlapOf (n) * accent * (isInHandChord (n) ? 2.0 : 1.0);
+        span.upperTotal += weight;
+        if (atStart)
+            span.atStart |= bitOf ((int) pc);
+
+        if (passing[i])
+        {
+            span.passing[pc] += weight;
+            continue;
+        }
+
+        const bool inHandChord = isInHandChord (n);
+        if (inHandChord)
+            inHandChordClasses |= bitOf ((int) pc);
+        if (!inHandChord && !bassEvent[i] && (atStart || accent >= 0.6))
+        {
+            // Falling or rising by step onto a chord tone heard after it in the span: it leans.
+            const auto* next = neighbourInLine (n, false);
+            if (isStep (next, n) && inSpan (*next) && next->start < to - tolerance)
+            {
+                const auto at = std::find (inside.begin(), inside.end(), next);
+                if (at != inside.end() && !passing[(size_t) (at - inside.begin())])
+                {
+                    span.leaning[pc] += weight;
+                    span.leansOn[pc] |= bitOf (pitchClassOf (next->pitch));
+                    continue;
+                }
+            }
+        }
+
+        span.core[pc] += weight;
+        coreTime[pc] += overlapOf (n);
+        const bool beforeLastBeat = n.start < to - beat / 2.0 + tolerance;
+        ++strikes[pc];
+        const bool onBeat = accent >= 0.6 || n.length >= beat - tolerance;
+        const bool struckInside = n.start >= from - tolerance;
+        if (atStart || inHandChord || (struckInside && accent >= 0.8) || (bassEvent[i] && onBeat)
+            || (beforeLastBeat && isLeaptThrough (n)))
+            span.chordTones |= bitOf ((int) pc);
+    }
+    // Held through half the span, or struck again and again (a figure breaking the chord).
+    for (size_t pc = 0; pc < 12; ++pc)
+    {
+        const auto bit = bitOf ((int) pc);
+        if (coreTime[pc] >= (to - from) / 2.0 - tolerance || strikes[pc] >= 2
+            || (inHandChordClasses & bit) != 0)
+            span.firmTones |= bit;
+    }
+    span.chordTones |= span.firmTones;
+    span.accompaniment = inHandChordClasses;
+    if (span.bass >= 0)
+        span.chordTones |= bitOf (bassClass);
+
+    // The texture.
+    span.singleLine = true;
+    for (size_t i = 0; i < inside.size(); ++i)
+        for (size_t j = i + 1; j < inside.size(); ++j)
+        {
+            const auto& a = *inside[i];
+            const auto& b = *inside[j];
+            const auto together = std::min ({ a.start + a.length, b.start + b.length, to })
+                                  - std::max ({ a.start, b.start, from });
+            if (together <= tolerance)
+                continue;
+            if (pitchClassOf (a.pitch) != pitchClassOf (b.pitch))
+                span.singleLine = false;
+            else if (a.pitch != b.pitch)
+                span.octaves |= bitOf (pitchClassOf (a.pitch));
+        }
+
+    if (span.singleLine)
+    {
+        // A line leaping through a chord over a whole bar breaks that chord; doublings in
+        // octaves are one note of the line.
+        std::vector<const SongNote*> line;
+        for (const auto* n : inside)
+            if (line.empty() || n->start > line.back()->start + tolerance)
+                line.push_back (n);
+        span.arpeggio = line.size() >= 3 && to - from >= barLength - tolerance;
+        for (size_t i = 1; i < line.size() && span.arpeggio; ++i)
+            span.arpeggio = std::abs (line[i]->pitch - line[i - 1]->pitch) >= 3;
+
+        span.harmonyNearby = hasHarmonyAround();
+    }
+    return span;
+}
+
+bool SpanReader::hasHarmonyAround() const
+{
+    // Sorted by start, each note is checked against the notes struck after it while it sounds.
+    const auto from2 = from - 2.0 * barLength, to2 = to + 2.0 * barLength;
+    const auto begin = std::lower_bound (notes.begin(), notes.end(), from2 - lookBehind,
+                                         [] (const SongNote& s, double b) { return s.start < b; });
+    for (auto a = begin; a != notes.end() && a->start < to2; ++a)
+    {
+        if (a->start + a->length <= from2 + tolerance)
+            continue;
+        for (auto b = a + 1;
+             b != notes.end() && b->start < a->start + a->length - tolerance && b->start < to2; ++b)
+            if (pitchClassOf (a->pitch) != pitchClassOf (b->pitch))
+                return true;
+    }
+    return false;
+}
+} // namespace
+
+ChordSpan gatherChordSpan (const std::vector<SongNote>& notes, double from, double to,
+                           const ChordContext& context)
+{
+    if (!(to - from > tolerance))
+        return {};
+    return SpanReader (notes, from, to, context).read();
+}
+} // namespace mv
