@@ -8,6 +8,7 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -231,7 +232,7 @@ Drawn drawInOwnProcess (const PageDrawing& drawing, const PageOptions& options, 
                              (size_t) drawing.width);
             return Drawn::page;
         }
-        if (ended < 0)
+        if (ended < 0 && errno != EINTR)
             return Drawn::failed;
 
         if (isCancelled (cancel))

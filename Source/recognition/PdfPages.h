@@ -9,7 +9,7 @@
     (0.299, 0.587, 0.114).
 
     Each page is drawn in a process of its own, within the time and memory `PageOptions` gives
-    a page (10 s and 1 GiB): a page over either, or one poppler cannot draw, is left out with a
+    a page (10 s and 1 GiB; with neither, pages are drawn in this process): a page over either, or one poppler cannot draw, is left out with a
     note naming it ("Page %1 du PDF trop lourde à dessiner : laissée de côté.", "Page %1 du PDF
     illisible.") and the following pages are read; when no page could be drawn, the first note
     is the error.

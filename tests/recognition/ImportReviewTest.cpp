@@ -50,6 +50,18 @@ juce::Image snapshot (juce::Component& c)
     return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
 }
 
+/** Writes the image into the folder named by QP_SNAPSHOT_DIR, when it is set. */
+void keepSnapshot (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("QP_SNAPSHOT_DIR", {});
+    if (folder.isEmpty())
+        return;
+    juce::FileOutputStream out (juce::File (folder).getChildFile (name));
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 /** True when the pixel is within 3 levels of the colour on every channel. */
 bool near (juce::Colour a, juce::Colour b)
 {
@@ -470,7 +482,6 @@ TEST_F (ImportReviewTest, ClosingDuringARereadStopsIt)
 TEST_F (ImportReviewTest, RendersInEveryLanguageWithRealSystemPictures)
 {
     // Set QP_SNAPSHOT_DIR to look at the review: one PNG per language.
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("QP_SNAPSHOT_DIR", {});
     StandInModels models (alwaysReads());
     for (const char* language : { "fr", "en" })
     {
@@ -490,21 +501,13 @@ TEST_F (ImportReviewTest, RendersInEveryLanguageWithRealSystemPictures)
         const auto rowOrigin =
             review.rows[0]->getBoundsInParent().getPosition() + review.rowsViewport.getPosition();
         EXPECT_TRUE (near (image.getPixelAt (rowOrigin.x + 2, rowOrigin.y + 20), mv::theme::paper));
-        if (folder.isNotEmpty())
-        {
-            juce::FileOutputStream out (
-                juce::File (folder).getChildFile (juce::String ("import-review-") + language + ".png"));
-            out.setPosition (0);
-            out.truncate();
-            juce::PNGImageFormat().writeImageToStream (image, out);
-        }
+        keepSnapshot (image, juce::String ("import-review-") + language + ".png");
     }
 }
 
 TEST_F (ImportReviewTest, NotesNameThePagesLeftOutAndTheTimeSignaturesKept)
 {
     // Set QP_SNAPSHOT_DIR to look at the notes: one PNG per language.
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("QP_SNAPSHOT_DIR", {});
     StandInModels models (alwaysReads());
     mv::StudioLookAndFeel lookAndFeel;
     {
@@ -535,13 +538,6 @@ TEST_F (ImportReviewTest, NotesNameThePagesLeftOutAndTheTimeSignaturesKept)
         review.setLookAndFeel (nullptr);
         const auto notes = review.notesLabel.getBounds();
         EXPECT_GT (countColour (image, notes, mv::theme::danger), 30) << language;
-        if (folder.isNotEmpty())
-        {
-            juce::FileOutputStream out (
-                juce::File (folder).getChildFile (juce::String ("import-review-notes-") + language + ".png"));
-            out.setPosition (0);
-            out.truncate();
-            juce::PNGImageFormat().writeImageToStream (image, out);
-        }
+        keepSnapshot (image, juce::String ("import-review-notes-") + language + ".png");
     }
 }

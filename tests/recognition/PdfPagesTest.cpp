@@ -187,10 +187,11 @@ TEST (PdfPages, RefusalsCarryTheirMessages)
 
 TEST (PdfPages, APageOverItsDrawingBudgetIsLeftOutAndTheOthersRead)
 {
-    // One path of a million segments zigzagging across the page: poppler's one stroke of it
-    // takes minutes and gigabytes, which once held the whole import.
+    // One path of 300,000 segments zigzagging across the page: poppler's one stroke of it
+    // takes half a minute and nearly 2 GB even this small (a million, minutes and more), which
+    // once held the whole import.
     std::string zigzag = "0.1 w 100 100 m\n";
-    for (int i = 0; i < 1000000; ++i)
+    for (int i = 0; i < 300000; ++i)
         zigzag +=
             std::to_string (i % 2 == 0 ? 500 : 100) + " " + std::to_string (100 + (i * 37) % 600) + " l\n";
     zigzag += "S\n";
@@ -224,7 +225,7 @@ TEST (PdfPages, APageOverItsDrawingBudgetIsLeftOutAndTheOthersRead)
 
     // Over the memory a page may take, and a file whose every page is left out.
     options.pdfPageMilliseconds = 60000;
-    options.pdfPageBytes = 32 << 20;
+    options.pdfPageBytes = 16 << 20;
     const auto alone = render (pdfBytes ({ heavy }), options);
     EXPECT_FALSE (alone.ok);
     EXPECT_TRUE (alone.pages.empty());
