@@ -220,11 +220,11 @@ TEST (MusicXmlHostile, EveryFileEndsInASongOrAMessage)
               return zipOf ({ { "score.xml", bigEntry (65 << 20) } });
           },
           "Fichier de l'archive MXL trop gros." },
-        { "elements-16mib.musicxml",
+        { "elements-2mib.musicxml", // refused by its counts, before a document of a million elements is built
           []
           {
               std::string text = "<score-partwise>";
-              while (text.size() < (16 << 20))
+              while (text.size() < (2 << 20))
                   text += "a<b/>";
               return bytesOf (text + "</score-partwise>");
           },

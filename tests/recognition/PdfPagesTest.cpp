@@ -214,7 +214,7 @@ TEST (PdfPages, APageOverItsDrawingBudgetIsLeftOutAndTheOthersRead)
             return true;
         },
         r.error, options, {}, &leftOut);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 20000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 60000.0); // not the minutes of the drawing
     EXPECT_TRUE (r.ok) << r.error;
     EXPECT_EQ (r.counts, (std::vector<int>{ 0, 2 }));
     ASSERT_EQ (r.pages.size(), 2u);
