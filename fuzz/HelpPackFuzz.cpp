@@ -1,5 +1,6 @@
 // An offline-help package as the help server sends it: whatever the archive holds, unpacking
-// writes nothing outside its own folder, and an accepted package has "index.html" at its root.
+// writes nothing outside its own folder and never more than the help's limits, and an accepted
+// package has "index.html" at its root.
 
 #include "settings/OfflineHelp.h"
 
@@ -47,11 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     zip.replaceWithData (data, size);
     const auto target = inner.getChildFile ("new");
 
-    const bool accepted = mv::tutorial::unpackHelpPack (zip, target);
+    const bool accepted = mv::tutorial::unpackHelpPack (zip, target) == mv::tutorial::HelpUnpacking::unpacked;
     if (accepted && !target.getChildFile ("index.html").existsAsFile())
         std::abort();
     if (!accepted && target.exists())
         std::abort();
+    if (accepted)
+    {
+        juce::int64 written = 0;
+        for (const auto& file : target.findChildFiles (juce::File::findFiles, true))
+            written += file.getSize();
+        if (written > mv::tutorial::maxHelpTotalBytes
+            || written > mv::tutorial::maxHelpCompressionRatio * (juce::int64) size)
+            std::abort();
+    }
 
     // Only the package (none for empty data: writing no bytes leaves no file) and its folder:
     // nothing climbed out to inner, outer or root.

@@ -1,9 +1,13 @@
-// A Standard MIDI File as anyone may send it. The program reads the bytes itself; the same
-// bytes through the framework's reader must give the same song or the same message.
+// A Standard MIDI File as anyone may send it. The program reads the bytes itself; wherever the
+// framework reads by the file format (MidiFileReader.h: not system exclusive and escape events
+// and what follows them), the same bytes through its reader must give the same song or the
+// same message.
 
 #include "i18n/Translation.h"
+#include "song/MidiFileReader.h"
 #include "song/MidiImport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     mv::Song song;
     juce::String error;
     const bool ok = mv::readMidiData (data, size, "fuzz", song, error);
+
+    if (const auto layout = mv::readMidiFileLayout ({ data, size });
+        layout && !std::all_of (layout->tracks.begin(), layout->tracks.end(), mv::readsAsTheFramework))
+        return 0;
 
     mv::Song framework;
     juce::String frameworkError;

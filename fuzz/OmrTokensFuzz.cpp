@@ -42,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     catch (const mv::score::ParseFailure&)
     {
     }
+    catch (const mv::score::XmlTooLarge&)
+    {
+        wellFormed = true; // well-formed, only larger than a score can be: the reader refuses it below
+    }
     if (!wellFormed || stats.measures < 0 || stats.notes < 0 || stats.skippedTokens < 0)
         std::abort();
 

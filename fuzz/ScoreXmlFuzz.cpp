@@ -1,5 +1,6 @@
 // Fuzz entry for the guarded XML parse of score import: any bytes must end in a root element,
-// a parser message or a ParseFailure, never in a crash, a sanitizer report or unbounded work.
+// a parser message, a ParseFailure or XmlTooLarge, never in a crash, a sanitizer report or
+// unbounded work.
 #include "formats/ImportXml.h"
 #include "formats/ParseFailure.h"
 #include "formats/ScoreFile.h"
@@ -26,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             (void) mv::score::childText (*parsed.root, "work").length();
     }
     catch (const mv::score::ParseFailure&)
+    {
+    }
+    catch (const mv::score::XmlTooLarge&)
     {
     }
     return 0;

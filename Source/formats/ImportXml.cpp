@@ -6,6 +6,7 @@
 #include "i18n/Translation.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace mv::score
 {
@@ -38,22 +39,36 @@ struct MarkupDepth
 {
     int depth = 0;
     bool internalSubset = false;
+    std::int64_t nodes = 0;      // elements, and runs of text that are not only white space
+    std::int64_t attributes = 0; // quoted values inside tags
 };
 
+bool isXmlSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 /** The plain markup count: tags between "<" and the first ">" outside quotes, comments, CDATA
-    sections, processing instructions and declarations passed over. */
-MarkupDepth markupDepth (std::string_view text, int cap)
+    sections, processing instructions and declarations passed over. Counts the document's
+    elements, texts and attributes on the way, and stops as soon as the depth passes `cap` or
+    a count passes `maxCount`. */
+MarkupDepth markupDepth (std::string_view text, int cap, std::int64_t maxCount)
 {
     MarkupDepth result;
     int depth = 0;
     size_t i = 0;
+    bool textRun = false; // a text that is not only white space since the last markup
     while (i < text.size())
     {
         if (text[i] != '<')
         {
+            if (!textRun && !isXmlSpace (text[i]))
+            {
+                textRun = true;
+                if (++result.nodes > maxCount)
+                    return result;
+            }
             ++i;
             continue;
         }
+        textRun = false;
 
         if (text.substr (i).starts_with ("<!--"))
         {
@@ -62,6 +77,8 @@ MarkupDepth markupDepth (std::string_view text, int cap)
         }
         if (text.substr (i).starts_with ("<![CDATA["))
         {
+            if (++result.nodes > maxCount)
+                return result;
             i = endAfter (text, i + 9, "]]>");
             continue;
         }
@@ -123,19 +140,29 @@ MarkupDepth markupDepth (std::string_view text, int cap)
                     quote = 0;
             }
             else if (c == '"' || c == '\'')
+            {
                 quote = c;
+                ++result.attributes;
+            }
             else if (c == '>')
                 break;
             previous = c;
         }
 
         if (i + 1 < text.size() && text[i + 1] == '/')
-            depth = std::max (0, depth - 1);
-        else if (previous != '/' || k >= text.size())
         {
-            result.depth = std::max (result.depth, ++depth);
-            if (result.depth > cap)
+            depth = std::max (0, depth - 1);
+        }
+        else
+        {
+            if (++result.nodes > maxCount || result.attributes > maxCount)
                 return result;
+            if (previous != '/' || k >= text.size())
+            {
+                result.depth = std::max (result.depth, ++depth);
+                if (result.depth > cap)
+                    return result;
+            }
         }
         i = k + 1;
     }
@@ -148,16 +175,19 @@ struct Nesting
     bool internalSubset = false;
     bool endless = false;
     bool overRun = false;
+    bool tooLarge = false;
 };
 
-Nesting nesting (std::string_view text, int cap)
+Nesting nesting (std::string_view text, int cap, std::int64_t maxCount)
 {
-    const auto markup = markupDepth (text, cap);
+    const auto markup = markupDepth (text, cap, maxCount);
     if (markup.internalSubset)
-        return { markup.depth, true, false, false };
+        return { markup.depth, true, false, false, false };
+    if (markup.nodes > maxCount || markup.attributes > maxCount)
+        return { 0, false, false, false, true };
     const auto parser = frameworkParserDepth (text, cap);
     return { std::min (std::max (markup.depth, parser.depth), cap + 1), parser.internalSubset, parser.endless,
-             parser.overRun };
+             parser.overRun, false };
 }
 
 bool isAsciiOrValidText (const juce::String& text)
@@ -168,7 +198,15 @@ bool isAsciiOrValidText (const juce::String& text)
 }
 } // namespace
 
-int xmlNestingDepth (std::string_view text, int cap) { return nesting (text, cap).depth; }
+int xmlNestingDepth (std::string_view text, int cap)
+{
+    return nesting (text, cap, std::numeric_limits<std::int64_t>::max()).depth;
+}
+
+std::int64_t xmlCountLimit (size_t textBytes)
+{
+    return std::min (maxXmlNodes, minXmlCountLimit + (std::int64_t) (textBytes / xmlBytesPerNode));
+}
 
 juce::String unreadableXmlMessage (const juce::String& detail)
 {
@@ -188,7 +226,9 @@ ParsedXml parseXml (const juce::String& original)
     text << " ";
 
     const std::string_view view (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    const auto found = nesting (view, maxXmlNesting);
+    const auto found = nesting (view, maxXmlNesting, xmlCountLimit (original.getNumBytesAsUTF8()));
+    if (found.tooLarge)
+        throw XmlTooLarge();
     if (found.internalSubset)
         fail (unreadableXmlMessage (tr ("les déclarations internes de DOCTYPE ne sont pas acceptées")));
     if (found.endless)

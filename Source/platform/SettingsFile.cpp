@@ -105,6 +105,10 @@ Contents parse (std::string_view bytes)
     {
         return refused (failure.message);
     }
+    catch (const score::XmlTooLarge&)
+    {
+        return refused (utf8 ("trop d'éléments"));
+    }
     if (parsed.root == nullptr)
         return refused (parsed.error);
     if (!parsed.root->hasTagName (rootTag))

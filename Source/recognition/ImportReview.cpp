@@ -24,6 +24,27 @@ void styleLabel (juce::Label& label, const juce::String& text)
     label.setText (text, juce::dontSendNotification);
     label.setColour (juce::Label::textColourId, theme::ink);
 }
+
+/** At most this many measure numbers are listed; a reading this poor shows in its systems. */
+constexpr int listedMeasures = 8;
+
+juce::StringArray notesOf (const OmrResult& result)
+{
+    auto notes = result.pageNotes;
+    const auto& measures = result.stats.invalidTimeMeasures;
+    if (!measures.empty())
+    {
+        juce::StringArray numbers;
+        for (size_t i = 0; i < measures.size() && i < (size_t) listedMeasures; ++i)
+            numbers.add (juce::String (measures[i]));
+        if (measures.size() > (size_t) listedMeasures)
+            numbers.add (juce::String::fromUTF8 ("\xe2\x80\xa6"));
+        notes.add (
+            i18n::translateWithArgs ("Chiffrage de mesure illisible, le précédent est gardé (mesures : %1).",
+                                     { numbers.joinIntoString (", ") }));
+    }
+    return notes;
+}
 } // namespace
 
 std::function<void (const juce::String&, const juce::String&)>& ImportReview::warningPrompt()
@@ -45,6 +66,9 @@ ImportReview::ImportReview (OmrResult r, std::function<void (Song)> addSong, std
     styleLabel (summaryLabel, {});
     for (auto* label : { &titleLabel, &tempoLabel, &beatsLabel, &octaveLabel, &modelLabel, &summaryLabel })
         addAndMakeVisible (*label);
+    styleLabel (notesLabel, {});
+    notesLabel.setColour (juce::Label::textColourId, theme::danger);
+    addChildComponent (notesLabel);
 
     titleEditor.setMultiLine (false);
     // Colours first: the editor gives text the colour in force when it is inserted.
@@ -108,6 +132,7 @@ ImportReview::ImportReview (OmrResult r, std::function<void (Song)> addSong, std
     buildRows();
     updateModelLine();
     summaryText();
+    updateNotes();
     setSize (900, 680);
 }
 
@@ -237,6 +262,13 @@ void ImportReview::accept (bool inEditor)
         handOver (std::move (song));
 }
 
+void ImportReview::updateNotes()
+{
+    const auto notes = notesOf (result);
+    notesLabel.setText (notes.joinIntoString ("\n"), juce::dontSendNotification);
+    notesLabel.setVisible (!notes.isEmpty());
+}
+
 void ImportReview::startReread()
 {
     if (rereading)
@@ -308,6 +340,7 @@ void ImportReview::finishReread (bool success, const juce::String& error, std::s
         rows.clear();
         result = std::move (*fresh);
         buildRows();
+        updateNotes();
         resized();
         updateModelLine();
         summaryText();
@@ -368,6 +401,12 @@ void ImportReview::resized()
     rereadButton.setBounds (row3.removeFromRight (280));
     row3.removeFromRight (8);
     modelLabel.setBounds (row3);
+
+    if (notesLabel.isVisible())
+    {
+        b.removeFromTop (4);
+        notesLabel.setBounds (b.removeFromTop (40));
+    }
 
     b.removeFromTop (8);
     auto bottom = b.removeFromBottom (36);

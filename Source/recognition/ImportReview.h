@@ -85,6 +85,8 @@ public:
     void buildRows();
     void updateModelLine();
     void summaryText();
+    /** The notes of `result` into `notesLabel`, shown only when there are some. */
+    void updateNotes();
     void startReread();
     void finishReread (bool success, const juce::String& error, std::shared_ptr<OmrResult> fresh);
     Settings readSettings() const;
@@ -105,6 +107,9 @@ public:
     std::shared_ptr<std::atomic<bool>> rereadCancel;
 
     juce::Label titleLabel, tempoLabel, beatsLabel, octaveLabel, modelLabel, summaryLabel;
+    /** What the reading left out or mended (pages not drawn, time signatures not read); hidden
+        when there is nothing to say. */
+    juce::Label notesLabel;
     text::ScriptTextEditor titleEditor;
     juce::Slider tempoSlider;
     juce::ComboBox beatsBox, octaveRightBox, octaveLeftBox;

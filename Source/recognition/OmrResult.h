@@ -44,6 +44,9 @@ struct OmrResult
     /** The MusicXML of every system read, joined into one score. */
     juce::String musicXml;
     OmrStats stats;
+    /** The pages of the file that were left out, each with its note ("Page 3 du PDF trop lourde
+        à dessiner : laissée de côté."), for the review. */
+    juce::StringArray pageNotes;
     /** The song read from `musicXml`. */
     Song song;
 

@@ -16,7 +16,7 @@ const char* const imageExtensions[] = { "jpg", "jpeg", "png",  "bmp",  "gif",
 } // namespace
 
 bool forEachPage (const juce::File& file, const PageCallback& onPage, juce::String& error,
-                  const PageOptions& options, const CancelCallback& cancel)
+                  const PageOptions& options, const CancelCallback& cancel, juce::StringArray* leftOut)
 {
     error.clear();
     if (!file.existsAsFile())
@@ -26,7 +26,7 @@ bool forEachPage (const juce::File& file, const PageCallback& onPage, juce::Stri
     }
 
     if (file.hasFileExtension ("pdf"))
-        return forEachPdfPage (file, onPage, error, options, cancel);
+        return forEachPdfPage (file, onPage, error, options, cancel, leftOut);
 
     int width = 0, height = 0;
     if (probeImageSize (file, width, height) && (juce::int64) width * height > options.maxPixels)

@@ -16,14 +16,16 @@
 
 namespace mv
 {
-/** Delivers the pages of the file in order. True when every page was delivered and the
-    callback returned true each time. False otherwise: with a message in `error` when the file
-    was refused or unreadable ("Fichier introuvable : %1", "Image trop grande : …", "Image
-    illisible : %1", or a decoder's message); with `error` empty after a cancel or a stop asked
-    by the callback. `error` is cleared on entry. Pages delivered before a failure stay
-    delivered. */
+/** Delivers the pages of the file in order. True when every page was delivered, or left out
+    with a note (a PDF page that could not be drawn: PdfPages.h), and the callback returned
+    true each time. False otherwise: with a message in `error` when the file was refused or
+    unreadable ("Fichier introuvable : %1", "Image trop grande : …", "Image illisible : %1", or
+    a decoder's message); with `error` empty after a cancel or a stop asked by the callback.
+    `error` is cleared on entry. Pages delivered before a failure stay delivered. The notes of
+    the pages left out are added to `leftOut` when it is given. */
 bool forEachPage (const juce::File& file, const PageCallback& onPage, juce::String& error,
-                  const PageOptions& options = {}, const CancelCallback& cancel = {});
+                  const PageOptions& options = {}, const CancelCallback& cancel = {},
+                  juce::StringArray* leftOut = nullptr);
 
 /** The whole-file form: clears `pages`, then appends every page delivered. */
 bool loadPages (const juce::File& file, std::vector<juce::Image>& pages, juce::String& error,

@@ -8,11 +8,20 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace mv
 {
@@ -66,24 +75,188 @@ using PopplerPtr = std::unique_ptr<T, PopplerDeleter>;
 
 long roundHalfAway (double value) { return std::lround (value); }
 
-/** A page rendered in grey as a page image; rows are padded to bytes_per_row. */
-juce::Image pageFromRender (const poppler::image& rendered, int width, int height)
+/** Copies a page rendered in grey, whose rows are padded to bytes_per_row, into rows of
+    `width` bytes; false when poppler gave nothing of that size and format. */
+bool copyRendered (const poppler::image& rendered, int width, int height, std::uint8_t* out, size_t stride)
 {
     if (!rendered.is_valid() || rendered.width() != width || rendered.height() != height
         || rendered.format() != poppler::image::format_gray8 || rendered.bytes_per_row() < width)
-        return {};
-
-    juce::Image page (juce::Image::SingleChannel, width, height, false);
-    const juce::Image::BitmapData target (page, juce::Image::BitmapData::writeOnly);
+        return false;
     const auto* data = rendered.const_data();
     for (int y = 0; y < height; ++y)
-        std::memcpy (target.getLinePointer (y), data + (size_t) y * (size_t) rendered.bytes_per_row(),
+        std::memcpy (out + (size_t) y * stride, data + (size_t) y * (size_t) rendered.bytes_per_row(),
                      (size_t) width);
+    return true;
+}
+
+/** One page to draw: exactly width × height pixels at these resolutions. */
+struct PageDrawing
+{
+    poppler::page* page = nullptr;
+    double xres = 72.0, yres = 72.0;
+    int width = 1, height = 1;
+};
+
+poppler::image renderPage (const PageDrawing& drawing)
+{
+    poppler::page_renderer renderer;
+    renderer.set_render_hint (poppler::page_renderer::antialiasing, true);
+    renderer.set_render_hint (poppler::page_renderer::text_antialiasing, true);
+    renderer.set_paper_color (0xffffffff);
+    // Grey straight from poppler: three times faster than colour plus our own conversion, and
+    // its weights (0.30, 0.59, 0.11) stay within one level of ours.
+    renderer.set_image_format (poppler::image::format_gray8);
+    return renderer.render_page (drawing.page, drawing.xres, drawing.yres, 0, 0, drawing.width,
+                                 drawing.height);
+}
+
+/** The page as a page image, drawn here (under the poppler lock); invalid when poppler gives
+    nothing usable. */
+juce::Image drawPage (const PageDrawing& drawing)
+{
+    const auto rendered = renderPage (drawing);
+    juce::Image page (juce::Image::SingleChannel, drawing.width, drawing.height, false);
+    const juce::Image::BitmapData target (page, juce::Image::BitmapData::writeOnly);
+    if (!copyRendered (rendered, drawing.width, drawing.height, target.getLinePointer (0),
+                       (size_t) target.lineStride))
+        return {};
     return page;
 }
 
+enum class Drawn
+{
+    page,
+    overBudget,
+    failed,
+    cancelled
+};
+
+/** Resident anonymous memory of a process (its heap and the like), from /proc; -1 when it
+    cannot be read. */
+std::int64_t anonymousBytes (pid_t pid)
+{
+    const auto path = "/proc/" + std::to_string (pid) + "/status";
+    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[4096];
+    const auto got = ::read (fd, text, sizeof (text) - 1);
+    ::close (fd);
+    if (got <= 0)
+        return -1;
+    text[got] = '\0';
+    const char* line = std::strstr (text, "RssAnon:");
+    return line == nullptr ? -1 : std::strtoll (line + 8, nullptr, 10) * 1024;
+}
+
+/** Memory shared with the drawing process, which writes the page's rows into it. */
+class SharedRows
+{
+public:
+    explicit SharedRows (size_t size)
+        : bytes (size)
+        , data (::mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+    {
+    }
+
+    ~SharedRows()
+    {
+        if (isValid())
+            ::munmap (data, bytes);
+    }
+
+    SharedRows (const SharedRows&) = delete;
+    SharedRows& operator= (const SharedRows&) = delete;
+
+    bool isValid() const { return data != MAP_FAILED; }
+    std::uint8_t* rows() const { return static_cast<std::uint8_t*> (data); }
+
+private:
+    size_t bytes;
+    void* data;
+};
+
+/** Draws the page in a process of its own, watched from here: the page is dropped when the
+    drawing runs past the time or the memory of `options` (poppler has no way to stop a
+    drawing, and a single drawing operator over a huge path can take minutes and gigabytes),
+    and a crash of poppler's on a damaged page stays in that process.
+
+    The process is a fork of this one that only draws, copies the rows into memory shared with
+    this process and leaves with _exit. After a fork of a process with other threads only what
+    no other thread held at that moment may be used: no other thread is inside poppler while
+    its lock is held here, and the C library takes its allocator's locks around the fork. The
+    memory counted is the resident anonymous memory the process adds to what it shares with
+    this one. */
+Drawn drawInOwnProcess (const PageDrawing& drawing, const PageOptions& options, const CancelCallback& cancel,
+                        juce::Image& page)
+{
+    const SharedRows shared ((size_t) drawing.width * (size_t) drawing.height);
+    if (!shared.isValid())
+        return Drawn::failed;
+
+    pid_t child = -1;
+    std::int64_t sharedAtFork = 0;
+    {
+        juce::String ignored;
+        const PopplerSession session (ignored);
+        sharedAtFork = anonymousBytes (::getpid());
+        child = ::fork();
+        if (child == 0)
+            ::_exit (copyRendered (renderPage (drawing), drawing.width, drawing.height, shared.rows(),
+                                   (size_t) drawing.width)
+                         ? 0
+                         : 2);
+    }
+    if (child < 0)
+        return Drawn::failed;
+
+    const auto stop = [child]
+    {
+        ::kill (child, SIGKILL);
+        int ignored = 0;
+        ::waitpid (child, &ignored, 0);
+    };
+    const auto started = std::chrono::steady_clock::now();
+    for (int polls = 0;; ++polls)
+    {
+        int status = 0;
+        const auto ended = ::waitpid (child, &status, WNOHANG);
+        if (ended == child)
+        {
+            if (!WIFEXITED (status) || WEXITSTATUS (status) != 0)
+                return Drawn::failed;
+            page = juce::Image (juce::Image::SingleChannel, drawing.width, drawing.height, false);
+            const juce::Image::BitmapData rows (page, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < drawing.height; ++y)
+                std::memcpy (rows.getLinePointer (y), shared.rows() + (size_t) y * (size_t) drawing.width,
+                             (size_t) drawing.width);
+            return Drawn::page;
+        }
+        if (ended < 0 && errno != EINTR)
+            return Drawn::failed;
+
+        if (isCancelled (cancel))
+        {
+            stop();
+            return Drawn::cancelled;
+        }
+        const auto elapsed =
+            std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+        const auto added = anonymousBytes (child) - sharedAtFork;
+        if ((options.pdfPageMilliseconds > 0 && elapsed > options.pdfPageMilliseconds)
+            || (options.pdfPageBytes > 0 && sharedAtFork >= 0 && added > options.pdfPageBytes))
+        {
+            stop();
+            return Drawn::overBudget;
+        }
+        // Often at first, so that an ordinary page is not kept waiting, then every 10 ms.
+        std::this_thread::sleep_for (std::chrono::milliseconds (std::min (10, 1 + polls / 4)));
+    }
+}
+
 bool forEachPage (const std::function<poppler::document*()>& load, const PageCallback& onPage,
-                  juce::String& error, const PageOptions& options, const CancelCallback& cancel)
+                  juce::String& error, const PageOptions& options, const CancelCallback& cancel,
+                  juce::StringArray* leftOut)
 {
     juce::String messages;
     auto pdfUnreadable = [&]
@@ -119,16 +292,20 @@ bool forEachPage (const std::function<poppler::document*()>& load, const PageCal
         return false;
     }
 
+    const bool budgeted = options.pdfPageMilliseconds > 0 || options.pdfPageBytes > 0;
+    juce::StringArray notes;
+    int delivered = 0;
     for (int i = 0; i < count; ++i)
     {
         if (isCancelled (cancel))
             return false;
 
-        poppler::image rendered;
-        juce::Point<int> size;
+        PopplerPtr<poppler::page> page;
+        PageDrawing drawing;
+        juce::Image grey;
         {
             const PopplerSession session (messages);
-            const std::unique_ptr<poppler::page> page (document->create_page (i));
+            page.reset (document->create_page (i));
             if (page == nullptr)
                 return pdfUnreadable();
 
@@ -137,7 +314,7 @@ bool forEachPage (const std::function<poppler::document*()>& load, const PageCal
             const bool quarterTurn = turn == poppler::page::landscape || turn == poppler::page::seascape;
             const double width = quarterTurn ? box.height() : box.width();
             const double height = quarterTurn ? box.width() : box.height();
-            size = pdfPagePixelSize (width, height, options);
+            const auto size = pdfPagePixelSize (width, height, options);
 
             // The whole page lands exactly on size.x × size.y pixels.
             double xres = width > 0 ? size.x * 72.0 / width : 0.0;
@@ -146,26 +323,38 @@ bool forEachPage (const std::function<poppler::document*()>& load, const PageCal
                 xres = yres > 0.0 ? yres : 72.0;
             if (yres <= 0.0)
                 yres = xres;
+            drawing = { page.get(), xres, yres, size.x, size.y };
 
-            poppler::page_renderer renderer;
-            renderer.set_render_hint (poppler::page_renderer::antialiasing, true);
-            renderer.set_render_hint (poppler::page_renderer::text_antialiasing, true);
-            renderer.set_paper_color (0xffffffff);
-            // Grey straight from poppler: three times faster than colour plus our own
-            // conversion, and its weights (0.30, 0.59, 0.11) stay within one level of ours.
-            renderer.set_image_format (poppler::image::format_gray8);
-            rendered = renderer.render_page (page.get(), xres, yres, 0, 0, size.x, size.y);
+            if (!budgeted)
+                grey = drawPage (drawing);
         }
 
-        const auto grey = pageFromRender (rendered, size.x, size.y);
-        rendered = poppler::image();
-        if (!grey.isValid())
-        {
-            error = i18n::translateWithArgs ("Page %1 du PDF illisible.", { juce::String (i + 1) });
+        const auto drawn = budgeted         ? drawInOwnProcess (drawing, options, cancel, grey)
+                           : grey.isValid() ? Drawn::page
+                                            : Drawn::failed;
+        page.reset();
+        if (drawn == Drawn::cancelled)
             return false;
+        if (drawn != Drawn::page)
+        {
+            const auto number = juce::String (i + 1);
+            notes.add (drawn == Drawn::overBudget
+                           ? i18n::translateWithArgs (
+                               "Page %1 du PDF trop lourde à dessiner : laissée de côté.", { number })
+                           : i18n::translateWithArgs ("Page %1 du PDF illisible.", { number }));
+            continue;
         }
+        ++delivered;
         if (onPage != nullptr && !onPage (grey, i, count))
             return false;
+    }
+
+    if (leftOut != nullptr)
+        leftOut->addArray (notes);
+    if (delivered == 0)
+    {
+        error = notes[0];
+        return false;
     }
     return true;
 }
@@ -188,15 +377,16 @@ juce::Point<int> pdfPagePixelSize (double width, double height, const PageOption
 }
 
 bool forEachPdfPage (const juce::File& file, const PageCallback& onPage, juce::String& error,
-                     const PageOptions& options, const CancelCallback& cancel)
+                     const PageOptions& options, const CancelCallback& cancel, juce::StringArray* leftOut)
 {
     const auto path = file.getFullPathName().toStdString();
     return forEachPage ([&] { return poppler::document::load_from_file (path); }, onPage, error, options,
-                        cancel);
+                        cancel, leftOut);
 }
 
 bool forEachPdfPageInData (const void* data, size_t size, const PageCallback& onPage, juce::String& error,
-                           const PageOptions& options, const CancelCallback& cancel)
+                           const PageOptions& options, const CancelCallback& cancel,
+                           juce::StringArray* leftOut)
 {
     if (size > (size_t) std::numeric_limits<int>::max())
     {
@@ -205,6 +395,6 @@ bool forEachPdfPageInData (const void* data, size_t size, const PageCallback& on
     }
     return forEachPage (
         [&] { return poppler::document::load_from_raw_data (static_cast<const char*> (data), (int) size); },
-        onPage, error, options, cancel);
+        onPage, error, options, cancel, leftOut);
 }
 } // namespace mv

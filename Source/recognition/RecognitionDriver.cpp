@@ -110,7 +110,7 @@ bool recogniseFile (const juce::File& file, const juce::String& title, OmrSource
         return !asksToStop (cancelled);
     };
 
-    if (!forEachPage (file, onPage, error, options, cancelled))
+    if (!forEachPage (file, onPage, error, options, cancelled, &result.pageNotes))
     {
         // The loader gives no message when it stopped because it was asked to.
         if (error.isEmpty())

@@ -121,6 +121,15 @@ std::int32_t saturatingAdd (std::int32_t a, std::int64_t b) noexcept
                                                     std::numeric_limits<std::int32_t>::max());
 }
 
+/** A time signature the score can be read with: as many beats as the MusicXML reader takes
+    (1 to 1024) of a note value that exists (a power of two, up to 1024). */
+bool isMetre (std::int32_t beats, std::int32_t beatType) noexcept
+{
+    constexpr std::int32_t most = 1024;
+    return beats >= 1 && beats <= most && beatType >= 1 && beatType <= most
+           && (beatType & (beatType - 1)) == 0;
+}
+
 bool isTokenSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 } // namespace
 
@@ -267,8 +276,14 @@ void TokenWriter::writeMeasure (const std::vector<std::string_view>& tokens)
                 const auto text = afterFirstColon (event.find (start));
                 return text.empty() ? 4 : tokenInteger (text);
             };
-            beats = timeValue ("beats:");
-            beatType = timeValue ("beat-type:");
+            const auto newBeats = timeValue ("beats:"), newBeatType = timeValue ("beat-type:");
+            if (!isMetre (newBeats, newBeatType))
+            {
+                invalidTimeMeasures.push_back (measureNumber);
+                continue;
+            }
+            beats = newBeats;
+            beatType = newBeatType;
             attributes += "<time>";
             appendElement (attributes, "beats", beats);
             appendElement (attributes, "beat-type", beatType);
@@ -510,6 +525,7 @@ juce::String tokensToMusicXml (const juce::StringArray& systems, const juce::Str
         stats->measures = writer.measures;
         stats->notes = writer.notes;
         stats->skippedTokens = writer.skipped;
+        stats->invalidTimeMeasures = writer.invalidTimeMeasures;
     }
     return juce::String::fromUTF8 (document.data(), (int) document.size());
 }

@@ -88,6 +88,10 @@ struct TokenWriter
     std::int32_t keyFifths = 0;
     std::int32_t beats = 4;
     std::int32_t beatType = 4;
+    /** Measures whose time signature was no metre (a numerator outside 1 to 1024, or a
+        denominator that is not a power of two up to 1024, which the MusicXML reader would
+        refuse for the whole score): the time signature before them stayed in force. */
+    std::vector<std::int32_t> invalidTimeMeasures;
     std::int32_t staff = 1;
     std::int32_t voice = 1;
     /** Set by accidentals in the current measure; emptied at every measure. */

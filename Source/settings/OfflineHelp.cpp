@@ -9,7 +9,6 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
-#include <cstring>
 #include <string_view>
 
 namespace mv::tutorial
@@ -29,6 +28,8 @@ juce::String catalogueUnreadable()
 juce::String damagedPack() { return i18n::translate ("Aide hors ligne : paquet incomplet ou abîmé."); }
 
 juce::String downloadImpossible() { return i18n::translate ("Aide hors ligne : téléchargement impossible."); }
+
+juce::String tooLarge() { return i18n::translate ("Aide hors ligne : paquet trop volumineux."); }
 
 juce::String notReplaced()
 {
@@ -120,14 +121,6 @@ bool isLanguageCode (const juce::String& lang)
 bool isPackFileName (const juce::String& file)
 {
     return file.isNotEmpty() && !file.containsAnyOf ("/\\:") && !file.startsWithChar ('.');
-}
-
-bool isSafeEntryName (juce::String name)
-{
-    name = name.replaceCharacter ('\\', '/');
-    // "~" at the start is the home folder to juce::File::getChildFile.
-    return !name.startsWithChar ('/') && !name.startsWithChar ('~') && !name.containsChar (':')
-           && name != ".." && !name.startsWith ("../") && !name.contains ("/../") && !name.endsWith ("/..");
 }
 } // namespace
 
@@ -273,41 +266,6 @@ HelpPack loadHelpCatalogue (const juce::String& baseUrl, const juce::String& lan
     return {};
 }
 
-bool isSafeHelpArchive (juce::ZipFile& archive)
-{
-    if (archive.getNumEntries() <= 0)
-        return false;
-    for (int i = 0; i < archive.getNumEntries(); ++i)
-    {
-        const auto* entry = archive.getEntry (i);
-        // The framework would make a real link to any target, and the checks after
-        // unpacking would follow it.
-        if (entry == nullptr || entry->isSymbolicLink)
-            return false;
-        // The framework keeps a name's bytes as they come; ill-formed UTF-8 makes its path
-        // operations misread where the slashes are (its own containment check never ends).
-        const auto* raw = entry->filename.toRawUTF8();
-        if (!isValidUtf8 (std::string_view (raw, std::strlen (raw))) || !isSafeEntryName (entry->filename))
-            return false;
-    }
-    return true;
-}
-
-bool unpackHelpPack (const juce::File& zipFile, const juce::File& target)
-{
-    bool ok = false;
-    {
-        juce::ZipFile archive (zipFile);
-        if (isSafeHelpArchive (archive) && target.createDirectory())
-            ok = archive.uncompressTo (target, true).wasOk()
-                 && target.getChildFile ("index.html").existsAsFile()
-                 && !target.getChildFile ("index.html").isSymbolicLink();
-    }
-    if (!ok)
-        safefiles::deleteWithoutFollowingLinks (target);
-    return ok;
-}
-
 juce::String installHelpPack (const juce::String& baseUrl, const juce::String& language,
                               const juce::File& installFolder, std::function<void (double)> progress,
                               std::function<bool()> cancelled, DownloadStop* stop)
@@ -319,6 +277,8 @@ juce::String installHelpPack (const juce::String& baseUrl, const juce::String& l
             pack = candidate;
     if (pack.isEmpty())
         return catalogueUnreadable();
+    if (pack.bytes > maxHelpPackBytes)
+        return tooLarge();
 
     // 2, 3. The folder, and what an earlier attempt may have left.
     if (!installFolder.createDirectory())
@@ -392,10 +352,12 @@ juce::String installHelpPack (const juce::String& baseUrl, const juce::String& l
         return damagedPack();
     }
 
-    // 7, 8. The archive's names first, then the unpacking.
-    const bool unpacked = unpackHelpPack (zipFile, newFolder);
+    // 7, 8. The archive's names and sizes first, then the unpacking.
+    const auto unpacked = unpackHelpPack (zipFile, newFolder);
     zipFile.deleteFile();
-    if (!unpacked)
+    if (unpacked == HelpUnpacking::tooLarge)
+        return tooLarge();
+    if (unpacked != HelpUnpacking::unpacked)
         return damagedPack();
     safefiles::deleteWithoutFollowingLinks (oldFolder);
 

@@ -9,10 +9,13 @@
 
     The catalogue and the packages come from outside: every name in them is checked before it
     becomes part of a path, and a package is unpacked only after its size and digest match the
-    catalogue and none of its entries could land outside its folder.
+    catalogue, none of its entries could land outside its folder and their sizes fit the help
+    (HelpPackUnpacking.h).
 
     The folder and page look-ups may run on any thread. loadHelpCatalogue and installHelpPack
     block on the network and the disk: worker thread only. */
+
+#include "HelpPackUnpacking.h"
 
 #include <juce_core/juce_core.h>
 
@@ -100,20 +103,14 @@ HelpPack loadHelpCatalogue (const juce::String& baseUrl, const juce::String& lan
                             DownloadStop* stop = nullptr);
 
 /** Downloads, checks, unpacks and swaps in the package of the language (the last one listed
-    for it) below installFolder. Returns the translated error text, empty on success; the
-    previous installation stays in place after any failure. progress gets 0..1; cancelled is
+    for it) below installFolder. Returns the translated error text, empty on success ("Aide
+    hors ligne : paquet trop volumineux." for a package over the limits of
+    HelpPackUnpacking.h, refused before it is downloaded when the catalogue announces it, and
+    before anything is unpacked otherwise); the previous installation stays in place after any
+    failure. progress gets 0..1; cancelled is
     polled before every chunk of 16384 bytes; stop also interrupts a blocked read. Blocks:
     worker thread. */
 juce::String installHelpPack (const juce::String& baseUrl, const juce::String& language,
                               const juce::File& installFolder, std::function<void (double)> progress = {},
                               std::function<bool()> cancelled = {}, DownloadStop* stop = nullptr);
-
-/** True when no entry of the archive may be unpacked outside its folder: at least one entry,
-    no symbolic link, and no name (with "\" read as "/") that begins with "/" or "~", holds
-    ":", is "..", begins with "../" or holds "/../". */
-bool isSafeHelpArchive (juce::ZipFile& archive);
-
-/** Checks the archive and unpacks it into target (created), which must then hold "index.html"
-    directly. False, with target deleted, on any failure. */
-bool unpackHelpPack (const juce::File& zipFile, const juce::File& target);
 } // namespace mv::tutorial

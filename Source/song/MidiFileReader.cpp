@@ -151,7 +151,10 @@ bool MidiTrackCursor::next (MidiTrackEvent& event)
         return false;
     const auto delay = readVariableLength (p, size);
     if (delay.bytesUsed == 0)
+    {
+        unread = size;
         return false;
+    }
     p += delay.bytesUsed;
     size -= delay.bytesUsed;
     ticks += delay.value;
@@ -167,6 +170,7 @@ bool MidiTrackCursor::next (MidiTrackEvent& event)
         // Running status: the data bytes follow the delay directly.
         if (lastStatus == 0)
         {
+            unread = size;
             size = 0;
             return false;
         }
@@ -182,39 +186,32 @@ bool MidiTrackCursor::next (MidiTrackEvent& event)
         const auto available = size - 1;
         event.status = status;
 
-        if (status == 0xf0)
+        if (status == 0xf0 || status == 0xf7)
         {
-            // Up to and with the closing 0xF7; the length bytes at the start are the leading
-            // bytes with the top bit set and the first one without it. A status byte after them
-            // ends the message early.
-            const auto* d = data;
-            bool lengthRead = false;
-            for (; d < data + available; ++d)
+            // A system exclusive message, or an escape (raw bytes to send as they are, such as
+            // the later packets of a divided message): its declared length, then that many
+            // bytes, cut by the track's end. The bytes are never read as channel messages.
+            const auto length = readVariableLength (data, available);
+            if (length.bytesUsed == 0)
             {
-                if (*d >= 0x80)
-                {
-                    if (*d == 0xf7)
-                    {
-                        ++d;
-                        break;
-                    }
-                    if (lengthRead)
-                        break;
-                }
-                else
-                {
-                    lengthRead = true;
-                }
+                unread = size;
+                size = 0;
+                return false;
             }
-            used = 1 + (d - data);
+            used =
+                1 + length.bytesUsed + std::min<std::ptrdiff_t> (length.value, available - length.bytesUsed);
+            event.bytes = p;
+            event.byteCount = (int) used;
+            lastStatus = 0;
         }
         else if (status == 0xff)
         {
             const auto length = readVariableLength (data + 1, available - 1);
             used = std::min<std::ptrdiff_t> (available + 1,
                                              (std::ptrdiff_t) length.bytesUsed + 2 + length.value);
-            event.meta = p;
-            event.metaSize = (int) used;
+            event.bytes = p;
+            event.byteCount = (int) used;
+            lastStatus = 0;
         }
         else
         {
@@ -241,6 +238,45 @@ bool MidiTrackCursor::next (MidiTrackEvent& event)
         noteOnAtThisTime = true;
     else if (noteOnAtThisTime && event.isNoteOff())
         outOfOrder = true;
+    return true;
+}
+
+bool readsAsTheFramework (std::span<const std::uint8_t> track)
+{
+    MidiTrackCursor cursor (track);
+    MidiTrackEvent event;
+    bool runningStatusCancelled = false;
+    while (cursor.next (event))
+    {
+        // The framework reads an escape as a one-byte message, and a system exclusive message
+        // up to its closing 0xF7 or the first other byte with the top bit set after its length:
+        // the same bytes only when its declared length ends right after its 0xF7.
+        if (event.status == 0xf7)
+            return false;
+        if (event.status == 0xf0)
+        {
+            const auto length = readVariableLength (event.bytes + 1, event.byteCount - 1);
+            const auto* data = event.bytes + 1 + length.bytesUsed;
+            const auto* end = event.bytes + event.byteCount;
+            if (length.bytesUsed == 0 || std::find (event.bytes + 1, data, 0xf7) != data || data == end
+                || end[-1] != 0xf7 || std::any_of (data, end - 1, [] (std::uint8_t b) { return b >= 0x80; }))
+                return false;
+        }
+        if (event.status == 0xff || event.status == 0xf0)
+            runningStatusCancelled = true;
+        else if (event.status < 0xf0)
+            runningStatusCancelled = false;
+    }
+
+    // A track that stops at a system exclusive or escape status whose length cannot be read,
+    // or at a data byte after a meta or system exclusive event with no channel message since
+    // (they cancel running status): the framework reads on.
+    if (cursor.unreadBytes() > 0)
+    {
+        const auto next = track[track.size() - (size_t) cursor.unreadBytes()];
+        if (next == 0xf0 || next == 0xf7 || (next < 0x80 && runningStatusCancelled))
+            return false;
+    }
     return true;
 }
 

@@ -34,8 +34,8 @@ struct MetaData
 
 std::optional<MetaData> metaEvent (const MidiTrackEvent& event, int type, int needed)
 {
-    const auto* raw = event.meta;
-    const auto size = event.metaSize;
+    const auto* raw = event.bytes;
+    const auto size = event.byteCount;
     if (raw == nullptr || size < 3 || raw[0] != 0xff || raw[1] != type)
         return std::nullopt;
 
@@ -209,7 +209,7 @@ public:
         pass the song's limit. */
     bool addEvent (const MidiTrackEvent& event, juce::String& error)
     {
-        if (event.meta != nullptr)
+        if (event.status == 0xff)
         {
             readSetting (event);
             // Only the first track name counts.
@@ -384,8 +384,8 @@ void eventsOf (const juce::MidiMessageSequence& sequence, std::vector<MidiTrackE
         event.data2 = size > 2 ? raw[2] : 0;
         if (event.status == 0xff)
         {
-            event.meta = raw;
-            event.metaSize = size;
+            event.bytes = raw;
+            event.byteCount = size;
         }
         events.push_back (event);
     }

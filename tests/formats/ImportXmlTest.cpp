@@ -1,4 +1,6 @@
 #include "formats/ImportXml.h"
+#include "formats/MuseScoreFile.h"
+#include "formats/MusicXmlReader.h"
 #include "formats/ParseFailure.h"
 #include "formats/XmlLookup.h"
 #include "i18n/Utf8.h"
@@ -202,6 +204,56 @@ TEST (ImportXml, UnreadableTextGivesTheParsersMessage)
     const auto withBom = parseXml (juce::String::fromUTF8 ("\xef\xbb\xbf<a>\xc3\xa9</a>"));
     ASSERT_NE (withBom.root, nullptr);
     EXPECT_EQ (withBom.root->getAllSubText(), utf8 ("\xc3\xa9"));
+}
+
+TEST (ImportXml, ElementsTextsAndAttributesAreLimitedInProportionToTheText)
+{
+    // Each count may reach 4096 plus one for every 6 bytes of the text; white space between
+    // elements, comments and closing tags count for nothing.
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool parses;
+    } cases[] = {
+        { "12000 empty elements", "<r>" + repeat ("<b/>", 12000) + "</r>", true },
+        { "13000 empty elements", "<r>" + repeat ("<b/>", 13000) + "</r>", false },
+        { "texts between elements", "<r>" + repeat ("a<b/>", 9000) + "</r>", false },
+        { "white space and comments between them", "<r>" + repeat (" <b/>\n<!--x-->", 13000) + "</r>", true },
+        { "elements with children", "<r>" + repeat ("<b><c>1</c></b>", 3000) + "</r>", true },
+        { "attributes", "<r>" + repeat ("<b x='1' y='2'/>", 4000) + "</r>", true },
+        { "attributes closer together", "<r" + repeat (" x=''", 30000) + "/>", false },
+    };
+    for (const auto& c : cases)
+    {
+        bool tooLarge = false;
+        try
+        {
+            EXPECT_NE (parseXml (juce::String (c.text)).root, nullptr) << c.what;
+        }
+        catch (const XmlTooLarge&)
+        {
+            tooLarge = true;
+        }
+        EXPECT_EQ (tooLarge, !c.parses) << c.what;
+    }
+
+    EXPECT_EQ (xmlCountLimit (0), 4096);
+    EXPECT_EQ (xmlCountLimit (600), 4196);
+    EXPECT_EQ (xmlCountLimit (64 << 20), maxXmlNodes);
+}
+
+TEST (ImportXml, TextsOverTheLimitsGiveEachReadersTooLargeMessage)
+{
+    const auto text = juce::String ("<score-partwise>" + repeat ("a<b/>", 20000) + "</score-partwise>");
+    Song song;
+    song.title = "intact";
+    juce::String error;
+    EXPECT_FALSE (readMusicXmlText (text, "x", song, error));
+    EXPECT_EQ (error, utf8 ("Fichier MusicXML invalide ou trop gros."));
+    EXPECT_FALSE (readMuseScoreText (text.replace ("score-partwise", "museScore"), "x", song, error));
+    EXPECT_EQ (error, utf8 ("Fichier MuseScore invalide ou trop gros."));
+    EXPECT_EQ (song.title, "intact");
 }
 
 TEST (XmlLookup, NamesMatchIgnoringCaseAndTextsJoinDescendants)

@@ -220,6 +220,15 @@ TEST (MusicXmlHostile, EveryFileEndsInASongOrAMessage)
               return zipOf ({ { "score.xml", bigEntry (65 << 20) } });
           },
           "Fichier de l'archive MXL trop gros." },
+        { "elements-2mib.musicxml", // refused by its counts, before a document of a million elements is built
+          []
+          {
+              std::string text = "<score-partwise>";
+              while (text.size() < (2 << 20))
+                  text += "a<b/>";
+              return bytesOf (text + "</score-partwise>");
+          },
+          "Fichier MusicXML invalide ou trop gros." },
         { "empty.musicxml", [] { return juce::MemoryBlock(); }, "XML illisible : aucun élément XML" },
         { "empty.mxl", [] { return juce::MemoryBlock(); }, "Archive MXL illisible : empty" },
         { "noise.musicxml", [] { return bytesOf (noise (4096, 1)); }, "XML illisible" },

@@ -79,6 +79,8 @@ TEST (SettingsFile, HostileOrBrokenFilesAreKeptAsideAndTheDefaultsServe)
         { "larger than a settings file can be",
           properties ("<!--" + juce::String::repeatedString ("x", 1024 * 1024) + "-->", language ("fr"))
               .toStdString() },
+        { "more elements than its size allows",
+          properties ({}, juce::String::repeatedString ("a<b/>", 100000)).toStdString() },
         { "a FIFO", {} },
     };
 

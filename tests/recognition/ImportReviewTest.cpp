@@ -5,6 +5,7 @@
 #include "RecognitionFixtures.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "look/StudioLookAndFeel.h"
 #include "look/Theme.h"
 #include "recognition/OmrWorkers.h"
 
@@ -47,6 +48,18 @@ mv::FoundSystem systemWith (mv::Song song, juce::Image image = greyPicture (600,
 juce::Image snapshot (juce::Component& c)
 {
     return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+}
+
+/** Writes the image into the folder named by QP_SNAPSHOT_DIR, when it is set. */
+void keepSnapshot (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("QP_SNAPSHOT_DIR", {});
+    if (folder.isEmpty())
+        return;
+    juce::FileOutputStream out (juce::File (folder).getChildFile (name));
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 /** True when the pixel is within 3 levels of the colour on every channel. */
@@ -469,7 +482,6 @@ TEST_F (ImportReviewTest, ClosingDuringARereadStopsIt)
 TEST_F (ImportReviewTest, RendersInEveryLanguageWithRealSystemPictures)
 {
     // Set QP_SNAPSHOT_DIR to look at the review: one PNG per language.
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("QP_SNAPSHOT_DIR", {});
     StandInModels models (alwaysReads());
     for (const char* language : { "fr", "en" })
     {
@@ -489,13 +501,43 @@ TEST_F (ImportReviewTest, RendersInEveryLanguageWithRealSystemPictures)
         const auto rowOrigin =
             review.rows[0]->getBoundsInParent().getPosition() + review.rowsViewport.getPosition();
         EXPECT_TRUE (near (image.getPixelAt (rowOrigin.x + 2, rowOrigin.y + 20), mv::theme::paper));
-        if (folder.isNotEmpty())
-        {
-            juce::FileOutputStream out (
-                juce::File (folder).getChildFile (juce::String ("import-review-") + language + ".png"));
-            out.setPosition (0);
-            out.truncate();
-            juce::PNGImageFormat().writeImageToStream (image, out);
-        }
+        keepSnapshot (image, juce::String ("import-review-") + language + ".png");
+    }
+}
+
+TEST_F (ImportReviewTest, NotesNameThePagesLeftOutAndTheTimeSignaturesKept)
+{
+    // Set QP_SNAPSHOT_DIR to look at the notes: one PNG per language.
+    StandInModels models (alwaysReads());
+    mv::StudioLookAndFeel lookAndFeel;
+    {
+        mv::ImportReview plain (threeSystems (models), {}, {});
+        EXPECT_FALSE (plain.notesLabel.isVisible());
+        EXPECT_EQ (plain.rowsViewport.getBounds(), juce::Rectangle<int> (12, 116, 876, 508));
+    }
+
+    for (const char* language : { "fr", "ar", "ja" })
+    {
+        ASSERT_TRUE (mv::i18n::setLanguage (language));
+        auto result = threeSystems (models);
+        result.pageNotes.add (mv::i18n::translateWithArgs (
+            "Page %1 du PDF trop lourde à dessiner : laissée de côté.", { "2" }));
+        result.stats.invalidTimeMeasures = { 3, 5, 6, 7, 8, 9, 10, 11, 12 };
+        mv::ImportReview review (std::move (result), {}, {});
+        EXPECT_TRUE (review.notesLabel.isVisible());
+        EXPECT_EQ (review.notesLabel.getBounds(), juce::Rectangle<int> (12, 112, 876, 40));
+        EXPECT_EQ (review.rowsViewport.getBounds(), juce::Rectangle<int> (12, 160, 876, 464));
+        if (juce::String (language) == "fr")
+            EXPECT_EQ (
+                review.notesLabel.getText(),
+                mv::utf8 ("Page 2 du PDF trop lourde à dessiner : laissée de côté.\nChiffrage de mesure "
+                          "illisible, le précédent est gardé (mesures : 3, 5, 6, 7, 8, 9, 10, 11, …)."));
+
+        review.setLookAndFeel (&lookAndFeel);
+        const auto image = snapshot (review);
+        review.setLookAndFeel (nullptr);
+        const auto notes = review.notesLabel.getBounds();
+        EXPECT_GT (countColour (image, notes, mv::theme::danger), 30) << language;
+        keepSnapshot (image, juce::String ("import-review-notes-") + language + ".png");
     }
 }

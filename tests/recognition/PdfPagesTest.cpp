@@ -185,6 +185,53 @@ TEST (PdfPages, RefusalsCarryTheirMessages)
     EXPECT_EQ (forty.pages.size(), 40u);
 }
 
+TEST (PdfPages, APageOverItsDrawingBudgetIsLeftOutAndTheOthersRead)
+{
+    // One path of 300,000 segments zigzagging across the page: poppler's one stroke of it
+    // takes half a minute and nearly 2 GB even this small (a million, minutes and more), which
+    // once held the whole import.
+    std::string zigzag = "0.1 w 100 100 m\n";
+    for (int i = 0; i < 300000; ++i)
+        zigzag +=
+            std::to_string (i % 2 == 0 ? 500 : 100) + " " + std::to_string (100 + (i * 37) % 600) + " l\n";
+    zigzag += "S\n";
+    const PdfPage plain{ 595.28, 841.89, 0, staffLines() };
+    const PdfPage heavy{ 595.28, 841.89, 0, zigzag };
+
+    mv::PageOptions options;
+    options.pdfWidth = 300;
+    options.pdfPageMilliseconds = 3000;
+    juce::StringArray leftOut;
+    Rendered r;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto pdf = pdfBytes ({ plain, heavy, plain });
+    r.ok = mv::forEachPdfPageInData (
+        pdf.data(), pdf.size(),
+        [&r] (const juce::Image& page, int index, int)
+        {
+            r.counts.push_back (index);
+            r.pages.push_back (page);
+            return true;
+        },
+        r.error, options, {}, &leftOut);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 60000.0); // not the minutes of the drawing
+    EXPECT_TRUE (r.ok) << r.error;
+    EXPECT_EQ (r.counts, (std::vector<int>{ 0, 2 }));
+    ASSERT_EQ (r.pages.size(), 2u);
+    EXPECT_EQ (firstDarkRow (r.pages[1], 150),
+               firstDarkRow (render (pdfBytes ({ plain }), options).pages[0], 150));
+    EXPECT_EQ (leftOut,
+               juce::StringArray (mv::utf8 ("Page 2 du PDF trop lourde à dessiner : laissée de côté.")));
+
+    // Over the memory a page may take, and a file whose every page is left out.
+    options.pdfPageMilliseconds = 60000;
+    options.pdfPageBytes = 16 << 20;
+    const auto alone = render (pdfBytes ({ heavy }), options);
+    EXPECT_FALSE (alone.ok);
+    EXPECT_TRUE (alone.pages.empty());
+    EXPECT_EQ (alone.error, mv::utf8 ("Page 1 du PDF trop lourde à dessiner : laissée de côté."));
+}
+
 TEST (PdfPages, TwoWorkersRenderAtOnce)
 {
     // poppler is serialised inside; two threads must both finish with the same pages.

@@ -37,6 +37,7 @@ struct Case
     std::vector<std::string> body;
     int notes;
     int skipped;
+    std::vector<std::int32_t> invalidTimes = {}; ///< measures whose time signature was not a metre
 };
 
 std::vector<Case> cases()
@@ -160,11 +161,11 @@ std::vector<Case> cases()
             "<note><pitch><step>E</step><alter>-1</alter><octave>4</octave></pitch><duration>26880</"
             "duration><voice>1</voice><staff>1</staff></note>",
             end, measure (4),
-            "<attributes><time><beats>4</beats><beat-type>0</beat-type></time></attributes>",
-            "<note><rest measure=\"yes\"/><duration>107520</duration><voice>1</voice><staff>1</staff></note>",
+            "<note><rest measure=\"yes\"/><duration>26880</duration><voice>1</voice><staff>1</staff></note>",
             end },
           2,
-          0 },
+          0,
+          { 4 } },
         { "extreme numbers are kept within 32 bits",
           { "measure key:fifths:-2147483648 B4 quarter time beats:99999999999999999999 rest:measure "
             "voice:-9999999999 "
@@ -172,14 +173,31 @@ std::vector<Case> cases()
           { measure (1), divisions, "<attributes><key><fifths>-2147483648</fifths></key></attributes>",
             "<note><pitch><step>B</step><alter>-1</alter><octave>4</octave></pitch><duration>6720</"
             "duration><voice>1</voice><staff>1</staff></note>",
-            "<attributes><time><beats>2147483647</beats><beat-type>4</beat-type></time></attributes>",
-            "<note><rest measure=\"yes\"/><duration>14431090107840</duration><voice>1</voice><staff>1</"
-            "staff></note>",
+            "<note><rest measure=\"yes\"/><duration>26880</duration><voice>1</voice><staff>1</staff></note>",
             "<note><pitch><step>E</step><alter>-1</alter><octave>4</octave></pitch><duration>6720</"
             "duration><voice>-2147483648</voice><staff>2</staff></note>",
             end },
           2,
-          0 },
+          0,
+          { 1 } },
+        { "a time signature that is no metre keeps the one before",
+          { "measure time beats:3 beat-type:4 C4 quarter measure time beats:0 beat-type:4 rest:measure "
+            "measure time beats:5 beat-type:3 rest:measure measure time beats:1025 rest:measure" },
+          { measure (1), divisions,
+            "<attributes><time><beats>3</beats><beat-type>4</beat-type></time></attributes>",
+            "<note><pitch><step>C</step><octave>4</octave></pitch><duration>6720</duration><voice>1</"
+            "voice><staff>1</"
+            "staff></note>",
+            end, measure (2),
+            "<note><rest measure=\"yes\"/><duration>20160</duration><voice>1</voice><staff>1</staff></note>",
+            end, measure (3),
+            "<note><rest measure=\"yes\"/><duration>20160</duration><voice>1</voice><staff>1</staff></note>",
+            end, measure (4),
+            "<note><rest measure=\"yes\"/><duration>20160</duration><voice>1</voice><staff>1</staff></note>",
+            end },
+          1,
+          0,
+          { 2, 3, 4 } },
         { "token text reaching the document is escaped; a sign is a whole character",
           { "measure clef:<\"&> staff:\"/><x a=\" clef:\xc3\x89\x01" },
           { measure (1), divisions,
@@ -207,6 +225,7 @@ TEST (TokensToMusicXml, WritesEachCaseExactly)
         EXPECT_EQ (bodyLines (xml), c.body);
         EXPECT_EQ (stats.notes, c.notes);
         EXPECT_EQ (stats.skippedTokens, c.skipped);
+        EXPECT_EQ (stats.invalidTimeMeasures, c.invalidTimes);
         EXPECT_EQ (stats.measures, (int) std::count_if (c.body.begin(), c.body.end(),
                                                         [] (const std::string& line)
                                                         { return line.rfind ("<measure ", 0) == 0; }));
@@ -274,6 +293,26 @@ TEST (TokensToMusicXml, TheMusicXmlReaderReadsTheResult)
         EXPECT_DOUBLE_EQ (notes[i].length, expected[i].length);
         EXPECT_EQ (notes[i].pitch, expected[i].pitch);
         EXPECT_EQ (notes[i].hand, expected[i].hand);
+    }
+}
+
+TEST (TokensToMusicXml, AnInvalidTimeSignatureNoLongerFailsTheWholeScore)
+{
+    // Time 0 in the first measure once made the reader refuse the score ("Chiffrage de mesure
+    // invalide : « 0 »."); now that measure keeps 4/4 and the rest is read.
+    for (const auto* first : { "time beats:0 beat-type:4", "time beats:3 beat-type:0", "time beats:-2" })
+    {
+        SCOPED_TRACE (first);
+        const juce::StringArray systems{ juce::String ("measure ") + first + " C4 whole measure D4 whole" };
+        mv::OmrStats stats;
+        mv::Song song;
+        juce::String error;
+        ASSERT_TRUE (
+            mv::score::readMusicXmlText (mv::tokensToMusicXml (systems, "Piece", &stats), "x", song, error))
+            << error;
+        EXPECT_EQ (song.notes.size(), 2u);
+        EXPECT_DOUBLE_EQ (song.beatsPerBar(), 4.0);
+        EXPECT_EQ (stats.invalidTimeMeasures, std::vector<std::int32_t>{ 1 });
     }
 }
 

@@ -21,7 +21,8 @@ struct Entry
 {
     std::string name;
     std::string data;
-    bool link = false; ///< a Unix symbolic link whose target is data
+    bool link = false;         ///< a Unix symbolic link whose target is data
+    juce::int64 declared = -1; ///< the uncompressed size written in the archive; -1: the real one
 };
 
 inline juce::uint32 crc32 (const std::string& data)
@@ -47,9 +48,10 @@ inline juce::MemoryBlock zipOf (const std::vector<Entry>& entries)
         const auto offset = (juce::uint32) out.getPosition();
         const auto crc = crc32 (e.data);
         const auto size = (juce::uint32) e.data.size();
+        const auto declared = e.declared < 0 ? size : (juce::uint32) e.declared;
         put32 (out, 0x04034b50);
         put16 (out, 10), put16 (out, 0), put16 (out, 0), put16 (out, 0), put16 (out, 0);
-        put32 (out, crc), put32 (out, size), put32 (out, size);
+        put32 (out, crc), put32 (out, size), put32 (out, declared);
         put16 (out, (int) e.name.size()), put16 (out, 0);
         out.write (e.name.data(), e.name.size());
         out.write (e.data.data(), e.data.size());
@@ -57,7 +59,7 @@ inline juce::MemoryBlock zipOf (const std::vector<Entry>& entries)
         put32 (central, 0x02014b50);
         put16 (central, 0x031e); // made by Unix, so the mode bits count
         put16 (central, 10), put16 (central, 0), put16 (central, 0), put16 (central, 0), put16 (central, 0);
-        put32 (central, crc), put32 (central, size), put32 (central, size);
+        put32 (central, crc), put32 (central, size), put32 (central, declared);
         put16 (central, (int) e.name.size()), put16 (central, 0), put16 (central, 0), put16 (central, 0),
             put16 (central, 0);
         put32 (central, (e.link ? 0120777u : 0100644u) << 16);

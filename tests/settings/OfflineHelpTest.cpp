@@ -13,6 +13,50 @@ namespace
 juce::String u (const char* s) { return mv::utf8 (s); }
 
 const char* const damaged = "Aide hors ligne : paquet incomplet ou abîmé.";
+const char* const tooLarge = "Aide hors ligne : paquet trop volumineux.";
+
+/** `count` entries that all name one deflated stream of `zeros` zero bytes (index.html first). */
+juce::MemoryBlock sharedStreamZipOf (int count, size_t zeros)
+{
+    juce::MemoryOutputStream deflated;
+    {
+        juce::GZIPCompressorOutputStream packer (deflated, 9, -15); // raw deflate, as in zip files
+        const std::vector<char> block (65536, 0);
+        for (size_t done = 0; done < zeros; done += block.size())
+            packer.write (block.data(), std::min (block.size(), zeros - done));
+    }
+    const std::string stream (static_cast<const char*> (deflated.getData()), deflated.getDataSize());
+    const std::string name = "index.html";
+
+    juce::MemoryOutputStream out, central;
+    const auto put16 = [] (juce::MemoryOutputStream& o, int v) { o.writeShort ((short) v); };
+    const auto put32 = [] (juce::MemoryOutputStream& o, juce::uint32 v) { o.writeInt ((int) v); };
+    put32 (out, 0x04034b50);
+    put16 (out, 20), put16 (out, 0), put16 (out, 8), put16 (out, 0), put16 (out, 0);
+    put32 (out, 0), put32 (out, (juce::uint32) stream.size()), put32 (out, (juce::uint32) zeros);
+    put16 (out, (int) name.size()), put16 (out, 0);
+    out.write (name.data(), name.size());
+    out.write (stream.data(), stream.size());
+    for (int i = 0; i < count; ++i)
+    {
+        const auto entryName = i == 0 ? name : "page" + std::to_string (i) + ".html";
+        put32 (central, 0x02014b50);
+        put16 (central, 20), put16 (central, 20), put16 (central, 0), put16 (central, 8), put16 (central, 0),
+            put16 (central, 0);
+        put32 (central, 0), put32 (central, (juce::uint32) stream.size()),
+            put32 (central, (juce::uint32) zeros);
+        put16 (central, (int) entryName.size()), put16 (central, 0), put16 (central, 0), put16 (central, 0),
+            put16 (central, 0);
+        put32 (central, 0), put32 (central, 0); // every entry starts at the one local header
+        central.write (entryName.data(), entryName.size());
+    }
+    const auto centralOffset = (juce::uint32) out.getPosition();
+    out << central.getMemoryBlock();
+    put32 (out, 0x06054b50);
+    put16 (out, 0), put16 (out, 0), put16 (out, count), put16 (out, count);
+    put32 (out, (juce::uint32) central.getDataSize()), put32 (out, centralOffset), put16 (out, 0);
+    return out.getMemoryBlock();
+}
 
 struct French : ::testing::Test
 {
@@ -250,6 +294,55 @@ TEST_F (HelpInstall, BadPackagesAreRefusedAndThePreviousHelpStays)
     }
     EXPECT_FALSE (server.root.getChildFile ("x.html").exists());
     EXPECT_FALSE (juce::File ("/tmp/x.html").exists());
+}
+
+TEST_F (HelpInstall, PackagesOverTheHelpsLimitsAreRefusedBeforeAnythingIsWritten)
+{
+    installPrevious();
+    constexpr juce::int64 mebibyte = 1024 * 1024;
+    const auto withEntries = [] (int count, juce::int64 declared)
+    {
+        auto list = goodPack ("new");
+        for (int i = 0; i < count; ++i)
+            list.push_back ({ "page" + std::to_string (i) + ".html", "x", false, declared });
+        return zipOf (list);
+    };
+    const auto manyEntries = []
+    {
+        auto list = goodPack ("new");
+        for (int i = 0; i <= maxHelpEntries; ++i)
+            list.push_back ({ "p" + std::to_string (i), "" });
+        return zipOf (list);
+    };
+    const auto good = zipOf (goodPack ("new"));
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        juce::int64 announced;
+        const char* message;
+    } cases[] = {
+        { "a package announced larger than the help can be", good, maxHelpPackBytes + 1, tooLarge },
+        { "one entry of 1 GiB", withEntries (1, 1024 * mebibyte), -1, tooLarge },
+        { "an entry over 16 MiB", withEntries (1, 16 * mebibyte + 1), -1, tooLarge },
+        { "entries over 64 MiB together", withEntries (5, 15 * mebibyte), -1, tooLarge },
+        { "entries a hundred times the package", withEntries (1, 2 * mebibyte), -1, tooLarge },
+        { "more entries than a help has pages", manyEntries(), -1, tooLarge },
+        { "ten entries sharing one stream of 10 MiB", sharedStreamZipOf (10, 10 * mebibyte), -1, tooLarge },
+        { "an entry longer than it says", withEntries (1, 0), -1, damaged },
+    };
+    for (const auto& c : cases)
+    {
+        server.publish ({ { "fr", "fr.zip", c.bytes, c.announced } });
+        EXPECT_EQ (install(), u (c.message)) << c.what;
+        expectPreviousInPlace (c.what);
+    }
+
+    // Within every limit, a package of some megabytes is installed.
+    server.publish ({ { "fr", "fr.zip", zipOf ({ { "index.html", std::string (3 * mebibyte, 'a') } }) } });
+    EXPECT_EQ (install(), "");
+    EXPECT_EQ (folder ("fr/index.html").getSize(), 3 * mebibyte);
 }
 
 TEST_F (HelpInstall, CatalogueAndDownloadFailures)

@@ -1,7 +1,9 @@
 // The direct reader of Standard MIDI Files against the framework's reader, which the import's
 // rules were written for: on every MIDI file the tests have, on files the score editor exports
 // and on random files, both must see the same events in the same order and give the same song
-// or the same message.
+// or the same message, wherever the framework reads by the file format (system exclusive and
+// escape events, and running status after them or after a meta event, are read by the format
+// alone: MidiSysexTest.cpp).
 #include "song/MidiFileReader.h"
 #include "formats/MidiFileWriter.h"
 #include "i18n/Translation.h"
@@ -45,8 +47,8 @@ std::optional<std::vector<std::vector<MidiTrackEvent>>> frameworkEvents (const B
             }
             if (raw[0] == 0xff)
             {
-                e.meta = raw;
-                e.metaSize = size;
+                e.bytes = raw;
+                e.byteCount = size;
             }
             events.push_back (e);
         }
@@ -58,24 +60,32 @@ std::string describe (const MidiTrackEvent& e)
 {
     std::string text = std::to_string (e.ticks) + " " + std::to_string (e.status);
     if (e.status == 0xff)
-        text += " meta " + std::string (reinterpret_cast<const char*> (e.meta), (size_t) e.metaSize);
+        text += " meta " + std::string (reinterpret_cast<const char*> (e.bytes), (size_t) e.byteCount);
     else if (e.status != 0xf0 && e.status != 0xf7)
         text += " " + std::to_string (e.data1) + " " + std::to_string (e.data2);
     return text;
 }
 
-/** Both readers on one file: the same tracks and events, the same song or message. */
-void expectSameReading (const Bytes& file, const std::string& what)
+/** Both readers on one file: the same tracks and events, the same song or message. False,
+    with nothing compared, for a file the framework does not read by the format. */
+bool expectSameReading (const Bytes& file, const std::string& what)
 {
     SCOPED_TRACE (what);
+    const auto layout = readMidiFileLayout (file);
+    if (layout && !std::all_of (layout->tracks.begin(), layout->tracks.end(), readsAsTheFramework))
+        return false;
+
     juce::MidiFile midi;
     const auto expected = frameworkEvents (file, midi);
-    const auto layout = readMidiFileLayout (file);
-    ASSERT_EQ (layout.has_value(), expected.has_value());
+    EXPECT_EQ (layout.has_value(), expected.has_value());
+    if (layout.has_value() != expected.has_value())
+        return true;
     if (layout.has_value())
     {
         EXPECT_EQ (layout->timeFormat, (int) midi.getTimeFormat());
-        ASSERT_EQ (layout->tracks.size(), expected->size());
+        EXPECT_EQ (layout->tracks.size(), expected->size());
+        if (layout->tracks.size() != expected->size())
+            return true;
         std::vector<MidiTrackEvent> events;
         for (size_t t = 0; t < layout->tracks.size(); ++t)
         {
@@ -98,7 +108,7 @@ void expectSameReading (const Bytes& file, const std::string& what)
         frameworkOk = songFromMidi (midi, "piece", framework, frameworkError);
     else
         frameworkError = i18n::translateWithArgs ("Impossible de lire %1", { "piece" });
-    ASSERT_EQ (directOk, frameworkOk) << directError << " / " << frameworkError;
+    EXPECT_EQ (directOk, frameworkOk) << directError << " / " << frameworkError;
     EXPECT_EQ (directError, frameworkError);
     EXPECT_EQ (direct.title, framework.title);
     EXPECT_EQ (direct.tempo, framework.tempo);
@@ -107,6 +117,7 @@ void expectSameReading (const Bytes& file, const std::string& what)
     EXPECT_EQ (direct.beatsInBar, framework.beatsInBar);
     EXPECT_EQ (direct.keyFifths, framework.keyFifths);
     EXPECT_TRUE (direct.notes == framework.notes);
+    return true;
 }
 
 Bytes bytesOf (const juce::MemoryBlock& block)
@@ -129,25 +140,28 @@ void putVariable (Bytes& out, std::uint32_t v)
     out.insert (out.end(), reversed.rbegin(), reversed.rend());
 }
 
-/** A track body of events as damaged and unusual files have them: running status, note-ons
-    and note-offs crowded on few keys and times (so that the order of one time matters),
-    controllers, programs, meta events of every length (some longer than what follows),
-    system exclusive messages with or without their end, short system messages, and now and
-    then a stray byte. */
+/** A track body of events as damaged and unusual files have them: running status (after
+    channel messages, as the format has it), note-ons and note-offs crowded on few keys and
+    times (so that the order of one time matters), controllers, programs, meta events of every
+    length (some longer than what follows), system exclusive messages mostly whole and now and
+    then in packets, short system messages, and now and then a stray byte. */
 Bytes randomTrack (std::mt19937& random, int events)
 {
     Bytes t;
     const auto pick = [&] (int n) { return (int) (random() % (unsigned) n); };
+    bool channelBefore = false;
     for (int i = 0; i < events; ++i)
     {
         putVariable (t, pick (4) == 0 ? (std::uint32_t) pick (500) : 0u);
         const int kind = pick (20);
         const auto channel = (std::uint8_t) (pick (3) == 0 ? 9 : pick (4));
+        const bool runningAllowed = channelBefore;
+        channelBefore = kind < 11 || kind >= 18;
         if (kind < 8)
         {
             const auto status = (std::uint8_t) ((pick (2) == 0 ? 0x90 : 0x80) | channel);
-            if (pick (3) != 0)
-                t.push_back (status); // else running status, whatever came before
+            if (!runningAllowed || pick (3) != 0)
+                t.push_back (status); // else running status, whatever channel message came before
             t.push_back ((std::uint8_t) (58 + pick (5)));
             t.push_back ((std::uint8_t) (pick (3) == 0 ? 0 : 1 + pick (127)));
         }
@@ -174,17 +188,23 @@ Bytes randomTrack (std::mt19937& random, int events)
         }
         else if (kind < 16)
         {
+            const bool packet = pick (8) == 0;
+            const int length = pick (6);
             t.push_back (0xf0);
-            putVariable (t, (std::uint32_t) pick (6));
-            for (int k = pick (6); k > 0; --k)
+            putVariable (t, (std::uint32_t) (length + (packet ? 0 : 1)));
+            for (int k = length; k > 0; --k)
                 t.push_back ((std::uint8_t) pick (128));
-            if (pick (2) == 0)
+            if (!packet)
                 t.push_back (0xf7);
         }
         else if (kind < 17)
         {
-            static const std::uint8_t system[] = { 0xf1, 0xf2, 0xf3, 0xf6, 0xf7, 0xf8, 0xfe };
-            t.push_back (system[pick (7)]);
+            // With their data bytes: a status alone would make the next events' bytes its data.
+            static const std::uint8_t system[] = { 0xf1, 0xf2, 0xf3, 0xf6, 0xf8, 0xfe };
+            const auto status = system[pick (6)];
+            t.push_back (status);
+            for (int k = status == 0xf2 ? 2 : status == 0xf1 || status == 0xf3 ? 1 : 0; k > 0; --k)
+                t.push_back ((std::uint8_t) pick (128));
         }
         else if (kind < 18)
         {
@@ -278,14 +298,17 @@ TEST_F (MidiFileReader, ReadsExportedSongsAsTheFrameworkDoes)
 TEST_F (MidiFileReader, ReadsRandomFilesAsTheFrameworkDoes)
 {
     std::mt19937 random (80);
+    int compared = 0;
     for (int round = 0; round < 2000 && !HasFailure(); ++round)
-        expectSameReading (randomFile (random), "random file " + std::to_string (round));
+        compared += expectSameReading (randomFile (random), "random file " + std::to_string (round)) ? 1 : 0;
+    EXPECT_GT (compared, 1000);
 }
 
 TEST_F (MidiFileReader, ReadsRandomBytesAsTheFrameworkDoes)
 {
     // A valid header and track chunk around bytes of no structure at all.
     std::mt19937 random (81);
+    int compared = 0;
     for (int round = 0; round < 2000 && !HasFailure(); ++round)
     {
         Bytes body ((size_t) (1 + random() % 200));
@@ -294,6 +317,7 @@ TEST_F (MidiFileReader, ReadsRandomBytesAsTheFrameworkDoes)
         Bytes f{ 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xe0, 'M', 'T', 'r', 'k' };
         put32 (f, (std::uint32_t) body.size());
         f.insert (f.end(), body.begin(), body.end());
-        expectSameReading (f, "random bytes " + std::to_string (round));
+        compared += expectSameReading (f, "random bytes " + std::to_string (round)) ? 1 : 0;
     }
+    EXPECT_GT (compared, 1000);
 }
