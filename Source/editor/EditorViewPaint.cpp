@@ -77,9 +77,10 @@ void EditorView::drawBarLines (juce::Graphics& g, const LayoutMetrics& m, Visibl
     g.setFont (juce::Font (std::max (1.4f * s, 10.0f)));
     for (const auto* bar : engravingNow().span (std::max (visible.start, 0.0), visible.end))
     {
-        // A system draws the bar lines of its own bars; its end has a line of its own.
+        // A system draws the bar lines of its own bars; its end has a line of its own, and its
+        // start none (the clefs open it).
         if (bar->index < 0 || bar->start < visible.start || bar->start > visible.end
-            || (rangeMode && !owns (bar->start, visible)))
+            || (rangeMode && (!owns (bar->start, visible) || bar->start <= firstBeat + 1e-9)))
             continue;
         // A bar line steps left of the accidentals of its bar's first notes.
         const float x = staffpaint::barLineX (frame, *bar);
@@ -207,7 +208,7 @@ void EditorView::drawNotes (juce::Graphics& g, const LayoutMetrics& m, Visible v
                     ScoreView::drawFootMark (g, note.foot, x + head.x * s,
                                              frame.yOf (head.position, chord.staff), s, look);
             }
-            staffpaint::paintStem (g, frame, x, chord, colour);
+            staffpaint::paintStem (g, frame, x, *bar, chord, colour);
             staffpaint::paintTies (g, frame, x, *bar, chord, colour,
                                    rangeMode && chord.beat <= firstBeat + 1e-9);
             staffpaint::paintDots (g, frame, x, *bar, chord, colour);
@@ -327,12 +328,18 @@ void EditorView::drawPlayPosition (juce::Graphics& g, const LayoutMetrics& m) co
 void EditorView::drawRangeEnd (juce::Graphics& g, const LayoutMetrics& m) const
 {
     const float s = m.step;
-    const float x = beatX (m, endBeat) - 0.8f * s;
+    // The range's last bar line stands a lead before where the next bar's first head would.
+    const float x = beatX (m, endBeat) - (m.line != nullptr ? notation::size::barLineToHead : 0.8f) * s;
+    // The music's last bar line is a final one: a thin line and a thick one.
+    const bool final = m.line != nullptr && rangeEndsMusic();
+    const float right = final ? x + 1.8f * s : x + 1.4f;
     g.setColour (theme::paper);
-    g.fillRect (x + 1.4f, 0.0f, std::max (0.0f, (float) getWidth() - x - 1.4f), (float) getHeight());
+    g.fillRect (right, 0.0f, std::max (0.0f, (float) getWidth() - right), (float) getHeight());
     const float top = m.trebleBottom - 8.0f * s;
-    g.setColour (theme::faintInk);
+    g.setColour (final ? theme::ink : theme::faintInk);
     g.fillRect (x, top, 1.4f, m.lowestBottom() - top);
+    if (final)
+        g.fillRect (x + 0.8f * s, top, 1.0f * s, m.lowestBottom() - top);
 }
 
 void EditorView::drawMargin (juce::Graphics& g, const LayoutMetrics& m)

@@ -16,14 +16,31 @@ namespace
 constexpr double maxLaidOutBeats = 2.0 * maxSongBeats;
 } // namespace
 
+float systemMusicLeft (const Song& song, bool withTimeSignature)
+{
+    // Clefs up to 9 steps, then the key signature, then the time signature's digits.
+    const int fifths = std::min (std::abs (song.keyFifths), 7);
+    const float key = fifths > 0 ? (float) fifths * 1.7f + 0.6f : 0.0f;
+    const bool wide = song.timeSignatureNumerator() >= 10 || song.timeSignatureDenominator() >= 10;
+    const float time = withTimeSignature ? (wide ? 7.0f : 5.0f) : 0.0f;
+    return 9.0f + key + time + 0.5f;
+}
+
+float systemMusicWidth (const Song& song, float width, float step, bool withTimeSignature)
+{
+    constexpr float finalBarRoom = 2.0f;
+    return std::max (width / step - systemMusicLeft (song, withTimeSignature) - finalBarRoom, 1.0f);
+}
+
 PageLayout layoutPages (const Song& song, int format, double minBeats, bool extraSystem)
 {
-    const auto facts = notation::gatherFacts (song);
-    return layoutPages (song, format, minBeats, extraSystem, facts.barNeeds);
+    notation::ScoreEngraving engraving;
+    engraving.follow (song, 0, { NoteWriting::solfege, true });
+    return layoutPages (song, format, minBeats, extraSystem, engraving);
 }
 
 PageLayout layoutPages (const Song& song, int format, double minBeats, bool extraSystem,
-                        const std::vector<float>& barNeeds)
+                        notation::ScoreEngraving& engraving)
 {
     PageLayout layout;
     if (format == letterPaper)
@@ -33,46 +50,45 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
     }
 
     const bool pedal = song.hasPedalNotes();
-    layout.systemHeight = pedal ? 520 : 360;
+    layout.systemHeight = systemHeightOf (pedal);
 
-    // The staff step the editor view derives from a system of that height, and from it the
-    // width a line has for music: clef and metre take 18 steps and the key signature its own.
+    // The staff step the editor view derives from a system of that height.
     const float step = std::clamp ((float) layout.systemHeight / (pedal ? 64.0f : 44.0f), 3.0f, 14.0f);
-    const int fifths = std::min (std::abs (song.keyFifths), 7);
-    const float keyWidth = fifths > 0 ? (float) fifths * 1.7f * step + 0.6f * step : 0.0f;
-    const float room = (float) (layout.pageWidth - 2 * layout.margin - 12) - 18.0f * step - keyWidth;
-    const float fit = room / (notation::size::narrowestBeat * step);
+    const auto contentWidth = (float) (layout.pageWidth - 2 * layout.margin);
 
+    // Systems beyond the music hold as many bars as fit at the narrowest beat.
     const double bar = std::max (0.25, song.beatsPerBar());
+    const float fit = systemMusicWidth (song, contentWidth, step, false) / notation::size::narrowestBeat;
     layout.barsPerSystem = std::max (1, (int) std::floor ((double) fit / bar + 1e-6));
 
     double beats = std::max (song.lengthInBeats(), std::isfinite (minBeats) ? minBeats : 0.0);
     beats = std::min (beats, maxLaidOutBeats);
     const auto barsNeeded = (int64_t) std::max (1.0, std::ceil (beats / bar - 1e-6));
+    const auto musicBars =
+        (int64_t) std::ceil (std::min (song.lengthInBeats(), maxLaidOutBeats) / bar - 1e-6);
 
-    // Systems of the music: whole bars while their beats fit at the widest beat any of them
-    // needs (at least one bar a system). The last one fills up with empty bars, as the systems
-    // after the music do.
-    const auto needOf = [&] (int64_t b)
-    { return b < (int64_t) barNeeds.size() ? barNeeds[(size_t) b] : notation::size::narrowestBeat; };
+    // Systems of the music: whole bars while they fit at natural spacing (at least one bar a
+    // system); the last one ends with the music.
     std::vector<int32_t> systemBars;
-    for (int64_t b = 0; b < barsNeeded;)
+    std::vector<const notation::BarSpacing*> line;
+    for (int64_t b = 0; b < std::min (barsNeeded, musicBars);)
     {
-        int32_t count = 0;
-        float need = 0.0f;
-        for (;;)
+        const float width = systemMusicWidth (song, contentWidth, step, b == 0);
+        line.assign (1, &engraving.spacing (b));
+        int32_t count = 1;
+        while (b + count < musicBars)
         {
-            const float wider = std::max (need, needOf (b + count));
-            if (count > 0 && (float) ((count + 1) * bar) * wider * step > room)
+            line.push_back (&engraving.spacing (b + count));
+            if (notation::naturalWidth (line) > width)
                 break;
-            need = wider;
             ++count;
         }
         systemBars.push_back (count);
         b += count;
     }
+    for (int64_t b = std::max<int64_t> (musicBars, 0); b < barsNeeded; b += layout.barsPerSystem)
+        systemBars.push_back (layout.barsPerSystem);
     auto systemsNeeded = (int) systemBars.size() + (extraSystem ? 1 : 0);
-
     const int pitch = layout.systemHeight + layout.systemGap;
     const int first = std::max (1, (layout.pageHeight - 2 * layout.margin - layout.headerHeight
                                     - layout.footerHeight + layout.systemGap)

@@ -10,6 +10,7 @@
     Pure functions of their arguments; any thread.
 */
 
+#include "notation/ScoreEngraving.h"
 #include "song/Song.h"
 
 #include <cstdint>
@@ -43,8 +44,11 @@ struct PageLayout
     int32_t margin = 110;       ///< on all four sides
     int32_t headerHeight = 170; ///< title block of the first page, below the top margin
     int32_t footerHeight = 70;  ///< footer band above the bottom margin
-    int32_t systemGap = 26;
-    int32_t systemHeight = 360; ///< 520 when the song has pedal notes (a third staff)
+    /** Between two systems: the room above and below each system's staves already parts them
+        as a printed piano score does. */
+    int32_t systemGap = 0;
+    /** 44 staff steps of 7 mm staves (a piano edition's size); 64 steps with a pedal staff. */
+    int32_t systemHeight = 303;
     /** Bars of a system at the narrowest beat: the systems beyond the music hold this many. */
     int32_t barsPerSystem = 1;
     int32_t barCount = 1; ///< bars of all the systems
@@ -52,19 +56,32 @@ struct PageLayout
     std::vector<SystemBox> systems; ///< in reading order; every page is filled
 };
 
+/** Height of a system without and with a pedal staff. */
+constexpr int32_t systemHeightOf (bool pedal) { return pedal ? 441 : 303; }
+
+/** Where a printed system's first bar line stands, in staff steps from its left edge: after
+    the clefs, the key signature and, on the first system, the time signature. */
+float systemMusicLeft (const Song& song, bool withTimeSignature);
+
+/** Staff steps a printed system `width` pixels wide, at `step` pixels a step, has for its bars
+    (from its first bar line to its last): room is kept at the right for a final bar line. */
+float systemMusicWidth (const Song& song, float width, float step, bool withTimeSignature);
+
 /** The layout of a song. minBeats is a length the layout covers even when the song is shorter
     (the paged view passes the cursor plus the length about to be written); extraSystem adds one
     system beyond the music (the paged view asks for it, the PDF export does not).
 
-    A system takes whole bars while they fit its width at the beat their music needs (the
-    spacing rule of notation/ScoreSpacing.h, after the clefs and the key signature), so a
-    passage of short notes holds fewer bars per system; music of quarter notes and longer gets
-    the narrowest beat and the usual count. */
+    A system of the music takes whole bars while they fit its width at their natural spacing
+    (notation/LineSpacing.h: the engraver's spacing, each bar at its own density, after the
+    clefs, key and, on the first system, time signature), at least one; the last one ends with
+    the music. Bars beyond the music go barsPerSystem to a system. The engraving is made here
+    with the written accidentals (as the PDF prints them). */
 PageLayout layoutPages (const Song& song, int format, double minBeats, bool extraSystem);
 
-/** The same with the steps per beat each bar needs already known (EngravingFacts::barNeeds). */
+/** The same from an engraving that already follows the song (the paged view's, shared with its
+    systems). */
 PageLayout layoutPages (const Song& song, int format, double minBeats, bool extraSystem,
-                        const std::vector<float>& barNeeds);
+                        notation::ScoreEngraving& engraving);
 
 /** The first system whose end (less 1e-9) lies after the beat; the last system when none does;
     -1 for a layout without systems. A binary search. */

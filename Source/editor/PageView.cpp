@@ -159,8 +159,8 @@ void PageView::relayout()
     if (document.inputMode)
         cover += document.dotted ? document.duration * 1.5 : document.duration;
 
-    const auto& facts = EditorView::follow (*engraving, document, noteWriting).facts();
-    auto next = layoutPages (document.song, format, cover, true, facts.barNeeds);
+    auto next = layoutPages (document.song, format, cover, true,
+                             EditorView::follow (*engraving, document, noteWriting));
     const bool reshaped = next.systems.size() != layout.systems.size() || next.pageWidth != layout.pageWidth
                           || next.systemHeight != layout.systemHeight
                           || next.barsPerSystem != layout.barsPerSystem

@@ -70,14 +70,17 @@ juce::String pdfPoints (int pixels)
 
 //==============================================================================
 PdfPageRenderer::PdfPageRenderer (const Song& song, int pageFormat, const juce::String& footerText)
-    : layout (std::make_unique<PageLayout> (layoutPages (song, pageFormat, 0.0, false)))
-    , document (std::make_unique<EditorDocument>())
+    : document (std::make_unique<EditorDocument>())
     , footer (footerText)
 {
     document->loadSong (song, {});
     view = std::make_unique<EditorView> (*document);
     view->showNoteNames = false;
     view->noteWriting = NoteWriting::solfege;
+    // The pages are laid out from the engraving the systems are drawn from.
+    layout = std::make_unique<PageLayout> (
+        layoutPages (document->song, pageFormat, 0.0, false,
+                     EditorView::follow (*view->engraving, *document, view->noteWriting)));
     view->setSize (layout->pageWidth - 2 * layout->margin, layout->systemHeight);
 }
 

@@ -105,6 +105,43 @@ int ChordGridView::currentCell (int bar) const
     return -1;
 }
 
+ChordGridView::LabelFit ChordGridView::fitLabel (const juce::String& label, float slotWidth, float slotHeight,
+                                                 float baseHeight)
+{
+    constexpr float squeeze = 0.6f, readable = 11.0f;
+    // Room inside the slot, with air on both sides so that neighbouring labels never touch.
+    const float room = std::max (slotWidth - 10.0f, 1.0f);
+    const auto heightFor = [&] (const juce::String& line)
+    {
+        const float width = mv::text::lineWidth (juce::Font (baseHeight, juce::Font::bold), line);
+        return width * squeeze <= room ? baseHeight : baseHeight * room / (width * squeeze);
+    };
+
+    LabelFit fit;
+    fit.height = std::min (heightFor (label), slotHeight);
+    fit.lines.add (label);
+    // Too small on one line: two lines at the space nearest the middle, when that reads larger.
+    if (fit.height < std::min (readable, baseHeight))
+    {
+        int best = -1;
+        for (int i = label.indexOfChar (' '); i >= 0; i = label.indexOfChar (i + 1, ' '))
+            if (best < 0 || std::abs (i - label.length() / 2) < std::abs (best - label.length() / 2))
+                best = i;
+        if (best > 0)
+        {
+            const auto first = label.substring (0, best).trimEnd(),
+                       second = label.substring (best + 1).trimStart();
+            const float height = std::min ({ heightFor (first), heightFor (second), slotHeight / 2.4f });
+            if (height > fit.height)
+            {
+                fit.height = height;
+                fit.lines = { first, second };
+            }
+        }
+    }
+    return fit;
+}
+
 float ChordGridView::chordFontHeight (int chordCount) const
 {
     const float base = layout().chordFontSize;
@@ -196,7 +233,6 @@ void ChordGridView::paint (juce::Graphics& g)
             continue;
         const int accentCell = b == current ? currentCell (b) : -1;
         const float slot = (l.cellWidth - 8.0f) / (float) n;
-        g.setFont (juce::Font (n < 3 ? l.chordFontSize : l.chordFontSize / 1.4f, juce::Font::bold));
         for (int i = 0; i < n; ++i)
         {
             const float sx = x + 4.0f + (float) i * slot;
@@ -206,9 +242,19 @@ void ChordGridView::paint (juce::Graphics& g)
                 g.fillRect (sx, y + 10.0f, 1.0f, std::max (cellHeight - 20.0f, 0.0f));
             }
             g.setColour (i == accentCell ? theme::accent : theme::ink);
-            mv::text::drawFittedText (g, chordLabel (bar.cells[(size_t) i].symbol, options.writing),
-                                      juce::Rectangle<float> (sx, y, slot, cellHeight).toNearestInt(),
-                                      juce::Justification::centred, 1, 0.6f);
+            const auto fit = fitLabel (chordLabel (bar.cells[(size_t) i].symbol, options.writing), slot,
+                                       cellHeight, chordFontHeight (n));
+            g.setFont (juce::Font (fit.height, juce::Font::bold));
+            const float lineHeight = fit.lines.size() > 1 ? fit.height * 1.2f : cellHeight;
+            float lineTop = y + (cellHeight - lineHeight * (float) fit.lines.size()) / 2.0f;
+            for (const auto& line : fit.lines)
+            {
+                mv::text::drawFittedText (
+                    g, line,
+                    juce::Rectangle<float> (sx + 4.0f, lineTop, slot - 8.0f, lineHeight).toNearestInt(),
+                    juce::Justification::centred, 1, 0.6f);
+                lineTop += lineHeight;
+            }
         }
     }
 }

@@ -41,6 +41,16 @@ public:
     };
     Layout layout() const;
 
+    /** How a chord label goes into its slot: the font height and its one or two lines, each of
+        which fits the slot's width squeezed at most to 60 %. Labels shrink before they wrap,
+        and wrap (at a space) before they would be cut: a label never ends in "…". */
+    struct LabelFit
+    {
+        float height = 0.0f;
+        juce::StringArray lines;
+    };
+    static LabelFit fitLabel (const juce::String& label, float slotWidth, float slotHeight, float baseHeight);
+
     /** The text shown instead of the grid (writing off, or no chords), empty when the grid shows. */
     juce::String message() const;
 
