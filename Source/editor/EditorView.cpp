@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace mv::editor
 {
@@ -67,12 +68,16 @@ const notation::LineSpacing& EditorView::rangeSpacing (float step, float musicWi
     const auto& facts = engraved.facts();
     std::vector<const notation::BarSpacing*> bars;
     const auto first = std::max<int64_t> (facts.barOf (firstBeat), 0);
-    const auto last = std::max (facts.barOf (endBeat - 1e-6 * facts.barLength) + 1, first + 1);
+    const auto last = std::max (facts.barOf (endBeat - 1e-3 * facts.barLength) + 1, first + 1);
     // A range holds a few dozen bars at most; a damaged one is cut rather than spaced for ever.
     for (auto b = first; b < std::min<int64_t> (last, first + 256); ++b)
         bars.push_back (&engraved.spacing (b));
     const bool justify = notation::justifies (notation::naturalWidth (bars), musicWidth, rangeEndsMusic());
     spacing = notation::spaceLine (bars, musicWidth, justify);
+    if (std::getenv ("QP_DEBUG_SPACING") != nullptr)
+        std::cerr << "range " << firstBeat << ".." << endBeat << " bars " << bars.size() << " natural "
+                  << spacing.naturalWidth << " width " << spacing.width << " music " << musicWidth
+                  << " justify " << justify << "\n";
     spacingKey = wanted;
     return spacing;
 }

@@ -54,7 +54,8 @@ void EditorView::paint (juce::Graphics& g)
 
 void EditorView::drawStaffLines (juce::Graphics& g, const LayoutMetrics& m) const
 {
-    g.setColour (theme::faintInk);
+    // Pages are printed in ink, as engraved music is; the line keeps its quieter lines.
+    g.setColour (rangeMode ? theme::ink : theme::faintInk);
     const float s = m.step;
     for (int hand = 0; hand < (m.hasPedal ? 3 : 2); ++hand)
         for (int line = 0; line < 5; ++line)
@@ -77,11 +78,19 @@ void EditorView::drawBarLines (juce::Graphics& g, const LayoutMetrics& m, Visibl
     g.setFont (juce::Font (std::max (1.4f * s, 10.0f)));
     for (const auto* bar : engravingNow().span (std::max (visible.start, 0.0), visible.end))
     {
-        // A system draws the bar lines of its own bars; its end has a line of its own, and its
-        // start none (the clefs open it).
         if (bar->index < 0 || bar->start < visible.start || bar->start > visible.end
-            || (rangeMode && (!owns (bar->start, visible) || bar->start <= firstBeat + 1e-9)))
+            || (rangeMode && !owns (bar->start, visible)))
             continue;
+        if (rangeMode)
+        {
+            // A system draws the bar lines of its own bars; its end has a line of its own, and
+            // its start none (the clefs open it, and the margin numbers its first bar).
+            if (bar->start <= firstBeat + 1e-9)
+                continue;
+            g.setColour (theme::ink);
+            g.fillRect (staffpaint::barLineX (frame, *bar), top, 1.4f, bottom - top);
+            continue;
+        }
         // A bar line steps left of the accidentals of its bar's first notes.
         const float x = staffpaint::barLineX (frame, *bar);
         g.setColour (theme::faintInk);
@@ -336,7 +345,7 @@ void EditorView::drawRangeEnd (juce::Graphics& g, const LayoutMetrics& m) const
     g.setColour (theme::paper);
     g.fillRect (right, 0.0f, std::max (0.0f, (float) getWidth() - right), (float) getHeight());
     const float top = m.trebleBottom - 8.0f * s;
-    g.setColour (final ? theme::ink : theme::faintInk);
+    g.setColour (m.line != nullptr ? theme::ink : theme::faintInk);
     g.fillRect (x, top, 1.4f, m.lowestBottom() - top);
     if (final)
         g.fillRect (x + 0.8f * s, top, 1.0f * s, m.lowestBottom() - top);
@@ -369,6 +378,17 @@ void EditorView::drawMargin (juce::Graphics& g, const LayoutMetrics& m)
         for (int hand = 0; hand < (m.hasPedal ? 3 : 2); ++hand)
             drawTimeSignature (g, m, m.staffBottom (hand));
 
+    // As in printed music, a system numbers its first bar above the clef (the first system
+    // needs none).
+    if (rangeMode && firstBeat > 0.0)
+    {
+        const auto& facts = engravingNow().facts();
+        g.setColour (theme::mutedInk);
+        g.setFont (juce::Font (std::max (1.5f * s, 10.0f)));
+        mv::text::drawText (g, juce::String ((juce::int64) facts.barOf (firstBeat) + 1),
+                            juce::Rectangle<float> (2.0f * s, m.trebleBottom - 13.6f * s, 8.0f * s, 2.4f * s),
+                            juce::Justification::centredLeft, false);
+    }
     if (m.hasPedal)
     {
         g.setColour (theme::ink);

@@ -86,6 +86,23 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
         systemBars.push_back (count);
         b += count;
     }
+    // A last bar alone on its system (when it does not fill it) takes the bar before it along,
+    // as long as that leaves two bars on the system before.
+    if (const auto n = systemBars.size(); n >= 2 && systemBars[n - 1] == 1 && systemBars[n - 2] >= 3)
+    {
+        const auto last = std::min (barsNeeded, musicBars) - 1;
+        const float width = systemMusicWidth (song, contentWidth, step, n == 1);
+        line.assign (1, &engraving.spacing (last));
+        if (notation::naturalWidth (line) < 0.5f * width)
+        {
+            line.insert (line.begin(), &engraving.spacing (last - 1));
+            if (notation::naturalWidth (line) <= width)
+            {
+                --systemBars[n - 2];
+                ++systemBars[n - 1];
+            }
+        }
+    }
     for (int64_t b = std::max<int64_t> (musicBars, 0); b < barsNeeded; b += layout.barsPerSystem)
         systemBars.push_back (layout.barsPerSystem);
     auto systemsNeeded = (int) systemBars.size() + (extraSystem ? 1 : 0);

@@ -113,8 +113,13 @@ void PdfPageRenderer::paintInto (juce::Image& page, int pageIndex)
     // whole layout for every page.
     auto system = std::lower_bound (layout->systems.begin(), layout->systems.end(), pageIndex,
                                     [] (const SystemBox& box, int page) { return box.page < page; });
+    // A printed score ends with its music: systems after it stay off the page (an empty song
+    // still shows its empty staves).
+    const double end = document->song.lengthInBeats();
     for (; system != layout->systems.end() && system->page == pageIndex; ++system)
     {
+        if (end > 0.0 && system->startBeat >= end - 1e-9)
+            break;
         view->setPrintRange (system->startBeat, system->endBeat);
         const auto snapshot = view->createComponentSnapshot (view->getLocalBounds(), false, 1.0f);
         g.drawImageAt (snapshot, system->x, system->y);

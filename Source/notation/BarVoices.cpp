@@ -131,7 +131,7 @@ std::vector<RestMark> staffRests (const Song& song, const EngravingFacts& facts)
         return rests;
 
     const double bar = facts.barLength;
-    const auto lastBar = std::min (facts.barOf (end - 1e-6 * bar), mostBars);
+    const auto lastBar = std::min (facts.barOf (end - 1e-3 * bar), mostBars);
     const int staves = facts.pedal ? 3 : 2;
     std::vector<BarPiece> pieces;
     for (int64_t index = 0; index <= lastBar; ++index)

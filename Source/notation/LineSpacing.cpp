@@ -16,7 +16,7 @@ constexpr float sixteenthRoom = 3.6f, roomPerDoubling = 1.2f;
 // Never less than a head and some air.
 constexpr float leastRoom = size::headWidth + 0.6f;
 // Each doubling of a duration over the line's shortest adds this share of the shortest's room.
-constexpr float growth = 0.4f;
+constexpr float growth = 0.6f;
 // Air kept between the signs of neighbouring columns, and before a bar line.
 constexpr float signAir = 0.6f, barLineAir = 1.0f;
 // The last column's room reaches past the bar line by this much (the next bar's lead adds to it).

@@ -5,8 +5,8 @@
 
     Every onset of a bar, on any staff, is a column; a column is followed by room that grows
     with its duration (the time to the next column, or to the bar line) on a gentle logarithmic
-    scale from the shortest duration of the line: each doubling of a duration adds two fifths of
-    the shortest one's room. The shortest itself gets the room its own value needs (1.8 staff
+    scale from the shortest duration of the line: each doubling of a duration adds three fifths
+    of the shortest one's room. The shortest itself gets the room its own value needs (1.8 staff
     spaces for a sixteenth, a little more for longer values), never less than a head and some
     air. Room also never falls below what the signs on either side need (accidentals to the left
     of a column, dots and flags to its right). Each bar is spaced by its own columns: a bar of
