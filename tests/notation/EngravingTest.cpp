@@ -412,8 +412,8 @@ TEST (Engraving, BeamsFollowTheBeatsOfTheTimeSignature)
 
 TEST (Engraving, BeamSlopeIsClampedAndPartialBeamsPoint)
 {
-    // An octave leap under one beam rises one staff space, no more; a dotted eighth and a
-    // sixteenth share the primary beam and the sixteenth gets a stub pointing back to it.
+    // An octave leap under a beam of two rises half a staff space, no more; a dotted eighth and
+    // a sixteenth share the primary beam and the sixteenth gets a stub pointing back to it.
     Song song;
     song.setTimeSignature (2, 4);
     song.notes.push_back ({ 0.0, 0.5, 60, 0 });
@@ -424,7 +424,7 @@ TEST (Engraving, BeamSlopeIsClampedAndPartialBeamsPoint)
     engraving.follow (song, 1, {});
     const auto& bar = engraving.bar (0);
     ASSERT_EQ (bar.beams.size(), 2u);
-    EXPECT_FLOAT_EQ (bar.beams[0].lastPosition - bar.beams[0].firstPosition, 2.0f);
+    EXPECT_FLOAT_EQ (bar.beams[0].lastPosition - bar.beams[0].firstPosition, 1.0f);
     const auto& dotted = bar.beams[1];
     ASSERT_EQ (dotted.segments.size(), 2u);
     EXPECT_EQ (dotted.segments[1].level, 2);

@@ -385,8 +385,17 @@ TEST (ScoreViewCaches, AnEditedSongOfTheSameShapeIsNotServedAStaleEngraving)
         const auto located = view.engravingNow().locate (note);
         return located.chord != nullptr ? located.chord->accidentalCount : 99u;
     };
+    // The right hand's rests: the left hand's empty staff has a whole-bar rest in every bar.
+    const auto rightHandRests = [&]
+    {
+        std::vector<mv::RestMark> rests;
+        for (const auto& rest : view.engravingNow().facts().rests)
+            if (rest.hand == 0)
+                rests.push_back (rest);
+        return rests;
+    };
     ASSERT_EQ (accidentalsOf (1), 0u);
-    ASSERT_TRUE (view.engravingNow().facts().rests.empty());
+    ASSERT_TRUE (rightHandRests().empty());
 
     const auto* buffer = lesson.song.notes.data();
     auto edited = song;
@@ -395,8 +404,8 @@ TEST (ScoreViewCaches, AnEditedSongOfTheSameShapeIsNotServedAStaleEngraving)
     lesson.setSong (edited);
     ASSERT_EQ (lesson.song.notes.data(), buffer);
     EXPECT_EQ (accidentalsOf (1), 1u);
-    ASSERT_EQ (view.engravingNow().facts().rests.size(), 1u);
-    EXPECT_EQ (view.engravingNow().facts().rests[0].beat, 1.5);
+    ASSERT_EQ (rightHandRests().size(), 1u);
+    EXPECT_EQ (rightHandRests()[0].beat, 1.5);
 }
 
 TEST (ScoreViewCaches, ChordLabelsFollowAChangeOfWriting)
