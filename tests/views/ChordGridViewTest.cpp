@@ -3,6 +3,7 @@
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "look/Theme.h"
+#include "text/ScriptText.h"
 #include "views/ChordGridView.h"
 
 #include <gtest/gtest.h>
@@ -217,3 +218,32 @@ TEST_F (ChordGridViewTest, CurrentBarTintedAndCurrentChordInAccent)
     EXPECT_GT (pixelsNear (image, { 332, 54, 152, 100 }, theme::ink), 20);
 }
 } // namespace
+
+TEST (ChordGridLabels, HalfCellLabelsShrinkOrWrapAndAreNeverCut)
+{
+    // Two chords to a bar, eight bars to a line, in a wide and a narrow view: each label fits its
+    // slot on one or two lines, squeezed at most to 60 %, so that nothing overlaps its neighbour
+    // and nothing ends in "…".
+    const char* labels[] = {
+        "C", "F#m7b5/C#", "Bbmaj7(#11)", "Sol", "Fa# min 7", "Si bémol majeur septième"
+    };
+    for (const float viewWidth : { 1280.0f, 800.0f, 520.0f })
+    {
+        const float cell = (viewWidth - 32.0f) / 8.0f, slot = (cell - 8.0f) / 2.0f;
+        const float base = std::min (cell * 0.22f, 110.0f * 0.42f);
+        for (const auto* text : labels)
+        {
+            const auto label = utf8 (text);
+            SCOPED_TRACE (label + " in " + juce::String (slot) + " px");
+            const auto fit = ChordGridView::fitLabel (label, slot, 100.0f, base);
+            ASSERT_GE (fit.lines.size(), 1);
+            ASSERT_LE (fit.lines.size(), 2);
+            EXPECT_LE (fit.height, base);
+            EXPECT_GT (fit.height, 0.0f);
+            EXPECT_EQ (fit.lines.joinIntoString (" "), label) << "every letter kept";
+            for (const auto& line : fit.lines)
+                EXPECT_LE (mv::text::lineWidth (juce::Font (fit.height, juce::Font::bold), line) * 0.6f,
+                           slot - 8.0f);
+        }
+    }
+}
