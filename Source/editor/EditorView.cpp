@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace mv::editor
 {
@@ -74,10 +73,6 @@ const notation::LineSpacing& EditorView::rangeSpacing (float step, float musicWi
         bars.push_back (&engraved.spacing (b));
     const bool justify = notation::justifies (notation::naturalWidth (bars), musicWidth, rangeEndsMusic());
     spacing = notation::spaceLine (bars, musicWidth, justify);
-    if (std::getenv ("QP_DEBUG_SPACING") != nullptr)
-        std::cerr << "range " << firstBeat << ".." << endBeat << " bars " << bars.size() << " natural "
-                  << spacing.naturalWidth << " width " << spacing.width << " music " << musicWidth
-                  << " justify " << justify << "\n";
     spacingKey = wanted;
     return spacing;
 }
