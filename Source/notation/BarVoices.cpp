@@ -34,18 +34,24 @@ void assignVoices (const Song& song, BarPiece* first, BarPiece* last)
     for (auto* piece = first; piece != last; ++piece)
     {
         const int pitch = song.notes[piece->note].pitch;
+        // The line nearest in pitch among those free at this onset and those whose chord
+        // starts here with this length (which the note then joins).
         int chosen = -1;
-        for (int l = 0; l < (int) lines.size() && chosen < 0; ++l)
-            if (std::abs (lines[(size_t) l].onset - piece->start) <= sameChordTolerance
-                && std::abs (lines[(size_t) l].length - piece->length) <= lengthTolerance)
+        bool joins = false;
+        for (int l = 0; l < (int) lines.size(); ++l)
+        {
+            const auto& line = lines[(size_t) l];
+            const bool chord = std::abs (line.onset - piece->start) <= sameChordTolerance
+                               && std::abs (line.length - piece->length) <= lengthTolerance;
+            if (!chord && line.end > piece->start + overlapTolerance)
+                continue;
+            if (chosen < 0
+                || std::abs (line.lastPitch - pitch) < std::abs (lines[(size_t) chosen].lastPitch - pitch))
+            {
                 chosen = l;
-        const bool joins = chosen >= 0;
-        for (int l = 0; l < (int) lines.size() && !joins; ++l)
-            if (lines[(size_t) l].end <= piece->start + overlapTolerance
-                && (chosen < 0
-                    || std::abs (lines[(size_t) l].lastPitch - pitch)
-                           < std::abs (lines[(size_t) chosen].lastPitch - pitch)))
-                chosen = l;
+                joins = chord;
+            }
+        }
         if (chosen < 0)
         {
             chosen = (int) lines.size();

@@ -121,27 +121,24 @@ float naturalWidth (const std::vector<const BarSpacing*>& bars)
     return width;
 }
 
-float LineSpacing::xOf (double beat) const
+namespace
 {
-    if (beats.size() < 2)
-        return xs.empty() ? 0.0f : xs.front();
-    auto it = std::upper_bound (beats.begin() + 1, beats.end() - 1, beat);
-    const auto i = (size_t) (it - beats.begin());
-    const double span = beats[i] - beats[i - 1];
-    const float fraction = span > 0.0 ? (float) ((beat - beats[i - 1]) / span) : 0.0f;
-    return xs[i - 1] + (xs[i] - xs[i - 1]) * fraction;
+/** The value at a key between knots (keys increasing); beyond them at the nearest segment's rate. */
+template <typename Key, typename Value>
+Value interpolate (const std::vector<Key>& keys, const std::vector<Value>& values, Key key)
+{
+    if (keys.size() < 2)
+        return values.empty() ? Value() : values.front();
+    const auto i = (size_t) (std::upper_bound (keys.begin() + 1, keys.end() - 1, key) - keys.begin());
+    const auto span = keys[i] - keys[i - 1];
+    const auto fraction = span > Key() ? (key - keys[i - 1]) / span : Key();
+    return values[i - 1] + (Value) ((values[i] - values[i - 1]) * fraction);
 }
+} // namespace
 
-double LineSpacing::beatOf (float x) const
-{
-    if (beats.size() < 2)
-        return beats.empty() ? 0.0 : beats.front();
-    auto it = std::upper_bound (xs.begin() + 1, xs.end() - 1, x);
-    const auto i = (size_t) (it - xs.begin());
-    const float span = xs[i] - xs[i - 1];
-    const double fraction = span > 0.0f ? (double) ((x - xs[i - 1]) / span) : 0.0;
-    return beats[i - 1] + (beats[i] - beats[i - 1]) * fraction;
-}
+float LineSpacing::xOf (double beat) const { return interpolate (beats, xs, beat); }
+
+double LineSpacing::beatOf (float x) const { return interpolate (xs, beats, x); }
 
 LineSpacing spaceLine (const std::vector<const BarSpacing*>& bars, float width, bool justify)
 {
