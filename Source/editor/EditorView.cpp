@@ -84,11 +84,19 @@ EditorView::LayoutMetrics EditorView::layoutMetrics() const
     m.hasPedal = facts.pedal;
     const float rows = m.hasPedal ? 64.0f : 44.0f;
     const auto height = (float) getHeight(), width = (float) getWidth();
-    const float s = juce::jlimit (3.0f, 14.0f, height / rows);
+    float s = juce::jlimit (3.0f, 14.0f, height / rows);
     m.step = s;
     m.trebleBottom = (height - s * rows) / 2.0f + 17.0f * s;
     m.bassBottom = m.trebleBottom + 18.0f * s;
     m.pedalBottom = m.bassBottom + 18.0f * s;
+    if (rangeMode && printedStaves.rows > 0.0f)
+    {
+        // A system of a page: its staves stand as far apart as its notes need.
+        m.step = s = height / printedStaves.rows;
+        m.trebleBottom = printedStaves.bottoms[0] * s;
+        m.bassBottom = printedStaves.bottoms[1] * s;
+        m.pedalBottom = printedStaves.bottoms[2] * s;
+    }
     if (const int fifths = std::min (std::abs (document.song.keyFifths), 7); fifths > 0)
         m.keyWidth = (float) fifths * 1.7f * s + 0.6f * s;
 
@@ -170,15 +178,16 @@ void EditorView::showBeat (double beat)
     repaint();
 }
 
-void EditorView::setRange (double start, double end)
+void EditorView::setRange (double start, double end, const SystemStaves& staves)
 {
-    setPrintRange (start, end);
+    setPrintRange (start, end, staves);
     active = true;
 }
 
-void EditorView::setPrintRange (double start, double end)
+void EditorView::setPrintRange (double start, double end, const SystemStaves& staves)
 {
     rangeMode = true;
+    printedStaves = staves;
     active = false;
     firstBeat = std::max (start, 0.0);
     endBeat = std::max (end, firstBeat);

@@ -81,6 +81,7 @@ public:
     bool active = false;        ///< the fixed range belongs to the interactive paged view
     double playPosition = -1.0; ///< listening position in beats, -1 for none
     double endBeat = 0.0;
+    SystemStaves printedStaves; ///< a fixed range's staves, from its page layout
     bool showNoteNames = true;
     NoteWriting noteWriting = NoteWriting::simple;
     ScoreView::ClefGlyph trebleClef, bassClef; ///< built on the first paint that needs them
@@ -100,10 +101,11 @@ public:
     void reset (double beat);
     /** Continuous line only: scrolls just enough for the beat to be in view. */
     void showBeat (double beat);
-    /** Fixed range of the interactive paged view. */
-    void setRange (double start, double end);
+    /** Fixed range of the interactive paged view; its staves where a page layout put them
+        (unset: placed at the view's height as the line places them). */
+    void setRange (double start, double end, const SystemStaves& staves = {});
     /** Fixed range of a printed page: no cursor, selection colour or listening position. */
-    void setPrintRange (double start, double end);
+    void setPrintRange (double start, double end, const SystemStaves& staves = {});
 
     /** The head of note `index` in view coordinates; empty for an index out of range. */
     juce::Rectangle<float> noteBounds (size_t index) const;

@@ -120,7 +120,8 @@ void PdfPageRenderer::paintInto (juce::Image& page, int pageIndex)
     {
         if (end > 0.0 && system->startBeat >= end - 1e-9)
             break;
-        view->setPrintRange (system->startBeat, system->endBeat);
+        view->setSize (system->width, system->height);
+        view->setPrintRange (system->startBeat, system->endBeat, system->staves);
         const auto snapshot = view->createComponentSnapshot (view->getLocalBounds(), false, 1.0f);
         g.drawImageAt (snapshot, system->x, system->y);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace mv::notation
 {
@@ -11,8 +12,13 @@ namespace
 constexpr double sameColumn = 1.0 / 32.0;
 // Durations shorter than a thirty-second are spaced as one.
 constexpr double shortestSpaced = 1.0 / 8.0;
-// The shortest's room: a sixteenth's, and this much more for each doubling of the value.
-constexpr float sixteenthRoom = 3.6f, roomPerDoubling = 1.2f;
+// The shortest's room, in steps, by its value (beats: a thirty-second to a whole note), as
+// piano editions give it: 1.8 spaces for a sixteenth, 2.5 for an eighth, 3.6 for a quarter.
+// Values between are interpolated on the logarithm of the duration.
+constexpr float shortestRooms[] = { 3.0f, 3.6f, 5.0f, 7.2f, 9.2f, 11.2f };
+// A bar is never narrower than this many steps plus so many a beat: a bar of two quarters or
+// of one long note reads cramped at the rooms of its durations alone.
+constexpr float leastBar = 18.0f, leastBarPerBeat = 3.0f;
 // Never less than a head and some air.
 constexpr float leastRoom = size::headWidth + 0.6f;
 // Each doubling of a duration over the line's shortest adds this share of the shortest's room.
@@ -47,6 +53,13 @@ BarSpacing barSpacing (const EngravedBar& bar)
     spacing.start = bar.start;
     spacing.length = bar.length;
     spacing.lead = -bar.barLineX;
+    spacing.top = bar.top;
+    spacing.bottom = bar.bottom;
+    const auto beyond = [&] (double from, double to, int8_t staff, const StepBox& box)
+    {
+        if (box.bottom < 0.0f || box.top > 8.0f)
+            spacing.ink.push_back ({ from, to, staff, box });
+    };
     auto& columns = spacing.columns;
     const auto at = [&] (double beat) -> BarSpacing::Column&
     {
@@ -61,6 +74,24 @@ BarSpacing barSpacing (const EngravedBar& bar)
         }
         return *it;
     };
+    for (const auto& chord : bar.chords)
+        beyond (chord.beat, chord.beat, chord.staff, chord.extent);
+    for (const auto& beam : bar.beams)
+    {
+        const auto& first = bar.chords[beam.firstChord];
+        const auto& last = bar.chords[beam.lastChord];
+        const float outer = beam.up ? std::max (beam.firstPosition, beam.lastPosition)
+                                    : std::min (beam.firstPosition, beam.lastPosition);
+        beyond (first.beat, last.beat, first.staff, { first.stemX, last.stemX, outer, outer });
+    }
+    for (const auto& rest : bar.rests)
+    {
+        const auto box = rest.box();
+        if (rest.atBeat)
+            beyond (rest.beat, rest.beat, rest.staff, box.movedBy (EngravedRest::offset, 0.0f));
+        else // centred in the bar
+            beyond (rest.beat, rest.beat + rest.length, rest.staff, { 0.0f, 0.0f, box.bottom, box.top });
+    }
     for (const auto& chord : bar.chords)
     {
         auto& column = at (chord.beat);
@@ -92,7 +123,13 @@ BarSpacing barSpacing (const EngravedBar& bar)
 float shortestRoom (double shortest)
 {
     const double value = std::max (shortest, shortestSpaced);
-    return std::max (leastRoom, sixteenthRoom + roomPerDoubling * (float) std::log2 (value / 0.25));
+    const auto position = std::clamp ((float) std::log2 (value / shortestSpaced), 0.0f,
+                                      (float) std::size (shortestRooms) - 1.0f);
+    const auto below = (size_t) position;
+    const auto above = std::min (below + 1, std::size (shortestRooms) - 1);
+    const float room =
+        shortestRooms[below] + (shortestRooms[above] - shortestRooms[below]) * (position - (float) below);
+    return std::max (leastRoom, room);
 }
 
 float durationRoom (double duration, double shortest)
@@ -102,12 +139,37 @@ float durationRoom (double duration, double shortest)
     return shortestRoom (least) * (1.0f + growth * (float) doublings);
 }
 
+namespace
+{
+/** The rooms after a bar's columns at natural spacing, and how much they are stretched to give
+    the bar its least width. */
+struct BarRooms
+{
+    float rooms = 0.0f, stretch = 1.0f;
+};
+
+BarRooms roomsOf (const BarSpacing& bar, double shortest)
+{
+    BarRooms result;
+    for (size_t i = 0; i + 1 < bar.columns.size(); ++i)
+        result.rooms += gapOf (bar.columns[i], bar.columns[i + 1], shortest);
+    result.rooms += trailOf (bar.columns.back(), shortest);
+    const float least = leastBarWidth (bar.length) - bar.lead;
+    if (result.rooms > 0.0f && result.rooms < least)
+        result.stretch = least / result.rooms;
+    return result;
+}
+} // namespace
+
+float leastBarWidth (double beats)
+{
+    return leastBar + leastBarPerBeat * (float) std::clamp (beats, 0.0, 16.0);
+}
+
 float naturalWidth (const BarSpacing& bar, double shortest)
 {
-    float width = bar.lead;
-    for (size_t i = 0; i + 1 < bar.columns.size(); ++i)
-        width += gapOf (bar.columns[i], bar.columns[i + 1], shortest);
-    return width + trailOf (bar.columns.back(), shortest);
+    const auto rooms = roomsOf (bar, shortest);
+    return bar.lead + rooms.rooms * rooms.stretch;
 }
 
 float naturalWidth (const std::vector<const BarSpacing*>& bars)
@@ -150,13 +212,13 @@ LineSpacing spaceLine (const std::vector<const BarSpacing*>& bars, float width, 
         shortest = std::min (shortest, bar->shortest());
 
     // The leads stay as they are; the rooms after the columns take the stretch.
+    std::vector<BarRooms> barRooms;
     float leads = 0.0f, rooms = 0.0f;
     for (const auto* bar : bars)
     {
+        barRooms.push_back (roomsOf (*bar, shortest));
         leads += bar->lead;
-        for (size_t i = 0; i + 1 < bar->columns.size(); ++i)
-            rooms += gapOf (bar->columns[i], bar->columns[i + 1], shortest);
-        rooms += trailOf (bar->columns.back(), shortest);
+        rooms += barRooms.back().rooms * barRooms.back().stretch;
     }
     line.naturalWidth = leads + rooms;
     float scale = 1.0f;
@@ -164,17 +226,19 @@ LineSpacing spaceLine (const std::vector<const BarSpacing*>& bars, float width, 
         scale = std::max (width - leads, 0.0f) / rooms;
 
     float x = 0.0f;
-    for (const auto* bar : bars)
+    for (size_t b = 0; b < bars.size(); ++b)
     {
-        x += bar->lead;
-        for (size_t i = 0; i < bar->columns.size(); ++i)
+        const auto& bar = *bars[b];
+        const float stretch = scale * barRooms[b].stretch;
+        x += bar.lead;
+        for (size_t i = 0; i < bar.columns.size(); ++i)
         {
-            const auto& column = bar->columns[i];
+            const auto& column = bar.columns[i];
             line.beats.push_back (column.beat);
             line.xs.push_back (x);
-            x += scale
-                 * (i + 1 < bar->columns.size() ? gapOf (column, bar->columns[i + 1], shortest)
-                                                : trailOf (column, shortest));
+            x += stretch
+                 * (i + 1 < bar.columns.size() ? gapOf (column, bar.columns[i + 1], shortest)
+                                               : trailOf (column, shortest));
         }
         line.barLines.push_back (x);
     }

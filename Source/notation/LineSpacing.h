@@ -7,8 +7,9 @@
     with its duration (the time to the next column, or to the bar line) on a gentle logarithmic
     scale from the shortest duration of the line: each doubling of a duration adds three fifths
     of the shortest one's room. The shortest itself gets the room its own value needs (1.8 staff
-    spaces for a sixteenth, a little more for longer values), never less than a head and some
-    air. Room also never falls below what the signs on either side need (accidentals to the left
+    spaces for a sixteenth, 2.5 for an eighth, 3.6 for a quarter), never less than a head and
+    some air. A sparse bar (two quarters, one long note) is stretched to a least width that grows
+    a little with its length, as engravers keep such bars from looking cramped. Room also never falls below what the signs on either side need (accidentals to the left
     of a column, dots and flags to its right). Each bar is spaced by its own columns: a bar of
     sixteenths does not widen the whole-note bars beside it. A bar's first column stands at
     least a staff space after its bar line, further when it carries accidentals (barLead); the
@@ -23,6 +24,7 @@
 
 #include "Engraving.h"
 
+#include <array>
 #include <vector>
 
 namespace mv::notation
@@ -40,6 +42,17 @@ struct BarSpacing
     double start = 0.0, length = 4.0;
     std::vector<Column> columns;      ///< at least one; the first at the bar's start
     float lead = size::barLineToHead; ///< from the bar line to the first column
+    /** The highest and lowest positions its signs reach on each staff (EngravedBar's). */
+    std::array<float, staffCount> top{ 8.0f, 8.0f, 8.0f }, bottom{};
+    /** A sign (a chord with its stem, a rest, a beam) reaching beyond its staff's lines: its box
+        runs from its left edge, from the x of `from`, to its right edge, from the x of `to`. */
+    struct Ink
+    {
+        double from = 0.0, to = 0.0;
+        int8_t staff = 0;
+        StepBox box;
+    };
+    std::vector<Ink> ink;
 
     double shortest() const;
 };
@@ -51,6 +64,10 @@ float shortestRoom (double shortest);
 
 /** The room after a column lasting `duration` in a line whose shortest lasts `shortest`. */
 float durationRoom (double duration, double shortest);
+
+/** The least width of a bar that long (in beats), from its bar line to the next: sparse bars
+    are stretched to it. */
+float leastBarWidth (double beats);
 
 /** A bar's width from its bar line to the next at natural spacing. */
 float naturalWidth (const BarSpacing& bar, double shortest);

@@ -69,13 +69,25 @@ TEST (PageLayout, PagesHoldSystemsOfAPianoEdition)
             const auto& box = layout.systems[i];
             const auto onPage = (int) i - (box.page == 0 ? 0 : c.firstPage + (box.page - 1) * c.laterPages);
             const int top = layout.margin + (box.page == 0 ? layout.headerHeight : 0);
-            EXPECT_EQ (box.y, top + onPage * (layout.systemHeight + layout.systemGap)) << i;
+            if (onPage == 0)
+            {
+                EXPECT_EQ (box.y, top) << i;
+            }
+            else
+            {
+                const auto& above = layout.systems[i - 1];
+                EXPECT_GE (box.y, above.y + above.height + layout.systemGap) << i << " below the one above";
+            }
             EXPECT_EQ (box.x, layout.margin);
             EXPECT_EQ (box.width, layout.pageWidth - 2 * layout.margin);
             EXPECT_EQ (box.height, c.systemHeight);
             EXPECT_LE (box.y + box.height, layout.pageHeight - layout.margin - layout.footerHeight)
                 << "above the footer";
         }
+        // The first page is full of music: its systems are spread down to the footer.
+        const auto& lastOfFirst = layout.systems[(size_t) c.firstPage - 1];
+        EXPECT_EQ (lastOfFirst.y + lastOfFirst.height,
+                   layout.pageHeight - layout.margin - layout.footerHeight);
     }
 }
 
@@ -190,9 +202,34 @@ TEST (PageLayout, ShippedPiecesFillSystemsWithWholeBarsAtNaturalSpacing)
             std::vector<const notation::BarSpacing*> bars;
             for (int b = 0; b < count; ++b)
                 bars.push_back (&engraving.spacing (first + b));
+            // The staves stand as far apart as their music reaches: nothing of the bass rises
+            // into the treble staff, nothing of the treble hangs into the bass staff.
+            const float gap = system.staves.bottoms[1] - 8.0f - system.staves.bottoms[0];
+            for (int b = 0; b < count; ++b)
+            {
+                const auto& engraved = engraving.bar (first + b);
+                const auto clear = [&] (int staff, const notation::StepBox& box, const char* what)
+                {
+                    if (staff == 0)
+                    {
+                        EXPECT_LT (-box.bottom, gap) << what << " of bar " << first + b + 1;
+                    }
+                    else if (staff == 1)
+                    {
+                        EXPECT_LT (box.top - 8.0f, gap) << what << " of bar " << first + b + 1;
+                    }
+                };
+                for (const auto& chord : engraved.chords)
+                    clear (chord.staff, chord.extent, "a chord");
+                for (const auto& rest : engraved.rests)
+                    if (rest.atBeat)
+                        clear (rest.staff, rest.box(), "a rest");
+            }
             const float room = systemMusicWidth (song, width, step, i == 0);
             if (count > 1)
+            {
                 EXPECT_LE (notation::naturalWidth (bars), room) << "system " << i << " fits";
+            }
             const bool last = system.endBeat >= end - 1e-9;
             if (!last && i + 2 < layout.systems.size() && layout.systems[i + 2].startBeat < end - 1e-9)
             {
@@ -203,7 +240,9 @@ TEST (PageLayout, ShippedPiecesFillSystemsWithWholeBarsAtNaturalSpacing)
             {
                 EXPECT_DOUBLE_EQ (system.endBeat, end) << "ends with the music";
                 if (count < 2)
+                {
                     EXPECT_TRUE (counts.size() == 1 || notation::naturalWidth (bars) >= 0.5f * room);
+                }
             }
         }
         ASSERT_FALSE (counts.empty());
@@ -214,6 +253,8 @@ TEST (PageLayout, ShippedPiecesFillSystemsWithWholeBarsAtNaturalSpacing)
             EXPECT_GE (*std::min_element (counts.begin(), counts.end() - 1), 3);
         }
         if (shortest >= 0.5 - 1e-6 && counts.size() > 1 && (bar == 4.0 || bar == 3.0))
+        {
             EXPECT_GE (*std::min_element (counts.begin(), counts.end() - 1), bar == 4.0 ? 4 : 6);
+        }
     }
 }

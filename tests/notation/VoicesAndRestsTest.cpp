@@ -213,7 +213,8 @@ TEST (LineSpacing, RoomGrowsGentlyWithDurationAndEachBarKeepsItsOwn)
     const std::vector<const BarSpacing*> bars{ &engraving.spacing (0), &engraving.spacing (1) };
     const auto line = spaceLine (bars, 1000.0f, false);
     const float dense = line.barLines[0], sparse = line.barLines[1] - line.barLines[0];
-    EXPECT_GT (dense, 3.0f * sparse);
+    EXPECT_LE (sparse, leastBarWidth (4.0) + 1e-3f) << "the whole note at its own bar's least width";
+    EXPECT_GT (dense, 1.5f * sparse);
     EXPECT_FLOAT_EQ (line.xOf (0.0), size::barLineToHead);
 
     // Justified: the same proportions stretched to the width.

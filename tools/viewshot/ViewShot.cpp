@@ -350,7 +350,8 @@ void printFigures (const mv::Song& song, int pageFormat)
         pages = system.page + 1;
         bars.add (
             juce::String (std::lround ((std::min (system.endBeat, musicEnd) - system.startBeat) / bar)));
-        view.setPrintRange (system.startBeat, system.endBeat);
+        view.setSize (system.width, system.height);
+        view.setPrintRange (system.startBeat, system.endBeat, system.staves);
         const auto m = view.layoutMetrics();
         std::vector<double> onsets;
         for (const auto& note : song.notes)
