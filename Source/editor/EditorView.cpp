@@ -52,11 +52,29 @@ float EditorView::neededAt (double from, double to) const
     return notation::neededStepsPerBeat (engravingNow().facts(), from, to);
 }
 
-bool EditorView::rangeIsFull (float step, float need, float width) const
+bool EditorView::rangeEndsMusic() const
 {
-    const auto& facts = engravingNow().facts();
-    const float next = std::max (need, facts.barNeed (facts.barOf (endBeat)));
-    return (float) (endBeat - firstBeat + facts.barLength) * next * step > width;
+    const double end = document.song.lengthInBeats();
+    return endBeat >= end - 1e-9 && firstBeat < end - 1e-9;
+}
+
+const notation::LineSpacing& EditorView::rangeSpacing (float step, float musicWidth) const
+{
+    auto& engraved = engravingNow();
+    const SpacingKey wanted{ document.changeCount, noteWriting, firstBeat, endBeat, step, musicWidth };
+    if (wanted == spacingKey)
+        return spacing;
+    const auto& facts = engraved.facts();
+    std::vector<const notation::BarSpacing*> bars;
+    const auto first = std::max<int64_t> (facts.barOf (firstBeat), 0);
+    const auto last = std::max (facts.barOf (endBeat - 1e-3 * facts.barLength) + 1, first + 1);
+    // A range holds a few dozen bars at most; a damaged one is cut rather than spaced for ever.
+    for (auto b = first; b < std::min<int64_t> (last, first + 256); ++b)
+        bars.push_back (&engraved.spacing (b));
+    const bool justify = notation::justifies (notation::naturalWidth (bars), musicWidth, rangeEndsMusic());
+    spacing = notation::spaceLine (bars, musicWidth, justify);
+    spacingKey = wanted;
+    return spacing;
 }
 
 EditorView::LayoutMetrics EditorView::layoutMetrics() const
@@ -66,35 +84,52 @@ EditorView::LayoutMetrics EditorView::layoutMetrics() const
     m.hasPedal = facts.pedal;
     const float rows = m.hasPedal ? 64.0f : 44.0f;
     const auto height = (float) getHeight(), width = (float) getWidth();
-    const float s = juce::jlimit (3.0f, 14.0f, height / rows);
+    float s = juce::jlimit (3.0f, 14.0f, height / rows);
     m.step = s;
     m.trebleBottom = (height - s * rows) / 2.0f + 17.0f * s;
     m.bassBottom = m.trebleBottom + 18.0f * s;
     m.pedalBottom = m.bassBottom + 18.0f * s;
+    if (rangeMode && printedStaves.rows > 0.0f)
+    {
+        // A system of a page: its staves stand as far apart as its notes need.
+        m.step = s = height / printedStaves.rows;
+        m.trebleBottom = printedStaves.bottoms[0] * s;
+        m.bassBottom = printedStaves.bottoms[1] * s;
+        m.pedalBottom = printedStaves.bottoms[2] * s;
+    }
     if (const int fifths = std::min (std::abs (document.song.keyFifths), 7); fifths > 0)
         m.keyWidth = (float) fifths * 1.7f * s + 0.6f * s;
-    m.marginWidth = 15.0f * s + m.keyWidth;
-    m.originX = 18.0f * s + m.keyWidth;
 
-    const float room = width - m.originX - 2.0f * s;
     if (rangeMode && endBeat > firstBeat + 1e-9)
     {
-        // A full system is stretched to its width; the last one of the music keeps a beat at
-        // most half as wide again as its music needs.
-        const float need = neededAt (firstBeat, endBeat);
-        float natural = room / (float) (endBeat - firstBeat);
-        if (!rangeIsFull (s, need, room))
-            natural = std::min (natural, 1.5f * need * s);
-        m.beatWidth = std::max (natural, 9.0f * s);
+        // A printed line: spaced as an engraver spaces it, after the clefs, the key and (on the
+        // first system) the time signature.
+        const bool time = firstBeat <= 0.0;
+        m.originX = systemMusicLeft (document.song, time) * s;
+        m.marginWidth = m.originX;
+        m.line = &rangeSpacing (s, systemMusicWidth (document.song, width, s, time));
+        m.beatWidth = std::max (m.line->width * s / (float) (endBeat - firstBeat), 1.0f);
+        return m;
     }
-    else
-        m.beatWidth = neededAt (firstBeat, firstBeat + (double) (room / (9.0f * s)) + 1.0) * s;
+    m.marginWidth = 15.0f * s + m.keyWidth;
+    m.originX = 18.0f * s + m.keyWidth;
+    const float room = width - m.originX - 2.0f * s;
+    m.beatWidth = neededAt (firstBeat, firstBeat + (double) (room / (9.0f * s)) + 1.0) * s;
     return m;
 }
 
 float EditorView::beatX (const LayoutMetrics& m, double beat) const
 {
+    if (m.line != nullptr)
+        return m.originX + m.line->xOf (beat) * m.step;
     return (float) (beat - firstBeat) * m.beatWidth + m.originX;
+}
+
+double EditorView::beatAtX (const LayoutMetrics& m, float x) const
+{
+    if (m.line != nullptr)
+        return m.line->beatOf ((x - m.originX) / m.step);
+    return (double) (x - m.originX) / m.beatWidth + firstBeat;
 }
 
 EditorView::Visible EditorView::visibleRange (const LayoutMetrics& m) const
@@ -111,6 +146,7 @@ staffpaint::Frame EditorView::frameOf (const LayoutMetrics& m) const
     frame.originBeat = firstBeat;
     frame.originX = m.originX;
     frame.pixelsPerBeat = m.beatWidth;
+    frame.line = m.line;
     return frame;
 }
 
@@ -142,15 +178,16 @@ void EditorView::showBeat (double beat)
     repaint();
 }
 
-void EditorView::setRange (double start, double end)
+void EditorView::setRange (double start, double end, const SystemStaves& staves)
 {
-    setPrintRange (start, end);
+    setPrintRange (start, end, staves);
     active = true;
 }
 
-void EditorView::setPrintRange (double start, double end)
+void EditorView::setPrintRange (double start, double end, const SystemStaves& staves)
 {
     rangeMode = true;
+    printedStaves = staves;
     active = false;
     firstBeat = std::max (start, 0.0);
     endBeat = std::max (end, firstBeat);
@@ -198,14 +235,14 @@ std::optional<size_t> EditorView::noteAt (juce::Point<float> point) const
 {
     const auto& notes = document.song.notes;
     const auto m = layoutMetrics();
-    const double beat = (double) (point.x - m.originX) / m.beatWidth + firstBeat;
-    const double radius = 3.0 * m.step / m.beatWidth;
+    // Heads lie right of their beat's x, and displaced ones a head's width either side.
+    const double from = beatAtX (m, point.x - 6.0f * m.step), to = beatAtX (m, point.x + 3.0f * m.step);
 
     std::optional<size_t> best;
     float bestDistance = 0.0f;
-    auto it = std::lower_bound (notes.begin(), notes.end(), beat - radius,
+    auto it = std::lower_bound (notes.begin(), notes.end(), from,
                                 [] (const SongNote& n, double b) { return n.start < b; });
-    for (; it != notes.end() && it->start <= beat + radius; ++it)
+    for (; it != notes.end() && it->start <= to; ++it)
     {
         const auto index = (size_t) (it - notes.begin());
         const auto head = noteBounds (index);
@@ -247,7 +284,7 @@ void EditorView::clickAt (juce::Point<float> point, juce::ModifierKeys modifiers
         if (!shift)
             selection.clear();
         const auto m = layoutMetrics();
-        const double beat = (double) (point.x - m.originX) / m.beatWidth + firstBeat;
+        const double beat = beatAtX (m, point.x);
         double cursor = std::max (std::round (beat * 4.0) / 4.0, 0.0);
         if (rangeMode)
             cursor = juce::jlimit (firstBeat, endBeat, cursor);

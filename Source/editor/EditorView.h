@@ -26,6 +26,7 @@
     Message thread only. */
 
 #include "EditorDocument.h"
+#include "PageLayout.h"
 
 #include "notation/ScoreEngraving.h"
 #include "song/Accidentals.h"
@@ -54,8 +55,10 @@ public:
         bool hasPedal = false;
         float keyWidth = 0.0f;    ///< room of the key signature, 0 in C major
         float marginWidth = 0.0f; ///< the clef area that covers scrolled notes
-        float originX = 0.0f;     ///< x of firstBeat
-        float beatWidth = 1.0f;   ///< pixels per beat
+        float originX = 0.0f;     ///< x of firstBeat; in a fixed range, of its first bar line
+        float beatWidth = 1.0f;   ///< pixels per beat (in a fixed range, on average)
+        /** A fixed range's engraver's spacing (x in steps from originX); null on the line. */
+        const notation::LineSpacing* line = nullptr;
 
         /** y of the bottom line of the staff of that hand (0 treble, 1 bass, 2 pedal). */
         float staffBottom (int hand) const;
@@ -78,6 +81,7 @@ public:
     bool active = false;        ///< the fixed range belongs to the interactive paged view
     double playPosition = -1.0; ///< listening position in beats, -1 for none
     double endBeat = 0.0;
+    SystemStaves printedStaves; ///< a fixed range's staves, from its page layout
     bool showNoteNames = true;
     NoteWriting noteWriting = NoteWriting::simple;
     ScoreView::ClefGlyph trebleClef, bassClef; ///< built on the first paint that needs them
@@ -90,15 +94,18 @@ public:
     //==========================================================================
     LayoutMetrics layoutMetrics() const;
     float beatX (const LayoutMetrics& metrics, double beat) const;
+    /** The beat at an x: the inverse of beatX. */
+    double beatAtX (const LayoutMetrics& metrics, float x) const;
 
     /** Shows that beat at the left edge (clamped to 0..80000). */
     void reset (double beat);
     /** Continuous line only: scrolls just enough for the beat to be in view. */
     void showBeat (double beat);
-    /** Fixed range of the interactive paged view. */
-    void setRange (double start, double end);
+    /** Fixed range of the interactive paged view; its staves where a page layout put them
+        (unset: placed at the view's height as the line places them). */
+    void setRange (double start, double end, const SystemStaves& staves = {});
     /** Fixed range of a printed page: no cursor, selection colour or listening position. */
-    void setPrintRange (double start, double end);
+    void setPrintRange (double start, double end, const SystemStaves& staves = {});
 
     /** The head of note `index` in view coordinates; empty for an index out of range. */
     juce::Rectangle<float> noteBounds (size_t index) const;
@@ -134,7 +141,21 @@ private:
     /** Steps per beat the music of a span needs, and whether a fixed range is full: one bar
         more would not fit its width. */
     float neededAt (double from, double to) const;
-    bool rangeIsFull (float step, float need, float width) const;
+    /** The engraver's spacing of the fixed range at that step and music width, kept until the
+        song, the range or the size changes. */
+    const notation::LineSpacing& rangeSpacing (float step, float musicWidth) const;
+    struct SpacingKey
+    {
+        int changeCount = -1;
+        NoteWriting writing = NoteWriting::simple;
+        double first = 0.0, end = 0.0;
+        float step = 0.0f, width = 0.0f;
+        bool operator== (const SpacingKey&) const = default;
+    };
+    mutable SpacingKey spacingKey;
+    mutable notation::LineSpacing spacing;
+    /** True when the fixed range holds the last bar of the music. */
+    bool rangeEndsMusic() const;
 
     void drawStaffLines (juce::Graphics&, const LayoutMetrics&) const;
     void drawBarLines (juce::Graphics&, const LayoutMetrics&, Visible) const;

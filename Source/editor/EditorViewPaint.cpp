@@ -54,7 +54,8 @@ void EditorView::paint (juce::Graphics& g)
 
 void EditorView::drawStaffLines (juce::Graphics& g, const LayoutMetrics& m) const
 {
-    g.setColour (theme::faintInk);
+    // Pages are printed in ink, as engraved music is; the line keeps its quieter lines.
+    g.setColour (rangeMode ? theme::ink : theme::faintInk);
     const float s = m.step;
     for (int hand = 0; hand < (m.hasPedal ? 3 : 2); ++hand)
         for (int line = 0; line < 5; ++line)
@@ -77,10 +78,19 @@ void EditorView::drawBarLines (juce::Graphics& g, const LayoutMetrics& m, Visibl
     g.setFont (juce::Font (std::max (1.4f * s, 10.0f)));
     for (const auto* bar : engravingNow().span (std::max (visible.start, 0.0), visible.end))
     {
-        // A system draws the bar lines of its own bars; its end has a line of its own.
         if (bar->index < 0 || bar->start < visible.start || bar->start > visible.end
             || (rangeMode && !owns (bar->start, visible)))
             continue;
+        if (rangeMode)
+        {
+            // A system draws the bar lines of its own bars; its end has a line of its own, and
+            // its start none (the clefs open it, and the margin numbers its first bar).
+            if (bar->start <= firstBeat + 1e-9)
+                continue;
+            g.setColour (theme::ink);
+            g.fillRect (staffpaint::barLineX (frame, *bar), top, 1.4f, bottom - top);
+            continue;
+        }
         // A bar line steps left of the accidentals of its bar's first notes.
         const float x = staffpaint::barLineX (frame, *bar);
         g.setColour (theme::faintInk);
@@ -207,7 +217,7 @@ void EditorView::drawNotes (juce::Graphics& g, const LayoutMetrics& m, Visible v
                     ScoreView::drawFootMark (g, note.foot, x + head.x * s,
                                              frame.yOf (head.position, chord.staff), s, look);
             }
-            staffpaint::paintStem (g, frame, x, chord, colour);
+            staffpaint::paintStem (g, frame, x, *bar, chord, colour);
             staffpaint::paintTies (g, frame, x, *bar, chord, colour,
                                    rangeMode && chord.beat <= firstBeat + 1e-9);
             staffpaint::paintDots (g, frame, x, *bar, chord, colour);
@@ -327,12 +337,18 @@ void EditorView::drawPlayPosition (juce::Graphics& g, const LayoutMetrics& m) co
 void EditorView::drawRangeEnd (juce::Graphics& g, const LayoutMetrics& m) const
 {
     const float s = m.step;
-    const float x = beatX (m, endBeat) - 0.8f * s;
+    // The range's last bar line stands a lead before where the next bar's first head would.
+    const float x = beatX (m, endBeat) - (m.line != nullptr ? notation::size::barLineToHead : 0.8f) * s;
+    // The music's last bar line is a final one: a thin line and a thick one.
+    const bool final = m.line != nullptr && rangeEndsMusic();
+    const float right = final ? x + 1.8f * s : x + 1.4f;
     g.setColour (theme::paper);
-    g.fillRect (x + 1.4f, 0.0f, std::max (0.0f, (float) getWidth() - x - 1.4f), (float) getHeight());
+    g.fillRect (right, 0.0f, std::max (0.0f, (float) getWidth() - right), (float) getHeight());
     const float top = m.trebleBottom - 8.0f * s;
-    g.setColour (theme::faintInk);
+    g.setColour (m.line != nullptr ? theme::ink : theme::faintInk);
     g.fillRect (x, top, 1.4f, m.lowestBottom() - top);
+    if (final)
+        g.fillRect (x + 0.8f * s, top, 1.0f * s, m.lowestBottom() - top);
 }
 
 void EditorView::drawMargin (juce::Graphics& g, const LayoutMetrics& m)
@@ -362,6 +378,17 @@ void EditorView::drawMargin (juce::Graphics& g, const LayoutMetrics& m)
         for (int hand = 0; hand < (m.hasPedal ? 3 : 2); ++hand)
             drawTimeSignature (g, m, m.staffBottom (hand));
 
+    // As in printed music, a system numbers its first bar above the clef (the first system
+    // needs none).
+    if (rangeMode && firstBeat > 0.0)
+    {
+        const auto& facts = engravingNow().facts();
+        g.setColour (theme::mutedInk);
+        g.setFont (juce::Font (std::max (1.5f * s, 10.0f)));
+        mv::text::drawText (g, juce::String ((juce::int64) facts.barOf (firstBeat) + 1),
+                            juce::Rectangle<float> (2.0f * s, m.trebleBottom - 13.6f * s, 8.0f * s, 2.4f * s),
+                            juce::Justification::centredLeft, false);
+    }
     if (m.hasPedal)
     {
         g.setColour (theme::ink);

@@ -16,14 +16,94 @@ namespace
 constexpr double maxLaidOutBeats = 2.0 * maxSongBeats;
 } // namespace
 
+float systemMusicLeft (const Song& song, bool withTimeSignature)
+{
+    // Clefs up to 9 steps, then the key signature, then the time signature's digits.
+    const int fifths = std::min (std::abs (song.keyFifths), 7);
+    const float key = fifths > 0 ? (float) fifths * 1.7f + 0.6f : 0.0f;
+    const bool wide = song.timeSignatureNumerator() >= 10 || song.timeSignatureDenominator() >= 10;
+    const float time = withTimeSignature ? (wide ? 7.0f : 5.0f) : 0.0f;
+    return 9.0f + key + time + 0.5f;
+}
+
+float systemMusicWidth (const Song& song, float width, float step, bool withTimeSignature)
+{
+    constexpr float finalBarRoom = 2.0f;
+    return std::max (width / step - systemMusicLeft (song, withTimeSignature) - finalBarRoom, 1.0f);
+}
+
+SystemStaves systemStaves (const std::vector<const notation::BarSpacing*>& bars,
+                           const notation::LineSpacing& line, bool pedal)
+{
+    constexpr float leastAbove = 8.0f, leastBetween = 12.0f, leastBelow = 8.0f, staffHeight = 8.0f;
+    // Air between what the notes of a staff reach and those of the next staff or system, and
+    // between signs side by side that are held apart.
+    constexpr float clearance = 2.0f, sideAir = 1.0f;
+    const size_t staves = pedal ? 3 : 2;
+    std::array<float, 3> top{ staffHeight, staffHeight, staffHeight }, bottom{};
+    for (const auto* spaced : bars)
+        for (size_t staff = 0; staff < staves; ++staff)
+        {
+            top[staff] = std::max (top[staff], spaced->top[staff]);
+            bottom[staff] = std::min (bottom[staff], spaced->bottom[staff]);
+        }
+
+    // Between two staves, what hangs below the upper one meets what rises above the lower one
+    // only where the two stand side by side: a beam low in the treble at one beat and a stem
+    // high in the bass at another need not be stacked.
+    struct Reach
+    {
+        float left, right, y;
+    };
+    std::array<std::vector<Reach>, 3> below, above;
+    for (const auto* spaced : bars)
+        for (const auto& ink : spaced->ink)
+        {
+            const auto staff = (size_t) ink.staff;
+            if (staff >= staves)
+                continue;
+            const Reach reach{ line.xOf (ink.from) + ink.box.left, line.xOf (ink.to) + ink.box.right, 0.0f };
+            if (ink.box.bottom < 0.0f)
+                below[staff].push_back ({ reach.left, reach.right, -ink.box.bottom });
+            if (ink.box.top > staffHeight)
+                above[staff].push_back ({ reach.left, reach.right, ink.box.top - staffHeight });
+        }
+
+    SystemStaves placed;
+    float y = std::max (leastAbove, top[0] - staffHeight + clearance) + staffHeight;
+    placed.bottoms[0] = y;
+    for (size_t staff = 1; staff < placed.bottoms.size(); ++staff)
+    {
+        float between = leastBetween;
+        if (staff < staves)
+        {
+            // Whatever reaches out of a staff stays clear of the other staff's lines...
+            for (const auto& low : below[staff - 1])
+                between = std::max (between, low.y + clearance);
+            for (const auto& high : above[staff])
+                between = std::max (between, high.y + clearance);
+            // ... and of what reaches out of the other staff beside it.
+            for (const auto& low : below[staff - 1])
+                for (const auto& high : above[staff])
+                    if (low.left < high.right + sideAir && high.left < low.right + sideAir)
+                        between = std::max (between, low.y + high.y + clearance);
+        }
+        y += between + staffHeight;
+        placed.bottoms[staff] = y;
+    }
+    placed.rows = placed.bottoms[staves - 1] + std::max (leastBelow, clearance - bottom[staves - 1]);
+    return placed;
+}
+
 PageLayout layoutPages (const Song& song, int format, double minBeats, bool extraSystem)
 {
-    const auto facts = notation::gatherFacts (song);
-    return layoutPages (song, format, minBeats, extraSystem, facts.barNeeds);
+    notation::ScoreEngraving engraving;
+    engraving.follow (song, 0, { NoteWriting::solfege, true });
+    return layoutPages (song, format, minBeats, extraSystem, engraving);
 }
 
 PageLayout layoutPages (const Song& song, int format, double minBeats, bool extraSystem,
-                        const std::vector<float>& barNeeds)
+                        notation::ScoreEngraving& engraving)
 {
     PageLayout layout;
     if (format == letterPaper)
@@ -33,73 +113,137 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
     }
 
     const bool pedal = song.hasPedalNotes();
-    layout.systemHeight = pedal ? 520 : 360;
+    layout.systemHeight = systemHeightOf (pedal);
 
-    // The staff step the editor view derives from a system of that height, and from it the
-    // width a line has for music: clef and metre take 18 steps and the key signature its own.
-    const float step = std::clamp ((float) layout.systemHeight / (pedal ? 64.0f : 44.0f), 3.0f, 14.0f);
-    const int fifths = std::min (std::abs (song.keyFifths), 7);
-    const float keyWidth = fifths > 0 ? (float) fifths * 1.7f * step + 0.6f * step : 0.0f;
-    const float room = (float) (layout.pageWidth - 2 * layout.margin - 12) - 18.0f * step - keyWidth;
-    const float fit = room / (notation::size::narrowestBeat * step);
+    const float step = pageStep;
+    const auto contentWidth = (float) (layout.pageWidth - 2 * layout.margin);
 
+    // Systems beyond the music hold as many bars as fit at the narrowest beat.
     const double bar = std::max (0.25, song.beatsPerBar());
+    const float fit = systemMusicWidth (song, contentWidth, step, false) / notation::size::narrowestBeat;
     layout.barsPerSystem = std::max (1, (int) std::floor ((double) fit / bar + 1e-6));
 
     double beats = std::max (song.lengthInBeats(), std::isfinite (minBeats) ? minBeats : 0.0);
     beats = std::min (beats, maxLaidOutBeats);
     const auto barsNeeded = (int64_t) std::max (1.0, std::ceil (beats / bar - 1e-6));
+    const auto musicBars =
+        (int64_t) std::ceil (std::min (song.lengthInBeats(), maxLaidOutBeats) / bar - 1e-6);
 
-    // Systems of the music: whole bars while their beats fit at the widest beat any of them
-    // needs (at least one bar a system). The last one fills up with empty bars, as the systems
-    // after the music do.
-    const auto needOf = [&] (int64_t b)
-    { return b < (int64_t) barNeeds.size() ? barNeeds[(size_t) b] : notation::size::narrowestBeat; };
+    // Systems of the music: whole bars while they fit at natural spacing (at least one bar a
+    // system); the last one ends with the music.
     std::vector<int32_t> systemBars;
-    for (int64_t b = 0; b < barsNeeded;)
+    std::vector<const notation::BarSpacing*> line;
+    for (int64_t b = 0; b < std::min (barsNeeded, musicBars);)
     {
-        int32_t count = 0;
-        float need = 0.0f;
-        for (;;)
+        const float width = systemMusicWidth (song, contentWidth, step, b == 0);
+        line.assign (1, &engraving.spacing (b));
+        int32_t count = 1;
+        while (b + count < musicBars)
         {
-            const float wider = std::max (need, needOf (b + count));
-            if (count > 0 && (float) ((count + 1) * bar) * wider * step > room)
+            line.push_back (&engraving.spacing (b + count));
+            if (notation::naturalWidth (line) > width)
                 break;
-            need = wider;
             ++count;
         }
         systemBars.push_back (count);
         b += count;
     }
-    auto systemsNeeded = (int) systemBars.size() + (extraSystem ? 1 : 0);
+    // A last bar alone on its system (when it does not fill it) takes the bar before it along,
+    // as long as that leaves two bars on the system before.
+    if (const auto n = systemBars.size(); n >= 2 && systemBars[n - 1] == 1 && systemBars[n - 2] >= 3)
+    {
+        const auto last = std::min (barsNeeded, musicBars) - 1;
+        const float width = systemMusicWidth (song, contentWidth, step, n == 1);
+        line.assign (1, &engraving.spacing (last));
+        if (notation::naturalWidth (line) < 0.5f * width)
+        {
+            line.insert (line.begin(), &engraving.spacing (last - 1));
+            if (notation::naturalWidth (line) <= width)
+            {
+                --systemBars[n - 2];
+                ++systemBars[n - 1];
+            }
+        }
+    }
+    const auto musicSystems = systemBars.size();
+    for (int64_t b = std::max<int64_t> (musicBars, 0); b < barsNeeded; b += layout.barsPerSystem)
+        systemBars.push_back (layout.barsPerSystem);
+    if (extraSystem)
+        systemBars.push_back (layout.barsPerSystem);
 
-    const int pitch = layout.systemHeight + layout.systemGap;
-    const int first = std::max (1, (layout.pageHeight - 2 * layout.margin - layout.headerHeight
-                                    - layout.footerHeight + layout.systemGap)
-                                       / pitch);
-    const int later = std::max (
-        1, (layout.pageHeight - 2 * layout.margin - layout.footerHeight + layout.systemGap) / pitch);
-
-    const int extraPages = systemsNeeded <= first ? 0 : (systemsNeeded - first + later - 1) / later;
-    const int systemCount = first + later * extraPages;
-
-    layout.systems.reserve ((size_t) systemCount);
-    int64_t barsSoFar = 0;
-    for (int i = 0; i < systemCount; ++i)
+    // Each system as tall as its staves need; systems beyond the music at the least height.
+    const auto least = systemStaves ({}, {}, pedal);
+    const auto boxOf = [&] (int64_t firstBar, int32_t bars, bool music)
     {
         SystemBox box;
-        const bool onFirstPage = i < first;
-        const int indexOnPage = onFirstPage ? i : (i - first) % later;
-        box.page = onFirstPage ? 0 : 1 + (i - first) / later;
         box.x = layout.margin;
-        box.y = (onFirstPage ? layout.margin + layout.headerHeight : layout.margin) + indexOnPage * pitch;
         box.width = layout.pageWidth - 2 * layout.margin;
-        box.height = layout.systemHeight;
-        const auto bars = i < (int) systemBars.size() ? systemBars[(size_t) i] : layout.barsPerSystem;
-        box.startBeat = (double) barsSoFar * bar;
-        barsSoFar += bars;
-        box.endBeat = (double) barsSoFar * bar;
+        box.startBeat = (double) firstBar * bar;
+        box.endBeat = (double) (firstBar + bars) * bar;
+        box.staves = least;
+        if (music)
+        {
+            line.clear();
+            for (int64_t b = firstBar; b < firstBar + bars; ++b)
+                line.push_back (&engraving.spacing (b));
+            const float width = systemMusicWidth (song, contentWidth, step, firstBar == 0);
+            const bool lastOfMusic = firstBar + bars >= musicBars;
+            const auto spaced = notation::spaceLine (
+                line, width, notation::justifies (notation::naturalWidth (line), width, lastOfMusic));
+            box.staves = systemStaves (line, spaced, pedal);
+        }
+        // Whole pixels, the staves' step kept exact: the rounding goes to the room below.
+        box.height = (int32_t) std::ceil (box.staves.rows * pageStep - 1e-3f);
+        box.staves.rows = (float) box.height / pageStep;
+        return box;
+    };
+
+    // Pages take systems while they fit above the footer, one at least.
+    const int pageBottom = layout.pageHeight - layout.margin - layout.footerHeight;
+    int page = 0, y = layout.margin + layout.headerHeight;
+    const auto place = [&] (SystemBox box)
+    {
+        const bool firstOnPage = layout.systems.empty() || layout.systems.back().page != page;
+        if (!firstOnPage && y + box.height > pageBottom)
+        {
+            ++page;
+            y = layout.margin;
+        }
+        box.page = page;
+        box.y = y;
+        y += box.height + layout.systemGap;
         layout.systems.push_back (box);
+    };
+    int64_t barsSoFar = 0;
+    for (size_t i = 0; i < systemBars.size(); ++i)
+    {
+        place (boxOf (barsSoFar, systemBars[i], i < musicSystems));
+        barsSoFar += systemBars[i];
+    }
+    // The last page is filled with empty systems.
+    const auto fillerHeight = boxOf (0, 1, false).height;
+    while (y + fillerHeight <= pageBottom)
+    {
+        place (boxOf (barsSoFar, layout.barsPerSystem, false));
+        barsSoFar += layout.barsPerSystem;
+    }
+
+    // The pages before the last of the music spread their systems over their whole height.
+    const int lastMusicPage = musicSystems > 0 ? layout.systems[musicSystems - 1].page : 0;
+    for (size_t first = 0; first < layout.systems.size();)
+    {
+        size_t end = first;
+        while (end < layout.systems.size() && layout.systems[end].page == layout.systems[first].page)
+            ++end;
+        const auto& last = layout.systems[end - 1];
+        if (last.page < lastMusicPage && end - first >= 2)
+        {
+            const auto spare = (int64_t) (pageBottom - (last.y + last.height));
+            const auto gaps = (int64_t) (end - first - 1);
+            for (size_t k = first + 1; k < end; ++k)
+                layout.systems[k].y += (int) (spare * (int64_t) (k - first) / gaps);
+        }
+        first = end;
     }
     layout.barCount = (int32_t) std::min<int64_t> (barsSoFar, std::numeric_limits<int32_t>::max());
 

@@ -159,12 +159,16 @@ void PageView::relayout()
     if (document.inputMode)
         cover += document.dotted ? document.duration * 1.5 : document.duration;
 
-    const auto& facts = EditorView::follow (*engraving, document, noteWriting).facts();
-    auto next = layoutPages (document.song, format, cover, true, facts.barNeeds);
+    auto next = layoutPages (document.song, format, cover, true,
+                             EditorView::follow (*engraving, document, noteWriting));
+    const auto placedAlike = [] (const SystemBox& a, const SystemBox& b)
+    { return a.page == b.page && a.y == b.y && a.width == b.width && a.height == b.height; };
     const bool reshaped = next.systems.size() != layout.systems.size() || next.pageWidth != layout.pageWidth
                           || next.systemHeight != layout.systemHeight
                           || next.barsPerSystem != layout.barsPerSystem
-                          || systemViews.size() != next.systems.size();
+                          || systemViews.size() != next.systems.size()
+                          || !std::equal (next.systems.begin(), next.systems.end(), layout.systems.begin(),
+                                          layout.systems.end(), placedAlike);
     layout = std::move (next);
     if (reshaped)
         place();
@@ -214,9 +218,10 @@ void PageView::giveRanges()
         const double end = std::max (box.endBeat, start);
         // An unchanged range is left alone: relayout runs after every edit, over thousands of
         // systems, and the pages repaint anyway.
-        if (view.rangeMode && view.active && view.firstBeat == start && view.endBeat == end)
+        if (view.rangeMode && view.active && view.firstBeat == start && view.endBeat == end
+            && view.printedStaves == box.staves)
             continue;
-        view.setRange (box.startBeat, box.endBeat);
+        view.setRange (box.startBeat, box.endBeat, box.staves);
     }
 }
 

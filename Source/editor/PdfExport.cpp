@@ -70,14 +70,17 @@ juce::String pdfPoints (int pixels)
 
 //==============================================================================
 PdfPageRenderer::PdfPageRenderer (const Song& song, int pageFormat, const juce::String& footerText)
-    : layout (std::make_unique<PageLayout> (layoutPages (song, pageFormat, 0.0, false)))
-    , document (std::make_unique<EditorDocument>())
+    : document (std::make_unique<EditorDocument>())
     , footer (footerText)
 {
     document->loadSong (song, {});
     view = std::make_unique<EditorView> (*document);
     view->showNoteNames = false;
     view->noteWriting = NoteWriting::solfege;
+    // The pages are laid out from the engraving the systems are drawn from.
+    layout = std::make_unique<PageLayout> (
+        layoutPages (document->song, pageFormat, 0.0, false,
+                     EditorView::follow (*view->engraving, *document, view->noteWriting)));
     view->setSize (layout->pageWidth - 2 * layout->margin, layout->systemHeight);
 }
 
@@ -110,9 +113,15 @@ void PdfPageRenderer::paintInto (juce::Image& page, int pageIndex)
     // whole layout for every page.
     auto system = std::lower_bound (layout->systems.begin(), layout->systems.end(), pageIndex,
                                     [] (const SystemBox& box, int page) { return box.page < page; });
+    // A printed score ends with its music: systems after it stay off the page (an empty song
+    // still shows its empty staves).
+    const double end = document->song.lengthInBeats();
     for (; system != layout->systems.end() && system->page == pageIndex; ++system)
     {
-        view->setPrintRange (system->startBeat, system->endBeat);
+        if (end > 0.0 && system->startBeat >= end - 1e-9)
+            break;
+        view->setSize (system->width, system->height);
+        view->setPrintRange (system->startBeat, system->endBeat, system->staves);
         const auto snapshot = view->createComponentSnapshot (view->getLocalBounds(), false, 1.0f);
         g.drawImageAt (snapshot, system->x, system->y);
     }

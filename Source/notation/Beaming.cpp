@@ -137,7 +137,9 @@ void shapeBeams (EngravedBar& bar)
             concave = concave
                       || (beam.up ? near (group[i]) > std::max (first, last)
                                   : near (group[i]) < std::min (first, last));
-        const float rise = concave ? 0.0f : std::clamp ((last - first) * 0.5f, -2.0f, 2.0f);
+        // Two or three chords close together slope less than a long group.
+        const float steepest = std::min (2.0f, 0.5f * (float) group.size());
+        const float rise = concave ? 0.0f : std::clamp ((last - first) * 0.5f, -steepest, steepest);
 
         // The line that keeps every stem at least a full stem long and reaching the middle line.
         const float stem = shortestStem (levels);

@@ -11,7 +11,8 @@
 
     The beam runs straight from the first stem to the last. Its slope follows the first and
     last heads, a step of height for each two steps between them, at most one staff space
-    (2 steps) over the group, and none when an inner head reaches beyond both ends. It then sits
+    (2 steps) over the group, half a step per chord in a group of two or three, and none when an
+    inner head reaches beyond both ends. It then sits
     so that the shortest stem is still a full stem long (longer for three beams) and every stem
     reaches the middle line. Sixteenths beside eighths get a partial beam one head wide,
     pointing to the right at the start of a group and to the left elsewhere.

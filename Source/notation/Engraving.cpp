@@ -1,5 +1,6 @@
 #include "Engraving.h"
 
+#include "BarVoices.h"
 #include "Beaming.h"
 #include "ScoreSpacing.h"
 
@@ -13,10 +14,8 @@ namespace
 {
 // Notes of one hand whose starts differ by at most this much form one chord.
 constexpr double chordTolerance = 1.0 / 32.0;
-// A note ending this little past a bar line is not tied over it.
-constexpr double tieTolerance = 1.0 / 64.0;
-// Room left between an accidental and the next sign, and between a bar line and a chord.
-constexpr float accidentalGap = 0.2f, barLineGap = 0.6f;
+// Room left between an accidental and the next sign.
+constexpr float accidentalGap = 0.2f;
 
 /** How a length is written: head, stem, flags or beams, dot. */
 struct Shape
@@ -48,16 +47,7 @@ Shape shapeOf (double length)
     return shape;
 }
 
-/** A note, or the part of it that lies in this bar: a note crossing a bar line is written up
-    to the line and tied to its continuation at the start of the next bar. */
-struct Piece
-{
-    uint32_t note = 0;
-    double start = 0.0, length = 0.0;
-    bool tiedIn = false, tiesOut = false;
-};
-
-/** Notes of one staff at one onset and of one written length: a chord to be. */
+/** Notes of one staff and voice at one onset and of one written length: a chord to be. */
 struct Gathered
 {
     double beat = 0.0;
@@ -65,7 +55,7 @@ struct Gathered
     int voice = 0;
     Shape shape;
     double length = 0.0;
-    std::vector<Piece> pieces;
+    std::vector<BarPiece> pieces;
     double meanPitch = 0.0;
 };
 
@@ -102,73 +92,47 @@ private:
 
 std::vector<Gathered> gather (const Song& song, const EngravingFacts& facts, int64_t barIndex)
 {
-    const auto& notes = song.notes;
-    const double bar = facts.barLength;
-    const double barStart = (double) barIndex * bar, barEnd = barStart + bar;
-    const auto startingFrom = [&] (double beat)
-    {
-        return std::lower_bound (notes.begin(), notes.end(), beat,
-                                 [] (const SongNote& n, double b) { return n.start < b; });
-    };
-
-    std::array<std::vector<Piece>, staffCount> byStaff;
-    const auto add = [&] (std::vector<SongNote>::const_iterator it, double start)
-    {
-        const double end = it->start + it->length;
-        byStaff[(size_t) staffOfHand (it->hand)].push_back (
-            { (uint32_t) (it - notes.begin()), start, std::min (end, barEnd) - start, start > it->start,
-              end > barEnd + tieTolerance });
-    };
-    // Notes of earlier bars still sounding go on, tied, from the bar line (looked for over a
-    // few dozen bars at most).
-    const double lookBack = std::min (facts.longestNote, 64.0 * bar);
-    for (auto it = startingFrom (barStart - lookBack - 1e-9); it != notes.end() && it->start < barStart; ++it)
-        if (facts.barOf (it->start) < barIndex && it->start + it->length > barStart + tieTolerance)
-            add (it, barStart);
-    for (auto it = startingFrom ((double) barIndex * bar - 1e-6 * bar - 1e-9);
-         it != notes.end() && it->start < barEnd; ++it)
-        if (facts.barOf (it->start) == barIndex)
-            add (it, it->start);
+    std::vector<BarPiece> pieces;
+    barPieces (song, facts, barIndex, pieces);
 
     std::vector<Gathered> out;
-    for (int staff = 0; staff < staffCount; ++staff)
+    for (size_t i = 0; i < pieces.size();)
     {
-        const auto& list = byStaff[(size_t) staff];
-        for (size_t i = 0; i < list.size();)
+        const double onset = pieces[i].start;
+        const int staff = pieces[i].staff;
+        size_t j = i;
+        const size_t firstOut = out.size();
+        for (; j < pieces.size() && pieces[j].staff == staff && pieces[j].start - onset <= chordTolerance;
+             ++j)
         {
-            const double onset = list[i].start;
-            size_t j = i;
-            const size_t firstOut = out.size();
-            for (; j < list.size() && list[j].start - onset <= chordTolerance; ++j)
+            const auto& piece = pieces[j];
+            const auto shape = shapeOf (piece.length);
+            auto group = std::find_if (out.begin() + (std::ptrdiff_t) firstOut, out.end(),
+                                       [&] (const Gathered& g)
+                                       { return g.voice == piece.voice && g.shape.key() == shape.key(); });
+            if (group == out.end())
             {
-                const auto& piece = list[j];
-                const auto shape = shapeOf (piece.length);
-                auto group = std::find_if (out.begin() + (std::ptrdiff_t) firstOut, out.end(),
-                                           [&] (const Gathered& g) { return g.shape.key() == shape.key(); });
-                if (group == out.end())
-                {
-                    out.push_back ({ onset, staff, 0, shape, 0.0, {}, 0.0 });
-                    group = out.end() - 1;
-                }
-                group->pieces.push_back (piece);
-                group->length = std::max (group->length, piece.length);
-                group->meanPitch += notes[piece.note].pitch;
+                out.push_back ({ onset, staff, piece.voice, shape, 0.0, {}, 0.0 });
+                group = out.end() - 1;
             }
-            // Notes of different lengths starting together are voices: the higher one's stems
-            // go up, the lower ones' down.
-            const auto groups = out.begin() + (std::ptrdiff_t) firstOut;
-            for (auto g = groups; g != out.end(); ++g)
-                g->meanPitch /= (double) g->pieces.size();
-            if (out.end() - groups > 1)
-            {
-                std::stable_sort (groups, out.end(),
-                                  [] (const Gathered& a, const Gathered& b)
-                                  { return a.meanPitch > b.meanPitch; });
-                for (auto g = groups; g != out.end(); ++g)
-                    g->voice = g == groups ? 1 : 2;
-            }
-            i = j;
+            group->pieces.push_back (piece);
+            group->length = std::max (group->length, piece.length);
+            group->meanPitch += song.notes[piece.note].pitch;
         }
+        const auto groups = out.begin() + (std::ptrdiff_t) firstOut;
+        for (auto g = groups; g != out.end(); ++g)
+            g->meanPitch /= (double) g->pieces.size();
+        // Lengths the voices did not tell apart (all but equal) still get a voice each.
+        if (out.end() - groups > 1
+            && std::all_of (groups, out.end(), [] (const Gathered& g) { return g.voice == 0; }))
+        {
+            std::stable_sort (groups, out.end(),
+                              [] (const Gathered& a, const Gathered& b)
+                              { return a.meanPitch > b.meanPitch; });
+            for (auto g = groups; g != out.end(); ++g)
+                g->voice = g == groups ? 1 : 2;
+        }
+        i = j;
     }
     std::stable_sort (out.begin(), out.end(),
                       [] (const Gathered& a, const Gathered& b)
@@ -412,7 +376,24 @@ void placeRests (EngravedBar& bar, const EngravingFacts& facts)
         engraved.kind = (int8_t) rest->kind;
         engraved.atBeat = rest->kind != RestMark::wholeBar;
 
-        if (engraved.atBeat)
+        engraved.voice = (int8_t) rest->voice;
+
+        if (engraved.voice != 0)
+        {
+            // A voice's rest stands above (upper voice) or below (lower voice) the other
+            // voice's notes sounding meanwhile, and never further in than its usual place.
+            const bool up = engraved.voice == 1;
+            const auto box = restBox (rest->kind);
+            float shift = 0.0f;
+            for (const auto& chord : bar.chords)
+                if (chord.staff == engraved.staff && chord.voice != engraved.voice
+                    && chord.beat < rest->beat + rest->length - 1e-9
+                    && chord.beat + chord.length > rest->beat + 1e-9)
+                    shift = up ? std::max (shift, chord.extent.top + 0.5f - box.bottom)
+                               : std::min (shift, chord.extent.bottom - 0.5f - box.top);
+            engraved.shift = (int16_t) (2.0f * (up ? std::ceil (shift / 2.0f) : std::floor (shift / 2.0f)));
+        }
+        else if (engraved.atBeat)
         {
             const float x = (float) (rest->beat - bar.start) * scale + EngravedRest::offset;
             const auto box = restBox (rest->kind).movedBy (x, 0.0f);
@@ -460,7 +441,7 @@ void measureBar (EngravedBar& bar)
         bar.top[s] = std::max (bar.top[s], box.top);
         bar.bottom[s] = std::min (bar.bottom[s], box.bottom);
     }
-    bar.barLineX = std::min (bar.barLineX, firstLeft - barLineGap);
+    bar.barLineX = -barLead (firstLeft);
 }
 } // namespace
 
@@ -473,8 +454,12 @@ StepBox accidentalGlyphBox (int alteration)
         return { -2.1f, -0.3f, -1.2f, 3.2f };
     if (alteration == 0)
         return { -2.0f, -0.6f, -1.9f, 1.9f };
-    return { -2.4f, -0.2f, -1.6f, 1.6f };
+    if (alteration >= 2)
+        return { -2.2f, -0.2f, -1.0f, 1.0f };
+    return { -2.4f, -0.2f, -2.3f, 2.3f };
 }
+
+float barLead (float firstLeft) { return std::max (size::barLineToHead, size::barLineToSign - firstLeft); }
 
 std::vector<int> ledgerLinePositions (int lowest, int highest)
 {
@@ -508,13 +493,7 @@ EngravingFacts gatherFacts (const Song& song)
         facts.longestNote = std::max (facts.longestNote, note.length);
         facts.pedal = facts.pedal || note.hand == 2;
     }
-    for (int hand = 0; hand < 3; ++hand)
-    {
-        auto rests = restsForHand (song, hand);
-        facts.rests.insert (facts.rests.end(), rests.begin(), rests.end());
-    }
-    std::stable_sort (facts.rests.begin(), facts.rests.end(),
-                      [] (const RestMark& a, const RestMark& b) { return a.beat < b.beat; });
+    facts.rests = staffRests (song, facts);
     for (const auto& rest : facts.rests)
         facts.longestRest = std::max (facts.longestRest, rest.length);
     facts.barNeeds = barSpacingNeeds (song, facts);

@@ -55,6 +55,9 @@ constexpr float ledgerReach = 0.6f;
 constexpr float shortestGapRoom = 7.0f;
 /** The narrowest beat of a score, whatever it holds. */
 constexpr float narrowestBeat = 9.0f;
+/** A bar's first head stands at least a staff space after the bar line, and an accidental or
+    other sign before it at least half a space. */
+constexpr float barLineToHead = 2.0f, barLineToSign = 1.0f;
 } // namespace size
 
 /** A box in steps: x from the chord's (or the rest's) x, y as staff positions (up is larger). */
@@ -180,6 +183,9 @@ struct EngravedRest
     int16_t shift = 0;
     /** False for a whole-bar rest, which is centred in its bar. */
     bool atBeat = true;
+    /** 0 for a staff's only line; 1 the upper voice's (above the other voice's notes), 2 the
+        lower voice's (below them). */
+    int8_t voice = 0;
 
     /** Its sign's box around its x and its staff, shift included. */
     StepBox box() const;
@@ -196,9 +202,9 @@ struct EngravedBar
     std::vector<EngravedAccidental> accidentals;
     std::vector<EngravedBeam> beams;
     std::vector<EngravedRest> rests;
-    /** The bar line at the bar's start, from its x: further left when the first notes carry
-        accidentals. */
-    float barLineX = -0.8f;
+    /** The bar line at the bar's start, from its x: a staff space before the first heads, and
+        further left when the first notes carry accidentals (barLead). */
+    float barLineX = -size::barLineToHead;
     /** The highest and lowest positions reached on each staff (the staff's own lines when
         nothing goes beyond them). */
     std::array<float, staffCount> top{ 8.0f, 8.0f, 8.0f }, bottom{ 0.0f, 0.0f, 0.0f };
@@ -210,6 +216,10 @@ struct EngravedBar
         return heads[chord.firstHead + i];
     }
 };
+
+/** How far a bar's first chord stands from the bar line, when the signs at the bar's start
+    reach `firstLeft` (0 or less) from the chord's x. */
+float barLead (float firstLeft);
 
 /** The positions of the ledger lines a chord from `lowest` to `highest` needs, from the staff
     outwards: below the bottom line, then above the top line; none inside the staff. */

@@ -29,6 +29,7 @@ void ScoreEngraving::follow (const Song& song, std::uint64_t revision, const Eng
     }
     key = wanted;
     bars.clear();
+    spacings.clear();
 }
 
 void ScoreEngraving::evictIfFull (size_t needed)
@@ -62,6 +63,14 @@ const EngravedBar& ScoreEngraving::bar (int64_t index)
 {
     evictIfFull (1);
     return fetch (index);
+}
+
+const BarSpacing& ScoreEngraving::spacing (int64_t index)
+{
+    const auto found = spacings.find (index);
+    if (found != spacings.end())
+        return found->second;
+    return spacings.emplace (index, barSpacing (bar (index))).first->second;
 }
 
 const std::vector<const EngravedBar*>& ScoreEngraving::span (double from, double to)

@@ -15,6 +15,7 @@
     owns one; the paged view shares one between its systems). */
 
 #include "Engraving.h"
+#include "LineSpacing.h"
 
 #include <memory>
 #include <optional>
@@ -41,6 +42,10 @@ public:
 
     /** The bar of that index, engraved on demand. */
     const EngravedBar& bar (int64_t index);
+
+    /** The engraver's spacing of that bar (LineSpacing.h), made on demand and kept for the
+        revision (a few columns a bar, unlike the bars themselves). */
+    const BarSpacing& spacing (int64_t index);
 
     /** The chord and head drawn for a note, or null when the note does not exist. */
     struct Located
@@ -79,6 +84,7 @@ private:
     std::optional<Key> key;
     EngravingFacts shared;
     std::unordered_map<int64_t, Kept> bars;
+    std::unordered_map<int64_t, BarSpacing> spacings;
     std::vector<const EngravedBar*> spanned;
     std::uint64_t uses = 0;
     size_t engravedCount = 0;

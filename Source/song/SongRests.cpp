@@ -21,8 +21,10 @@ struct Interval
 class RestWriter
 {
 public:
-    RestWriter (int handToUse, double barLength)
-        : hand (handToUse)
+    RestWriter (std::vector<RestMark>& output, int handToUse, double barLength, int voiceToUse)
+        : rests (output)
+        , hand (handToUse)
+        , voice (voiceToUse)
         , bar (barLength)
     {
     }
@@ -41,17 +43,16 @@ public:
         return true;
     }
 
-    std::vector<RestMark> rests;
-
 private:
-    const int hand;
+    std::vector<RestMark>& rests;
+    const int hand, voice;
     const double bar;
 
     bool add (double beat, double length, int kind)
     {
         if (rests.size() >= maxRests)
             return false;
-        rests.push_back ({ beat, length, hand, kind });
+        rests.push_back ({ beat, length, hand, kind, voice });
         return true;
     }
 
@@ -158,7 +159,8 @@ std::vector<RestMark> restsForHand (const Song& song, int hand)
         largestEnd = std::max (largestEnd, interval.end);
     }
 
-    RestWriter writer (hand, bar);
+    std::vector<RestMark> rests;
+    RestWriter writer (rests, hand, bar, 0);
     for (const auto& interval : merged)
     {
         if (interval.start > cursor + tolerance && !writer.fillGap (cursor, interval.start))
@@ -168,6 +170,14 @@ std::vector<RestMark> restsForHand (const Song& song, int hand)
     if (closingEnd > cursor + tolerance && !writer.fillGap (cursor, closingEnd))
         return {};
 
-    return std::move (writer.rests);
+    return rests;
+}
+
+bool appendRests (std::vector<RestMark>& out, double from, double to, double barLength, int hand, int voice)
+{
+    if (!(barLength > 0.0) || !std::isfinite (from) || !std::isfinite (to))
+        return true;
+    RestWriter writer (out, hand, barLength, voice);
+    return writer.fillGap (from, to);
 }
 } // namespace mv

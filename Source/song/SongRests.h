@@ -26,6 +26,8 @@ struct RestMark
     double length = 0.0; // quarter beats
     int32_t hand = 0;    // the hand asked for
     int32_t kind = wholeBar;
+    /** 0 for the hand's only line; 1 the upper and 2 the lower of two voices in one staff. */
+    int32_t voice = 0;
 
     bool operator== (const RestMark&) const = default;
 };
@@ -33,4 +35,10 @@ struct RestMark
 /** The rests of hand 0, 1 or 2, from the bar of its first note to the end of the bar of its
     last note, in order. */
 std::vector<RestMark> restsForHand (const Song& song, int hand);
+
+/** Appends the rests that fill from..to (beats, split at the bar lines of bars `barLength`
+    long) for that hand and voice: a whole bar gets a whole-bar rest, anything else the rests
+    of the sixteenth grid. False, with nothing more appended, once `out` holds 500,000 rests. */
+bool appendRests (std::vector<RestMark>& out, double from, double to, double barLength, int hand,
+                  int voice = 0);
 } // namespace mv

@@ -5,6 +5,7 @@
 #include "text/ScriptText.h"
 
 #include <cmath>
+#include <set>
 
 namespace mv
 {
@@ -105,10 +106,90 @@ int ChordGridView::currentCell (int bar) const
     return -1;
 }
 
-float ChordGridView::chordFontHeight (int chordCount) const
+namespace
 {
-    const float base = layout().chordFontSize;
-    return chordCount < 3 ? base : base / 1.4f;
+// Room inside a slot, with air on both sides so that neighbouring labels never touch.
+float labelRoom (float slotWidth) { return std::max (slotWidth - 10.0f, 1.0f); }
+} // namespace
+
+float ChordGridView::oneLineHeight (const juce::String& label, float slotWidth, float baseHeight)
+{
+    const float width = mv::text::lineWidth (juce::Font (baseHeight, juce::Font::bold), label);
+    const float room = labelRoom (slotWidth);
+    return width <= room ? baseHeight : baseHeight * room / width;
+}
+
+ChordGridView::LabelFit ChordGridView::fitLabel (const juce::String& label, float slotWidth, float slotHeight,
+                                                 float height)
+{
+    LabelFit fit;
+    fit.lines.add (label);
+    fit.height = std::min (height, slotHeight);
+    if (oneLineHeight (label, slotWidth, fit.height) >= fit.height)
+        return fit;
+
+    // Two lines at the space nearest the middle, or after the slash of a bass note.
+    int best = -1;
+    for (int i = label.indexOfChar (' '); i >= 0; i = label.indexOfChar (i + 1, ' '))
+        if (best < 0 || std::abs (i - label.length() / 2) < std::abs (best - label.length() / 2))
+            best = i;
+    juce::String first, second;
+    if (best > 0)
+    {
+        first = label.substring (0, best).trimEnd();
+        second = label.substring (best + 1).trimStart();
+    }
+    else if (const int slash = label.lastIndexOfChar ('/'); slash > 0 && slash + 1 < label.length())
+    {
+        first = label.substring (0, slash);
+        second = label.substring (slash);
+    }
+    const float oneLine = oneLineHeight (label, slotWidth, fit.height);
+    if (first.isNotEmpty() && second.isNotEmpty())
+    {
+        const float twoLines =
+            std::min ({ oneLineHeight (first, slotWidth, fit.height),
+                        oneLineHeight (second, slotWidth, fit.height), slotHeight / 2.4f });
+        if (twoLines > oneLine)
+        {
+            fit.height = twoLines;
+            fit.lines = { first, second };
+            return fit;
+        }
+    }
+    // Neither: the one line at the size that fits, still whole.
+    fit.height = oneLine;
+    return fit;
+}
+
+float ChordGridView::labelHeight() const
+{
+    const auto l = layout();
+    uint64_t key = std::hash<float>{}(l.cellWidth) ^ (std::hash<float>{}(l.chordFontSize) << 1)
+                   ^ ((uint64_t) options.writing << 7) ^ (uint64_t) grid.bars.size() << 13;
+    for (const auto& bar : grid.bars)
+    {
+        key = key * 1099511628211ull + bar.cells.size();
+        for (const auto& cell : bar.cells)
+            key = key * 1099511628211ull + (uint64_t) cell.symbol.hashCode64();
+    }
+    if (sizedLabels.valid && sizedLabels.key == key)
+        return sizedLabels.height;
+
+    // Each distinct label at its slot width measured once.
+    const float base = l.chordFontSize, least = std::max (readableLabel, base * 0.6f);
+    float height = base;
+    std::set<std::pair<juce::String, size_t>> measured;
+    for (const auto& bar : grid.bars)
+        for (const auto& cell : bar.cells)
+        {
+            const auto label = chordLabel (cell.symbol, options.writing);
+            if (measured.insert ({ label, bar.cells.size() }).second)
+                height = std::min (
+                    height, oneLineHeight (label, (l.cellWidth - 8.0f) / (float) bar.cells.size(), base));
+        }
+    sizedLabels = { true, key, std::min (base, std::max (height, least)) };
+    return sizedLabels.height;
 }
 
 void ChordGridView::paint (juce::Graphics& g)
@@ -133,6 +214,7 @@ void ChordGridView::paint (juce::Graphics& g)
         juce::Justification::centredLeft, true);
 
     const int current = currentBar();
+    const float labels = labelHeight();
     const float target = (float) targetRow();
     scrollRow += (target - scrollRow) * 0.25f;
     if (std::abs (target - scrollRow) < 0.01f)
@@ -196,7 +278,6 @@ void ChordGridView::paint (juce::Graphics& g)
             continue;
         const int accentCell = b == current ? currentCell (b) : -1;
         const float slot = (l.cellWidth - 8.0f) / (float) n;
-        g.setFont (juce::Font (n < 3 ? l.chordFontSize : l.chordFontSize / 1.4f, juce::Font::bold));
         for (int i = 0; i < n; ++i)
         {
             const float sx = x + 4.0f + (float) i * slot;
@@ -206,9 +287,19 @@ void ChordGridView::paint (juce::Graphics& g)
                 g.fillRect (sx, y + 10.0f, 1.0f, std::max (cellHeight - 20.0f, 0.0f));
             }
             g.setColour (i == accentCell ? theme::accent : theme::ink);
-            mv::text::drawFittedText (g, chordLabel (bar.cells[(size_t) i].symbol, options.writing),
-                                      juce::Rectangle<float> (sx, y, slot, cellHeight).toNearestInt(),
-                                      juce::Justification::centred, 1, 0.6f);
+            const auto fit = fitLabel (chordLabel (bar.cells[(size_t) i].symbol, options.writing), slot,
+                                       cellHeight, labels);
+            g.setFont (juce::Font (fit.height, juce::Font::bold));
+            const float lineHeight = fit.lines.size() > 1 ? fit.height * 1.2f : cellHeight;
+            float lineTop = y + (cellHeight - lineHeight * (float) fit.lines.size()) / 2.0f;
+            for (const auto& line : fit.lines)
+            {
+                mv::text::drawFittedText (
+                    g, line,
+                    juce::Rectangle<float> (sx + 4.0f, lineTop, slot - 8.0f, lineHeight).toNearestInt(),
+                    juce::Justification::centred, 1, 1.0f);
+                lineTop += lineHeight;
+            }
         }
     }
 }

@@ -59,7 +59,8 @@ Layout computeLayout (float width, float height, bool pedalStaff, int keyFifths,
     const float trebleNotes = std::max (room.above[0] + pad, 1.6f);
     const float namesAbove = room.namesAbove && room.nameRows[0] > 0 ? namesRow (0) + 0.4f : 0.0f;
     const float labels = (float) room.labelRows * labelRowSteps;
-    const float above = std::max (9.0f, hintRowSteps + labels + namesAbove + trebleNotes);
+    const float aboveContent = hintRowSteps + labels + namesAbove + trebleNotes;
+    const float above = std::max (9.0f, aboveContent);
     std::array<float, 2> between{};
     for (int staff = 0; staff < last; ++staff)
     {
@@ -73,15 +74,16 @@ Layout computeLayout (float width, float height, bool pedalStaff, int keyFifths,
     if (pedalStaff)
         rest += between[1] + 8.0f;
 
-    // The step that fits every zone; then, if the notes above the treble staff would reach into
-    // the reserved top, a smaller one that keeps them below it.
+    // The step that fits every zone; then, if the hint, the labels or the notes above the treble
+    // staff would reach into the reserved top (under the score badge), a smaller one that keeps
+    // them below it.
     float step = height / (above + rest);
     if (room.topReserve > 0.0f)
-        step = std::min (step, (height - room.topReserve) / (trebleNotes + rest));
+        step = std::min (step, (height - room.topReserve) / (aboveContent + rest));
     const float base = height / (float) layout.rows();
     layout.step = juce::jlimit (3.0f, 14.0f, std::min (step, base));
     const float s = layout.step;
-    const float abovePx = std::max (above * s, room.topReserve + trebleNotes * s);
+    const float abovePx = std::max (above * s, room.topReserve + aboveContent * s);
     const float total = abovePx + rest * s;
 
     const float top = (height - total) / 2.0f;

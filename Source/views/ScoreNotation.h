@@ -70,7 +70,8 @@ struct Room
     bool namesAbove = false;       ///< the treble staff's names go above it
     int labelRows = 0;
     float stepsPerBeat = 9.0f;
-    float topReserve = 0.0f; ///< pixels at the top that notes stay below (the score badge)
+    float topReserve =
+        0.0f; ///< pixels at the top that notes, labels and the hint stay below (the score badge)
 
     bool operator== (const Room&) const = default;
 };

@@ -288,7 +288,7 @@ void ScoreView::drawNotes (juce::Graphics& g, const Layout& layout, double first
                 record->chords.push_back (juce::Rectangle<float>::leftTopRightBottom (
                     x + chord.extent.left * step, frame.yOf (chord.extent.top, chord.staff),
                     x + chord.extent.right * step, frame.yOf (chord.extent.bottom, chord.staff)));
-            staffpaint::paintStem (g, frame, x, chord, lead.edge);
+            staffpaint::paintStem (g, frame, x, *bar, chord, lead.edge);
             staffpaint::paintTies (g, frame, x, *bar, chord, lead.edge, false);
             staffpaint::paintDots (g, frame, x, *bar, chord, lead.edge);
             staffpaint::paintAccidentals (g, frame, x, *bar, chord, lead.edge);
@@ -476,25 +476,49 @@ NaturalSign naturalSign (float x, float y, float step)
     return sign;
 }
 
-/** Sets the font of a sharp (1) or double sharp (2) and gives its text and box. Fonts are made
-    once per size rather than for every sign: a key signature and every sharp of a passage draw
-    at the same size from paint to paint. */
-const juce::String& setSharpFont (juce::Graphics& g, int v, float step)
+/** A sharp: two upright strokes, the left one set a little lower, crossed by two thick bars
+    rising to the right; as tall as the natural and as wide as the flat's bowl. */
+struct SharpSign
 {
-    thread_local std::array<juce::Font, 2> fonts{ juce::Font (1.0f, juce::Font::bold),
-                                                  juce::Font (1.0f, juce::Font::bold) };
-    static const juce::String sharp ("#"), doubleSharp ("x");
-    auto& font = fonts[v == 2 ? 1 : 0];
-    const float height = v == 2 ? 2.2f * step : 2.6f * step;
-    if (font.getHeight() != height)
-        font = juce::Font (height, juce::Font::bold);
-    g.setFont (font);
-    return v == 2 ? doubleSharp : sharp;
+    std::array<juce::Rectangle<float>, 2> uprights;
+    std::array<juce::Path, 2> bars;
+};
+
+SharpSign sharpSign (float x, float y, float step)
+{
+    const float h = x - 1.3f * step; // the sign's centre
+    const float t = std::max (0.22f * step, 1.2f), bar = std::max (0.5f * step, 1.8f);
+    SharpSign sign;
+    sign.uprights = { juce::Rectangle<float> (h - 0.45f * step - t / 2.0f, y - 2.0f * step, t, 4.3f * step),
+                      juce::Rectangle<float> (h + 0.45f * step - t / 2.0f, y - 2.3f * step, t, 4.3f * step) };
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const float centre = y + (i == 0 ? -0.85f : 0.85f) * step;
+        auto& path = sign.bars[i];
+        path.startNewSubPath (h - 1.05f * step, centre + 0.3f * step - bar / 2.0f);
+        path.lineTo (h + 1.05f * step, centre - 0.3f * step - bar / 2.0f);
+        path.lineTo (h + 1.05f * step, centre - 0.3f * step + bar / 2.0f);
+        path.lineTo (h - 1.05f * step, centre + 0.3f * step + bar / 2.0f);
+        path.closeSubPath();
+    }
+    return sign;
 }
 
-juce::Rectangle<float> sharpBox (float x, float y, float step)
+/** A double sharp: a saltire with square ends, about a staff space across. */
+juce::Path doubleSharpSign (float x, float y, float step)
 {
-    return { x - 2.4f * step, y - 1.6f * step, 2.2f * step, 3.2f * step };
+    const float h = x - 1.2f * step, r = 0.95f * step, end = 0.55f * step;
+    juce::Path strokes, sign;
+    strokes.startNewSubPath (h - r + 0.3f * step, y - r + 0.3f * step);
+    strokes.lineTo (h + r - 0.3f * step, y + r - 0.3f * step);
+    strokes.startNewSubPath (h - r + 0.3f * step, y + r - 0.3f * step);
+    strokes.lineTo (h + r - 0.3f * step, y - r + 0.3f * step);
+    juce::PathStrokeType (std::max (0.28f * step, 1.2f)).createStrokedPath (sign, strokes);
+    for (const float dx : { -1.0f, 1.0f })
+        for (const float dy : { -1.0f, 1.0f })
+            sign.addRectangle (h + dx * (r - end / 2.0f) - end / 2.0f, y + dy * (r - end / 2.0f) - end / 2.0f,
+                               end, end);
+    return sign;
 }
 
 } // namespace
@@ -517,8 +541,16 @@ void ScoreView::drawAccidental (juce::Graphics& g, int v, float x, float y, floa
             g.drawLine (slant, sign.thickness);
         return;
     }
-    const auto& text = setSharpFont (g, v, step);
-    mv::text::drawText (g, text, sharpBox (x, y, step), juce::Justification::centred, true);
+    if (v >= 2)
+    {
+        g.fillPath (doubleSharpSign (x, y, step));
+        return;
+    }
+    const auto sign = sharpSign (x, y, step);
+    for (const auto& upright : sign.uprights)
+        g.fillRect (upright);
+    for (const auto& bar : sign.bars)
+        g.fillPath (bar);
 }
 
 void ScoreView::gatherAccidental (ShapeBatch& batch, int layer, juce::Colour colour, juce::Graphics& g, int v,
@@ -542,9 +574,17 @@ void ScoreView::gatherAccidental (ShapeBatch& batch, int layer, juce::Colour col
             path.addLineSegment (slant, sign.thickness);
         return;
     }
-    const auto& text = setSharpFont (g, v, step);
-    batch.text (layer, colour,
-                mv::text::placeText (g, text, sharpBox (x, y, step), juce::Justification::centred, true));
+    if (v >= 2)
+    {
+        batch.fill (layer, colour).addPath (doubleSharpSign (x, y, step));
+        return;
+    }
+    const auto sign = sharpSign (x, y, step);
+    for (const auto& upright : sign.uprights)
+        batch.rectangle (layer, colour, upright);
+    auto& path = batch.fill (layer, colour);
+    for (const auto& bar : sign.bars)
+        path.addPath (bar);
 }
 
 void ScoreView::drawFootMark (juce::Graphics& g, int foot, float x, float y, float step, juce::Colour colour)

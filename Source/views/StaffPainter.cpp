@@ -183,14 +183,31 @@ float stemLeft (const Frame& frame, float chordX, const EngravedChord& chord)
     return chordX + chord.stemX * frame.step + (chord.stemUp ? -0.9f : 0.1f) - 0.6f;
 }
 
-void paintStem (juce::Graphics& g, const Frame& frame, float chordX, const EngravedChord& chord,
-                juce::Colour colour)
+namespace
+{
+/** The beam's outer edge at an x, as a staff position: straight from its first stem to its last. */
+float beamEdgeAt (const Frame& frame, const EngravedBar& bar, const EngravedBeam& beam, float x)
+{
+    const auto& first = bar.chords[beam.firstChord];
+    const auto& last = bar.chords[beam.lastChord];
+    const float x0 = stemLeft (frame, frame.xOf (first.beat), first);
+    const float x1 = stemLeft (frame, frame.xOf (last.beat), last);
+    return beam.positionAt ((x - x0) / std::max (x1 - x0, 1e-3f));
+}
+} // namespace
+
+void paintStem (juce::Graphics& g, const Frame& frame, float chordX, const EngravedBar& bar,
+                const EngravedChord& chord, juce::Colour colour)
 {
     if (!chord.hasStem)
         return;
     const float s = frame.step;
     const float left = stemLeft (frame, chordX, chord);
-    const float from = frame.yOf (chord.stemFrom, chord.staff), to = frame.yOf (chord.stemTo, chord.staff);
+    // Where spacing is not proportional to time inside a beam, the stem still meets the beam.
+    const float tip = chord.beam >= 0 && (size_t) chord.beam < bar.beams.size()
+                          ? beamEdgeAt (frame, bar, bar.beams[(size_t) chord.beam], left)
+                          : chord.stemTo;
+    const float from = frame.yOf (chord.stemFrom, chord.staff), to = frame.yOf (tip, chord.staff);
     const juce::Rectangle<float> stem (left, std::min (from, to), stemWidth, std::abs (to - from));
     const juce::PathStrokeType flagStroke (std::max (0.3f * s, 1.4f));
     if (frame.batch != nullptr)
@@ -306,11 +323,14 @@ void paintAccidentals (juce::Graphics& g, const Frame& frame, float chordX, cons
     }
 }
 
-float restCentre (const Frame& frame, const EngravedBar&, const EngravedRest& rest)
+float restCentre (const Frame& frame, const EngravedBar& bar, const EngravedRest& rest)
 {
     if (rest.atBeat)
         return frame.xOf (rest.beat) + EngravedRest::offset * frame.step;
-    return frame.xOf (rest.beat) + (float) rest.length * frame.pixelsPerBeat / 2.0f - 0.8f * frame.step;
+    // The next bar line stands a lead before the next bar's first head.
+    const float left = barLineX (frame, bar);
+    const float right = frame.xOf (bar.start + bar.length) - size::barLineToHead * frame.step;
+    return (left + right) / 2.0f;
 }
 
 juce::Rectangle<float> restBounds (const Frame& frame, const EngravedBar& bar, const EngravedRest& rest)

@@ -11,6 +11,7 @@
 
 #include "ShapeBatch.h"
 #include "notation/Engraving.h"
+#include "notation/LineSpacing.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -18,20 +19,27 @@
 
 namespace mv::staffpaint
 {
-/** Where an engraving lies in a view: a beat's x is linear, a staff position's y counts up
-    from its staff's bottom line. */
+/** Where an engraving lies in a view: a beat's x is linear (the scrolling staves), or follows an
+    engraver's spacing of a printed line; a staff position's y counts up from its staff's bottom
+    line. */
 struct Frame
 {
     float step = 10.0f;
     std::array<float, notation::staffCount> bottoms{};
-    double originBeat = 0.0; ///< the beat at originX
+    double originBeat = 0.0; ///< the beat at originX, when no line spacing is given
     float originX = 0.0f;
     float pixelsPerBeat = 90.0f;
+    /** When set, a beat's x is originX plus its x in this spacing (in steps). */
+    const notation::LineSpacing* line = nullptr;
     /** When set, the notes' shapes are gathered there (to be drawn by the caller once every
         note is in) rather than drawn one by one. */
     ShapeBatch* batch = nullptr;
 
-    float xOf (double beat) const { return originX + (float) (beat - originBeat) * pixelsPerBeat; }
+    float xOf (double beat) const
+    {
+        return line != nullptr ? originX + line->xOf (beat) * step
+                               : originX + (float) (beat - originBeat) * pixelsPerBeat;
+    }
     float yOf (float position, int staff) const { return bottoms[(size_t) staff] - position * step; }
 };
 
@@ -87,8 +95,10 @@ void paintTies (juce::Graphics&, const Frame&, float chordX, const notation::Eng
 /** The left edge of the chord's stem line, 1.6 px wide. */
 float stemLeft (const Frame&, float chordX, const notation::EngravedChord&);
 
-/** The stem and, on an unbeamed chord, its flags. */
-void paintStem (juce::Graphics&, const Frame&, float chordX, const notation::EngravedChord&, juce::Colour);
+/** The stem and, on an unbeamed chord, its flags. A beamed stem ends on its beam's line as
+    paintBeam draws it. */
+void paintStem (juce::Graphics&, const Frame&, float chordX, const notation::EngravedBar&,
+                const notation::EngravedChord&, juce::Colour);
 
 /** Every segment of a beam, each in the colour of the chord it starts from. */
 void paintBeam (juce::Graphics&, const Frame&, const notation::EngravedBar&, const notation::EngravedBeam&,
@@ -100,8 +110,8 @@ void paintDots (juce::Graphics&, const Frame&, float chordX, const notation::Eng
 void paintAccidentals (juce::Graphics&, const Frame&, float chordX, const notation::EngravedBar&,
                        const notation::EngravedChord&, juce::Colour);
 
-/** The x of a rest sign's centre: right of its beat, or centred in its bar for a whole-bar
-    rest. */
+/** The x of a rest sign's centre: right of its beat, or centred between its bar's lines for a
+    whole-bar rest. */
 float restCentre (const Frame&, const notation::EngravedBar&, const notation::EngravedRest&);
 
 /** What a rest sign covers. */

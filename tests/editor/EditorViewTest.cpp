@@ -87,9 +87,6 @@ TEST (EditorViewMetrics, StepStavesAndBeatWidth)
         { true, 640, false, 0, 0, 10.0f, 170.0f, 90.0f },    // 64 steps with pedals
         { false, 44, false, 0, 0, 3.0f, 7.0f, 27.0f },       // clamped up to 3
         { false, 1000, false, 0, 0, 14.0f, 430.0f, 126.0f }, // clamped down to 14
-        { false, 440, true, 0, 8, 10.0f, 170.0f, 100.0f },   // 800 px over 8 beats
-        { false, 440, true, 0, 2, 10.0f, 170.0f, 135.0f },   // at most 13.5 steps
-        { false, 440, true, 4, 104, 10.0f, 170.0f, 90.0f },  // at least 9 steps
         { false, 440, true, 4, 4, 10.0f, 170.0f, 90.0f },    // empty range: the line's width
     };
     for (const auto& c : cases)
@@ -109,6 +106,37 @@ TEST (EditorViewMetrics, StepStavesAndBeatWidth)
         EXPECT_FLOAT_EQ (m.beatWidth, c.beatWidth);
         EXPECT_FLOAT_EQ (f.view.beatX (m, c.first + 1.0), m.originX + m.beatWidth);
     }
+}
+
+TEST (EditorViewMetrics, AFixedRangeIsSpacedAsAPrintedLine)
+{
+    // Two bars: a half and two quarters, then sixteenths; the music goes on after them.
+    auto song = viewtest::songOf ({ { 0, 2, 65 }, { 2, 1, 67 }, { 3, 1, 69 }, { 12, 1, 65 } });
+    for (int i = 0; i < 16; ++i)
+        song.notes.push_back ({ 4.0 + 0.25 * i, 0.25, 72, 0, 0, 0, 0 });
+    song.sort();
+    Fixture f (song, 1000, 440);
+    f.view.setPrintRange (0.0, 8.0);
+    const auto m = f.view.layoutMetrics();
+    const float s = m.step;
+    ASSERT_NE (m.line, nullptr);
+    // After the clefs and the time signature; the first head a staff space after that.
+    EXPECT_FLOAT_EQ (m.originX, editor::systemMusicLeft (f.document.song, true) * s);
+    EXPECT_FLOAT_EQ (f.view.beatX (m, 0.0), m.originX + 2.0f * s);
+    // Justified: the last bar line meets the right edge, less the final bar's room.
+    EXPECT_NEAR (f.view.beatX (m, 8.0) - 2.0f * s,
+                 m.originX + editor::systemMusicWidth (f.document.song, 1000.0f, s, true) * s, 0.01f);
+    // Each bar at its own density: the half note's room is more than a quarter's, less than two.
+    const float half = f.view.beatX (m, 2.0) - f.view.beatX (m, 0.0);
+    const float quarter = f.view.beatX (m, 3.0) - f.view.beatX (m, 2.0);
+    const float sixteenth = f.view.beatX (m, 4.5) - f.view.beatX (m, 4.25);
+    EXPECT_GT (half, quarter * 1.2f);
+    EXPECT_LT (half, quarter * 2.0f);
+    EXPECT_GT (quarter, sixteenth * 1.5f);
+    EXPECT_LT (quarter * 4.0f, sixteenth * 16.0f) << "a bar of sixteenths is wider than one of quarters";
+    // beatAtX is its inverse.
+    for (const double beat : { 0.0, 1.0, 4.25, 7.75 })
+        EXPECT_NEAR (f.view.beatAtX (m, f.view.beatX (m, beat)), beat, 1e-4);
 }
 
 TEST (EditorViewScrolling, ResetShowBeatAndWheelStayWithinTheSong)
@@ -239,12 +267,13 @@ TEST (EditorViewClicks, SelectionCursorAndHand)
 TEST (EditorViewClicks, CursorStaysInsideAFixedRange)
 {
     Fixture f (viewtest::songOf ({ { 0, 1, 65 } }));
-    f.view.setRange (4.0, 8.0); // 135 px per beat
-    f.view.clickAt ({ 180.0f + 135.0f * 5.0f, 100.0f }, {});
+    f.view.setRange (4.0, 8.0);
+    const auto m = f.view.layoutMetrics();
+    f.view.clickAt ({ f.view.beatX (m, 9.0), 100.0f }, {});
     EXPECT_EQ (f.document.cursor, 8.0);
-    f.view.clickAt ({ 150.0f, 100.0f }, {});
+    f.view.clickAt ({ 50.0f, 100.0f }, {});
     EXPECT_EQ (f.document.cursor, 4.0);
-    f.view.clickAt ({ 180.0f + 135.0f * 1.5f, 100.0f }, {});
+    f.view.clickAt ({ f.view.beatX (m, 5.5), 100.0f }, {});
     EXPECT_EQ (f.document.cursor, 5.5);
 }
 
@@ -267,11 +296,12 @@ TEST (EditorViewPaint, PrintedRangeHasNoCursorSelectionOrListeningPosition)
     EXPECT_EQ (pixelsLike (printed, theme::accent), 0);
     EXPECT_EQ (pixelsLike (printed, theme::success), 0);
     // The selected notes are still drawn, in ink.
-    EXPECT_TRUE (dark (viewtest::pixel (printed, 193, 160)));
+    const auto head = f.view.noteBounds (0).getCentre().roundToInt();
+    EXPECT_TRUE (dark (viewtest::pixel (printed, head.x, head.y)));
 
-    // Right of the range's end only paper.
+    // Right of the range's end (the music's final bar line, thin and thick) only paper.
     const auto m = f.view.layoutMetrics();
-    const int end = (int) std::ceil (f.view.beatX (m, 4.0) - 0.8f * m.step + 1.4f);
+    const int end = (int) std::ceil (f.view.beatX (m, 4.0) - 2.0f * m.step + 1.8f * m.step);
     EXPECT_EQ (darkPixels (printed, { end + 1, 0, 1000 - end - 1, 440 }), 0);
     EXPECT_EQ (pixelsLike (printed.getClippedImage ({ end + 1, 0, 1000 - end - 1, 440 }), theme::faintInk),
                0);
@@ -280,11 +310,14 @@ TEST (EditorViewPaint, PrintedRangeHasNoCursorSelectionOrListeningPosition)
 TEST (EditorViewPaint, TimeSignatureOnlyInTheRangeStartingAtZero)
 {
     Fixture f (viewtest::songOf ({ { 0, 4, 65 }, { 4, 4, 65 }, { 8, 4, 65 } }));
-    const juce::Rectangle<int> numbers (100, 90, 32, 80); // x 9 s .. 13.2 s, treble staff
+    const juce::Rectangle<int> numbers (100, 90, 32, 45); // x 9 s .. 13.2 s, the treble's upper half
+    // Printed staff lines are in ink: the second system shows only them there.
     f.view.setPrintRange (0.0, 4.0);
-    EXPECT_GT (darkPixels (viewtest::snapshotAndKeep (f.view, "-first"), numbers), 40);
+    const int first = darkPixels (viewtest::snapshotAndKeep (f.view, "-first"), numbers);
     f.view.setPrintRange (4.0, 8.0);
-    EXPECT_EQ (darkPixels (viewtest::snapshotAndKeep (f.view, "-second"), numbers), 0);
+    const int second = darkPixels (viewtest::snapshotAndKeep (f.view, "-second"), numbers);
+    EXPECT_GT (first, second + 40);
+    EXPECT_LE (second, 6 * numbers.getWidth()) << "three staff lines at most";
     f.view.rangeMode = false; // the continuous line always shows it
     f.view.reset (4.0);
     EXPECT_GT (darkPixels (viewtest::snapshotAndKeep (f.view, "-line"), numbers), 40);
@@ -292,8 +325,9 @@ TEST (EditorViewPaint, TimeSignatureOnlyInTheRangeStartingAtZero)
 
 TEST (EditorViewPaint, HeadsStemsFlagsAndDots)
 {
-    // One F4 (a space of the treble staff, stem up) at beat 0 of a printed bar: x 180,
-    // centre y 160, step 10, stem on x 204.5..206.1 up to y 90, its flag curving right.
+    // One F4 (a space of the treble staff, stem up) at beat 0 of a printed bar: x from its
+    // head's left, centre y 160, step 10, stem on x + 24.5..26.1 up to y 90, its flag curving
+    // right.
     struct Case
     {
         double length;
@@ -312,11 +346,12 @@ TEST (EditorViewPaint, HeadsStemsFlagsAndDots)
         f.view.showNoteNames = false;
         f.view.setPrintRange (0.0, 4.0);
         const auto image = viewtest::snapshotAndKeep (f.view, "-" + juce::String (c.length));
-        EXPECT_EQ (dark (viewtest::pixel (image, 193, 160)), !c.open) << "head centre";
-        EXPECT_TRUE (dark (viewtest::pixel (image, 181, 160))) << "head edge";
-        EXPECT_EQ (darkPixels (image, { 204, 110, 3, 30 }) > 20, c.stem) << "stem";
-        EXPECT_EQ (darkPixels (image, { 211, 158, 4, 4 }) > 4, c.dot) << "dot";
-        EXPECT_EQ (darkPixels (image, { 214, 108, 6, 10 }) > 3, c.flag) << "flag";
+        const int x = (int) std::lround (f.view.noteBounds (0).getX());
+        EXPECT_EQ (dark (viewtest::pixel (image, x + 13, 160)), !c.open) << "head centre";
+        EXPECT_TRUE (dark (viewtest::pixel (image, x + 1, 160))) << "head edge";
+        EXPECT_EQ (darkPixels (image, { x + 24, 110, 3, 30 }) > 20, c.stem) << "stem";
+        EXPECT_EQ (darkPixels (image, { x + 31, 158, 4, 4 }) > 4, c.dot) << "dot";
+        EXPECT_EQ (darkPixels (image, { x + 34, 111, 6, 8 }) > 3, c.flag) << "flag"; // between two lines
     }
 }
 
@@ -371,21 +406,23 @@ TEST (EditorViewPaint, ChordNamesStackUnderTheLowestNote)
     Fixture f (viewtest::songOf ({ { 0, 1, 60 }, { 0, 1, 64 }, { 0, 1, 67 } }));
     f.view.setPrintRange (0.0, 4.0);
     const auto image = viewtest::snapshotAndKeep (f.view);
+    const float x = f.view.noteBounds (0).getX();
     const auto reference = paperWith (
         1000, 440,
-        [] (juce::Graphics& g)
+        [x] (juce::Graphics& g)
         {
             g.setColour (theme::ink);
             g.setFont (juce::Font (15.0f));
             int row = 0;
             for (const int pitch : { 67, 64, 60 })
                 g.drawText (i18n::spelledNoteName (pitch, 0),
-                            juce::Rectangle<float> (160.0f, 206.0f + 19.0f * (float) row++, 66.0f, 19.0f),
+                            juce::Rectangle<float> (x - 20.0f, 206.0f + 19.0f * (float) row++, 66.0f, 19.0f),
                             juce::Justification::centred, false);
         });
-    // Right of the bar line at x 172.
-    EXPECT_TRUE (sameRegion (image, reference, { 176, 206, 50, 57 }));
-    EXPECT_GT (darkPixels (image, { 176, 206, 50, 57 }), 30);
+    // Right of the system's start.
+    const juce::Rectangle<int> names ((int) x - 4, 206, 50, 57);
+    EXPECT_TRUE (sameRegion (image, reference, names));
+    EXPECT_GT (darkPixels (image, names), 30);
 }
 
 TEST (EditorViewPaint, PedalStaffLabelled)
@@ -448,9 +485,11 @@ TEST (EditorViewPaint, ASystemDrawsOnlyItsOwnNotes)
     auto m = f.view.layoutMetrics();
     const float s = m.step, top = m.trebleBottom - 8.0f * s; // F5, the top line
     const float end = f.view.beatX (m, 16.0);
-    EXPECT_EQ (darkPixels (first, juce::Rectangle<float> (end - 2.6f * s, top - 1.6f * s, 2.4f * s, 2.5f * s)
-                                      .toNearestInt()),
-               0)
+    // Right of the system's last bar line (a lead before the next bar's first head).
+    EXPECT_EQ (
+        darkPixels (first, juce::Rectangle<float> (end - 2.0f * s + 2.0f, top - 1.6f * s, 2.4f * s, 2.5f * s)
+                               .toNearestInt()),
+        0)
         << "no sharp of the next system";
     const float own = f.view.beatX (m, 15.75);
     EXPECT_GT (

@@ -2,9 +2,11 @@
 
 #include "editor/PageLayout.h"
 #include "library/SongFiles.h"
-#include "notation/ScoreSpacing.h"
+#include "notation/LineSpacing.h"
 
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 using namespace mv;
 using namespace mv::editor;
@@ -31,75 +33,75 @@ std::vector<int> systemsPerPage (const PageLayout& layout)
 }
 } // namespace
 
-TEST (PageLayout, BarsAndSystemsPerPage)
+TEST (PageLayout, PagesHoldSystemsOfAPianoEdition)
 {
+    // Staves about 7 mm high (8 steps at 200 pixels an inch), the systems one under another.
     struct Case
     {
-        int format, numerator, denominator;
+        int format;
         bool pedal;
-        int barsPerSystem, firstPage, laterPages, systemHeight;
+        int systemHeight, firstPage, laterPages;
     };
     const Case cases[] = {
-        { a4Paper, 4, 4, false, 4, 4, 5, 360 },     { a4Paper, 3, 4, false, 5, 4, 5, 360 },
-        { a4Paper, 4, 4, true, 4, 3, 3, 520 },      { a4Paper, 3, 4, true, 5, 3, 3, 520 },
-        { letterPaper, 4, 4, false, 4, 4, 5, 360 }, { letterPaper, 3, 4, true, 6, 3, 3, 520 },
-        { 7, 4, 4, false, 4, 4, 5, 360 }, // any other value is A4
+        { a4Paper, false, 303, 6, 6 },    { a4Paper, true, 441, 4, 4 }, { letterPaper, false, 303, 5, 6 },
+        { letterPaper, true, 441, 3, 4 }, { 7, false, 303, 6, 6 }, // any other value is A4
     };
-
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message()
-                      << c.format << " " << c.numerator << "/" << c.denominator << " pedal " << c.pedal);
-        // Music for three pages whatever the case.
-        const auto song = songOf (c.numerator, c.denominator, 40.0 * c.barsPerSystem * c.numerator, c.pedal);
+        SCOPED_TRACE (testing::Message() << c.format << " pedal " << c.pedal);
+        // Empty bars far on: music for several pages whatever the case.
+        const auto song = songOf (4, 4, 2000.0, c.pedal);
         const auto layout = layoutPages (song, c.format, 0.0, false);
-
         EXPECT_EQ (layout.pageWidth, c.format == letterPaper ? 1700 : 1654);
         EXPECT_EQ (layout.pageHeight, c.format == letterPaper ? 2200 : 2339);
-        EXPECT_EQ (layout.barsPerSystem, c.barsPerSystem);
         EXPECT_EQ (layout.systemHeight, c.systemHeight);
+        const float staffMillimetres =
+            8.0f * (float) c.systemHeight / (c.pedal ? 64.0f : 44.0f) / 200.0f * 25.4f;
+        EXPECT_NEAR (staffMillimetres, 7.0f, 0.1f);
+
         ASSERT_GE (layout.pageCount, 3);
         const auto counts = systemsPerPage (layout);
         EXPECT_EQ (counts[0], c.firstPage);
         for (size_t page = 1; page < counts.size(); ++page)
             EXPECT_EQ (counts[page], c.laterPages);
-        EXPECT_EQ (layout.barCount, layout.barsPerSystem * (int) layout.systems.size());
-        for (const auto& box : layout.systems)
+        for (size_t i = 0; i < layout.systems.size(); ++i)
+        {
+            const auto& box = layout.systems[i];
+            const auto onPage = (int) i - (box.page == 0 ? 0 : c.firstPage + (box.page - 1) * c.laterPages);
+            const int top = layout.margin + (box.page == 0 ? layout.headerHeight : 0);
+            if (onPage == 0)
+            {
+                EXPECT_EQ (box.y, top) << i;
+            }
+            else
+            {
+                const auto& above = layout.systems[i - 1];
+                EXPECT_GE (box.y, above.y + above.height + layout.systemGap) << i << " below the one above";
+            }
+            EXPECT_EQ (box.x, layout.margin);
+            EXPECT_EQ (box.width, layout.pageWidth - 2 * layout.margin);
             EXPECT_EQ (box.height, c.systemHeight);
-    }
-}
-
-TEST (PageLayout, A4SystemsLieAtTheWorkedPositions)
-{
-    // 20 bars of 4/4: five systems, one more than the first page holds.
-    const auto layout = layoutPages (songOf (4, 4, 80.0), a4Paper, 0.0, false);
-
-    ASSERT_EQ (layout.systems.size(), 9u);
-    EXPECT_EQ (layout.pageCount, 2);
-    const int expectedY[] = { 280, 666, 1052, 1438, 110, 496, 882, 1268, 1654 };
-    for (size_t i = 0; i < 9; ++i)
-    {
-        const auto& box = layout.systems[i];
-        EXPECT_EQ (box.y, expectedY[i]) << i;
-        EXPECT_EQ (box.page, i < 4 ? 0 : 1) << i;
-        EXPECT_EQ (box.x, 110);
-        EXPECT_EQ (box.width, 1434);
-        EXPECT_EQ (box.height, 360);
-        EXPECT_EQ (box.startBeat, 16.0 * (double) i);
-        EXPECT_EQ (box.endBeat, 16.0 * (double) (i + 1));
+            EXPECT_LE (box.y + box.height, layout.pageHeight - layout.margin - layout.footerHeight)
+                << "above the footer";
+        }
+        // The first page is full of music: its systems are spread down to the footer.
+        const auto& lastOfFirst = layout.systems[(size_t) c.firstPage - 1];
+        EXPECT_EQ (lastOfFirst.y + lastOfFirst.height,
+                   layout.pageHeight - layout.margin - layout.footerHeight);
     }
 }
 
 TEST (PageLayout, AnEmptySongFillsTheFirstPage)
 {
     const auto layout = layoutPages (Song(), a4Paper, 0.0, false);
-    EXPECT_EQ (layout.systems.size(), 4u);
-    EXPECT_EQ (layout.barCount, 4 * layout.barsPerSystem);
+    EXPECT_EQ (layout.systems.size(), 6u);
+    EXPECT_EQ (layout.barsPerSystem, 5) << "bars of 4/4 at the narrowest beat";
+    EXPECT_EQ (layout.barCount, 6 * layout.barsPerSystem);
     EXPECT_EQ (layout.pageCount, 1);
 
     const PageLayout fresh;
     EXPECT_EQ (fresh.pageWidth, 1654);
-    EXPECT_EQ (fresh.systemHeight, 360);
+    EXPECT_EQ (fresh.systemHeight, 303);
     EXPECT_EQ (fresh.barsPerSystem, 1);
     EXPECT_EQ (fresh.pageCount, 1);
     EXPECT_TRUE (fresh.systems.empty());
@@ -109,36 +111,47 @@ TEST (PageLayout, ExtremeBarLengths)
 {
     // 1/32 gives bars of 0.125 beat, laid out as 0.25.
     const auto short_ = layoutPages (songOf (1, 32, 4.0), a4Paper, 0.0, false);
-    EXPECT_EQ (short_.barsPerSystem, 69);
-    EXPECT_DOUBLE_EQ (short_.systems[1].startBeat, 69 * 0.25);
+    for (const auto& system : short_.systems)
+    {
+        const double bars = (system.endBeat - system.startBeat) / 0.25;
+        EXPECT_NEAR (bars, std::round (bars), 1e-9);
+    }
+    EXPECT_GE (short_.systems.back().endBeat, 4.0);
 
-    // A bar longer than a line still gives one bar per system.
-    const auto long_ = layoutPages (songOf (64, 4, 200.0), a4Paper, 0.0, false);
+    // A bar longer than a line (sixteenths all through 64/4) still gives one bar per system.
+    Song wide;
+    wide.setTimeSignature (64, 4);
+    for (int i = 0; i < 512; ++i)
+        wide.notes.push_back ({ 0.25 * i, 0.25, 72, 0, 0, 0, 0 });
+    const auto long_ = layoutPages (wide, a4Paper, 0.0, false);
     EXPECT_EQ (long_.barsPerSystem, 1);
     EXPECT_EQ (long_.systems[0].endBeat, 64.0);
+    EXPECT_EQ (long_.systems[1].endBeat, 128.0);
 }
 
 TEST (PageLayout, ExtraSystemAndMinimumLength)
 {
-    // 16 bars fill the first page exactly; one system more opens a second page.
-    const auto song = songOf (4, 4, 64.0);
-    EXPECT_EQ (layoutPages (song, a4Paper, 0.0, false).pageCount, 1);
-    const auto extra = layoutPages (song, a4Paper, 0.0, true);
+    // Six systems fill the first page; one system more opens a second page.
+    Song empty;
+    const auto full = layoutPages (empty, a4Paper, 6 * 20.0, false);
+    EXPECT_EQ (full.pageCount, 1);
+    const auto extra = layoutPages (empty, a4Paper, 6 * 20.0, true);
     EXPECT_EQ (extra.pageCount, 2);
-    EXPECT_EQ (extra.systems.size(), 9u);
+    EXPECT_EQ (extra.systems.size(), 12u);
 
     // The cursor past the music counts as music.
-    EXPECT_EQ (layoutPages (Song(), a4Paper, 64.5, false).pageCount, 2);
+    EXPECT_EQ (layoutPages (Song(), a4Paper, 6 * 20.0 + 0.5, false).pageCount, 2);
     EXPECT_EQ (layoutPages (Song(), a4Paper, std::numeric_limits<double>::quiet_NaN(), false).pageCount, 1);
     EXPECT_GE (layoutPages (Song(), a4Paper, 1.0e300, false).pageCount, 1);
 }
 
 TEST (PageLayout, SystemIndexAt)
 {
-    const auto layout = layoutPages (songOf (4, 4, 80.0), a4Paper, 0.0, false);
+    // Empty systems of five 4/4 bars: 20 beats each.
+    const auto layout = layoutPages (Song(), a4Paper, 0.0, false);
     const std::pair<double, int> cases[] = {
-        { -3.0, 0 },         { 0.0, 0 },   { 15.999, 0 }, { 16.0, 1 },
-        { 16.0 - 1e-10, 1 }, { 143.9, 8 }, { 144.0, 8 },  { 1e9, 8 },
+        { -3.0, 0 },         { 0.0, 0 },   { 19.999, 0 }, { 20.0, 1 },
+        { 20.0 - 1e-10, 1 }, { 119.9, 5 }, { 120.0, 5 },  { 1e9, 5 },
     };
     for (const auto& [beat, index] : cases)
         EXPECT_EQ (systemIndexAt (layout, beat), index) << beat;
@@ -146,11 +159,13 @@ TEST (PageLayout, SystemIndexAt)
     EXPECT_EQ (systemIndexAt (PageLayout(), 0.0), -1);
 }
 
-TEST (PageLayout, ShortNotesTakeFewerBarsAndSystemsHoldWholeBars)
+TEST (PageLayout, ShippedPiecesFillSystemsWithWholeBarsAtNaturalSpacing)
 {
-    // Every shipped piece: systems follow one another from beat 0 on bar lines, the music's
-    // systems hold as many whole bars as fit at the beat their music needs, and quarter notes
-    // keep the usual count.
+    // Every shipped piece: systems follow one another from beat 0 on bar lines; a system of the
+    // music holds the bars that fit at natural spacing and would not take the next; the last
+    // ends with the music and is no lone bar unless that bar fills it. The Bach prelude (35 bars
+    // of sixteenths) takes at most 3 pages at 3 bars or more a system; a piece whose shortest
+    // note is an eighth sets at least 4 bars of 4/4 or 6 of 3/4 a system.
     const juce::File library (juce::String (QP_SOURCE_DIR) + "/Resources/Bibliotheque");
     for (const auto& file : library.findChildFiles (juce::File::findFiles, true, "*.luam"))
     {
@@ -158,40 +173,88 @@ TEST (PageLayout, ShortNotesTakeFewerBarsAndSystemsHoldWholeBars)
         Song song;
         juce::String error;
         ASSERT_TRUE (loadSongFile (file, song, error)) << error;
-        const auto facts = notation::gatherFacts (song);
-        const auto layout = layoutPages (song, a4Paper, 0.0, false);
+        notation::ScoreEngraving engraving;
+        engraving.follow (song, 0, { NoteWriting::solfege, true });
+        const auto layout = layoutPages (song, a4Paper, 0.0, false, engraving);
         const double bar = song.beatsPerBar();
+        const double end = std::ceil (song.lengthInBeats() / bar - 1e-6) * bar;
         const float step = (float) layout.systemHeight / 44.0f;
-        const int fifths = std::min (std::abs (song.keyFifths), 7);
-        const float room = (float) (layout.pageWidth - 2 * layout.margin - 12) - 18.0f * step
-                           - (fifths > 0 ? (float) fifths * 1.7f * step + 0.6f * step : 0.0f);
+        const auto width = (float) (layout.pageWidth - 2 * layout.margin);
 
+        double shortest = 1.0e9;
+        for (size_t i = 1; i < song.notes.size(); ++i)
+            if (song.notes[i].start > song.notes[i - 1].start + 1e-6)
+                shortest = std::min (shortest, song.notes[i].start - song.notes[i - 1].start);
+
+        std::vector<int> counts;
         double expectedStart = 0.0;
-        for (const auto& system : layout.systems)
+        for (size_t i = 0; i < layout.systems.size(); ++i)
         {
+            const auto& system = layout.systems[i];
             EXPECT_DOUBLE_EQ (system.startBeat, expectedStart);
-            const double bars = (system.endBeat - system.startBeat) / bar;
-            EXPECT_NEAR (bars, std::round (bars), 1e-9) << "whole bars";
             expectedStart = system.endBeat;
-            if (system.startBeat >= song.lengthInBeats())
+            if (system.startBeat >= end - 1e-9)
                 continue;
-            const float need = notation::neededStepsPerBeat (facts, system.startBeat, system.endBeat);
-            if (bars > 1.0)
+            const auto first = (int64_t) std::llround (system.startBeat / bar);
+            const auto count = (int) std::llround ((system.endBeat - system.startBeat) / bar);
+            EXPECT_NEAR ((system.endBeat - system.startBeat) / bar, count, 1e-9) << "whole bars";
+            counts.push_back (count);
+            std::vector<const notation::BarSpacing*> bars;
+            for (int b = 0; b < count; ++b)
+                bars.push_back (&engraving.spacing (first + b));
+            // The staves stand as far apart as their music reaches: nothing of the bass rises
+            // into the treble staff, nothing of the treble hangs into the bass staff.
+            const float gap = system.staves.bottoms[1] - 8.0f - system.staves.bottoms[0];
+            for (int b = 0; b < count; ++b)
             {
-                EXPECT_LE ((float) (system.endBeat - system.startBeat) * need * step, room + 1e-3f) << "fits";
+                const auto& engraved = engraving.bar (first + b);
+                const auto clear = [&] (int staff, const notation::StepBox& box, const char* what)
+                {
+                    if (staff == 0)
+                    {
+                        EXPECT_LT (-box.bottom, gap) << what << " of bar " << first + b + 1;
+                    }
+                    else if (staff == 1)
+                    {
+                        EXPECT_LT (box.top - 8.0f, gap) << what << " of bar " << first + b + 1;
+                    }
+                };
+                for (const auto& chord : engraved.chords)
+                    clear (chord.staff, chord.extent, "a chord");
+                for (const auto& rest : engraved.rests)
+                    if (rest.atBeat)
+                        clear (rest.staff, rest.box(), "a rest");
+            }
+            const float room = systemMusicWidth (song, width, step, i == 0);
+            if (count > 1)
+            {
+                EXPECT_LE (notation::naturalWidth (bars), room) << "system " << i << " fits";
+            }
+            const bool last = system.endBeat >= end - 1e-9;
+            if (!last && i + 2 < layout.systems.size() && layout.systems[i + 2].startBeat < end - 1e-9)
+            {
+                bars.push_back (&engraving.spacing (first + count));
+                EXPECT_GT (notation::naturalWidth (bars), room) << "system " << i << " takes the next bar";
+            }
+            if (last)
+            {
+                EXPECT_DOUBLE_EQ (system.endBeat, end) << "ends with the music";
+                if (count < 2)
+                {
+                    EXPECT_TRUE (counts.size() == 1 || notation::naturalWidth (bars) >= 0.5f * room);
+                }
             }
         }
-        EXPECT_GE (layout.systems.back().endBeat, song.lengthInBeats());
+        ASSERT_FALSE (counts.empty());
+        if (file.getFileName() == "bach-prelude-do-majeur.luam")
+        {
+            EXPECT_EQ (std::accumulate (counts.begin(), counts.end(), 0), 35);
+            EXPECT_LE (layout.pageCount, 3);
+            EXPECT_GE (*std::min_element (counts.begin(), counts.end() - 1), 3);
+        }
+        if (shortest >= 0.5 - 1e-6 && counts.size() > 1 && (bar == 4.0 || bar == 3.0))
+        {
+            EXPECT_GE (*std::min_element (counts.begin(), counts.end() - 1), bar == 4.0 ? 4 : 6);
+        }
     }
-
-    // Sixteenths in 4/4 need 28 steps a beat: one bar a system; quarters keep four.
-    Song sixteenths;
-    sixteenths.setTimeSignature (4, 4);
-    for (int i = 0; i < 64; ++i)
-        sixteenths.notes.push_back ({ 0.25 * i, 0.25, 72, 0, 0, 0, 0 });
-    const auto dense = layoutPages (sixteenths, a4Paper, 0.0, false);
-    EXPECT_DOUBLE_EQ (dense.systems[0].endBeat, 4.0);
-    EXPECT_DOUBLE_EQ (dense.systems[3].endBeat, 16.0);
-    EXPECT_EQ (dense.barsPerSystem, 4) << "systems beyond the music";
-    EXPECT_DOUBLE_EQ (layoutPages (songOf (4, 4, 64.0), a4Paper, 0.0, false).systems[0].endBeat, 16.0);
 }

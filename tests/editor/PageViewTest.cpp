@@ -15,6 +15,25 @@ using namespace mv::editor;
 namespace
 {
 /** One quarter note per beat up to `beats`, right hand. */
+/** Bars of 4/4 in sixteenths up and down a C major scale: three bars a system on A4. */
+Song songOfSixteenthBars (int bars)
+{
+    static constexpr int scale[] = { 60, 62, 64, 65, 67, 69, 71, 72 };
+    Song song = viewtest::songOf ({});
+    for (int i = 0; i < bars * 16; ++i)
+    {
+        SongNote note;
+        note.start = 0.25 * i;
+        note.length = 0.25;
+        note.pitch = scale[i % 8];
+        song.notes.push_back (note);
+    }
+    return song;
+}
+
+/** A length in screen pixels at a zoom: halves go to the even neighbour. */
+int onScreen (double pixels, double zoom) { return (int) std::nearbyint (pixels * zoom); }
+
 Song songOfBeats (int beats)
 {
     Song song = viewtest::songOf ({});
@@ -100,13 +119,14 @@ TEST (PageView, ZoomIsClampedAndFittingNeedsRoom)
 
 TEST (PageView, PagesAndSystemsSitWhereTheLayoutPutsThem)
 {
-    // Nine bars of 4/4: three systems of music, one more, and a second page of five.
-    Fixture f (songOfBeats (80));
+    // Eighteen bars of sixteenths: six systems of music fill the first page, the extra one
+    // opens a second page of six.
+    Fixture f (songOfSixteenthBars (18));
     f.view->setZoom (1.5f);
     const auto& layout = f.view->layout;
     ASSERT_EQ (layout.pageCount, 2);
-    ASSERT_EQ (layout.systems.size(), 9u);
-    ASSERT_EQ (f.view->systemViews.size(), 9u);
+    ASSERT_EQ (layout.systems.size(), 12u);
+    ASSERT_EQ (f.view->systemViews.size(), 12u);
 
     // 2339 x 1.5 is 3508.5: halves go to the even neighbour.
     EXPECT_EQ (f.view->pageWidthOnScreen(), 2481);
@@ -115,19 +135,12 @@ TEST (PageView, PagesAndSystemsSitWhereTheLayoutPutsThem)
     EXPECT_EQ (f.view->pages.getHeight(), (3508 + 24) * 2 + 24);
     EXPECT_EQ (f.view->pageBounds (1), juce::Rectangle<int> (24, 24 + 3532, 2481, 3508));
 
-    struct Case
+    for (const int system : { 0, 5, 6, 11 })
     {
-        int system;
-        juce::Rectangle<int> bounds;
-    };
-    for (const auto& c :
-         { Case{ 0, { 24 + 165, 24 + 420, 2151, 540 } }, Case{ 3, { 24 + 165, 24 + 2157, 2151, 540 } },
-           Case{ 4, { 24 + 165, 24 + 3532 + 165, 2151, 540 } },
-           Case{ 8, { 24 + 165, 24 + 3532 + 2481, 2151, 540 } } })
-    {
-        EXPECT_EQ (f.view->systemViews[(size_t) c.system]->getBounds(), c.bounds) << "system " << c.system;
-        const auto& box = layout.systems[(size_t) c.system];
-        const auto& view = *f.view->systemViews[(size_t) c.system];
+        const auto& box = layout.systems[(size_t) system];
+        const juce::Rectangle<int> bounds (24 + 165, 24 + box.page * 3532 + onScreen (box.y, 1.5), 2151, 454);
+        EXPECT_EQ (f.view->systemViews[(size_t) system]->getBounds(), bounds) << "system " << system;
+        const auto& view = *f.view->systemViews[(size_t) system];
         EXPECT_TRUE (view.rangeMode && view.active);
         EXPECT_EQ (view.firstBeat, box.startBeat);
         EXPECT_EQ (view.endBeat, box.endBeat);
@@ -142,42 +155,46 @@ TEST (PageView, PagesAndSystemsSitWhereTheLayoutPutsThem)
 
 TEST (PageView, RelayoutKeepsViewsForNotesAndRebuildsForShape)
 {
-    // Three systems of music fill, with the extra one, the first page exactly.
-    Fixture f (songOfBeats (48));
+    // Five systems of music fill, with the extra one, the first page exactly.
+    Fixture f (songOfSixteenthBars (15));
     f.view->setZoom (0.5f);
-    ASSERT_EQ (f.view->systemViews.size(), 4u);
+    ASSERT_EQ (f.view->systemViews.size(), 6u);
     const auto* first = f.view->systemViews[0].get();
 
-    // A note inside the music: same views, same places.
+    // A note inside the music (a sixteenth added to a chord): same views, same places.
     f.document.cursor = 2.0;
+    f.document.duration = 0.25;
     ASSERT_TRUE (f.document.writeNote (72, 1));
+    f.document.duration = 1.0;
+
     f.view->relayout();
-    ASSERT_EQ (f.view->systemViews.size(), 4u);
+    ASSERT_EQ (f.view->systemViews.size(), 6u);
     EXPECT_EQ (f.view->systemViews[0].get(), first);
 
-    // A note about to be written past the music's last bar needs a new system of music (and
-    // the extra one), which opens a second page.
+    // A note about to be written past the music's last bar needs a new system (and the extra
+    // one), which opens a second page.
     f.document.inputMode = true;
-    f.document.cursor = 47.0;
+    f.document.cursor = 59.0;
     f.view->relayout();
-    EXPECT_EQ (f.view->systemViews.size(), 4u) << "a note ending with the music needs no new system";
-    f.document.cursor = 48.0;
+
+    EXPECT_EQ (f.view->systemViews.size(), 6u) << "a note ending with the music needs no new system";
+    f.document.cursor = 60.0;
     f.view->relayout();
     EXPECT_EQ (f.view->layout.pageCount, 2);
-    EXPECT_EQ (f.view->systemViews.size(), 9u);
+    EXPECT_EQ (f.view->systemViews.size(), 12u);
     EXPECT_EQ (f.view->systemViews[0].get(), first);
 
-    // One pedal note makes every system taller: three to a page.
+    // One pedal note makes every system taller: four to a page.
     f.document.inputMode = false;
     f.document.cursor = 0.0;
     f.document.hand = 2;
     ASSERT_TRUE (f.document.writeNote (36, 1));
     f.view->relayout();
-    EXPECT_EQ (f.view->layout.systemHeight, 520);
-    ASSERT_EQ (f.view->systemViews.size(), 6u);
+    EXPECT_EQ (f.view->layout.systemHeight, 441);
+    ASSERT_EQ (f.view->systemViews.size(), 8u);
     for (const auto& view : f.view->systemViews)
-        EXPECT_EQ (view->getHeight(), 260);
-    EXPECT_EQ (f.view->systemViews[3]->getY(), 24 + (1170 + 24) + 55);
+        EXPECT_EQ (view->getHeight(), onScreen (441, 0.5));
+    EXPECT_EQ (f.view->systemViews[5]->getY(), 24 + (1170 + 24) + onScreen (110 + 441, 0.5));
 }
 
 TEST (PageView, CtrlWheelZoomsAndTheWheelScrolls)
@@ -205,8 +222,8 @@ TEST (PageView, CtrlWheelZoomsAndTheWheelScrolls)
 
 TEST (PageView, ShowBeatBringsTheSystemAndItsPageTopIntoView)
 {
-    // At zoom 0.5 a page is 827 x 1170; page 2's slot starts at 1194, its first system at
-    // 1194 + 24 + 55 = 1273 and ends at 1453.
+    // At zoom 0.5 a page is 827 x 1170; page 2's slot starts at 1194, its first system (the
+    // seventh) at 1194 + 24 + 55 = 1273 and ends at 1425.
     struct Case
     {
         int height;
@@ -214,15 +231,15 @@ TEST (PageView, ShowBeatBringsTheSystemAndItsPageTopIntoView)
     };
     for (const auto& c : { Case{ 500, 1194 }, Case{ 230, 1273 - 24 } })
     {
-        Fixture f (songOfBeats (80), 900, c.height);
+        Fixture f (songOfSixteenthBars (18), 900, c.height);
         f.view->setZoom (0.5f);
-        ASSERT_EQ (f.view->systemViews[4]->getY(), 1273);
-        f.view->showBeat (f.view->layout.systems[4].startBeat + 1.0);
+        ASSERT_EQ (f.view->systemViews[6]->getY(), 1273);
+        f.view->showBeat (f.view->layout.systems[6].startBeat + 1.0);
         EXPECT_EQ (f.view->viewport.getViewPositionY(), c.expectedTop) << "height " << c.height;
 
         // Already in view: nothing moves.
         const int top = f.view->viewport.getViewPositionY();
-        f.view->showBeat (f.view->layout.systems[4].startBeat);
+        f.view->showBeat (f.view->layout.systems[6].startBeat);
         EXPECT_EQ (f.view->viewport.getViewPositionY(), top);
     }
 }
@@ -246,7 +263,7 @@ TEST (PageView, PlayPositionMarksOnlyItsSystem)
 
 TEST (PageView, SnapshotShowsDeskShadowPaperAndTitleOnFirstPageOnly)
 {
-    auto song = songOfBeats (80);
+    auto song = songOfSixteenthBars (18);
     song.title = "Menuet";
     Fixture f (song, 700, 600);
     f.view->setZoom (0.3f);

@@ -299,9 +299,9 @@ TEST (Engraving, SecondsPutOneHeadAcrossTheStem)
 
 TEST (Engraving, AccidentalsStackInColumnsLeftOfTheHeads)
 {
-    // C#4 E#4 G#4 (a sixth: one column holds C# and G#) and then F#4 G#4 (a second: two columns).
+    // C#4 E#4 A#4 (a sixth: one column holds C# and A#) and then F#4 G#4 (a second: two columns).
     Song song;
-    for (const int pitch : { 61, 65, 68 })
+    for (const int pitch : { 61, 65, 70 })
         song.notes.push_back ({ 0.0, 1.0, pitch, 0, 0, 0, 1 });
     for (const int pitch : { 66, 68 })
         song.notes.push_back ({ 1.0, 1.0, pitch, 0, 0, 0, 1 });
@@ -317,8 +317,9 @@ TEST (Engraving, AccidentalsStackInColumnsLeftOfTheHeads)
         return x.size();
     };
     ASSERT_EQ (bar.chords[0].accidentalCount, 3u);
-    EXPECT_EQ (columns (bar.chords[0]), 2u);       // E# between C# and G# needs its own column
-    EXPECT_EQ (bar.chords[1].accidentalCount, 1u); // G# still in force; F# is new
+    EXPECT_EQ (columns (bar.chords[0]), 2u); // E# between C# and A# needs its own column
+    ASSERT_EQ (bar.chords[1].accidentalCount, 2u);
+    EXPECT_EQ (columns (bar.chords[1]), 2u);
 }
 
 TEST (Engraving, AccidentalsAgainstTheKeyHoldToTheEndOfTheBar)
@@ -411,8 +412,8 @@ TEST (Engraving, BeamsFollowTheBeatsOfTheTimeSignature)
 
 TEST (Engraving, BeamSlopeIsClampedAndPartialBeamsPoint)
 {
-    // An octave leap under one beam rises one staff space, no more; a dotted eighth and a
-    // sixteenth share the primary beam and the sixteenth gets a stub pointing back to it.
+    // An octave leap under a beam of two rises half a staff space, no more; a dotted eighth and
+    // a sixteenth share the primary beam and the sixteenth gets a stub pointing back to it.
     Song song;
     song.setTimeSignature (2, 4);
     song.notes.push_back ({ 0.0, 0.5, 60, 0 });
@@ -423,7 +424,7 @@ TEST (Engraving, BeamSlopeIsClampedAndPartialBeamsPoint)
     engraving.follow (song, 1, {});
     const auto& bar = engraving.bar (0);
     ASSERT_EQ (bar.beams.size(), 2u);
-    EXPECT_FLOAT_EQ (bar.beams[0].lastPosition - bar.beams[0].firstPosition, 2.0f);
+    EXPECT_FLOAT_EQ (bar.beams[0].lastPosition - bar.beams[0].firstPosition, 1.0f);
     const auto& dotted = bar.beams[1];
     ASSERT_EQ (dotted.segments.size(), 2u);
     EXPECT_EQ (dotted.segments[1].level, 2);
@@ -504,8 +505,9 @@ TEST (Engraving, BarLineStepsLeftOfAFirstAccidental)
     song.notes.push_back ({ 4.0, 1.0, 65, 0 }); // F4
     ScoreEngraving engraving;
     engraving.follow (song, 1, {});
-    EXPECT_LT (engraving.bar (0).barLineX, accidentalGlyphBox (1).left);
-    EXPECT_FLOAT_EQ (engraving.bar (1).barLineX, -0.8f);
+    // Half a space between the bar line and the sharp; a staff space before a plain head.
+    EXPECT_FLOAT_EQ (engraving.bar (0).barLineX, accidentalGlyphBox (1).left - size::barLineToSign);
+    EXPECT_FLOAT_EQ (engraving.bar (1).barLineX, -size::barLineToHead);
 }
 
 TEST (EngravingCache, BarsAreEngravedOnceAndRedoneForAnotherRevision)

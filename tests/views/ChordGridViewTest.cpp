@@ -3,6 +3,7 @@
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "look/Theme.h"
+#include "text/ScriptText.h"
 #include "views/ChordGridView.h"
 
 #include <gtest/gtest.h>
@@ -193,8 +194,25 @@ TEST_F (ChordGridViewTest, RepeatSignOnlyWithTheOptionAndSmallerFontForThreeChor
 
     const float base = view.layout().chordFontSize;
     EXPECT_FLOAT_EQ (base, std::min (312.0f * 0.22f, 110.0f * 0.42f));
-    EXPECT_FLOAT_EQ (view.chordFontHeight (2), base);
-    EXPECT_FLOAT_EQ (view.chordFontHeight (3), base / 1.4f);
+    EXPECT_FLOAT_EQ (view.labelHeight(), base) << "short labels keep the layout's size";
+}
+
+TEST_F (ChordGridViewTest, OneLabelTooWideMakesEveryLabelOfTheGridSmaller)
+{
+    view.grid =
+        gridOf ({ { { 0.0, "C" }, { 2.0, "G" } }, { { 0.0, "Em/G" }, { 2.0, "C" } }, { { 0.0, "C" } } });
+    view.options.gridPerLine = 8;
+    const float base = view.layout().chordFontSize, slot = (view.layout().cellWidth - 8.0f) / 2.0f;
+    const float height = view.labelHeight();
+    ASSERT_LT (ChordGridView::oneLineHeight ("Em/G", slot, base), base)
+        << "the fixture needs a label too wide";
+    EXPECT_LT (height, base);
+    EXPECT_GE (height, std::max (ChordGridView::readableLabel, base * 0.6f) - 1e-3f);
+    // The same height for the short labels: one size for the whole grid.
+    EXPECT_EQ (ChordGridView::fitLabel ("C", slot, 100.0f, height).height, height);
+    const auto wide = ChordGridView::fitLabel ("Em/G", slot, 100.0f, height);
+    for (const auto& line : wide.lines)
+        EXPECT_LE (mv::text::lineWidth (juce::Font (wide.height, juce::Font::bold), line), slot - 8.0f);
 }
 
 TEST_F (ChordGridViewTest, CurrentBarTintedAndCurrentChordInAccent)
@@ -217,3 +235,33 @@ TEST_F (ChordGridViewTest, CurrentBarTintedAndCurrentChordInAccent)
     EXPECT_GT (pixelsNear (image, { 332, 54, 152, 100 }, theme::ink), 20);
 }
 } // namespace
+
+TEST (ChordGridLabels, HalfCellLabelsShrinkOrWrapAndAreNeverCut)
+{
+    // Two chords to a bar, eight bars to a line, in a wide and a narrow view: each label fits its
+    // slot on one or two lines at its full width (never condensed), so that nothing overlaps its
+    // neighbour and nothing ends in "…".
+    const char* labels[] = {
+        "C", "F#m7b5/C#", "Bbmaj7(#11)", "Sol", "Fa# min 7", "Si bémol majeur septième"
+    };
+    for (const float viewWidth : { 1280.0f, 800.0f, 520.0f })
+    {
+        const float cell = (viewWidth - 32.0f) / 8.0f, slot = (cell - 8.0f) / 2.0f;
+        const float base = std::min (cell * 0.22f, 110.0f * 0.42f);
+        for (const auto* text : labels)
+        {
+            const auto label = utf8 (text);
+            SCOPED_TRACE (label + " in " + juce::String (slot) + " px");
+            const auto fit = ChordGridView::fitLabel (label, slot, 100.0f, base);
+            ASSERT_GE (fit.lines.size(), 1);
+            ASSERT_LE (fit.lines.size(), 2);
+            EXPECT_LE (fit.height, base);
+            EXPECT_GT (fit.height, 0.0f);
+            EXPECT_EQ (fit.lines.joinIntoString ("").removeCharacters (" "), label.removeCharacters (" "))
+                << "every letter kept";
+            for (const auto& line : fit.lines)
+                EXPECT_LE (mv::text::lineWidth (juce::Font (fit.height, juce::Font::bold), line),
+                           slot - 8.0f);
+        }
+    }
+}

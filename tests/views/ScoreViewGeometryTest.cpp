@@ -83,10 +83,13 @@ TEST (ScoreViewGeometry, RealMusicStaysInViewAndLabelsAvoidTheNotes)
                     EXPECT_TRUE (inView (box)) << "a chord out of view: " << box.toString();
                 for (const auto& box : drawn.names)
                     EXPECT_TRUE (inView (box)) << "a name out of view: " << box.toString();
-                // Below the score badge's band only labels may go.
+                // Nothing under the score badge's band: neither notes nor labels and the hint
+                // (the badge ends 44 px down).
                 for (const auto& box : drawn.chords)
                     EXPECT_GE (box.getY(), 48.0f - 0.5f)
                         << "a chord under the score badge: " << box.toString();
+                for (const auto& box : drawn.labels)
+                    EXPECT_GE (box.getY(), 44.0f) << "a label under the score badge: " << box.toString();
 
                 for (size_t i = 0; i < drawn.labels.size(); ++i)
                 {

@@ -385,8 +385,17 @@ TEST (ScoreViewCaches, AnEditedSongOfTheSameShapeIsNotServedAStaleEngraving)
         const auto located = view.engravingNow().locate (note);
         return located.chord != nullptr ? located.chord->accidentalCount : 99u;
     };
+    // The right hand's rests: the left hand's empty staff has a whole-bar rest in every bar.
+    const auto rightHandRests = [&]
+    {
+        std::vector<mv::RestMark> rests;
+        for (const auto& rest : view.engravingNow().facts().rests)
+            if (rest.hand == 0)
+                rests.push_back (rest);
+        return rests;
+    };
     ASSERT_EQ (accidentalsOf (1), 0u);
-    ASSERT_TRUE (view.engravingNow().facts().rests.empty());
+    ASSERT_TRUE (rightHandRests().empty());
 
     const auto* buffer = lesson.song.notes.data();
     auto edited = song;
@@ -395,8 +404,8 @@ TEST (ScoreViewCaches, AnEditedSongOfTheSameShapeIsNotServedAStaleEngraving)
     lesson.setSong (edited);
     ASSERT_EQ (lesson.song.notes.data(), buffer);
     EXPECT_EQ (accidentalsOf (1), 1u);
-    ASSERT_EQ (view.engravingNow().facts().rests.size(), 1u);
-    EXPECT_EQ (view.engravingNow().facts().rests[0].beat, 1.5);
+    ASSERT_EQ (rightHandRests().size(), 1u);
+    EXPECT_EQ (rightHandRests()[0].beat, 1.5);
 }
 
 TEST (ScoreViewCaches, ChordLabelsFollowAChangeOfWriting)
@@ -461,4 +470,40 @@ TEST (ScoreViewRender, FrenchAndEnglishAtTheMainScreenSize)
         EXPECT_EQ (shot.layout.step, 14.0f);
     }
     ASSERT_TRUE (mv::i18n::setLanguage ("fr"));
+}
+
+TEST (ScoreViewSigns, SharpsAreDrawnSignsInTheProportionsOfTheFlat)
+{
+    // Each sign alone at step 10, its ink's bounding box: the sharp as tall as the flat (a
+    // text "#" was half as tall), about as wide as the flat's bowl; the double sharp a staff
+    // space across; the double flat two flats wide.
+    const auto inkBox = [] (int alteration)
+    {
+        juce::Image image (juce::Image::RGB, 120, 120, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::white);
+        g.setColour (juce::Colours::black);
+        mv::ScoreView::drawAccidental (g, alteration, 80.0f, 60.0f, 10.0f);
+        juce::Rectangle<int> box;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() < 0.5f)
+                    box = box.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                        : box.getUnion (juce::Rectangle<int> (x, y, 1, 1));
+        return box;
+    };
+    const auto flat = inkBox (-1), sharp = inkBox (1), natural = inkBox (0);
+    const auto doubleSharp = inkBox (2), doubleFlat = inkBox (-2);
+    ASSERT_FALSE (flat.isEmpty() || sharp.isEmpty() || doubleSharp.isEmpty());
+    EXPECT_GE (sharp.getHeight(), flat.getHeight());
+    EXPECT_LE (sharp.getHeight(), flat.getHeight() * 13 / 10);
+    EXPECT_GE (sharp.getHeight(), natural.getHeight());
+    EXPECT_GE (sharp.getWidth(), flat.getWidth());
+    EXPECT_LE (sharp.getWidth(), flat.getWidth() * 16 / 10);
+    EXPECT_NEAR (sharp.getCentreY(), 60, 2) << "centred on the note's line or space";
+    EXPECT_LE (sharp.getRight(), 80) << "left of the head";
+    EXPECT_NEAR (doubleSharp.getWidth(), 20, 4);
+    EXPECT_NEAR (doubleSharp.getHeight(), 20, 4);
+    EXPECT_GE (doubleFlat.getWidth(), flat.getWidth() * 17 / 10);
+    EXPECT_EQ (doubleFlat.getHeight(), flat.getHeight());
 }

@@ -21,6 +21,10 @@
     or value. Every failure prints a message on the standard error.
 */
 
+#include "editor/EditorView.h"
+#include "editor/PageLayout.h"
+#include "editor/PagePainting.h"
+#include "editor/PdfExport.h"
 #include "i18n/Translation.h"
 #include "library/SongFiles.h"
 #include "look/StudioLookAndFeel.h"
@@ -52,6 +56,8 @@ constexpr int usageStatus = 2;
 void printUsage (std::ostream& out)
 {
     out << "usage: viewshot --out FILE.png [options]\n"
+           "       viewshot --pdf FILE.pdf [--paper a4|letter] [--song FILE | --builtin N] [--lang CODE]\n"
+           "                    the song's printed pages, as the score editor exports them\n"
            "  --view NAME       the view to render (default keyboard):\n";
     for (const auto& kind : mv::viewKinds())
         out << "                      " << kind.name << ": " << kind.description << ", " << kind.defaultWidth
@@ -159,6 +165,9 @@ struct Options
     std::optional<std::pair<int, int>> size;
     juce::String language = "fr";
     juce::String out;
+    juce::String pdf;
+    int pageFormat = 0;
+    bool figures = false;
     mv::ViewSceneSettings scene;
     std::optional<double> celebrate;
 };
@@ -293,6 +302,16 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
             options.scene.scoresFolder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (name == "--out")
             options.out = value;
+        else if (name == "--pdf")
+            options.pdf = value;
+        else if (name == "--figures")
+            options.figures = value == "on";
+        else if (name == "--paper")
+        {
+            if (value != "a4" && value != "letter")
+                return bad();
+            options.pageFormat = value == "letter" ? 1 : 0;
+        }
         else
         {
             error = "unknown option: " + name;
@@ -300,12 +319,51 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
         }
     }
 
-    if (options.out.isEmpty())
+    if (options.out.isEmpty() && options.pdf.isEmpty())
     {
         error = "--out FILE.png is required";
         return false;
     }
     return true;
+}
+
+/** The printed pages' figures: pages, bars of music in each system, and the least room between
+    two onsets, in staff spaces. */
+void printFigures (const mv::Song& song, int pageFormat)
+{
+    const auto layout = mv::editor::layoutPages (song, pageFormat, 0.0, false);
+    mv::editor::EditorDocument document;
+    document.loadSong (song, {});
+    mv::editor::EditorView view (document);
+    view.showNoteNames = false;
+    view.noteWriting = mv::NoteWriting::solfege;
+    view.setSize (layout.pageWidth - 2 * layout.margin, layout.systemHeight);
+    const double bar = song.beatsPerBar();
+    const double musicEnd = std::ceil (song.lengthInBeats() / bar - 1e-6) * bar;
+    juce::StringArray bars;
+    float least = 1.0e9f;
+    int pages = 0;
+    for (const auto& system : layout.systems)
+    {
+        if (system.startBeat >= musicEnd - 1e-9)
+            break;
+        pages = system.page + 1;
+        bars.add (
+            juce::String (std::lround ((std::min (system.endBeat, musicEnd) - system.startBeat) / bar)));
+        view.setSize (system.width, system.height);
+        view.setPrintRange (system.startBeat, system.endBeat, system.staves);
+        const auto m = view.layoutMetrics();
+        std::vector<double> onsets;
+        for (const auto& note : song.notes)
+            if (note.start >= system.startBeat - 1e-9 && note.start < system.endBeat - 1e-9
+                && (onsets.empty() || note.start > onsets.back() + 1.0 / 64.0))
+                onsets.push_back (note.start);
+        for (size_t i = 0; i + 1 < onsets.size(); ++i)
+            least = std::min (least,
+                              (view.beatX (m, onsets[i + 1]) - view.beatX (m, onsets[i])) / (2.0f * m.step));
+    }
+    std::cout << "pages " << pages << " | bars per system " << bars.joinIntoString (" ") << " | least room "
+              << juce::String (least, 2) << " spaces\n";
 }
 
 int run (const juce::StringArray& args)
@@ -365,6 +423,20 @@ int run (const juce::StringArray& args)
         if (options.builtin < 1 || options.builtin > (int) songs.size())
             return fail ("--builtin takes 1 to " + juce::String ((int) songs.size()));
         song = std::move (songs[(size_t) options.builtin - 1]);
+    }
+
+    if (options.pdf.isNotEmpty())
+    {
+        // The song's printed pages, as the editor exports them.
+        const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (options.pdf);
+        if (options.figures)
+            printFigures (song, options.pageFormat);
+        int pages = 0;
+        if (!mv::editor::exportPdf (song, target, error, &pages, options.pageFormat,
+                                    mv::editor::footerCredit()))
+            return fail (error);
+        std::cout << target.getFullPathName() << " (" << pages << " pages)\n";
+        return okStatus;
     }
 
     const int width = options.size ? options.size->first : kind->defaultWidth;
