@@ -41,11 +41,13 @@ constexpr float compressionAboveFloorDb = 10.0f;
 constexpr double highestFluxFrequency = 8000.0;
 
 // A key this many semitones from a stronger one may be its shadow: the neighbours a short frame
-// blurs together, and the keys whose partials all lie on the stronger key's partials.
+// blurs together, the keys whose partials all lie on the stronger key's partials, and those
+// below it that share every other partial with it.
 bool related (int key, int stronger)
 {
     const int d = key - stronger;
-    return d == 1 || d == -1 || d == 2 || d == -2 || d == 12 || d == -12 || d == 19 || d == 24;
+    return d == 1 || d == -1 || d == 2 || d == -2 || d == 12 || d == -12 || d == 19 || d == -19 || d == 24
+           || d == -24;
 }
 } // namespace
 
@@ -284,7 +286,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     std::printf ("\n");
 #endif
 
-    const float level = std::clamp ((peakLevel - gateDb()) / 45.0f, 0.15f, 1.0f);
+    const float level = std::clamp ((peakLevel - calibration.thresholdDb) / 45.0f, 0.15f, 1.0f);
 
     for (int key = first; key <= last; ++key)
     {
@@ -294,9 +296,11 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 
         bool shadow = false;
 
-        for (int other = std::max (first, key - 24); other <= std::min (last, key + 12) && !shadow; ++other)
+        // A key below a stronger one holds all of its partials: unless it sounds partials of
+        // its own it is that key's shadow, however strong.
+        for (int other = std::max (first, key - 24); other <= std::min (last, key + 24) && !shadow; ++other)
             shadow = present[(size_t) other] && related (key, other) && look.uniquePart (key) < shadowUnique
-                     && look.share (key) < shadowRatio * look.share (other);
+                     && look.share (key) < (other > key + 2 ? 1.0f : shadowRatio) * look.share (other);
 
         if (shadow)
             continue;

@@ -203,9 +203,34 @@ bool songStrikes (const juce::File& file, double seconds, std::vector<Strike>& s
     return !strikes.empty();
 }
 
+/** The test suite's fixtures: a held triad, a phrase under the pedal, wrong keys beside the
+    expected ones, and single keys for the calibration window. */
+bool fixtureMidi (const juce::File& folder)
+{
+    std::vector<Strike> pedalled;
+    double time = 0.3;
+
+    for (int key : { 48, 55, 64, 60, 67, 72 })
+    {
+        pedalled.push_back ({ time, 0.2, key, 90 });
+        time += 0.25;
+    }
+
+    return writeMidi (folder.getChildFile ("fixture-triad.mid"),
+                      { { 0.3, 1.2, 60, 90 }, { 0.3, 1.2, 64, 90 }, { 0.3, 1.2, 67, 90 } })
+           && writeMidi (folder.getChildFile ("fixture-pedalled.mid"), pedalled, { { 0.1, true }, { 1.95, false } })
+           && writeMidi (folder.getChildFile ("fixture-neighbour.mid"), { { 0.3, 0.6, 65, 90 }, { 1.1, 0.6, 72, 90 } })
+           && writeMidi (folder.getChildFile ("fixture-calibration.mid"),
+                         { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } });
+}
+
 int makeMidi (const juce::File& folder, const juce::File& library)
 {
     folder.createDirectory();
+
+    if (!fixtureMidi (folder))
+        return 1;
+
     bool ok = writeMidi (folder.getChildFile ("singles.mid"), singleNotes())
               && writeMidi (folder.getChildFile ("chords.mid"), chords())
               && writeMidi (folder.getChildFile ("repeats.mid"), repeatedNotes());
