@@ -292,9 +292,8 @@ void MicCalibrationPanel::stepText()
                   juce::String ((int) calibration.getReferenceKeys().size()) });
             break;
         default:
-            text = i18n::translate ("Calibration terminée.") + " " + calibrationSummary (calibration.result()) + " "
-                   + i18n::translate ("Tu peux jouer encore quelques touches, des graves aux aiguës : j'apprends le "
-                                      "son de ton piano.");
+            text =
+                i18n::translate ("Calibration terminée.") + " " + calibrationSummary (calibration.result());
             break;
     }
 
@@ -331,6 +330,11 @@ void MicCalibrationPanel::stepText()
         default:
             break;
     }
+
+    // Once done, the panel still learns what the learner's keys sound like: ask for a few more.
+    if (step == Calibrator::done)
+        message = i18n::translate (
+            "Tu peux jouer encore quelques touches, des graves aux aiguës : j'apprends le son de ton piano.");
 
     // With no microphone nothing will ever be heard: say so rather than show an empty line.
     if (message.isEmpty() && audioOpened && microphoneMissing)

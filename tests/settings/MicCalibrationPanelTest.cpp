@@ -216,8 +216,8 @@ TEST_F (MicCalibrationPanelTest, StepTextFollowsTheStepAndTheStatus)
               for (int i = 0; i < 4; ++i)
                   click (r.panel, "skip");
           },
-          "Calibration terminée. Clavier de 49 touches (Do2 à Do6), la de référence 440.0 Hz. Tu peux jouer "
-          "encore quelques touches, des graves aux aiguës : j'apprends le son de ton piano.", "", true,
+          "Calibration terminée. Clavier de 49 touches (Do2 à Do6), la de référence 440.0 Hz.",
+          "Tu peux jouer encore quelques touches, des graves aux aiguës : j'apprends le son de ton piano.", true,
           false, true },
     };
 
@@ -510,7 +510,7 @@ TEST_F (MicCalibrationPanelTest, ARenderedPianoAsTheMicrophoneLeavesTheSpectraOf
     }
 
     EXPECT_EQ (panel.calibrator().getStep(), Calibrator::done);
-    EXPECT_TRUE (textOf (panel, "instruction").endsWith (utf8 ("j'apprends le son de ton piano.")));
+    EXPECT_TRUE (textOf (panel, "feedback").endsWith (utf8 ("j'apprends le son de ton piano.")));
 
     std::vector<int> keys;
     for (const auto& spectrum : panel.keySpectra())
