@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto text = mv::mic::keySpectraText (spectra);
     if (!mv::mic::parseKeySpectra (text, again) || mv::mic::keySpectraText (again) != text)
     {
-        std::fprintf (stderr, "written:  %s\nre-read:  %s\n", text.c_str(), mv::mic::keySpectraText (again).c_str());
+        std::fprintf (stderr, "written:  %s\nre-read:  %s\n", text.c_str(),
+                      mv::mic::keySpectraText (again).c_str());
         std::abort();
     }
 

@@ -153,7 +153,8 @@ void NoteDetector::onHop (std::vector<MicNote>& out)
 
     const float level = decibels (squares / hop);
     currentLevel = level;
-    floorDb = std::max (lowestFloorDb, std::min (level, floorDb + floorRisePerSecond * (float) (hop / sampleRate)));
+    floorDb =
+        std::max (lowestFloorDb, std::min (level, floorDb + floorRisePerSecond * (float) (hop / sampleRate)));
 
     if (findOnset (level))
     {
@@ -271,7 +272,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         const float share = look.share (key);
         const float unique = look.uniquePart (key);
         const bool known = isExpected (key) || isAppSounding (key);
-        present[(size_t) key] = known    ? share >= expectedShare && unique >= expectedUnique
+        present[(size_t) key] = known         ? share >= expectedShare && unique >= expectedUnique
                                 : anyExpected ? share >= unexpectedShare && unique >= unexpectedUnique
                                               : share >= freeShare && unique >= freeUnique;
     }
@@ -281,8 +282,8 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                  onsetHop * hop / sampleRate);
     for (int key = first; key <= last; ++key)
         if (look.share (key) >= 0.02f)
-            std::printf (" %d%s%.2f/%.3f%s", key, isExpected (key) ? "e" : "u", look.share (key), look.uniquePart (key),
-                         present[(size_t) key] ? "*" : "");
+            std::printf (" %d%s%.2f/%.3f%s", key, isExpected (key) ? "e" : "u", look.share (key),
+                         look.uniquePart (key), present[(size_t) key] ? "*" : "");
     std::printf ("\n");
 #endif
 

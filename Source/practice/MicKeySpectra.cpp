@@ -20,7 +20,8 @@ constexpr float largestInharmonicity = 0.05f;
 void writeNumber (std::string& text, float value)
 {
     char buffer[32];
-    const auto end = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, 6).ptr;
+    const auto end =
+        std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, 6).ptr;
     text.append (buffer, end);
 }
 
@@ -62,7 +63,8 @@ bool parseLine (std::string_view line, KeySpectrum& spectrum)
     int key = -1;
     const auto keyResult = std::from_chars (words[0].data(), words[0].data() + words[0].size(), key);
 
-    if (keyResult.ec != std::errc() || keyResult.ptr != words[0].data() + words[0].size() || key < 0 || key > 127)
+    if (keyResult.ec != std::errc() || keyResult.ptr != words[0].data() + words[0].size() || key < 0
+        || key > 127)
         return false;
 
     spectrum.key = key;
@@ -191,10 +193,7 @@ bool parseKeySpectra (const std::string& text, KeySpectra& out)
     return true;
 }
 
-juce::File keySpectraFile()
-{
-    return folders::settingsFile().getSiblingFile ("Quenbrel Piano.micspectra");
-}
+juce::File keySpectraFile() { return folders::settingsFile().getSiblingFile ("Quenbrel Piano.micspectra"); }
 
 KeySpectra readKeySpectraFile (const juce::File& file)
 {
@@ -220,8 +219,8 @@ bool writeKeySpectraFile (const juce::File& file, const KeySpectra& spectra)
 
 double keySpectrumSeconds() { return 0.2; }
 
-bool measureKeySpectrum (const float* samples, int count, double sampleRate, int key, const Result& calibration,
-                         KeySpectrum& out)
+bool measureKeySpectrum (const float* samples, int count, double sampleRate, int key,
+                         const Result& calibration, KeySpectrum& out)
 {
     const int frame = frameFor (sampleRate);
 

@@ -76,6 +76,6 @@ double keySpectrumSeconds();
     the inharmonicity fitted so far put it, and fits pitch and inharmonicity to what it found.
     False when the sound does not hold the key clearly (too short, too quiet, or fewer than
     three partials found). */
-bool measureKeySpectrum (const float* samples, int count, double sampleRate, int key, const Result& calibration,
-                         KeySpectrum& out);
+bool measureKeySpectrum (const float* samples, int count, double sampleRate, int key,
+                         const Result& calibration, KeySpectrum& out);
 } // namespace mv::mic

@@ -44,8 +44,8 @@ float KeyTemplates::defaultPartial (int n, double frequency)
     return (float) (low * high / n);
 }
 
-KeyTemplates::KeyTemplates (double sampleRate, int frameLength, const PitchGrid& grid, const Result& calibration,
-                            const KeySpectra& learned)
+KeyTemplates::KeyTemplates (double sampleRate, int frameLength, const PitchGrid& grid,
+                            const Result& calibration, const KeySpectra& learned)
     : cells (grid.cells)
 {
     first = std::max (0, calibration.lowestKey);
@@ -111,7 +111,8 @@ KeyTemplates::KeyTemplates (double sampleRate, int frameLength, const PitchGrid&
         const double centre = lowest + band * spacing;
 
         for (int cell = 0; cell < cells; ++cell)
-            values[cell] = (float) std::max (0.0, 1.0 - std::abs (std::log2 (grid.frequency (cell)) - centre) / spacing);
+            values[cell] =
+                (float) std::max (0.0, 1.0 - std::abs (std::log2 (grid.frequency (cell)) - centre) / spacing);
 
         normalise (values, cells, sums[(size_t) (keys + band)]);
     }

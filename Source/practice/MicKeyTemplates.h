@@ -48,7 +48,10 @@ public:
     /** Sum of the template's values: how much of a sound's summed magnitude one unit explains. */
     float sum (int column) const { return sums[(size_t) column]; }
     float overlap (int a, int b) const { return overlaps[(size_t) a * (size_t) columnCount() + (size_t) b]; }
-    const float* overlapRow (int column) const { return overlaps.data() + (size_t) column * (size_t) columnCount(); }
+    const float* overlapRow (int column) const
+    {
+        return overlaps.data() + (size_t) column * (size_t) columnCount();
+    }
     bool isLearned (int key) const { return contains (key) && learnedKeys[(size_t) (key - first)]; }
 
     /** The default model's inharmonicity of a key. */

@@ -43,7 +43,8 @@ void fitNonNegative (const KeyTemplates& templates, const float* correlations, f
             if (k == leftOut || self <= 0.0f)
                 continue;
 
-            const float change = std::max (0.0f, weights[k] + (correlations[k] - fitted[k]) / self) - weights[k];
+            const float change =
+                std::max (0.0f, weights[k] + (correlations[k] - fitted[k]) / self) - weights[k];
 
             if (change != 0.0f)
             {
@@ -59,8 +60,8 @@ void fitNonNegative (const KeyTemplates& templates, const float* correlations, f
     }
 }
 
-double fitResidual (const KeyTemplates& templates, double energy, const float* correlations, const float* weights,
-                    const float* fitted)
+double fitResidual (const KeyTemplates& templates, double energy, const float* correlations,
+                    const float* weights, const float* fitted)
 {
     double result = energy;
 

@@ -22,6 +22,6 @@ void fitNonNegative (const KeyTemplates& templates, const float* correlations, f
                      int sweeps, bool warm = false, int leftOut = -1);
 
 /** The squared distance between the sound (energy = its sum of squares) and the fit. */
-double fitResidual (const KeyTemplates& templates, double energy, const float* correlations, const float* weights,
-                    const float* fitted);
+double fitResidual (const KeyTemplates& templates, double energy, const float* correlations,
+                    const float* weights, const float* fitted);
 } // namespace mv::mic

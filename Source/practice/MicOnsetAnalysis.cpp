@@ -13,8 +13,8 @@ constexpr int fitSweeps = 60;
 constexpr int refitSweeps = 30;
 } // namespace
 
-OnsetAnalysis::OnsetAnalysis (double sampleRate, int frameLength, const PitchGrid& grid, const Result& calibration,
-                              const KeySpectra& learned)
+OnsetAnalysis::OnsetAnalysis (double sampleRate, int frameLength, const PitchGrid& grid,
+                              const Result& calibration, const KeySpectra& learned)
     : spectrum (frameLength, sampleRate, grid)
     , keyTemplates (sampleRate, frameLength, grid, calibration, learned)
     , before ((size_t) grid.cells, 0.0f)
@@ -68,7 +68,8 @@ bool OnsetAnalysis::explain (const float* samples)
     }
 
     fitNonNegative (keyTemplates, correlations.data(), weights.data(), fitted.data(), fitSweeps);
-    const double residual = fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
+    const double residual =
+        fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
     candidates.clear();
 
     for (int k = 0; k < keyTemplates.keyCount(); ++k)
@@ -93,8 +94,10 @@ bool OnsetAnalysis::explain (const float* samples)
     {
         std::copy (bestWeights.begin(), bestWeights.end(), weights.begin());
         std::copy (bestFitted.begin(), bestFitted.end(), fitted.begin());
-        fitNonNegative (keyTemplates, correlations.data(), weights.data(), fitted.data(), refitSweeps, true, k);
-        const double without = fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
+        fitNonNegative (keyTemplates, correlations.data(), weights.data(), fitted.data(), refitSweeps, true,
+                        k);
+        const double without =
+            fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
         unique[(size_t) k] = (float) ((without - residual) / energy);
     }
 

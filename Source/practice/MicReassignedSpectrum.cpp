@@ -29,7 +29,8 @@ ReassignedSpectrum::ReassignedSpectrum (int frameLength, double sampleRate, cons
     , topBin (std::min (frameLength / 2 - 1, (int) std::floor (pitchGrid.topHz * frameLength / sampleRate)))
 {
     for (int n = 0; n < length; ++n)
-        slope[(size_t) n] = (float) (std::numbers::pi / (length - 1) * std::sin (2.0 * std::numbers::pi * n / (length - 1)));
+        slope[(size_t) n] =
+            (float) (std::numbers::pi / (length - 1) * std::sin (2.0 * std::numbers::pi * n / (length - 1)));
 }
 
 void ReassignedSpectrum::compute (const float* samples, float* power)

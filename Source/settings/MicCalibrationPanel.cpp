@@ -1,8 +1,8 @@
 #include "MicCalibrationPanel.h"
 
 #include "i18n/NoteNames.h"
-#include "i18n/Utf8.h"
 #include "i18n/Translation.h"
+#include "i18n/Utf8.h"
 #include "look/DialogPlacement.h"
 #include "look/MirroredLayout.h"
 #include "look/Theme.h"
@@ -699,8 +699,8 @@ void MicCalibrationPanel::drawKeyboard (juce::Graphics& g, juce::Rectangle<int> 
                 // Heard and learnt, though not part of the tuning: a ring where the dot would be.
                 const float d = dotDiameter (box);
                 g.setColour (theme::success);
-                g.drawEllipse (box.getCentreX() - d / 2.0f + 0.75f, box.getBottom() - 1.7f * d + 0.75f, d - 1.5f,
-                               d - 1.5f, 1.5f);
+                g.drawEllipse (box.getCentreX() - d / 2.0f + 0.75f, box.getBottom() - 1.7f * d + 0.75f,
+                               d - 1.5f, d - 1.5f, 1.5f);
             }
 
             if (key == heard)
@@ -811,7 +811,8 @@ void openCalibrationWindow (juce::Component* parent, std::function<void()> onClo
         // when it learnt none.
         if (auto* p = safePanel.getComponent())
             if (!writeKeySpectraFile (keySpectraFile(), p->keySpectra()))
-                juce::Logger::writeToLog (utf8 ("Calibration du micro : impossible d'écrire ") + keySpectraFile().getFullPathName());
+                juce::Logger::writeToLog (utf8 ("Calibration du micro : impossible d'écrire ")
+                                          + keySpectraFile().getFullPathName());
 
         if (onClosed)
             onClosed();

@@ -344,7 +344,8 @@ std::unique_ptr<juce::Component> buildMicCalibrationView (int width, int height)
     panel->setSize (width, height);
     const auto press = [&] (const char* id)
     {
-        if (auto* button = dynamic_cast<juce::Button*> (panel->findChildWithID (id)); button != nullptr && button->onClick)
+        if (auto* button = dynamic_cast<juce::Button*> (panel->findChildWithID (id));
+            button != nullptr && button->onClick)
             button->onClick();
     };
 

@@ -116,7 +116,8 @@ std::vector<float> fixture (const char* name, float gain = 1.0f)
 {
     const auto file = juce::File (QP_TEST_DATA_DIR).getChildFile ("mic-fixtures").getChildFile (name);
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::FileInputStream (file), true));
 
     if (reader == nullptr)
     {
@@ -126,7 +127,8 @@ std::vector<float> fixture (const char* name, float gain = 1.0f)
 
     juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
     reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, false);
-    std::vector<float> samples (buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
+    std::vector<float> samples (buffer.getReadPointer (0),
+                                buffer.getReadPointer (0) + buffer.getNumSamples());
 
     for (auto& sample : samples)
         sample *= gain;
@@ -220,7 +222,8 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
         if (!e.note.on)
             continue;
 
-        EXPECT_LE (std::fmod (e.sample / fs - 0.3, period), 0.09) << e.note.pitch << " " << describe (events, fs);
+        EXPECT_LE (std::fmod (e.sample / fs - 0.3, period), 0.09)
+            << e.note.pitch << " " << describe (events, fs);
     }
 }
 
@@ -348,4 +351,3 @@ TEST (MicDetector, KeyStruckAgainWhileSoundingEndsAndRestartsAtOnce)
     EXPECT_GT (events[2].note.level, events[0].note.level);
 }
 } // namespace
-

@@ -26,7 +26,8 @@ KeySpectrum spectrumOf (int key, float cents, float inharmonicity)
 }
 
 /** A string of a piano: partials n f0 sqrt (1 + B n^2) with the given amplitudes, decaying. */
-std::vector<float> stiffString (double fs, double f0, double b, const std::vector<double>& amplitudes, double seconds)
+std::vector<float> stiffString (double fs, double f0, double b, const std::vector<double>& amplitudes,
+                                double seconds)
 {
     std::vector<float> out ((size_t) (fs * seconds), 0.0f);
 
@@ -82,16 +83,16 @@ TEST (MicKeySpectra, ADamagedOrForeignTextReadsAsNothingAndLeavesTheSpectraAlone
 
     const std::string damaged[] = {
         "",
-        "qp-mic-spectra 2\n" + line,                       // a later version
-        "v1 -70 -50 21 108 440 0",                          // the calibration's own text
-        good.substr (0, good.size() - 8),                   // cut short
-        good + line,                                        // the same key twice
-        replaceWord (0, "128"),                             // no such key
+        "qp-mic-spectra 2\n" + line,      // a later version
+        "v1 -70 -50 21 108 440 0",        // the calibration's own text
+        good.substr (0, good.size() - 8), // cut short
+        good + line,                      // the same key twice
+        replaceWord (0, "128"),           // no such key
         replaceWord (1, "nan"),
-        replaceWord (2, "-0.001"),                          // negative inharmonicity
-        replaceWord (5, "1.5"),                             // amplitude above the strongest
+        replaceWord (2, "-0.001"), // negative inharmonicity
+        replaceWord (5, "1.5"),    // amplitude above the strongest
         replaceWord (5, "0x1"),
-        "qp-mic-spectra 1\n" + std::string (70000, '1'),    // too large
+        "qp-mic-spectra 1\n" + std::string (70000, '1'), // too large
     };
 
     for (const auto& text : damaged)
@@ -136,7 +137,8 @@ TEST (MicKeySpectra, MeasuringFindsTheTuningInharmonicityAndPartialsOfAKey)
         SCOPED_TRACE (c.key);
         const auto sound = stiffString (fs, mictest::equalTempered (c.key, c.cents), c.b, amplitudes, 0.3);
         KeySpectrum spectrum;
-        ASSERT_TRUE (mic::measureKeySpectrum (sound.data(), (int) sound.size(), fs, c.key, calibration, spectrum));
+        ASSERT_TRUE (
+            mic::measureKeySpectrum (sound.data(), (int) sound.size(), fs, c.key, calibration, spectrum));
         EXPECT_EQ (spectrum.key, c.key);
         EXPECT_NEAR (spectrum.cents, c.cents, 2.0);
         EXPECT_NEAR (spectrum.inharmonicity, c.b, 0.3 * c.b);
@@ -153,6 +155,7 @@ TEST (MicKeySpectra, MeasuringFindsTheTuningInharmonicityAndPartialsOfAKey)
     EXPECT_FALSE (mic::measureKeySpectrum (d4.data(), (int) d4.size(), fs, 60, calibration, untouched));
     EXPECT_FALSE (mic::measureKeySpectrum (d4.data(), 4000, fs, 62, calibration, untouched));
     const std::vector<float> silence ((size_t) fs, 0.0f);
-    EXPECT_FALSE (mic::measureKeySpectrum (silence.data(), (int) silence.size(), fs, 62, calibration, untouched));
+    EXPECT_FALSE (
+        mic::measureKeySpectrum (silence.data(), (int) silence.size(), fs, 62, calibration, untouched));
     EXPECT_EQ (untouched, KeySpectrum());
 }

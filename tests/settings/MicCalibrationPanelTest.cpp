@@ -217,8 +217,8 @@ TEST_F (MicCalibrationPanelTest, StepTextFollowsTheStepAndTheStatus)
                   click (r.panel, "skip");
           },
           "Calibration terminée. Clavier de 49 touches (Do2 à Do6), la de référence 440.0 Hz.",
-          "Tu peux jouer encore quelques touches, des graves aux aiguës : j'apprends le son de ton piano.", true,
-          false, true },
+          "Tu peux jouer encore quelques touches, des graves aux aiguës : j'apprends le son de ton piano.",
+          true, false, true },
     };
 
     for (const auto& c : cases)
@@ -464,9 +464,11 @@ namespace
 /** A rendered piano (tests/practice/mic-fixtures), as the fake microphone plays it. */
 std::vector<float> renderedPiano (const char* name)
 {
-    const auto file = juce::File (QP_SOURCE_DIR).getChildFile ("tests/practice/mic-fixtures").getChildFile (name);
+    const auto file =
+        juce::File (QP_SOURCE_DIR).getChildFile ("tests/practice/mic-fixtures").getChildFile (name);
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::FileInputStream (file), true));
 
     if (reader == nullptr)
         return {};
@@ -528,7 +530,8 @@ TEST_F (MicCalibrationPanelTest, ARenderedPianoAsTheMicrophoneLeavesTheSpectraOf
     const auto e4 = MicCalibrationPanel::keyBounds (panel.keyboardBounds().toFloat(), 64);
     const float d = std::min (10.0f, 0.55f * e4.getWidth());
     const auto image = snapshot (panel);
-    EXPECT_TRUE (colourAt (image, { e4.getCentreX() - d / 2.0f + 0.8f, e4.getBottom() - 1.2f * d }, theme::success));
+    EXPECT_TRUE (
+        colourAt (image, { e4.getCentreX() - d / 2.0f + 0.8f, e4.getBottom() - 1.2f * d }, theme::success));
     EXPECT_TRUE (colourAt (image, { e4.getCentreX(), e4.getBottom() - 1.2f * d },
                            image.getPixelAt ((int) e4.getCentreX(), (int) e4.getY() + 70)));
 

@@ -22,9 +22,9 @@
 
 #include "practice/MicDetector.h"
 #include "practice/MicKeySpectra.h"
-#include "sound/PianoSound.h"
 #include "song/LuamReader.h"
 #include "song/Song.h"
+#include "sound/PianoSound.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -61,7 +61,8 @@ struct Pedal
     bool down = true;
 };
 
-bool writeMidi (const juce::File& file, const std::vector<Strike>& strikes, const std::vector<Pedal>& pedals = {})
+bool writeMidi (const juce::File& file, const std::vector<Strike>& strikes,
+                const std::vector<Pedal>& pedals = {})
 {
     // 120 quarter notes a minute: a tick is 1/1920 s.
     const double ticksPerSecond = ticksPerQuarter * 2.0;
@@ -73,7 +74,8 @@ bool writeMidi (const juce::File& file, const std::vector<Strike>& strikes, cons
     {
         track.addEvent (juce::MidiMessage::noteOn (1, s.key, (juce::uint8) s.velocity),
                         std::round (s.time * ticksPerSecond));
-        track.addEvent (juce::MidiMessage::noteOff (1, s.key), std::round ((s.time + s.length) * ticksPerSecond));
+        track.addEvent (juce::MidiMessage::noteOff (1, s.key),
+                        std::round ((s.time + s.length) * ticksPerSecond));
     }
 
     for (const auto& p : pedals)
@@ -163,7 +165,8 @@ std::vector<Strike> repeatedNotes()
 }
 
 /** The first seconds of a shipped piece; with pedal, the damper pedal is changed at every bar. */
-bool songStrikes (const juce::File& file, double seconds, std::vector<Strike>& strikes, std::vector<Pedal>& pedals)
+bool songStrikes (const juce::File& file, double seconds, std::vector<Strike>& strikes,
+                  std::vector<Pedal>& pedals)
 {
     mv::Song song;
     juce::String error;
@@ -218,10 +221,13 @@ bool fixtureMidi (const juce::File& folder)
 
     return writeMidi (folder.getChildFile ("fixture-triad.mid"),
                       { { 0.3, 1.2, 60, 90 }, { 0.3, 1.2, 64, 90 }, { 0.3, 1.2, 67, 90 } })
-           && writeMidi (folder.getChildFile ("fixture-pedalled.mid"), pedalled, { { 0.1, true }, { 1.95, false } })
-           && writeMidi (folder.getChildFile ("fixture-neighbour.mid"), { { 0.3, 0.6, 65, 90 }, { 1.1, 0.6, 72, 90 } })
-           && writeMidi (folder.getChildFile ("fixture-calibration.mid"),
-                         { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } });
+           && writeMidi (folder.getChildFile ("fixture-pedalled.mid"), pedalled,
+                         { { 0.1, true }, { 1.95, false } })
+           && writeMidi (folder.getChildFile ("fixture-neighbour.mid"),
+                         { { 0.3, 0.6, 65, 90 }, { 1.1, 0.6, 72, 90 } })
+           && writeMidi (
+               folder.getChildFile ("fixture-calibration.mid"),
+               { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } });
 }
 
 int makeMidi (const juce::File& folder, const juce::File& library)
@@ -282,8 +288,9 @@ std::vector<TrueNote> readTruth (const juce::File& file)
 
             if (event->message.isNoteOn())
             {
-                const double end = event->noteOffObject != nullptr ? event->noteOffObject->message.getTimeStamp()
-                                                                   : event->message.getTimeStamp() + 0.5;
+                const double end = event->noteOffObject != nullptr
+                                       ? event->noteOffObject->message.getTimeStamp()
+                                       : event->message.getTimeStamp() + 0.5;
                 notes.push_back ({ event->message.getTimeStamp(), end, event->message.getNoteNumber() });
             }
         }
@@ -296,7 +303,8 @@ std::vector<TrueNote> readTruth (const juce::File& file)
 std::vector<float> readSound (const juce::File& file, double& sampleRate)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::FileInputStream (file), true));
 
     if (reader == nullptr)
         return {};
@@ -465,10 +473,10 @@ void explain (const std::vector<TrueNote>& truth, const std::vector<std::pair<do
                 continue;
 
             const int d = std::abs (note.key - key);
-            const std::string k = d == 0                                ? "again"
+            const std::string k = d == 0                                     ? "again"
                                   : d == 12 || d == 19 || d == 24 || d == 28 ? "harmonic"
-                                  : d <= 2                              ? "neighbour"
-                                                                        : "other";
+                                  : d <= 2                                   ? "neighbour"
+                                                                             : "other";
 
             if (kind == "no onset near" || k == "again" || (k == "harmonic" && kind != "again")
                 || (k == "neighbour" && kind == "other"))
@@ -476,7 +484,8 @@ void explain (const std::vector<TrueNote>& truth, const std::vector<std::pair<do
         }
 
         ++kinds["false " + kind];
-        std::printf ("  false %3d at %7.3f (%s), played:%s\n", key, time, kind.c_str(), around (time).c_str());
+        std::printf ("  false %3d at %7.3f (%s), played:%s\n", key, time, kind.c_str(),
+                     around (time).c_str());
     }
 
     for (size_t t = 0; t < truth.size(); ++t)
@@ -512,7 +521,7 @@ Figures evaluate (const juce::File& soundFile, const Options& options)
     mv::mic::NoteDetector detector (sampleRate, mv::mic::Result(), options.learned);
     std::vector<mv::mic::MicNote> out;
     out.reserve (256);
-    std::vector<std::pair<double, int>> ons; // time, key
+    std::vector<std::pair<double, int>> ons;       // time, key
     std::vector<std::pair<double, int>> appEvents; // time, +key on / -(key + 1) off
 
     if (options.mode == "sounding")
@@ -593,8 +602,8 @@ Figures evaluate (const juce::File& soundFile, const Options& options)
         if (end - t >= 2)
         {
             ++figures.chords;
-            figures.wholeChords += std::all_of (found.begin() + (long) t, found.begin() + (long) end,
-                                                [] (bool f) { return f; });
+            figures.wholeChords +=
+                std::all_of (found.begin() + (long) t, found.begin() + (long) end, [] (bool f) { return f; });
         }
 
         t = end;
@@ -609,7 +618,8 @@ double percentile (std::vector<double> values, double p)
         return 0.0;
 
     std::sort (values.begin(), values.end());
-    return values[(size_t) std::min ((double) values.size() - 1, std::floor (p * (double) (values.size() - 1) + 0.5))];
+    return values[(size_t) std::min ((double) values.size() - 1,
+                                     std::floor (p * (double) (values.size() - 1) + 0.5))];
 }
 
 void printFigures (const std::string& name, const Figures& f)
@@ -726,14 +736,16 @@ int main (int argc, char** argv)
 
     if (command == "spectra" && argc == 4)
     {
-        std::cout << mv::mic::keySpectraText (learn (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]), {}));
+        std::cout << mv::mic::keySpectraText (
+            learn (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]), {}));
         return 0;
     }
 
     if (command == "evaluate")
         return evaluateFiles (argc, argv);
 
-    std::cerr << "usage: micbench make-midi OUTDIR LIBRARYDIR | own-piano IN.mid OUT.wav | evaluate [options] "
-                 "FILE.wav...\n";
+    std::cerr
+        << "usage: micbench make-midi OUTDIR LIBRARYDIR | own-piano IN.mid OUT.wav | evaluate [options] "
+           "FILE.wav...\n";
     return 2;
 }

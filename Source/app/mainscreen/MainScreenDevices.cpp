@@ -79,7 +79,8 @@ void MainComponent::setMicListening (bool on, bool save)
         mic::parseCalibration (settings::read (settings::micCalibration).toStdString(), calibration);
         // The learner's own key spectra, when the calibration window recorded them; none (the
         // detector's default model) when the file is missing or damaged.
-        const auto error = noteInput->startMicrophone (calibration, mic::readKeySpectraFile (mic::keySpectraFile()));
+        const auto error =
+            noteInput->startMicrophone (calibration, mic::readKeySpectraFile (mic::keySpectraFile()));
         if (error.isNotEmpty())
             showNotice (i18n::translateWithArgs ("Micro indisponible : %1", { error }));
         else
