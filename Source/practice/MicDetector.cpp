@@ -56,7 +56,7 @@ NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& le
     , calibration (cal)
     , hop (std::max (64, (int) std::lround (rate * 0.0107)))
     , shortDelayHops (hopsFor (rate, 0.038, hop))
-    , longDelayHops (std::max (shortDelayHops + 1, hopsFor (rate, 0.07, hop)))
+    , longDelayHops (std::max (shortDelayHops + 1, hopsFor (rate, 0.05, hop)))
     , releaseCheckHops (hopsFor (rate, 0.04, hop))
     , fluxBins (std::max (8, std::min (shortFrameFor (rate) / 2 - 1,
                                        (int) std::floor (std::min (highestFluxFrequency, 0.45 * rate)

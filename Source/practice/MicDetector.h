@@ -13,7 +13,7 @@
     count again, fitted as a non-negative sum of key templates (the learner's own key spectra
     where the calibration window measured them, a model of a piano elsewhere). Keys from C3 up
     are decided on a 43 ms frame about 40 ms after the onset; lower keys, whose partials lie
-    too close together for so short a frame, on an 85 ms frame about 75 ms after it.
+    too close together for so short a frame, on an 85 ms frame about 55 ms after it.
 
     A key is heard when its share of the new sound, and the part of it no other key explains,
     are large enough: keys the lesson expects need less than others, so a wrong key beside
