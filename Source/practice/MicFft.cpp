@@ -46,7 +46,10 @@ void Fft::forward (std::complex<float>* data) const
             {
                 auto& a = data[start + k];
                 auto& b = data[start + k + half];
-                const auto t = b * twiddles[(size_t) (k * step)];
+                const auto w = twiddles[(size_t) (k * step)];
+                // Written out: std::complex's product checks for infinities on every call.
+                const std::complex<float> t (b.real() * w.real() - b.imag() * w.imag(),
+                                             b.real() * w.imag() + b.imag() * w.real());
                 b = a - t;
                 a += t;
             }

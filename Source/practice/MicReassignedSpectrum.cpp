@@ -51,14 +51,17 @@ void ReassignedSpectrum::compute (const float* samples, float* power)
         const auto z = data[(size_t) k];
         const auto w = std::conj (data[(size_t) (length - k)]);
         const auto plain = 0.5f * (z + w);
-        const auto sloped = std::complex<float> (0.0f, -0.5f) * (z - w);
-        const float p = std::norm (plain);
+        const auto d = z - w;
+        const std::complex<float> sloped (0.5f * d.imag(), -0.5f * d.real()); // -i/2 (z - w)
+        const float p = plain.real() * plain.real() + plain.imag() * plain.imag();
 
         if (p <= 1e-20f)
             continue;
 
-        // How far the partial filling this bin lies from the bin's centre, in bins.
-        const float offset = std::clamp (-(sloped * std::conj (plain)).imag() / p * scale, -1.5f, 1.5f);
+        // How far the partial filling this bin lies from the bin's centre, in bins:
+        // -Im (sloped x conj (plain)) / |plain|^2, scaled.
+        const float cross = sloped.imag() * plain.real() - sloped.real() * plain.imag();
+        const float offset = std::clamp (-cross / p * scale, -1.5f, 1.5f);
         const double f = (k + offset) * binHz;
 
         if (f <= PitchGrid::lowestHz || f >= grid.topHz)

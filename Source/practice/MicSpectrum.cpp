@@ -37,8 +37,12 @@ void MagnitudeSpectrum::compute (const float* samples, float* out)
         const auto z = data[(size_t) k];
         const auto w = std::conj (data[(size_t) (half - k)]);
         const auto even = 0.5f * (z + w);
-        const auto odd = std::complex<float> (0.0f, -0.5f) * (z - w);
-        out[k] = std::abs (even + unpack[(size_t) k] * odd);
+        const auto d = z - w;
+        const std::complex<float> odd (0.5f * d.imag(), -0.5f * d.real()); // -i/2 (z - w)
+        const auto u = unpack[(size_t) k];
+        const float re = even.real() + u.real() * odd.real() - u.imag() * odd.imag();
+        const float im = even.imag() + u.real() * odd.imag() + u.imag() * odd.real();
+        out[k] = std::sqrt (re * re + im * im);
     }
 }
 } // namespace mv::mic
