@@ -23,7 +23,8 @@ if [ -z "$micbench" ]; then
 fi
 
 mkdir -p "$out"
-fonts="$(cd "$set_dir" && ls -d */dry | cut -d/ -f1)"
+# The soundfonts the thresholds were not chosen on come first.
+fonts="$(cd "$set_dir" && ls -d */dry | cut -d/ -f1 | sort -r)"
 # The keys a calibration hears (the end keys and every A) and a few more played after it.
 learn_keys=21,33,45,57,69,81,93,105,108,40,52,64,76
 
@@ -40,6 +41,9 @@ learn_keys=21,33,45,57,69,81,93,105,108,40,52,64,76
         echo "quiet-$mode evaluate --midi $set_dir/midi --mode $mode" "$set_dir/quiet-sounds"/*.wav
     done
     echo "own-sounding evaluate --midi $set_dir/midi --mode sounding" "$set_dir/own-piano"/*.wav
-} | nice xargs -P "$jobs" -L 1 bash -c 'name="$0"; "'"$micbench"'" "$@" > "'"$out"'/$name.txt"'
+} | while read -r name rest; do
+    # A run already measured (its totals written) is kept: an interrupted evaluation goes on.
+    grep -q '^TOTAL' "$out/$name.txt" 2> /dev/null || echo "$name $rest"
+done | nice xargs -P "$jobs" -L 1 bash -c 'name="$0"; "'"$micbench"'" "$@" > "'"$out"'/$name.txt.part" && mv "'"$out"'/$name.txt.part" "'"$out"'/$name.txt"'
 
 python3 "$here/summary.py" "$out"
