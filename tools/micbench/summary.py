@@ -7,7 +7,7 @@ import sys
 
 LINE = re.compile(
     r"^(?P<name>\S+)\tnotes (?P<notes>\d+)\treported (?P<reported>\d+)\tfound (?P<found>\d+).*?"
-    r"chords (?P<whole>\d+)/(?P<chords>\d+)\tlatency median (?P<median>\d+) p95 (?P<p95>\d+) ms"
+    r"chords (?P<whole>\d+)/(?P<chords>\d+)\tlatency median (?P<median>-?\d+) p95 (?P<p95>-?\d+) ms"
     r"\tfalse/min (?P<fpm>[\d.]+)\tcpu (?P<cpu>[\d.]+)%")
 
 
