@@ -24,7 +24,10 @@ public:
 
 private:
     int size;
-    std::vector<std::complex<float>> twiddles; // e^(-2 pi i k / size), k < size / 2
+    // The twiddle factors of each stage side by side, real and imaginary parts apart: the stage
+    // of span s keeps e^(-2 pi i k / s), k < s / 2, from index s / 2, so its loop reads them in
+    // order and the compiler can vectorise it.
+    std::vector<float> twiddleReal, twiddleImag;
     std::vector<int> reversed;
 };
 } // namespace mv::mic
