@@ -33,10 +33,13 @@ void detectorPerSecondOfSound (benchmark::State& state)
 
     for (auto _ : state)
     {
+        // Built when the microphone opens, not while it listens: not timed.
+        state.PauseTiming();
         mv::mic::NoteDetector detector (sampleRate, mv::mic::Result());
         detector.setExpected ({ 48, 60, 62, 64, 65, 67, 69, 71, 72, 76, 79 });
         std::vector<mv::mic::MicNote> out;
-        out.reserve (64);
+        out.reserve (256);
+        state.ResumeTiming();
 
         for (size_t i = 0; i + block <= signal.size(); i += block)
         {
@@ -59,8 +62,10 @@ void silencePerSecond (benchmark::State& state)
 
     for (auto _ : state)
     {
+        state.PauseTiming();
         mv::mic::NoteDetector detector (sampleRate, mv::mic::Result());
         std::vector<mv::mic::MicNote> out;
+        state.ResumeTiming();
 
         for (size_t i = 0; i + 256 <= silence.size(); i += 256)
             detector.process (silence.data() + i, 256, out);
@@ -69,4 +74,15 @@ void silencePerSecond (benchmark::State& state)
     }
 }
 BENCHMARK (silencePerSecond)->Unit (benchmark::kMillisecond);
+
+// What opening the microphone costs: the key templates of both frames and their overlaps.
+void construction (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        mv::mic::NoteDetector detector (sampleRate, mv::mic::Result());
+        benchmark::DoNotOptimize (&detector);
+    }
+}
+BENCHMARK (construction)->Unit (benchmark::kMillisecond);
 } // namespace

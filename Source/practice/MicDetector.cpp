@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#ifdef QP_MIC_TRACE
+#include <cstdio>
+#endif
 
 namespace mv::mic
 {
@@ -12,14 +15,14 @@ float decibels (double meanSquare)
     return meanSquare <= 1e-12 ? -120.0f : (float) (10.0 * std::log10 (meanSquare));
 }
 
-double energyOf (const float* x, int n)
+int shortFrameFor (double sampleRate)
 {
-    double sum = 0.0;
+    int length = 256;
 
-    for (int i = 0; i < n; ++i)
-        sum += (double) x[i] * x[i];
+    while (length < sampleRate * 0.04)
+        length *= 2;
 
-    return sum;
+    return length;
 }
 
 int hopsFor (double sampleRate, double seconds, int hop)
@@ -27,31 +30,46 @@ int hopsFor (double sampleRate, double seconds, int hop)
     return std::max (1, (int) std::ceil (sampleRate * seconds / hop));
 }
 
-// An accepted key this many semitones from the YIN pitch means YIN heard one of its harmonics
-// (2nd, 3rd, 4th, 5th, 6th, 8th) or its sub-harmonic.
-constexpr int harmonicDistances[] = { 12, 19, 24, 28, 31, 36 };
+// The quietest level the room can have: below it the input is digital silence.
+constexpr float lowestFloorDb = -100.0f;
+// How fast the floor follows a room getting louder, in dB a second.
+constexpr float floorRisePerSecond = 0.5f;
+// The gate lies this far above the floor.
+constexpr float gateAboveFloorDb = 6.0f;
+// The spectrum's logarithm counts from this far above the floor: quieter bins barely move it.
+constexpr float compressionAboveFloorDb = 10.0f;
+constexpr double highestFluxFrequency = 8000.0;
+
+// A key this many semitones from a stronger one may be its shadow: the neighbours a short frame
+// blurs together, the keys whose partials all lie on the stronger key's partials, and those
+// below it that share every other partial with it.
+bool related (int key, int stronger)
+{
+    const int d = key - stronger;
+    return d == 1 || d == -1 || d == 2 || d == -2 || d == 12 || d == -12 || d == 19 || d == -19 || d == 24
+           || d == -24;
+}
 } // namespace
 
-NoteDetector::NoteDetector (double rate, const Result& cal)
+NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& learned)
     : sampleRate (rate)
     , calibration (cal)
-    , yin (rate, 0.15f)
     , hop (std::max (64, (int) std::lround (rate * 0.0107)))
-    , firstAnalysisHops (hopsFor (rate, 0.045, hop))
-    , longWindowHops (std::max (firstAnalysisHops + 1,
-                                std::max (1, (int) std::ceil ((4096.0 / rate + 0.005) * rate / hop))))
-    , onsetSpacingHops (hopsFor (rate, 0.07, hop))
+    , shortDelayHops (hopsFor (rate, 0.038, hop))
+    , longDelayHops (std::max (shortDelayHops + 1, hopsFor (rate, 0.05, hop)))
     , releaseCheckHops (hopsFor (rate, 0.04, hop))
-    , reanalysisHops (hopsFor (rate, 0.03, hop))
-    , ring ((size_t) std::max (4096, hop * (longWindowHops + 1)), 0.0f)
-    , hopBuffer ((size_t) hop, 0.0f)
-    , analysisBuffer (4096, 0.0f)
-    , hann2048 (hannWindow (2048))
-    , hann4096 (hannWindow (4096))
+    , fluxBins (std::max (8, std::min (shortFrameFor (rate) / 2 - 1,
+                                       (int) std::floor (std::min (highestFluxFrequency, 0.45 * rate)
+                                                         * shortFrameFor (rate) / rate))))
+    , grid (rate)
+    , magnitude (shortFrameFor (rate))
+    , shortLook (rate, shortFrameFor (rate), grid, cal, learned)
+    , longLook (rate, 2 * shortFrameFor (rate), grid, cal, learned)
+    , ring ((size_t) (2 * shortFrameFor (rate) + (fluxLag + 1) * hop), 0.0f)
+    , magnitudes ((size_t) magnitude.binCount(), 0.0f)
+    , logFrames ((size_t) (fluxLag + 1) * (size_t) fluxBins, 0.0f)
+    , floorDb (std::max (lowestFloorDb, cal.noiseFloorDb))
 {
-    fluxHistory.fill (-120.0f);
-    levelHistory.fill (-120.0f);
-
     for (auto& flag : expected)
         flag.store (false, std::memory_order_relaxed);
 
@@ -95,14 +113,18 @@ void NoteDetector::changeAppSounding (int key, bool on)
 
 void NoteDetector::process (const float* samples, int count, std::vector<MicNote>& out)
 {
-    for (int i = 0; i < count; ++i)
+    while (count > 0)
     {
-        hopBuffer[(size_t) hopFill++] = samples[i];
+        // The ring keeps the newest samples; a hop's samples enter at its end.
+        const int take = std::min (count, hop - hopFill);
+        std::move (ring.begin() + take, ring.end(), ring.begin());
+        std::copy_n (samples, take, ring.end() - take);
+        samples += take;
+        count -= take;
+        hopFill += take;
 
         if (hopFill == hop)
         {
-            std::move (ring.begin() + hop, ring.end(), ring.begin());
-            std::copy (hopBuffer.begin(), hopBuffer.end(), ring.end() - hop);
             hopFill = 0;
             onHop (out);
         }
@@ -115,181 +137,187 @@ void NoteDetector::releaseAll (std::vector<MicNote>& out)
         out.push_back ({ note.key, 0.0f, false });
 
     sounding.clear();
-    onsetOpen = false;
+    shortPending = longPending = false;
 }
+
+float NoteDetector::gateDb() const { return std::min (calibration.thresholdDb, floorDb + gateAboveFloorDb); }
 
 void NoteDetector::onHop (std::vector<MicNote>& out)
 {
     ++hopCounter;
 
-    const auto* x = ring.data() + ring.size() - (size_t) hop;
-    double squares = 0.0, differences = 0.0;
+    double squares = 0.0;
 
-    for (int i = 0; i < hop; ++i)
-    {
-        const double diff = (double) x[i] - (double) x[i - 1];
-        squares += (double) x[i] * x[i];
-        differences += diff * diff;
-    }
+    for (auto it = ring.end() - hop; it != ring.end(); ++it)
+        squares += (double) *it * *it;
 
     const float level = decibels (squares / hop);
-    const float flux = decibels (differences / hop);
     currentLevel = level;
+    floorDb =
+        std::max (lowestFloorDb, std::min (level, floorDb + floorRisePerSecond * (float) (hop / sampleRate)));
 
-    const float fluxMinimum = *std::min_element (fluxHistory.begin(), fluxHistory.end());
-    const float levelMinimum = *std::min_element (levelHistory.begin(), levelHistory.end());
-    std::rotate (fluxHistory.begin(), fluxHistory.begin() + 1, fluxHistory.end());
-    std::rotate (levelHistory.begin(), levelHistory.begin() + 1, levelHistory.end());
-    fluxHistory.back() = flux;
-    levelHistory.back() = level;
-
-    const bool onset = level > calibration.thresholdDb && flux - fluxMinimum >= onsetFluxJumpDb
-                       && level - levelMinimum >= onsetLevelRiseDb
-                       && hopCounter - lastOnset >= onsetSpacingHops;
-
-    if (onset)
+    if (findOnset (level))
     {
-        lastOnset = hopCounter;
-        onsetOpen = true;
-        peakLevel = level;
+        if ((shortPending || longPending) && hopCounter - onsetHop < shortDelayHops)
+        {
+            // A second attack before the first is analysed: one onset, analysed after both.
+            shortHop = std::min (hopCounter + shortDelayHops, onsetHop + 2 * shortDelayHops);
+            longHop = std::max (longHop, shortHop + 1);
+        }
+        else
+        {
+            // What the previous onset still waits for is decided now, before the new sound.
+            if (shortPending)
+                decide (shortLook, fluxLag, false, out);
+
+            if (longPending)
+                decide (longLook, fluxLag, true, out);
+
+            startOnset (level);
+        }
     }
-    else if (onsetOpen)
+
+    if (shortPending || longPending)
     {
         peakLevel = std::max (peakLevel, level);
-    }
 
-    if (onsetOpen)
-    {
-        const auto since = hopCounter - lastOnset;
+        if (shortPending && hopCounter >= shortHop)
+            decide (shortLook, 0, false, out);
 
-        if (since == firstAnalysisHops)
-            analyseWindow (2048, false, out);
-        else if (since >= longWindowHops && (since - longWindowHops) % reanalysisHops == 0)
-            analyseWindow (4096, since >= longWindowHops + 6 * reanalysisHops, out);
+        if (longPending && hopCounter >= longHop)
+            decide (longLook, 0, true, out);
     }
 
     if (hopCounter % releaseCheckHops == 0)
         checkReleases (out);
 }
 
-void NoteDetector::fillAnalysisBuffer (int n)
+bool NoteDetector::findOnset (float level)
 {
-    const auto* samples = ring.data() + ring.size() - (size_t) n;
-    const auto& window = n == 2048 ? hann2048 : hann4096;
+    magnitude.compute (frameEnding (magnitude.frameLength(), 0), magnitudes.data());
 
-    for (int i = 0; i < n; ++i)
-        analysisBuffer[(size_t) i] = samples[i] * window[(size_t) i];
+    // A sine of amplitude a reads a x frameLength / 4; noise of that level spreads over the bins
+    // as a x sqrt (3 frameLength / 8).
+    const float noiseMagnitude = std::pow (10.0f, (floorDb + compressionAboveFloorDb) / 20.0f)
+                                 * std::sqrt (0.375f * (float) magnitude.frameLength());
+    const float scale = 1.0f / std::max (1e-9f, noiseMagnitude);
+    newestFrame = (newestFrame + 1) % (fluxLag + 1);
+    float* now = logFrames.data() + (size_t) newestFrame * (size_t) fluxBins;
+    const float* then = logFrames.data() + (size_t) ((newestFrame + 1) % (fluxLag + 1)) * (size_t) fluxBins;
 
-    analysisEnergy = energyOf (analysisBuffer.data(), n);
+    for (int b = 0; b < fluxBins; ++b)
+        now[b] = std::log1p (magnitudes[(size_t) b + 1] * scale);
+
+    double rise = 0.0;
+
+    for (int b = 0; b < fluxBins; ++b)
+    {
+        // Against the loudest of the bin and its neighbours: a partial that wavers a little in
+        // pitch does not rise.
+        float reference = then[b];
+
+        if (b > 0)
+            reference = std::max (reference, then[b - 1]);
+
+        if (b + 1 < fluxBins)
+            reference = std::max (reference, then[b + 1]);
+
+        rise += std::max (0.0f, now[b] - reference);
+    }
+
+    const float flux = (float) (rise / fluxBins);
+    sortedFlux = fluxHistory;
+    std::nth_element (sortedFlux.begin(), sortedFlux.begin() + fluxHistoryLength / 2, sortedFlux.end());
+    const float threshold = 1.5f * sortedFlux[fluxHistoryLength / 2] + onsetFluxRise;
+    const bool wasAbove = fluxHistory.back() > previousThreshold;
+    std::rotate (fluxHistory.begin(), fluxHistory.begin() + 1, fluxHistory.end());
+    fluxHistory.back() = flux;
+    previousThreshold = threshold;
+
+    return flux > threshold && !wasAbove && level > gateDb() && hopCounter > fluxLag + 1;
 }
 
-void NoteDetector::analyseWindow (int n, bool final, std::vector<MicNote>& out)
+void NoteDetector::startOnset (float level)
 {
-    fillAnalysisBuffer (n);
-    const auto [frequency, clarity] = yinPitch (yin, ring.data() + ring.size() - (size_t) n, n);
+    shortPending = longPending = true;
+    onsetHop = hopCounter;
+    shortHop = hopCounter + shortDelayHops;
+    longHop = hopCounter + longDelayHops;
+    peakLevel = level;
+    reported.fill (false);
+    shortLook.takeBefore (frameEnding (shortLook.frameLength(), fluxLag));
+    longLook.takeBefore (frameEnding (longLook.frameLength(), fluxLag));
+}
 
-    const bool clear = clarity >= yinMinimumClarity;
-    const int yinKey = clear ? nearestKey (calibration, frequency, 50.0f) : -1;
-    const bool yinLow = clear && frequency > 0.0f && frequency < 80.0f;
+void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::vector<MicNote>& out)
+{
+    (lowKeys ? longPending : shortPending) = false;
 
-    std::array<float, 128> shares{};
-    std::array<bool, 128> accepted{};
-    bool anyAccepted = false;
-    bool lowKeyTested = false;
-    bool anyFailed = false;
-    const auto* buffer = analysisBuffer.data();
-
-    for (int k = std::max (0, calibration.lowestKey); k <= std::min (127, calibration.highestKey); ++k)
-    {
-        if (!isExpected (k) || isAppSounding (k))
-            continue;
-
-        if (keyFrequency (calibration, k) < 80.0f)
-            lowKeyTested = true;
-
-        float share = 0.0f;
-
-        if (!pitchConfidence (*this, buffer, n, k, share))
-        {
-            anyFailed = true;
-            continue;
-        }
-
-        shares[(size_t) k] = share;
-
-        if (k >= 12 && (k - 12 == yinKey || accepted[(size_t) k - 12]))
-        {
-            float lower = shares[(size_t) k - 12];
-
-            if (lower <= 0.0f)
-                lower =
-                    analysisEnergy <= 1e-12
-                        ? 0.0f
-                        : (float) (goertzelPower (sampleRate, buffer, n, keyFrequency (calibration, k - 12))
-                                   * 3.0 / (n * analysisEnergy));
-
-            if (share < 0.5f * lower)
-                continue;
-        }
-
-        accepted[(size_t) k] = true;
-        anyAccepted = true;
-    }
-
-    if (!final && n == 2048)
-    {
-        // Low notes are not resolved by the short window: wait for the long one. The same goes
-        // for a chord heard only in part: below about 250 Hz the short window resolves only the
-        // upper harmonics of a key, where the other notes of the chord crowd its neighbours, so
-        // the lowest note of a close chord often fails here and passes on the long window.
-        if (anyAccepted && anyFailed)
-            return;
-
-        if (!anyAccepted && (yinLow || lowKeyTested || (yinKey < 0 && calibration.lowestKey < 40)))
-            return;
-    }
-
-    if (!final && n == 4096 && !anyAccepted && yinKey < 0)
+    if (!look.explain (frameEnding (look.frameLength(), hopsAgo)))
         return;
 
-    onsetOpen = false;
+    const auto& templates = look.templates();
+    const int first = templates.firstKey();
+    const int last = first + templates.keyCount() - 1;
+    bool anyExpected = false;
 
-    std::vector<int> notes;
-    notes.reserve (16);
+    for (int key = 0; key < 128 && !anyExpected; ++key)
+        anyExpected = isExpected (key);
 
-    for (int k = 0; k < 128; ++k)
-        if (accepted[(size_t) k])
-            notes.push_back (k);
+    // Every key the sound holds, the program's own included (their shadows are shadows too).
+    std::array<bool, 128> present{};
 
-    if (yinKey >= 0 && !isAppSounding (yinKey) && !accepted[(size_t) yinKey])
+    for (int key = first; key <= last; ++key)
     {
-        const bool harmonicOfAccepted = std::any_of (
-            std::begin (harmonicDistances), std::end (harmonicDistances),
-            [&] (int distance)
-            {
-                const auto isAccepted = [&] (int k) { return k >= 0 && k < 128 && accepted[(size_t) k]; };
-                return isAccepted (yinKey + distance) || isAccepted (yinKey - distance);
-            });
-
-        if (!harmonicOfAccepted)
-            notes.push_back (yinKey);
+        const float share = look.share (key);
+        const float unique = look.uniquePart (key);
+        const bool known = isExpected (key) || isAppSounding (key);
+        present[(size_t) key] = known         ? share >= expectedShare && unique >= expectedUnique
+                                : anyExpected ? share >= unexpectedShare && unique >= unexpectedUnique
+                                              : share >= freeShare && unique >= freeUnique;
     }
+
+#ifdef QP_MIC_TRACE
+    std::printf ("TRACE %.3f %s onset %.3f:", hopCounter * hop / sampleRate, lowKeys ? "long" : "short",
+                 onsetHop * hop / sampleRate);
+    for (int key = first; key <= last; ++key)
+        if (look.share (key) >= 0.02f)
+            std::printf (" %d%s%.2f/%.3f%s", key, isExpected (key) ? "e" : "u", look.share (key),
+                         look.uniquePart (key), present[(size_t) key] ? "*" : "");
+    std::printf ("\n");
+#endif
 
     const float level = std::clamp ((peakLevel - calibration.thresholdDb) / 45.0f, 0.15f, 1.0f);
 
-    for (auto k : notes)
+    for (int key = first; key <= last; ++key)
     {
+        if (!present[(size_t) key] || isAppSounding (key) || reported[(size_t) key]
+            || (key < lowestShortKey) != lowKeys)
+            continue;
+
+        bool shadow = false;
+
+        // A key below a stronger one holds all of its partials: unless it sounds partials of
+        // its own it is that key's shadow, however strong.
+        for (int other = std::max (first, key - 24); other <= std::min (last, key + 24) && !shadow; ++other)
+            shadow = present[(size_t) other] && related (key, other) && look.uniquePart (key) < shadowUnique
+                     && look.share (key) < (other > key + 2 ? 1.0f : shadowRatio) * look.share (other);
+
+        if (shadow)
+            continue;
+
+        reported[(size_t) key] = true;
         const auto found = std::find_if (sounding.begin(), sounding.end(),
-                                         [k] (const SoundingNote& note) { return note.key == k; });
+                                         [key] (const SoundingNote& note) { return note.key == key; });
 
         if (found != sounding.end())
         {
-            out.push_back ({ k, 0.0f, false });
+            out.push_back ({ key, 0.0f, false });
             sounding.erase (found);
         }
 
-        out.push_back ({ k, level, true });
-        sounding.push_back ({ k, harmonicEnergy (*this, buffer, n, k, 2) });
+        out.push_back ({ key, level, true });
+        sounding.push_back ({ key, 0.0f });
     }
 }
 
@@ -298,16 +326,16 @@ void NoteDetector::checkReleases (std::vector<MicNote>& out)
     if (sounding.empty())
         return;
 
-    const bool silent = currentLevel < calibration.thresholdDb - 3.0f;
-    fillAnalysisBuffer (2048);
-    const float ratio = std::pow (10.0f, -releaseDropDb / 10.0f);
+    const bool silent = currentLevel < gateDb() - 3.0f;
+    const float ratio = std::pow (10.0f, -releaseDropDb / 20.0f);
+    shortLook.listen (frameEnding (shortLook.frameLength(), 0));
 
     for (auto it = sounding.begin(); it != sounding.end();)
     {
-        const float e = harmonicEnergy (*this, analysisBuffer.data(), 2048, it->key, 2);
-        it->referenceEnergy = std::max (it->referenceEnergy, e);
+        const float match = shortLook.match (it->key);
+        it->referenceEnergy = std::max (it->referenceEnergy, match);
 
-        if (silent || it->referenceEnergy * ratio > e)
+        if (silent || it->referenceEnergy * ratio > match)
         {
             out.push_back ({ it->key, 0.0f, false });
             it = sounding.erase (it);
@@ -317,59 +345,5 @@ void NoteDetector::checkReleases (std::vector<MicNote>& out)
             ++it;
         }
     }
-}
-
-float harmonicEnergy (const NoteDetector& detector, const float* x, int n, int key, int harmonics)
-{
-    const double f0 = keyFrequency (detector.getCalibration(), key);
-    double sum = 0.0;
-
-    for (int h = 1; h <= harmonics; ++h)
-        sum += goertzelPower (detector.getSampleRate(), x, n, h * f0);
-
-    return (float) sum;
-}
-
-bool pitchConfidence (const NoteDetector& detector, const float* x, int n, int key, float& fundamentalShare)
-{
-    const double energy = energyOf (x, n);
-
-    if (energy <= 1e-12)
-        return false;
-
-    const double fs = detector.getSampleRate();
-    const double norm = 3.0 / (n * energy);
-    const double semitone = std::pow (2.0, 1.0 / 12.0);
-    const double bin = fs / n;
-    const double f0 = keyFrequency (detector.getCalibration(), key);
-
-    double fourHarmonics = 0.0, twoHarmonics = 0.0, onSum = 0.0, offSum = 0.0;
-
-    for (int h = 1; h <= 8 && h * f0 < 0.45 * fs; ++h)
-    {
-        const double f = h * f0;
-        const double p = goertzelPower (fs, x, n, f) * norm;
-
-        if (h <= 4)
-            fourHarmonics += p;
-
-        if (h <= 2)
-            twoHarmonics += p;
-
-        if (h == 1)
-            fundamentalShare = (float) p;
-
-        // Only a harmonic resolved from its semitone neighbours can tell this key from them.
-        if ((semitone - 1.0) * f > 2.0 * bin)
-        {
-            onSum += p;
-            offSum += (goertzelPower (fs, x, n, f / semitone) + goertzelPower (fs, x, n, f * semitone)) * 0.5
-                      * norm;
-        }
-    }
-
-    return fourHarmonics >= NoteDetector::minimumHarmonicShare
-           && twoHarmonics >= NoteDetector::minimumHarmonicShare * 0.5 && onSum > 0.0
-           && onSum >= NoteDetector::harmonicToNeighbourRatio * offSum;
 }
 } // namespace mv::mic

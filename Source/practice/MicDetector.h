@@ -3,22 +3,43 @@
 /** Turns the sound of an acoustic piano, as the microphone hears it, into note-on and note-off
     events for piano keys.
 
-    Onsets are found on short hops (about 10.7 ms) from jumps of level and of high-frequency
-    flux. After each onset a window of 2048 samples, and if that is not conclusive later windows
-    of 4096 samples, are tested key by key with Goertzel measurements at the key's calibrated
-    harmonics. Only the keys the lesson expects are tested this way; any other key is heard
-    only when YIN finds a clear pitch. A key heard as the octave harmonic of a stronger key an
-    octave lower is dropped, and keys the program is sounding itself are never reported.
-    Sounding notes end when their harmonic energy falls 30 dB below its peak or the room falls
+    Every hop (about 10.7 ms) the newest frame of about 43 ms becomes a magnitude spectrum.
+    Onsets are rises of its logarithm over the frame two hops before (spectral flux) above a
+    threshold that follows the flux of the last tenth of a second, so a steady hum or noise
+    makes none; an onset closer than the analysis delay to the previous one joins it.
+
+    After an onset the sound it brought is explained as keys (OnsetAnalysis): the spectrum then
+    minus the spectrum just before the onset, so notes still ringing under the pedal do not
+    count again, fitted as a non-negative sum of key templates (the learner's own key spectra
+    where the calibration window measured them, a model of a piano elsewhere). Keys from C3 up
+    are decided on a 43 ms frame about 40 ms after the onset; lower keys, whose partials lie
+    too close together for so short a frame, on an 85 ms frame about 55 ms after it.
+
+    A key is heard when its share of the new sound, and the part of it no other key explains,
+    are large enough: keys the lesson expects need less than others, so a wrong key beside
+    the expected one, or an octave off, comes out as what was played. A key a semitone or two,
+    an octave, a twelfth or two octaves from a much stronger key heard at the same onset is
+    taken for that key's shadow unless it explains sound of its own. Keys the program is
+    sounding take part in the explanation (their sound is not heard as other keys) but are
+    never reported.
+
+    Levels are measured against the room: the gate follows the quietest hops heard lately as
+    well as the calibration's threshold, and the flux and the shares do not depend on the
+    level, so a quiet microphone and a loud one give the same notes. Sounding notes end when
+    their template's match with the sound has fallen 30 dB below its peak or the room falls
     silent.
 
-    Threads: process() and releaseAll() run on the microphone's reading thread only.
-    setExpected() and changeAppSounding() are called from the message thread while that thread
-    runs; they touch only atomics.
+    Threads: process() and releaseAll() run on the microphone's reading thread only and
+    allocate nothing after construction (out must have room for the events, as the reading
+    thread's list does). setExpected() and changeAppSounding() are called from the message
+    thread while that thread runs; they touch only atomics.
 */
 
 #include "MicCalibration.h"
-#include "MicPitch.h"
+#include "MicKeySpectra.h"
+#include "MicOnsetAnalysis.h"
+#include "MicReassignedSpectrum.h"
+#include "MicSpectrum.h"
 
 #include <array>
 #include <atomic>
@@ -40,21 +61,33 @@ struct MicNote
 struct SoundingNote
 {
     int key = 0;
-    /** Highest two-harmonic energy seen since the note began. */
+    /** Highest match of the key's template with the sound since the note began. */
     float referenceEnergy = 0.0f;
 };
 
 class NoteDetector
 {
 public:
-    static constexpr float onsetFluxJumpDb = 7.0f;
-    static constexpr float onsetLevelRiseDb = 2.0f;
+    /** What a key needs to be heard: its share of the new sound and the part only it explains.
+        Expected keys; keys the lesson does not expect while it expects others; any key when
+        the lesson expects none (free playing). */
+    static constexpr float expectedShare = 0.04f;
+    static constexpr float expectedUnique = 0.0f;
+    static constexpr float unexpectedShare = 0.15f;
+    static constexpr float unexpectedUnique = 0.08f;
+    static constexpr float freeShare = 0.10f;
+    static constexpr float freeUnique = 0.01f;
+    /** A key this much weaker than a related key heard with it, explaining less than
+        shadowUnique on its own, is that key's shadow. */
+    static constexpr float shadowRatio = 0.5f;
+    static constexpr float shadowUnique = 0.02f;
+    /** Keys below this are decided on the long frame. */
+    static constexpr int lowestShortKey = 48;
+    /** Rise of the spectral flux over its recent median that makes an onset. */
+    static constexpr float onsetFluxRise = 0.12f;
     static constexpr float releaseDropDb = 30.0f;
-    static constexpr float minimumHarmonicShare = 0.03f;
-    static constexpr float harmonicToNeighbourRatio = 3.0f;
-    static constexpr float yinMinimumClarity = 0.8f;
 
-    NoteDetector (double sampleRate, const Result& calibration);
+    NoteDetector (double sampleRate, const Result& calibration, const KeySpectra& learned = {});
 
     /** Appends to out the events these samples produce. */
     void process (const float* samples, int count, std::vector<MicNote>& out);
@@ -66,69 +99,82 @@ public:
         sounds it. Keys outside 0..127 are ignored; a count never drops below 0. */
     void changeAppSounding (int key, bool on);
 
-    /** Appends a note-off for every sounding note, in the order they began, and closes any
-        open onset. */
+    /** Appends a note-off for every sounding note, in the order they began, and drops any
+        onset waiting for its analysis. */
     void releaseAll (std::vector<MicNote>& out);
 
     double getSampleRate() const { return sampleRate; }
     const Result& getCalibration() const { return calibration; }
     int getHopSize() const { return hop; }
-    int getFirstAnalysisHops() const { return firstAnalysisHops; }
-    int getLongWindowHops() const { return longWindowHops; }
-    int getOnsetSpacingHops() const { return onsetSpacingHops; }
+    int getShortFrame() const { return shortLook.frameLength(); }
+    int getLongFrame() const { return longLook.frameLength(); }
+    /** Hops from an onset to its analysis on the short and on the long frame. */
+    int getShortDelayHops() const { return shortDelayHops; }
+    int getLongDelayHops() const { return longDelayHops; }
     int getReleaseCheckHops() const { return releaseCheckHops; }
-    int getReanalysisHops() const { return reanalysisHops; }
+    const KeyTemplates& getShortTemplates() const { return shortLook.templates(); }
     const std::vector<SoundingNote>& getSoundingNotes() const { return sounding; }
 
 private:
     void onHop (std::vector<MicNote>& out);
-    void analyseWindow (int n, bool final, std::vector<MicNote>& out);
+    bool findOnset (float level);
+    void startOnset (float level);
+    void decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::vector<MicNote>& out);
     void checkReleases (std::vector<MicNote>& out);
-    void fillAnalysisBuffer (int n);
+    /** The frame of length samples that ended hopsAgo hops ago. */
+    const float* frameEnding (int length, int hopsAgo) const
+    {
+        return ring.data() + ring.size() - (size_t) length - (size_t) (hopsAgo * hop);
+    }
     bool isExpected (int key) const { return expected[(size_t) key].load (std::memory_order_relaxed); }
     bool isAppSounding (int key) const
     {
         return appSounding[(size_t) key].load (std::memory_order_relaxed) > 0;
     }
+    float gateDb() const;
+
+    static constexpr int fluxLag = 2;
+    static constexpr int fluxHistoryLength = 10;
 
     double sampleRate;
     Result calibration;
-    YinAnalyser yin;
-
     int hop;
-    int firstAnalysisHops;
-    int longWindowHops;
-    int onsetSpacingHops;
+    int shortDelayHops;
+    int longDelayHops;
     int releaseCheckHops;
-    int reanalysisHops;
+    int fluxBins;
+
+    PitchGrid grid;
+    MagnitudeSpectrum magnitude;
+    OnsetAnalysis shortLook;
+    OnsetAnalysis longLook;
 
     std::vector<float> ring;
-    std::vector<float> hopBuffer;
     int hopFill = 0;
     int64_t hopCounter = 0;
 
-    std::array<float, 6> fluxHistory;
-    std::array<float, 6> levelHistory;
+    // The logarithmic magnitudes of the last fluxLag + 1 hops, newest at newestFrame.
+    std::vector<float> magnitudes;
+    std::vector<float> logFrames;
+    int newestFrame = 0;
+    std::array<float, fluxHistoryLength> fluxHistory{};
+    std::array<float, fluxHistoryLength> sortedFlux{};
+    float previousThreshold = 0.0f;
+
     float currentLevel = -120.0f;
-    int64_t lastOnset = -1000000;
-    bool onsetOpen = false;
+    float floorDb;
+
+    // The onset waiting for its analyses.
+    bool shortPending = false;
+    bool longPending = false;
+    int64_t onsetHop = 0;
+    int64_t shortHop = 0;
+    int64_t longHop = 0;
     float peakLevel = -120.0f;
+    std::array<bool, 128> reported{};
 
     std::vector<SoundingNote> sounding;
-    std::vector<float> analysisBuffer;
-    double analysisEnergy = 0.0;
-    std::vector<float> hann2048;
-    std::vector<float> hann4096;
-
     std::array<std::atomic<bool>, 128> expected;
     std::array<std::atomic<int>, 128> appSounding;
 };
-
-/** Sum of the Goertzel powers of the first harmonics of a key's calibrated frequency. */
-float harmonicEnergy (const NoteDetector& detector, const float* x, int n, int key, int harmonics);
-
-/** Whether a windowed block sounds like the key: enough energy in its first harmonics, and
-    those harmonics clearly stronger than the frequencies a semitone either side.
-    fundamentalShare receives the normalised power of the fundamental (1 for a pure tone). */
-bool pitchConfidence (const NoteDetector& detector, const float* x, int n, int key, float& fundamentalShare);
 } // namespace mv::mic

@@ -27,7 +27,7 @@ MicInput::~MicInput()
     waitForLateThread();
 }
 
-juce::String MicInput::open (const Result& calibration)
+juce::String MicInput::open (const Result& calibration, const KeySpectra& learned)
 {
     stop();
     waitForLateThread();
@@ -42,7 +42,7 @@ juce::String MicInput::open (const Result& calibration)
     }
 
     fifo.reset();
-    detector = std::make_unique<NoteDetector> (device->getCurrentSampleRate(), calibration);
+    detector = std::make_unique<NoteDetector> (device->getCurrentSampleRate(), calibration, learned);
     ending = runningOn;
     listening = true;
     deviceManager.addAudioCallback (this);
@@ -143,7 +143,8 @@ void MicInput::audioDeviceIOCallbackWithContext (const float* const* inputChanne
 void MicInput::run()
 {
     std::vector<MicNote> events;
-    events.reserve (32);
+    // Room for every key to end and start again at once: the detector never makes the list grow.
+    events.reserve (256);
 
     while (!threadShouldExit())
     {

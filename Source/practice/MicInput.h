@@ -40,10 +40,10 @@ public:
     explicit MicInput (NoteCallback onNote, DeviceTypeFactory deviceType = {});
     ~MicInput() override;
 
-    /** Opens the default input and starts listening with this calibration; closes a previous
-        device first (with its note-offs). Empty on success, else the error text ("no input
-        device" when nothing could be opened). */
-    juce::String open (const Result& calibration);
+    /** Opens the default input and starts listening with this calibration and the learner's
+        own key spectra; closes a previous device first (with its note-offs). Empty on success,
+        else the error text ("no input device" when nothing could be opened). */
+    juce::String open (const Result& calibration, const KeySpectra& learned = {});
 
     /** Closes the device and delivers a note-off for every note still sounding. Nothing happens
         when not listening. */

@@ -136,14 +136,14 @@ void NoteInput::pushMicrophoneNote (int pitch, float level, bool on)
 }
 
 //==================================================================================================
-juce::String NoteInput::startMicrophone (const mic::Result& calibration)
+juce::String NoteInput::startMicrophone (const mic::Result& calibration, const mic::KeySpectra& learned)
 {
     if (mic == nullptr)
         mic = std::make_unique<mic::MicInput> ([this] (const mic::MicNote& note)
                                                { pushMicrophoneNote (note.pitch, note.level, note.on); },
                                                micDeviceType);
 
-    return mic->open (calibration);
+    return mic->open (calibration, learned);
 }
 
 void NoteInput::stopMicrophone()

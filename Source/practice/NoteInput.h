@@ -123,7 +123,7 @@ public:
 
     /** Starts listening with this calibration; the microphone input is made on first use.
         Empty when it listens, else the microphone's error text. */
-    juce::String startMicrophone (const mic::Result& calibration);
+    juce::String startMicrophone (const mic::Result& calibration, const mic::KeySpectra& learned = {});
     void stopMicrophone();
     bool isMicrophoneOn() const noexcept { return mic != nullptr && mic->isListening(); }
 

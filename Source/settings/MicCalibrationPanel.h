@@ -8,6 +8,11 @@
     with the keys to play in the colours of the learner's key palette. "Enregistrer" hands the
     result to onSave; openCalibrationWindow() stores it under "micCalibration".
 
+    From the lowest-key step on, the panel also keeps what each key the learner plays clearly
+    sounds like (its partials, measured on the first 0.2 s after the attack: KeySpectra), and
+    when the calibration is done it asks for a few more keys; openCalibrationWindow() saves
+    those spectra in the companion file beside the settings, for the note detector.
+
     It works beside the microphone input of the note input hub: both may hold an input device
     at once when the sound system allows it; when it does not, the panel says no microphone
     was found.
@@ -22,12 +27,14 @@
 
 #include "practice/MicCalibrator.h"
 #include "practice/MicInput.h"
+#include "practice/MicKeySpectra.h"
 #include "practice/MicPitch.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -71,6 +78,8 @@ public:
     static juce::Rectangle<float> keyBounds (juce::Rectangle<float> area, int key);
 
     const Calibrator& calibrator() const { return calibration; }
+    /** The spectra of the keys heard so far, emptied by "Recommencer". */
+    const KeySpectra& keySpectra() const { return spectra; }
     int heardKey() const { return heard; }
     juce::Rectangle<int> meterBounds() const { return meterArea; }
     juce::Rectangle<int> keyboardBounds() const { return keyboardArea; }
@@ -96,6 +105,8 @@ public:
 
 private:
     void openMicrophone (MicInput::DeviceTypeFactory deviceType);
+    void keepSamples (int count);
+    void recordKeySpectrum (const Calibrator::Reading& reading, int newSamples);
     void microphoneChosen();
     void keyboardSizeChosen();
     void restart();
@@ -110,6 +121,14 @@ private:
     juce::AbstractFifo fifo{ queueSize };
     std::vector<float> queue;
     std::vector<float> window;
+    // The last second and a half of sound, for measuring a key from its attack.
+    std::vector<float> history;
+    int historyEnd = 0;
+    int64_t received = 0;
+    int64_t attackSample = -1;
+    std::vector<float> attackPitches;
+    float previousLevel = -120.0f;
+    KeySpectra spectra;
     std::atomic<double> sampleRate{ 0.0 };
     double time = 0.0;
     float lastLevel = -120.0f;

@@ -11,9 +11,11 @@
 #include "look/Theme.h"
 #include "settings/AboutPanel.h"
 #include "settings/CreditsPanel.h"
+#include "settings/MicCalibrationPanel.h"
 #include "settings/SettingsPanel.h"
 #include "sound/InstrumentCatalogue.h"
 #include "views/Celebration.h"
+#include "views/KeyColours.h"
 #include "views/ScoreBadge.h"
 
 #include <algorithm>
@@ -117,6 +119,8 @@ const std::vector<ViewKind>& viewKinds()
         { "score-settings", "the score settings panel on the song's settings", 660, 470,
           [] (ViewScene& scene, int width, int height)
           { return buildScoreSettingsView (scene, width, height); } },
+        { "mic-calibration", "the microphone calibration window, finished; the song is not used", 920, 600,
+          [] (ViewScene&, int width, int height) { return buildMicCalibrationView (width, height); } },
         { "about", "the About panel, version 1.0; the song is not used", 440, 360,
           [] (ViewScene&, int width, int height) { return buildAboutView (width, height); } },
         { "credits", "the Credits panel with the standard sections (--library); the song is not used", 700,
@@ -328,6 +332,32 @@ std::unique_ptr<juce::Component> buildScoreSettingsView (ViewScene& scene, int w
 std::unique_ptr<juce::Component> buildAboutView (int width, int height)
 {
     auto shot = std::make_unique<StyledShot> (std::make_unique<AboutPanel> ("1.0"));
+    shot->setBounds (0, 0, width, height);
+    return shot;
+}
+
+std::unique_ptr<juce::Component> buildMicCalibrationView (int width, int height)
+{
+    mic::Result stored;
+    mic::parseCalibration ("v1 -62.5 -50.5 21 108 441.27 1 21:3.2 45:1.5 69:2.1 108:12", stored);
+    auto panel = std::make_unique<mic::MicCalibrationPanel> (keycolours::defaultPalette(), &stored, false);
+    panel->setSize (width, height);
+    const auto press = [&] (const char* id)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (panel->findChildWithID (id));
+            button != nullptr && button->onClick)
+            button->onClick();
+    };
+
+    press ("skip");
+
+    if (auto* sizes = dynamic_cast<juce::ComboBox*> (panel->findChildWithID ("keyboardSize")))
+        sizes->setSelectedId (4, juce::sendNotificationSync);
+
+    for (int i = 0; i < 8 && panel->calibrator().getStep() != mic::Calibrator::done; ++i)
+        press ("skip");
+
+    auto shot = std::make_unique<StyledShot> (std::move (panel));
     shot->setBounds (0, 0, width, height);
     return shot;
 }

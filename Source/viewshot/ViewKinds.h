@@ -77,6 +77,9 @@ std::unique_ptr<juce::Component> buildScoreSettingsView (ViewScene& scene, int w
 
 /** The About panel for version "1.0", its widgets drawn by the program's look and feel. */
 std::unique_ptr<juce::Component> buildAboutView (int width, int height);
+/** The microphone calibration window as a learner finishes it: the room's noise skipped, the
+    61-key keyboard chosen, its As skipped, and a calibration already stored. */
+std::unique_ptr<juce::Component> buildMicCalibrationView (int width, int height);
 
 /** The settings dialog's panel on page `tab` (0 Display ... 4 Score), every setting at its
     default, drawn by the program's look and feel; never shorter than the panel's own height. */

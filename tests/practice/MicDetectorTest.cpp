@@ -1,10 +1,14 @@
 #include "practice/MicDetector.h"
 #include "MicTestSignals.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 using namespace mv;
@@ -30,15 +34,21 @@ std::string describe (const std::vector<TimedNote>& events, double fs)
     return text.str();
 }
 
-/** Feeds the signal hop by hop and notes where each event came out. */
-std::vector<TimedNote> runDetector (mic::NoteDetector& detector, const std::vector<float>& signal)
+/** Feeds the signal hop by hop and notes where each event came out; beforeHop, when given, is
+    told the time of each hop first (a lesson changing the keys it expects). */
+std::vector<TimedNote> runDetector (mic::NoteDetector& detector, const std::vector<float>& signal,
+                                    const std::function<void (double)>& beforeHop = {})
 {
     std::vector<TimedNote> events;
     std::vector<MicNote> out;
+    out.reserve (256);
     const int hop = detector.getHopSize();
 
     for (int i = 0; i < (int) signal.size(); i += hop)
     {
+        if (beforeHop)
+            beforeHop (i / detector.getSampleRate());
+
         const int count = std::min (hop, (int) signal.size() - i);
         out.clear();
         detector.process (signal.data() + i, count, out);
@@ -100,120 +110,125 @@ std::vector<int> noteOnsChecked (const std::vector<TimedNote>& events, double fs
     return ons;
 }
 
-struct Scene
+/** A rendered piano (tests/practice/mic-fixtures, made by tools/micbench/make-fixtures.sh),
+    48 kHz mono, times a gain. */
+std::vector<float> fixture (const char* name, float gain = 1.0f)
+{
+    const auto file = juce::File (QP_TEST_DATA_DIR).getChildFile ("mic-fixtures").getChildFile (name);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::FileInputStream (file), true));
+
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return {};
+    }
+
+    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, false);
+    std::vector<float> samples (buffer.getReadPointer (0),
+                                buffer.getReadPointer (0) + buffer.getNumSamples());
+
+    for (auto& sample : samples)
+        sample *= gain;
+
+    return samples;
+}
+
+struct LessonStep
+{
+    double time; // seconds
+    std::vector<int> keys;
+};
+
+struct FixtureCase
 {
     const char* name;
-    std::vector<PianoNote> notes;
-    std::vector<int> expected;      // keys the lesson expects
+    const char* file;
+    float gain;
+    std::vector<LessonStep> lesson; // keys the lesson expects, from 0.2 s before to 0.1 s after each time
     std::vector<int> programSounds; // keys the program's own piano plays
     std::vector<int> heard;         // note-ons the detector must report, in order
 };
 
+// The keys a lesson's wrong-note judgement also lists around each key: a semitone or a tone
+// either side, and the octaves.
+std::vector<int> withNeighbours (std::vector<int> keys)
+{
+    for (int key : std::vector<int> (keys))
+        for (int d : { -12, -2, -1, 1, 2, 12 })
+            keys.push_back (key + d);
+
+    return keys;
+}
+
 // clang-format off
-const Scene scenes[] = {
-    { "TwoNotes",                    { { 62, 0.2, 1.0 }, { 66, 0.2, 1.0 } }, { 62, 66 }, {}, { 62, 66 } },
-    { "Fifth",                       { { 57, 0.2, 1.0 }, { 64, 0.2, 1.0 } }, { 57, 64 }, {}, { 57, 64 } },
-    { "Octave",                      { { 48, 0.2, 1.0 }, { 60, 0.2, 1.0 } }, { 48, 60 }, {}, { 48, 60 } },
-    { "Triad",                       { { 60, 0.2, 1.0 }, { 64, 0.2, 1.0 }, { 67, 0.2, 1.0 } }, { 60, 64, 67 }, {}, { 60, 64, 67 } },
-    { "LowTriad",                    { { 50, 0.2, 1.0 }, { 54, 0.2, 1.0 }, { 57, 0.2, 1.0 } }, { 50, 54, 57 }, {}, { 50, 54, 57 } },
-    { "MinorTriad",                  { { 57, 0.2, 1.0 }, { 60, 0.2, 1.0 }, { 64, 0.2, 1.0 } }, { 57, 60, 64 }, {}, { 57, 60, 64 } },
-    { "OpenTriad",                   { { 55, 0.2, 1.0 }, { 62, 0.2, 1.0 }, { 71, 0.2, 1.0 } }, { 55, 62, 71 }, {}, { 55, 62, 71 } },
-    { "PartOfAChord",                { { 64, 0.2, 1.0 } }, { 60, 64, 67 }, {}, { 64 } },
-    { "UnexpectedNoteThroughYin",    { { 69, 0.2, 1.0 } }, {}, {}, { 69 } },
-    { "OctaveHarmonicOfAPlayedNote", { { 60, 0.2, 1.0 } }, { 60, 72 }, {}, { 60 } },
-    { "OctaveHarmonicOfTheYinPitch", { { 60, 0.2, 1.0 } }, { 72 }, {}, { 60 } },
-    { "RepeatedAfterDamping",        { { 64, 0.2, 0.2 }, { 64, 0.5, 0.2 }, { 64, 0.8, 0.2 } }, { 64 }, {}, { 64, 64, 64 } },
-    // Struck again while ringing: the hammer restarts the string, a little louder each time.
-    { "RepeatedWhileRinging",        { { 64, 0.2, 0.3, 0.15f }, { 64, 0.5, 0.3, 0.25f }, { 64, 0.8, 1.0, 0.4f } }, { 64 }, {}, { 64, 64, 64 } },
-    { "RepeatedWhileRingingThroughYin", { { 52, 0.2, 0.4, 0.15f }, { 52, 0.6, 1.0, 0.3f } }, {}, {}, { 52, 52 } },
-    { "StrikeWithin70ms",            { { 60, 0.2, 1.0 }, { 60, 0.24, 1.0 } }, { 60 }, {}, { 60 } },
-    { "ProgramSoundedExpected",      { { 64, 0.2, 1.0 } }, { 64 }, { 64 }, {} },
-    { "ProgramSoundedThroughYin",    { { 64, 0.2, 1.0 } }, {}, { 64 }, {} },
-    { "ProgramSoundedInChord",       { { 60, 0.2, 1.0 }, { 64, 0.2, 1.0 }, { 67, 0.2, 1.0 } }, { 60, 64, 67 }, { 64 }, { 60, 67 } },
-    { "Silence",                     {}, { 60, 64, 67 }, {}, {} },
+const FixtureCase fixtureCases[] = {
+    // A held C major triad: each note's partials lie among the others'.
+    { "Triad",                   "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, {}, { 60, 64, 67 } },
+    { "TriadFreePlaying",        "triad.wav",     1.0f, {},                          {}, { 60, 64, 67 } },
+    { "TriadQuietMicrophone",    "triad.wav",     0.1f, { { 0.3, { 60, 64, 67 } } }, {}, { 60, 64, 67 } },
+    // The lesson also lists each key's neighbours and octaves: none of them may come out.
+    { "TriadAmongNeighbours",    "triad.wav",     1.0f, { { 0.3, withNeighbours ({ 60, 64, 67 }) } }, {}, { 60, 64, 67 } },
+    // Notes struck under the pedal while the earlier ones still ring.
+    { "PedalledPhrase",          "pedalled.wav",  1.0f, { { 0.3, { 48 } }, { 0.55, { 55 } }, { 0.8, { 64 } }, { 1.05, { 60 } }, { 1.3, { 67 } }, { 1.55, { 72 } } }, {}, { 48, 55, 64, 60, 67, 72 } },
+    // The lesson waits for E4 then C4; the learner plays F4 then C5.
+    { "WrongNeighbourAndOctave", "neighbour.wav", 1.0f, { { 0.3, withNeighbours ({ 64 }) }, { 1.1, withNeighbours ({ 60 }) } }, {}, { 65, 72 } },
+    // The program sounds E4 itself: only the learner's keys count.
+    { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
 };
 // clang-format on
 
-class MicDetectorScenes : public ::testing::TestWithParam<std::tuple<double, Scene>>
+class MicDetectorFixtures : public ::testing::TestWithParam<FixtureCase>
 {
 };
 
-TEST_P (MicDetectorScenes, ReportsThePlayedKeysOnly)
+TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
 {
-    const auto& [fs, scene] = GetParam();
+    const auto& c = GetParam();
+    const double fs = 48000.0;
     mic::NoteDetector detector (fs, mic::Result());
-    detector.setExpected (scene.expected);
 
-    for (auto key : scene.programSounds)
+    for (auto key : c.programSounds)
         detector.changeAppSounding (key, true);
 
-    const auto events = runDetector (detector, pianoSignal (fs, 2.5, scene.notes));
-    EXPECT_EQ (noteOnsChecked (events, fs), scene.heard) << describe (events, fs);
-}
-
-INSTANTIATE_TEST_SUITE_P (Cases, MicDetectorScenes,
-                          ::testing::Combine (::testing::Values (44100.0, 48000.0),
-                                              ::testing::ValuesIn (scenes)),
-                          [] (const auto& info)
-                          {
-                              return std::string (std::get<1> (info.param).name) + "_"
-                                     + std::to_string ((int) std::get<0> (info.param));
-                          });
-
-class MicDetectorKeyboard : public ::testing::TestWithParam<double>
-{
-};
-
-TEST_P (MicDetectorKeyboard, SingleNotesAcrossTheKeyboardAreOnTimeAndReleased)
-{
-    const double fs = GetParam();
-    const double attack = 0.2, release = 1.2;
-
-    for (int key : { 21, 24, 28, 33, 40, 48, 57, 64, 72, 81, 93, 100, 108 })
+    const auto lessonAt = [&] (double time)
     {
-        mic::NoteDetector detector (fs, mic::Result());
-        detector.setExpected ({ key });
-        const auto events =
-            runDetector (detector, pianoSignal (fs, 1.8, { { key, attack, release - attack } }));
-        ASSERT_EQ (noteOnsChecked (events, fs), std::vector<int>{ key }) << "key " << key;
+        std::vector<int> keys;
 
-        const int hop = detector.getHopSize();
-        const int attackSample = (int) (attack * fs);
-        const int on = events.front().sample;
-        const int off = events.back().sample;
+        for (const auto& step : c.lesson)
+            if (step.time >= time - 0.2 && step.time <= time + 0.1)
+                keys.insert (keys.end(), step.keys.begin(), step.keys.end());
 
-        if (key >= 40)
-        {
-            // Decided on the 2048-sample window, the first-analysis hop after the onset hop.
-            EXPECT_GE (on, attackSample + detector.getFirstAnalysisHops() * hop) << "key " << key;
-            EXPECT_LE (on, attackSample + (detector.getFirstAnalysisHops() + 2) * hop) << "key " << key;
-        }
-        else
-        {
-            // Below 80 Hz only the 4096-sample windows decide.
-            EXPECT_GE (on, attackSample + detector.getLongWindowHops() * hop) << "key " << key;
-            EXPECT_LE (on, attackSample + (int) (0.45 * fs)) << "key " << key;
-        }
+        detector.setExpected (keys);
+    };
 
-        EXPECT_LE (off, (int) ((release + 0.2) * fs)) << "key " << key;
+    auto events = runDetector (detector, fixture (c.file, c.gain), lessonAt);
+    std::vector<MicNote> endings;
+    detector.releaseAll (endings);
+
+    for (const auto& note : endings)
+        events.push_back ({ note, 2 * 48000 });
+
+    EXPECT_EQ (noteOnsChecked (events, fs), c.heard) << describe (events, fs);
+
+    // Every note-on within 90 ms of a strike (the fixtures strike at 0.3 s, then every 0.25 or
+    // 0.8 s).
+    const double period = c.file == std::string ("neighbour.wav") ? 0.8 : 0.25;
+
+    for (const auto& e : events)
+    {
+        if (!e.note.on)
+            continue;
+
+        EXPECT_LE (std::fmod (e.sample / fs - 0.3, period), 0.09)
+            << e.note.pitch << " " << describe (events, fs);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, MicDetectorKeyboard, ::testing::Values (44100.0, 48000.0));
-
-TEST (MicDetector, PeriodsFollowTheSampleRate)
-{
-    const mic::NoteDetector at44 (44100.0, mic::Result());
-    const mic::NoteDetector at48 (48000.0, mic::Result());
-    const auto periods = [] (const mic::NoteDetector& d)
-    {
-        return std::vector<int>{ d.getHopSize(),          d.getFirstAnalysisHops(), d.getLongWindowHops(),
-                                 d.getOnsetSpacingHops(), d.getReleaseCheckHops(),  d.getReanalysisHops() };
-    };
-
-    EXPECT_EQ (periods (at44), (std::vector<int>{ 472, 5, 10, 7, 4, 3 }));
-    EXPECT_EQ (periods (at48), (std::vector<int>{ 514, 5, 9, 7, 4, 3 }));
-}
+INSTANTIATE_TEST_SUITE_P (Renders, MicDetectorFixtures, ::testing::ValuesIn (fixtureCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (MicDetector, SteadyNoiseAndHumMakeNoNotes)
 {
@@ -335,48 +350,4 @@ TEST (MicDetector, KeyStruckAgainWhileSoundingEndsAndRestartsAtOnce)
     EXPECT_EQ (events[1].sample, events[2].sample);
     EXPECT_GT (events[2].note.level, events[0].note.level);
 }
-} // namespace
-
-namespace
-{
-class MicDetectorTriads : public ::testing::TestWithParam<double>
-{
-};
-
-// Every major and minor triad from C3 to B4 in close position: the lowest note of a close
-// chord is the hard one (its resolved harmonics lie among the other notes' partials).
-TEST_P (MicDetectorTriads, AlmostEveryCloseTriadOfTheMiddleOctavesIsHeardWhole)
-{
-    const double fs = GetParam();
-    std::vector<std::string> wrong;
-
-    for (int third : { 4, 3 })
-    {
-        for (int root = 48; root < 72; ++root)
-        {
-            const std::vector<int> keys{ root, root + third, root + 7 };
-            mic::NoteDetector detector (fs, mic::Result());
-            detector.setExpected (keys);
-            std::vector<PianoNote> notes;
-
-            for (auto key : keys)
-                notes.push_back ({ key, 0.2, 1.0 });
-
-            const auto events = runDetector (detector, pianoSignal (fs, 0.45, notes));
-            std::vector<int> ons;
-
-            for (const auto& e : events)
-                if (e.note.on)
-                    ons.push_back (e.note.pitch);
-
-            if (ons != keys)
-                wrong.push_back (std::to_string (root) + (third == 4 ? " major: " : " minor: ")
-                                 + describe (events, fs));
-        }
-    }
-
-    EXPECT_LE (wrong.size(), 3u) << ::testing::PrintToString (wrong);
-}
-
-INSTANTIATE_TEST_SUITE_P (Rates, MicDetectorTriads, ::testing::Values (44100.0, 48000.0));
 } // namespace

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 using namespace mv;
 using mic::Calibrator;
@@ -212,8 +216,9 @@ TEST_F (MicCalibrationPanelTest, StepTextFollowsTheStepAndTheStatus)
               for (int i = 0; i < 4; ++i)
                   click (r.panel, "skip");
           },
-          "Calibration terminée. Clavier de 49 touches (Do2 à Do6), la de référence 440.0 Hz.", "", true,
-          false, true },
+          "Calibration terminée. Clavier de 49 touches (Do2 à Do6), la de référence 440.0 Hz.",
+          "Tu peux jouer encore quelques touches, des graves aux aiguës : j'apprends le son de ton piano.",
+          true, false, true },
     };
 
     for (const auto& c : cases)
@@ -453,3 +458,84 @@ TEST_F (MicCalibrationPanelTest, WithoutAMicrophoneItSaysSoAndNothingIsMeasured)
     click (panel, "skip");
     EXPECT_EQ (textOf (panel, "feedback"), noMicrophone);
 }
+
+namespace
+{
+/** A rendered piano (tests/practice/mic-fixtures), as the fake microphone plays it. */
+std::vector<float> renderedPiano (const char* name)
+{
+    const auto file =
+        juce::File (QP_SOURCE_DIR).getChildFile ("tests/practice/mic-fixtures").getChildFile (name);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::FileInputStream (file), true));
+
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, false);
+    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+}
+
+TEST_F (MicCalibrationPanelTest, ARenderedPianoAsTheMicrophoneLeavesTheSpectraOfItsKeys)
+{
+    auto fake = std::make_shared<mictest::FakeMicrophone>();
+    MicCalibrationPanel panel (palette(), nullptr, true, mictest::fakeDeviceType (fake));
+    panel.setSize (920, 600);
+    ASSERT_TRUE (panel.isListening());
+
+    const int tick = 960; // 20 ms at 48 kHz, as the timer reads it
+    auto listen = [&] (const std::vector<float>& sound)
+    {
+        for (size_t i = 0; i < sound.size(); i += tick)
+        {
+            ASSERT_TRUE (fake->play (
+                { sound.begin() + (long) i, sound.begin() + (long) std::min (sound.size(), i + tick) }));
+            panel.timerCallback();
+        }
+    };
+
+    // The room first, then A2 (the lowest key), A3 (the highest: no A between them, so the
+    // calibration is done), and E4 and E5 played after it.
+    const auto piano = renderedPiano ("calibration.wav");
+    ASSERT_FALSE (piano.empty());
+    listen (std::vector<float> (48000 * 26 / 10, 0.0f));
+    ASSERT_EQ (panel.calibrator().getStep(), Calibrator::lowestKey);
+    EXPECT_TRUE (panel.keySpectra().empty());
+    // Each key (struck every 0.45 s from 0.2 s) then a silence, as a learner plays them.
+    for (int note = 0; note < 4; ++note)
+    {
+        const auto from = piano.begin() + (long) ((0.2 + 0.45 * note) * 48000);
+        listen ({ from, from + (long) (0.42 * 48000) });
+        listen (std::vector<float> (48000 / 2, 0.0f));
+    }
+
+    EXPECT_EQ (panel.calibrator().getStep(), Calibrator::done);
+    EXPECT_TRUE (textOf (panel, "feedback").endsWith (utf8 ("j'apprends le son de ton piano.")));
+
+    std::vector<int> keys;
+    for (const auto& spectrum : panel.keySpectra())
+        keys.push_back (spectrum.key);
+    EXPECT_EQ (keys, (std::vector<int>{ 45, 57, 64, 76 }));
+
+    for (const auto& spectrum : panel.keySpectra())
+    {
+        EXPECT_LT (std::abs (spectrum.cents), 30.0f) << spectrum.key;
+        EXPECT_EQ (*std::max_element (spectrum.partials.begin(), spectrum.partials.end()), 1.0f);
+    }
+
+    // A learnt key without a tuning entry carries a ring: green, with the key's own colour
+    // inside (E4 lies beyond the measured range here, so it is dimmed).
+    const auto e4 = MicCalibrationPanel::keyBounds (panel.keyboardBounds().toFloat(), 64);
+    const float d = std::min (10.0f, 0.55f * e4.getWidth());
+    const auto image = snapshot (panel);
+    EXPECT_TRUE (
+        colourAt (image, { e4.getCentreX() - d / 2.0f + 0.8f, e4.getBottom() - 1.2f * d }, theme::success));
+    EXPECT_TRUE (colourAt (image, { e4.getCentreX(), e4.getBottom() - 1.2f * d },
+                           image.getPixelAt ((int) e4.getCentreX(), (int) e4.getY() + 70)));
+
+    click (panel, "restart");
+    EXPECT_TRUE (panel.keySpectra().empty());
+}
+} // namespace

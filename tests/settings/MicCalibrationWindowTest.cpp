@@ -76,6 +76,9 @@ TEST (MicCalibrationWindow, OneWindowSavingStoresAndClosesClosingStoresNothing)
 
     const juce::String before = "v1 -62.5 -50.5 36 96 441.27 1 36:3.2";
     settings::write (settings::micCalibration, before);
+    mic::KeySpectrum older;
+    older.partials[0] = 1.0f;
+    ASSERT_TRUE (mic::writeKeySpectraFile (mic::keySpectraFile(), { older }));
     int closed = 0;
     juce::Component parent;
     parent.setBounds (0, 0, 1000, 700);
@@ -132,4 +135,10 @@ TEST (MicCalibrationWindow, OneWindowSavingStoresAndClosesClosingStoresNothing)
     ASSERT_TRUE (pumpUntil ([] { return openDialogs().empty(); }));
     EXPECT_EQ (closed, 1);
     EXPECT_EQ (storedOnDisk(), "v1 -70 -50 48 84 440 1");
+
+    // The key spectra of this calibration (none were played) replace those of an older one.
+    mic::KeySpectra read{ mic::KeySpectrum() };
+    EXPECT_TRUE (mic::keySpectraFile().isAChildOf (folders::settingsFile().getParentDirectory()));
+    EXPECT_TRUE (mic::parseKeySpectra (mic::keySpectraFile().loadFileAsString().toStdString(), read));
+    EXPECT_TRUE (read.empty());
 }

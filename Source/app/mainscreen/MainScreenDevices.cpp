@@ -5,6 +5,7 @@
 #include "i18n/Translation.h"
 #include "platform/SettingsKeys.h"
 #include "practice/MicCalibration.h"
+#include "practice/MicKeySpectra.h"
 
 namespace mv
 {
@@ -76,7 +77,10 @@ void MainComponent::setMicListening (bool on, bool save)
     {
         mic::Result calibration;
         mic::parseCalibration (settings::read (settings::micCalibration).toStdString(), calibration);
-        const auto error = noteInput->startMicrophone (calibration);
+        // The learner's own key spectra, when the calibration window recorded them; none (the
+        // detector's default model) when the file is missing or damaged.
+        const auto error =
+            noteInput->startMicrophone (calibration, mic::readKeySpectraFile (mic::keySpectraFile()));
         if (error.isNotEmpty())
             showNotice (i18n::translateWithArgs ("Micro indisponible : %1", { error }));
         else

@@ -1,0 +1,339 @@
+#include "MicKeySpectra.h"
+
+#include "MicSpectrum.h"
+#include "platform/ProgramFolders.h"
+#include "song/CheckedFileWriting.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace mv::mic
+{
+namespace
+{
+constexpr const char* firstLine = "qp-mic-spectra 1";
+constexpr size_t largestFile = 64 * 1024;
+constexpr float largestInharmonicity = 0.05f;
+
+void writeNumber (std::string& text, float value)
+{
+    char buffer[32];
+    const auto end =
+        std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, 6).ptr;
+    text.append (buffer, end);
+}
+
+bool readNumber (std::string_view word, float& value)
+{
+    const auto result = std::from_chars (word.data(), word.data() + word.size(), value);
+    return result.ec == std::errc() && result.ptr == word.data() + word.size() && std::isfinite (value);
+}
+
+std::vector<std::string_view> wordsOf (std::string_view line)
+{
+    std::vector<std::string_view> words;
+    size_t i = 0;
+
+    while (i < line.size())
+    {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+
+        const size_t start = i;
+
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+            ++i;
+
+        if (i > start)
+            words.push_back (line.substr (start, i - start));
+    }
+
+    return words;
+}
+
+bool parseLine (std::string_view line, KeySpectrum& spectrum)
+{
+    const auto words = wordsOf (line);
+
+    if (words.size() != 3 + KeySpectrum::partialCount)
+        return false;
+
+    int key = -1;
+    const auto keyResult = std::from_chars (words[0].data(), words[0].data() + words[0].size(), key);
+
+    if (keyResult.ec != std::errc() || keyResult.ptr != words[0].data() + words[0].size() || key < 0
+        || key > 127)
+        return false;
+
+    spectrum.key = key;
+
+    if (!readNumber (words[1], spectrum.cents) || std::abs (spectrum.cents) > 1200.0f)
+        return false;
+
+    if (!readNumber (words[2], spectrum.inharmonicity) || spectrum.inharmonicity < 0.0f
+        || spectrum.inharmonicity > largestInharmonicity)
+        return false;
+
+    float largest = 0.0f;
+
+    for (int n = 0; n < KeySpectrum::partialCount; ++n)
+    {
+        auto& amplitude = spectrum.partials[(size_t) n];
+
+        if (!readNumber (words[(size_t) n + 3], amplitude) || amplitude < 0.0f || amplitude > 1.0f)
+            return false;
+
+        largest = std::max (largest, amplitude);
+    }
+
+    return largest > 0.0f;
+}
+
+/** The power of two at most this many seconds long. */
+int frameFor (double sampleRate)
+{
+    int frame = 64;
+
+    while (frame * 2 <= sampleRate * 0.2)
+        frame *= 2;
+
+    return frame;
+}
+} // namespace
+
+void keepKeySpectrum (KeySpectra& spectra, const KeySpectrum& spectrum)
+{
+    const auto at = std::lower_bound (spectra.begin(), spectra.end(), spectrum.key,
+                                      [] (const KeySpectrum& s, int key) { return s.key < key; });
+
+    if (at != spectra.end() && at->key == spectrum.key)
+        *at = spectrum;
+    else
+        spectra.insert (at, spectrum);
+}
+
+const KeySpectrum* findKeySpectrum (const KeySpectra& spectra, int key)
+{
+    const auto at = std::lower_bound (spectra.begin(), spectra.end(), key,
+                                      [] (const KeySpectrum& s, int k) { return s.key < k; });
+    return at != spectra.end() && at->key == key ? &*at : nullptr;
+}
+
+std::string keySpectraText (const KeySpectra& spectra)
+{
+    std::string text = firstLine;
+    text += '\n';
+
+    for (const auto& spectrum : spectra)
+    {
+        text += std::to_string (spectrum.key);
+
+        for (float value : { spectrum.cents, spectrum.inharmonicity })
+        {
+            text += ' ';
+            writeNumber (text, value);
+        }
+
+        for (float amplitude : spectrum.partials)
+        {
+            text += ' ';
+            writeNumber (text, amplitude);
+        }
+
+        text += '\n';
+    }
+
+    return text;
+}
+
+bool parseKeySpectra (const std::string& text, KeySpectra& out)
+{
+    if (text.size() > largestFile)
+        return false;
+
+    std::string_view rest (text);
+    KeySpectra spectra;
+    bool first = true;
+
+    while (!rest.empty())
+    {
+        const auto end = rest.find ('\n');
+        auto line = rest.substr (0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr (end + 1);
+
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix (1);
+
+        if (first)
+        {
+            if (line != firstLine)
+                return false;
+
+            first = false;
+            continue;
+        }
+
+        if (line.empty())
+            continue;
+
+        KeySpectrum spectrum;
+
+        if (!parseLine (line, spectrum) || findKeySpectrum (spectra, spectrum.key) != nullptr)
+            return false;
+
+        keepKeySpectrum (spectra, spectrum);
+    }
+
+    if (first)
+        return false;
+
+    out = std::move (spectra);
+    return true;
+}
+
+juce::File keySpectraFile() { return folders::settingsFile().getSiblingFile ("Quenbrel Piano.micspectra"); }
+
+KeySpectra readKeySpectraFile (const juce::File& file)
+{
+    KeySpectra spectra;
+
+    if (!file.existsAsFile() || file.getSize() > (juce::int64) largestFile)
+        return spectra;
+
+    juce::MemoryBlock bytes;
+
+    if (file.loadFileAsData (bytes))
+        parseKeySpectra (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), spectra);
+
+    return spectra;
+}
+
+bool writeKeySpectraFile (const juce::File& file, const KeySpectra& spectra)
+{
+    const auto text = keySpectraText (spectra);
+    file.getParentDirectory().createDirectory();
+    return replaceFileThroughTemporary (file, text.data(), text.size());
+}
+
+double keySpectrumSeconds() { return 0.2; }
+
+bool measureKeySpectrum (const float* samples, int count, double sampleRate, int key,
+                         const Result& calibration, KeySpectrum& out)
+{
+    const int frame = frameFor (sampleRate);
+
+    if (samples == nullptr || count < frame || sampleRate <= 0.0 || key < 0 || key > 127)
+        return false;
+
+    MagnitudeSpectrum analyser (frame);
+    std::vector<float> magnitudes ((size_t) analyser.binCount());
+    analyser.compute (samples, magnitudes.data());
+
+    const double binHz = sampleRate / frame;
+    const int top = std::min (analyser.binCount() - 2, (int) (0.45 * sampleRate / binHz));
+
+    // The level of what lies between the partials: the median bin.
+    std::vector<float> sorted (magnitudes.begin() + 1, magnitudes.begin() + top);
+    std::nth_element (sorted.begin(), sorted.begin() + (long) sorted.size() / 2, sorted.end());
+    const float floor = sorted[sorted.size() / 2];
+
+    const double expected = keyFrequency (calibration, key);
+    double f0 = expected;
+    double b = 0.0;
+    KeySpectrum spectrum;
+    spectrum.key = key;
+
+    struct Found
+    {
+        int n;
+        double frequency;
+    };
+
+    std::vector<Found> found;
+    float largest = 0.0f;
+
+    for (int n = 1; n <= KeySpectrum::partialCount; ++n)
+    {
+        const double predicted = n * f0 * std::sqrt (1.0 + b * n * n);
+
+        if (predicted >= 0.45 * sampleRate)
+            break;
+
+        // Search up to a third of the way to the next partial, and no more than 60 cents.
+        const double halfWidth = std::max (1.5 * binHz, std::min (0.33 * f0, predicted * 0.035));
+        const int from = std::max (1, (int) std::floor ((predicted - halfWidth) / binHz));
+        const int to = std::min (top, (int) std::ceil ((predicted + halfWidth) / binHz));
+        int peak = -1;
+
+        for (int bin = from; bin <= to; ++bin)
+            if (peak < 0 || magnitudes[(size_t) bin] > magnitudes[(size_t) peak])
+                peak = bin;
+
+        if (peak <= 0 || peak >= top || magnitudes[(size_t) peak] < 4.0f * floor
+            || magnitudes[(size_t) peak] < magnitudes[(size_t) peak - 1]
+            || magnitudes[(size_t) peak] < magnitudes[(size_t) peak + 1])
+            continue;
+
+        // A parabola through the logarithms of the peak and its neighbours.
+        const double l = std::log (std::max (1e-12f, magnitudes[(size_t) peak - 1]));
+        const double c = std::log (std::max (1e-12f, magnitudes[(size_t) peak]));
+        const double r = std::log (std::max (1e-12f, magnitudes[(size_t) peak + 1]));
+        const double den = l - 2.0 * c + r;
+        const double shift = std::abs (den) > 1e-12 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
+        const float amplitude = (float) std::exp (c - 0.25 * (l - r) * shift);
+        spectrum.partials[(size_t) n - 1] = amplitude;
+        largest = std::max (largest, amplitude);
+        found.push_back ({ n, (peak + shift) * binHz });
+
+        // (f_n / n)^2 = f0^2 + f0^2 B n^2: a straight line in n^2.
+        if (found.size() >= 2)
+        {
+            double sx = 0, sy = 0, sxx = 0, sxy = 0;
+
+            for (const auto& p : found)
+            {
+                const double x = (double) p.n * p.n;
+                const double y = std::pow (p.frequency / p.n, 2.0);
+                sx += x;
+                sy += y;
+                sxx += x * x;
+                sxy += x * y;
+            }
+
+            const double m = (double) found.size();
+            const double det = m * sxx - sx * sx;
+
+            if (det > 1e-9)
+            {
+                const double slope = (m * sxy - sx * sy) / det;
+                const double intercept = (sy - slope * sx) / m;
+
+                if (intercept > 0.0)
+                {
+                    f0 = std::sqrt (intercept);
+                    b = std::clamp (slope / intercept, 0.0, (double) largestInharmonicity);
+                }
+            }
+        }
+        else
+        {
+            f0 = found.front().frequency / n / std::sqrt (1.0 + b * n * n);
+        }
+    }
+
+    const double cents = 1200.0 * std::log2 (f0 / expected);
+
+    if (found.size() < 3 || largest <= 0.0f || std::abs (cents) > 60.0)
+        return false;
+
+    for (auto& amplitude : spectrum.partials)
+        amplitude /= largest;
+
+    spectrum.cents = (float) (centsForKey (calibration, key) + cents);
+    spectrum.inharmonicity = (float) b;
+    out = spectrum;
+    return true;
+}
+} // namespace mv::mic

@@ -1,0 +1,136 @@
+#include "MicKeyTemplates.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mv::mic
+{
+namespace
+{
+// How far a partial may lie from where its template puts it, in cents: the stretch and drift of
+// a piano the program has never heard, or the learner's own measured key.
+constexpr double defaultSpread = 10.0;
+constexpr double learnedSpread = 6.0;
+
+void normalise (float* values, int count, float& sum)
+{
+    double squares = 0.0;
+
+    for (int i = 0; i < count; ++i)
+        squares += (double) values[i] * values[i];
+
+    const float scale = squares > 0.0 ? (float) (1.0 / std::sqrt (squares)) : 0.0f;
+    double total = 0.0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        values[i] *= scale;
+        total += values[i];
+    }
+
+    sum = (float) total;
+}
+} // namespace
+
+float KeyTemplates::defaultInharmonicity (int key)
+{
+    return (float) std::clamp (3.5e-4 * std::pow (2.0, (key - 60) / 10.0), 5e-5, 0.02);
+}
+
+float KeyTemplates::defaultPartial (int n, double frequency)
+{
+    const double low = frequency * frequency / (frequency * frequency + 50.0 * 50.0);
+    const double high = 1.0 / (1.0 + std::pow (frequency / 5000.0, 4.0));
+    return (float) (low * high / n);
+}
+
+KeyTemplates::KeyTemplates (double sampleRate, int frameLength, const PitchGrid& grid,
+                            const Result& calibration, const KeySpectra& learned)
+    : cells (grid.cells)
+{
+    first = std::max (0, calibration.lowestKey);
+    int last = std::min (127, calibration.highestKey);
+
+    while (last >= first && keyFrequency (calibration, last) >= grid.topHz * 0.95)
+        --last;
+
+    keys = std::max (0, last - first + 1);
+    const int columns = columnCount();
+    templates.assign ((size_t) columns * (size_t) cells, 0.0f);
+    sums.assign ((size_t) columns, 0.0f);
+    overlaps.assign ((size_t) columns * (size_t) columns, 0.0f);
+    learnedKeys.assign ((size_t) keys, false);
+    const double binHz = sampleRate / frameLength;
+
+    for (int key = first; key <= last; ++key)
+    {
+        auto* values = templates.data() + (size_t) (key - first) * (size_t) cells;
+        const auto* own = findKeySpectrum (learned, key);
+        const double f0 = own != nullptr ? 440.0 * std::pow (2.0, (key - 69 + own->cents / 100.0) / 12.0)
+                                         : keyFrequency (calibration, key);
+        const double b = own != nullptr ? own->inharmonicity : defaultInharmonicity (key);
+        learnedKeys[(size_t) (key - first)] = own != nullptr;
+
+        for (int n = 1;; ++n)
+        {
+            const double f = n * f0 * std::sqrt (1.0 + b * n * n);
+
+            if (f >= grid.topHz || (own != nullptr && n > KeySpectrum::partialCount))
+                break;
+
+            const float amplitude = own != nullptr ? own->partials[(size_t) n - 1] : defaultPartial (n, f);
+
+            if (amplitude <= 0.0f)
+                continue;
+
+            // Below a few hundred hertz a short frame places a partial only to within half a bin.
+            const double spread = std::max (own != nullptr ? learnedSpread : defaultSpread,
+                                            1200.0 * std::log2 (1.0 + 0.5 * binHz / f));
+            const double centre = grid.cellOf (f);
+            const double width = spread / PitchGrid::stepCents;
+            const int from = std::max (0, (int) std::floor (centre - 4.0 * width));
+            const int to = std::min (cells - 1, (int) std::ceil (centre + 4.0 * width));
+
+            for (int cell = from; cell <= to; ++cell)
+            {
+                const double d = (cell - centre) / width;
+                values[cell] += (float) (amplitude * std::exp (-0.5 * d * d) / width);
+            }
+        }
+
+        normalise (values, cells, sums[(size_t) (key - first)]);
+    }
+
+    // Broadband bands, triangles an octave and a half wide on a logarithmic axis from 60 Hz up.
+    const double lowest = std::log2 (60.0), highest = std::log2 (grid.topHz);
+    const double spacing = (highest - lowest) / (noiseBands - 1);
+
+    for (int band = 0; band < noiseBands; ++band)
+    {
+        auto* values = templates.data() + (size_t) (keys + band) * (size_t) cells;
+        const double centre = lowest + band * spacing;
+
+        for (int cell = 0; cell < cells; ++cell)
+            values[cell] =
+                (float) std::max (0.0, 1.0 - std::abs (std::log2 (grid.frequency (cell)) - centre) / spacing);
+
+        normalise (values, cells, sums[(size_t) (keys + band)]);
+    }
+
+    for (int a = 0; a < columns; ++a)
+    {
+        for (int c = a; c < columns; ++c)
+        {
+            const float* x = values (a);
+            const float* y = values (c);
+            double dot = 0.0;
+
+            for (int i = 0; i < cells; ++i)
+                dot += (double) x[i] * y[i];
+
+            overlaps[(size_t) a * (size_t) columns + (size_t) c] = (float) dot;
+            overlaps[(size_t) c * (size_t) columns + (size_t) a] = (float) dot;
+        }
+    }
+}
+} // namespace mv::mic

@@ -1,0 +1,71 @@
+#pragma once
+
+/** What each piano key is expected to sound like on the pitch grid of the note detector's
+    reassigned spectra (PitchGrid), for one frame length: one template per key, a few smooth
+    broadband templates for the noise of the hammers and the room, and how much each pair of
+    templates overlaps.
+
+    A key's template is the sum of its partials, each a bell a few cents wide (wider at low
+    frequencies, where a short frame cannot place a partial exactly). Where the learner's own
+    spectrum of the key is known (KeySpectra, from the calibration window), its partial
+    amplitudes, tuning and inharmonicity are used. Elsewhere a default model of a piano, fitted
+    once to the single notes of one sampled piano: partials falling off as 1 / n above a gentle
+    bass cut and with a steep fall above 5 kHz, the inharmonicity of a grand's strings
+    (3.5e-4 at middle C, doubling every ten keys up), and the pitch of the calibration.
+
+    Templates hold the square root of power (magnitudes) and have unit length (sum of squares
+    1). Built once, with everything allocated at construction; read-only afterwards.
+*/
+
+#include "MicCalibration.h"
+#include "MicKeySpectra.h"
+#include "MicReassignedSpectrum.h"
+
+#include <vector>
+
+namespace mv::mic
+{
+class KeyTemplates
+{
+public:
+    static constexpr int noiseBands = 8;
+
+    /** Templates for the keys lowestKey .. highestKey of the calibration whose fundamental
+        lies on the grid, for frames of frameLength samples. */
+    KeyTemplates (double sampleRate, int frameLength, const PitchGrid& grid, const Result& calibration,
+                  const KeySpectra& learned);
+
+    int firstKey() const { return first; }
+    int keyCount() const { return keys; }
+    /** Keys first, then the noise bands. */
+    int columnCount() const { return keys + noiseBands; }
+    int cellCount() const { return cells; }
+    bool contains (int key) const { return key >= first && key < first + keys; }
+    int columnOf (int key) const { return key - first; }
+
+    /** cellCount values. */
+    const float* values (int column) const { return templates.data() + (size_t) column * (size_t) cells; }
+    /** Sum of the template's values: how much of a sound's summed magnitude one unit explains. */
+    float sum (int column) const { return sums[(size_t) column]; }
+    float overlap (int a, int b) const { return overlaps[(size_t) a * (size_t) columnCount() + (size_t) b]; }
+    const float* overlapRow (int column) const
+    {
+        return overlaps.data() + (size_t) column * (size_t) columnCount();
+    }
+    bool isLearned (int key) const { return contains (key) && learnedKeys[(size_t) (key - first)]; }
+
+    /** The default model's inharmonicity of a key. */
+    static float defaultInharmonicity (int key);
+    /** The default model's amplitude of partial n (from 1) at frequency f. */
+    static float defaultPartial (int n, double frequency);
+
+private:
+    int first = 0;
+    int keys = 0;
+    int cells = 0;
+    std::vector<float> templates;
+    std::vector<float> sums;
+    std::vector<float> overlaps;
+    std::vector<bool> learnedKeys;
+};
+} // namespace mv::mic

@@ -1,0 +1,138 @@
+#include "MicOnsetAnalysis.h"
+
+#include "MicNoteFit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mv::mic
+{
+namespace
+{
+constexpr int fitSweeps = 60;
+constexpr int refitSweeps = 30;
+} // namespace
+
+OnsetAnalysis::OnsetAnalysis (double sampleRate, int frameLength, const PitchGrid& grid,
+                              const Result& calibration, const KeySpectra& learned)
+    : spectrum (frameLength, sampleRate, grid)
+    , keyTemplates (sampleRate, frameLength, grid, calibration, learned)
+    , before ((size_t) grid.cells, 0.0f)
+    , after ((size_t) grid.cells, 0.0f)
+    , newSound ((size_t) grid.cells, 0.0f)
+    , correlations ((size_t) keyTemplates.columnCount(), 0.0f)
+    , weights ((size_t) keyTemplates.columnCount(), 0.0f)
+    , fitted ((size_t) keyTemplates.columnCount(), 0.0f)
+    , bestWeights ((size_t) keyTemplates.columnCount(), 0.0f)
+    , bestFitted ((size_t) keyTemplates.columnCount(), 0.0f)
+    , shares ((size_t) keyTemplates.keyCount(), 0.0f)
+    , unique ((size_t) keyTemplates.keyCount(), 0.0f)
+{
+    candidates.reserve ((size_t) keyTemplates.keyCount());
+}
+
+void OnsetAnalysis::takeBefore (const float* samples) { spectrum.compute (samples, before.data()); }
+
+bool OnsetAnalysis::explain (const float* samples)
+{
+    spectrum.compute (samples, after.data());
+    std::fill (shares.begin(), shares.end(), 0.0f);
+    std::fill (unique.begin(), unique.end(), 0.0f);
+
+    const int cells = keyTemplates.cellCount();
+    double total = 0.0, energy = 0.0;
+
+    for (int c = 0; c < cells; ++c)
+    {
+        const float gained = after[(size_t) c] - before[(size_t) c];
+        const float magnitude = gained > 0.0f ? std::sqrt (gained) : 0.0f;
+        newSound[(size_t) c] = magnitude;
+        total += magnitude;
+        energy += (double) magnitude * magnitude;
+    }
+
+    const int columns = keyTemplates.columnCount();
+
+    if (total <= 0.0 || keyTemplates.keyCount() == 0)
+        return false;
+
+    for (int k = 0; k < columns; ++k)
+    {
+        const float* t = keyTemplates.values (k);
+        double dot = 0.0;
+
+        for (int c = 0; c < cells; ++c)
+            dot += (double) t[c] * newSound[(size_t) c];
+
+        correlations[(size_t) k] = (float) dot;
+    }
+
+    fitNonNegative (keyTemplates, correlations.data(), weights.data(), fitted.data(), fitSweeps);
+    const double residual =
+        fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
+    candidates.clear();
+
+    for (int k = 0; k < keyTemplates.keyCount(); ++k)
+    {
+        shares[(size_t) k] = (float) (weights[(size_t) k] * keyTemplates.sum (k) / total);
+
+        if (shares[(size_t) k] >= candidateShare)
+            candidates.push_back (k);
+    }
+
+    if ((int) candidates.size() > largestCandidates)
+    {
+        std::nth_element (candidates.begin(), candidates.begin() + largestCandidates - 1, candidates.end(),
+                          [this] (int a, int b) { return shares[(size_t) a] > shares[(size_t) b]; });
+        candidates.resize (largestCandidates);
+    }
+
+    std::copy (weights.begin(), weights.end(), bestWeights.begin());
+    std::copy (fitted.begin(), fitted.end(), bestFitted.begin());
+
+    for (int k : candidates)
+    {
+        std::copy (bestWeights.begin(), bestWeights.end(), weights.begin());
+        std::copy (bestFitted.begin(), bestFitted.end(), fitted.begin());
+        fitNonNegative (keyTemplates, correlations.data(), weights.data(), fitted.data(), refitSweeps, true,
+                        k);
+        const double without =
+            fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
+        unique[(size_t) k] = (float) ((without - residual) / energy);
+    }
+
+    return true;
+}
+
+float OnsetAnalysis::share (int key) const
+{
+    return keyTemplates.contains (key) ? shares[(size_t) keyTemplates.columnOf (key)] : 0.0f;
+}
+
+float OnsetAnalysis::uniquePart (int key) const
+{
+    return keyTemplates.contains (key) ? unique[(size_t) keyTemplates.columnOf (key)] : 0.0f;
+}
+
+void OnsetAnalysis::listen (const float* samples)
+{
+    spectrum.compute (samples, after.data());
+
+    for (auto& value : after)
+        value = std::sqrt (value);
+}
+
+float OnsetAnalysis::match (int key) const
+{
+    if (!keyTemplates.contains (key))
+        return 0.0f;
+
+    const float* t = keyTemplates.values (keyTemplates.columnOf (key));
+    double dot = 0.0;
+
+    for (int c = 0; c < keyTemplates.cellCount(); ++c)
+        dot += (double) t[c] * after[(size_t) c];
+
+    return (float) dot;
+}
+} // namespace mv::mic

@@ -1,0 +1,62 @@
+#pragma once
+
+/** Explains the sound that an onset brought, at one frame length.
+
+    Before the onset it keeps the reassigned spectrum of the sound then; after it, the new
+    sound is the power gained since (what was already ringing, under the pedal or not, cancels
+    out), as magnitudes. That new sound is fitted as a non-negative sum of the key templates
+    and the broadband bands (fitNonNegative). Each key's share is the part of the new sound's
+    summed magnitude its weight explains; the keys with a share worth a look are refitted
+    without them, and how much worse that fit gets is the part of the sound only they
+    explain (their unique part).
+
+    Everything is allocated at construction; explain() allocates nothing. Not thread-safe.
+*/
+
+#include "MicKeyTemplates.h"
+#include "MicReassignedSpectrum.h"
+
+#include <vector>
+
+namespace mv::mic
+{
+class OnsetAnalysis
+{
+public:
+    /** Keys whose share is at least this get their unique part measured. */
+    static constexpr float candidateShare = 0.02f;
+    static constexpr int largestCandidates = 16;
+
+    OnsetAnalysis (double sampleRate, int frameLength, const PitchGrid& grid, const Result& calibration,
+                   const KeySpectra& learned);
+
+    int frameLength() const { return spectrum.frameLength(); }
+    const KeyTemplates& templates() const { return keyTemplates; }
+
+    /** The frameLength samples just before the onset. */
+    void takeBefore (const float* samples);
+
+    /** Explains the new sound in frameLength samples after the onset; false when nothing was
+        gained. */
+    bool explain (const float* samples);
+
+    /** Of the last explanation, 0 for keys without a template. */
+    float share (int key) const;
+    float uniquePart (int key) const;
+
+    /** Takes the spectrum of frameLength samples for match(), replacing the last explanation's. */
+    void listen (const float* samples);
+
+    /** How well the magnitudes of the sound last listened to match a key's template (0 for
+        keys without one): the note detector follows a sounding key's decay with it. */
+    float match (int key) const;
+
+private:
+    ReassignedSpectrum spectrum;
+    KeyTemplates keyTemplates;
+    std::vector<float> before, after, newSound;
+    std::vector<float> correlations, weights, fitted, bestWeights, bestFitted;
+    std::vector<float> shares, unique;
+    std::vector<int> candidates;
+};
+} // namespace mv::mic

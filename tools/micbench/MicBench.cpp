@@ -1,0 +1,751 @@
+// micbench: makes the MIDI side of the microphone test set, renders the program's own piano,
+// and measures the microphone note detector on rendered sound (see README.md here).
+//
+//   micbench make-midi OUTDIR LIBRARYDIR       the MIDI files of the set
+//   micbench own-piano IN.mid OUT.wav          the program's own piano, offline, 48 kHz mono
+//   micbench spectra FILE.wav FILE.mid         the key spectra of the notes, as the calibration keeps them
+//   micbench evaluate OPTIONS FILE.wav...      one line of figures per file, then the totals
+//
+// evaluate reads the truth of FILE.wav from the MIDI file of the same name in --midi DIR (a
+// sound without one, like speech or hum, has no notes: everything heard is false). Options:
+//   --midi DIR        where the MIDI files are
+//   --mode M          lesson (the lesson's keys expected), wrong (also each true key's
+//                     neighbours at 1, 2 and 12 semitones), free (nothing expected),
+//                     sounding (the program sounds the notes itself, as through its loudspeaker)
+//   --learn WAV MID   measures the key spectra of the notes of MID in WAV, as the calibration
+//                     window does, and gives them to the detector
+//   --learn-keys LIST the keys to learn (comma separated; default: every key of MID)
+//   --block N         samples per call (default 256, as an audio callback gives them)
+//
+// Thread CPU time (CLOCK_THREAD_CPUTIME_ID) is summed around the detector's calls only, so the
+// figure holds on a loaded machine.
+
+#include "practice/MicDetector.h"
+#include "practice/MicKeySpectra.h"
+#include "song/LuamReader.h"
+#include "song/Song.h"
+#include "sound/PianoSound.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int ticksPerQuarter = 960;
+constexpr double rate = 48000.0;
+
+//==================================================================================================
+// MIDI files of the set
+
+struct Strike
+{
+    double time = 0.0; // seconds
+    double length = 0.5;
+    int key = 60;
+    int velocity = 90;
+};
+
+struct Pedal
+{
+    double time = 0.0;
+    bool down = true;
+};
+
+bool writeMidi (const juce::File& file, const std::vector<Strike>& strikes,
+                const std::vector<Pedal>& pedals = {})
+{
+    // 120 quarter notes a minute: a tick is 1/1920 s.
+    const double ticksPerSecond = ticksPerQuarter * 2.0;
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    track.addEvent (juce::MidiMessage::programChange (1, 0), 0.0);
+
+    for (const auto& s : strikes)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, s.key, (juce::uint8) s.velocity),
+                        std::round (s.time * ticksPerSecond));
+        track.addEvent (juce::MidiMessage::noteOff (1, s.key),
+                        std::round ((s.time + s.length) * ticksPerSecond));
+    }
+
+    for (const auto& p : pedals)
+        track.addEvent (juce::MidiMessage::controllerEvent (1, 64, p.down ? 127 : 0),
+                        std::round (p.time * ticksPerSecond));
+
+    track.sort();
+    track.updateMatchedPairs();
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (ticksPerQuarter);
+    midi.addTrack (track);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && midi.writeTo (out);
+}
+
+std::vector<Strike> singleNotes()
+{
+    std::vector<Strike> strikes;
+    std::mt19937 random (11);
+
+    for (int key = 21; key <= 108; ++key)
+        strikes.push_back ({ 0.5 + (key - 21) * 0.8, 0.5, key, 60 + (int) (random() % 51) });
+
+    return strikes;
+}
+
+/** Chords of 2 to 5 keys in four registers: one hand within an octave, or two hands (the
+    lower one takes one or two keys, the upper one the rest) a fifth to a twelfth apart. */
+std::vector<Strike> chords()
+{
+    std::vector<Strike> strikes;
+    std::mt19937 random (23);
+    const int lowest[] = { 28, 40, 52, 64 };
+    double time = 0.5;
+    const auto pick = [&] (int from, int span) { return from + (int) (random() % (unsigned) span); };
+
+    for (int size = 2; size <= 5; ++size)
+    {
+        for (int i = 0; i < 24; ++i)
+        {
+            const int low = lowest[i % 4] + pick (0, 8);
+            const bool twoHands = size >= 4 || (size == 3 && i % 2 == 1);
+            const int lowerKeys = twoHands ? (size == 3 ? 1 : 2) : size;
+            std::set<int> lower{ low }, upper;
+
+            while ((int) lower.size() < lowerKeys)
+                lower.insert (pick (low + 1, 12));
+
+            if (twoHands)
+            {
+                const int high = *lower.rbegin() + pick (7, 8);
+                upper.insert (high);
+
+                while ((int) upper.size() < size - lowerKeys)
+                    upper.insert (pick (high + 1, 11));
+            }
+
+            for (const auto* hand : { &lower, &upper })
+                for (int key : *hand)
+                    strikes.push_back ({ time, 1.0, std::min (108, key), 60 + (int) (random() % 41) });
+
+            time += 1.5;
+        }
+    }
+
+    return strikes;
+}
+
+std::vector<Strike> repeatedNotes()
+{
+    std::vector<Strike> strikes;
+    double time = 0.5;
+
+    for (double interval : { 0.125, 0.1 })
+    {
+        for (int key : { 33, 45, 57, 64, 69, 76, 84, 96 })
+        {
+            for (int i = 0; i < 8; ++i)
+                strikes.push_back ({ time + i * interval, interval * 0.8, key, 70 + (i % 3) * 10 });
+
+            time += 8 * interval + 0.6;
+        }
+    }
+
+    return strikes;
+}
+
+/** The first seconds of a shipped piece; with pedal, the damper pedal is changed at every bar. */
+bool songStrikes (const juce::File& file, double seconds, std::vector<Strike>& strikes,
+                  std::vector<Pedal>& pedals)
+{
+    mv::Song song;
+    juce::String error;
+
+    if (!mv::readLuamFile (file, song, error))
+    {
+        std::cerr << file.getFileName() << ": " << error << "\n";
+        return false;
+    }
+
+    const double secondsPerBeat = 60.0 / song.tempo;
+    const double lead = 0.5;
+    double end = 0.0;
+
+    for (const auto& note : song.notes)
+    {
+        if (note.hand == 2 || note.pitch < 21 || note.pitch > 108)
+            continue;
+
+        const double start = lead + note.start * secondsPerBeat;
+
+        if (start - lead >= seconds)
+            continue;
+
+        strikes.push_back ({ start, std::max (0.05, note.length * secondsPerBeat - 0.02), note.pitch, 80 });
+        end = std::max (end, start + note.length * secondsPerBeat);
+    }
+
+    const double bar = std::max (1, song.beatsInBar) * secondsPerBeat;
+
+    for (double t = lead; t < end; t += bar)
+    {
+        pedals.push_back ({ t + 0.03, true });
+        pedals.push_back ({ t + bar - 0.02, false });
+    }
+
+    return !strikes.empty();
+}
+
+/** The test suite's fixtures: a held triad, a phrase under the pedal, wrong keys beside the
+    expected ones, and single keys for the calibration window. */
+bool fixtureMidi (const juce::File& folder)
+{
+    std::vector<Strike> pedalled;
+    double time = 0.3;
+
+    for (int key : { 48, 55, 64, 60, 67, 72 })
+    {
+        pedalled.push_back ({ time, 0.2, key, 90 });
+        time += 0.25;
+    }
+
+    return writeMidi (folder.getChildFile ("fixture-triad.mid"),
+                      { { 0.3, 1.2, 60, 90 }, { 0.3, 1.2, 64, 90 }, { 0.3, 1.2, 67, 90 } })
+           && writeMidi (folder.getChildFile ("fixture-pedalled.mid"), pedalled,
+                         { { 0.1, true }, { 1.95, false } })
+           && writeMidi (folder.getChildFile ("fixture-neighbour.mid"),
+                         { { 0.3, 0.6, 65, 90 }, { 1.1, 0.6, 72, 90 } })
+           && writeMidi (
+               folder.getChildFile ("fixture-calibration.mid"),
+               { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } });
+}
+
+int makeMidi (const juce::File& folder, const juce::File& library)
+{
+    folder.createDirectory();
+
+    if (!fixtureMidi (folder))
+        return 1;
+
+    bool ok = writeMidi (folder.getChildFile ("singles.mid"), singleNotes())
+              && writeMidi (folder.getChildFile ("chords.mid"), chords())
+              && writeMidi (folder.getChildFile ("repeats.mid"), repeatedNotes());
+
+    for (const auto& file : library.findChildFiles (juce::File::findFiles, false, "*.luam"))
+    {
+        std::vector<Strike> strikes;
+        std::vector<Pedal> pedals;
+
+        if (!songStrikes (file, 30.0, strikes, pedals))
+            continue;
+
+        const auto name = "song-" + file.getFileNameWithoutExtension();
+        ok = ok && writeMidi (folder.getChildFile (name + ".mid"), strikes)
+             && writeMidi (folder.getChildFile (name + "-pedal.mid"), strikes, pedals);
+    }
+
+    return ok ? 0 : 1;
+}
+
+//==================================================================================================
+// Sound files and truth
+
+struct TrueNote
+{
+    double time = 0.0;
+    double end = 0.0;
+    int key = 60;
+};
+
+std::vector<TrueNote> readTruth (const juce::File& file)
+{
+    std::vector<TrueNote> notes;
+    juce::FileInputStream in (file);
+    juce::MidiFile midi;
+
+    if (!in.openedOk() || !midi.readFrom (in))
+        return notes;
+
+    midi.convertTimestampTicksToSeconds();
+
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+    {
+        const auto* track = midi.getTrack (t);
+
+        for (int i = 0; i < track->getNumEvents(); ++i)
+        {
+            const auto* event = track->getEventPointer (i);
+
+            if (event->message.isNoteOn())
+            {
+                const double end = event->noteOffObject != nullptr
+                                       ? event->noteOffObject->message.getTimeStamp()
+                                       : event->message.getTimeStamp() + 0.5;
+                notes.push_back ({ event->message.getTimeStamp(), end, event->message.getNoteNumber() });
+            }
+        }
+    }
+
+    std::sort (notes.begin(), notes.end(), [] (const auto& a, const auto& b) { return a.time < b.time; });
+    return notes;
+}
+
+std::vector<float> readSound (const juce::File& file, double& sampleRate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::FileInputStream (file), true));
+
+    if (reader == nullptr)
+        return {};
+
+    sampleRate = reader->sampleRate;
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    std::vector<float> mono ((size_t) buffer.getNumSamples(), 0.0f);
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            mono[(size_t) i] += buffer.getSample (c, i) / (float) buffer.getNumChannels();
+
+    return mono;
+}
+
+bool writeSound (const juce::File& file, const std::vector<float>& samples, double sampleRate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), sampleRate, 1, 16, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    const float* channels[] = { samples.data() };
+    return writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+}
+
+//==================================================================================================
+// The program's own piano
+
+int ownPiano (const juce::File& midiFile, const juce::File& out)
+{
+    juce::FileInputStream in (midiFile);
+    juce::MidiFile midi;
+
+    if (!in.openedOk() || !midi.readFrom (in))
+        return 1;
+
+    midi.convertTimestampTicksToSeconds();
+    juce::MidiMessageSequence all;
+
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        all.addSequence (*midi.getTrack (t), 0.0);
+
+    all.sort();
+    mv::PianoSound sound (juce::File::createTempFile ("nobanks").getFullPathName());
+    sound.setClock ([] { return 0.0; });
+    sound.setInstrument (0);
+    const double length = all.getEndTime() + 2.0;
+    std::vector<float> samples ((size_t) (length * rate), 0.0f);
+    int position = 0;
+
+    const auto renderTo = [&] (int end)
+    {
+        if (end <= position)
+            return;
+
+        juce::AudioBuffer<float> block (1, end - position);
+        sound.renderOffline (block, rate);
+        std::copy_n (block.getReadPointer (0), end - position, samples.data() + position);
+        position = end;
+    };
+
+    for (int i = 0; i < all.getNumEvents(); ++i)
+    {
+        const auto& message = all.getEventPointer (i)->message;
+        renderTo ((int) std::lround (message.getTimeStamp() * rate));
+
+        if (message.isNoteOn())
+            sound.noteOn (message.getNoteNumber(), message.getFloatVelocity());
+        else if (message.isNoteOff())
+            sound.noteOff (message.getNoteNumber());
+        else if (message.isSustainPedalOn() || message.isSustainPedalOff())
+            sound.setSustain (message.isSustainPedalOn());
+    }
+
+    renderTo ((int) samples.size());
+    return writeSound (out, samples, rate) ? 0 : 1;
+}
+
+//==================================================================================================
+// Evaluation
+
+struct Options
+{
+    juce::File midiFolder;
+    std::string mode = "lesson";
+    int block = 256;
+    bool verbose = false;
+    mv::mic::KeySpectra learned;
+};
+
+struct Figures
+{
+    int truth = 0, found = 0, reported = 0;
+    int chords = 0, wholeChords = 0;
+    double seconds = 0.0, cpuSeconds = 0.0;
+    std::vector<double> latencies; // ms
+};
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+/** The keys the lesson expects at a time: the notes due from 100 ms before to 200 ms after it
+    (the lesson's step around the play position), with their neighbours in the mode "wrong". */
+std::vector<int> expectedAt (const std::vector<TrueNote>& truth, double time, const std::string& mode)
+{
+    std::set<int> keys;
+
+    if (mode == "free")
+        return {};
+
+    for (const auto& note : truth)
+    {
+        if (note.time > time + 0.1)
+            break;
+
+        if (mode == "sounding" ? (note.time <= time && note.end > time) : note.time >= time - 0.2)
+        {
+            keys.insert (note.key);
+
+            if (mode == "wrong")
+                for (int d : { -12, -2, -1, 1, 2, 12 })
+                    keys.insert (note.key + d);
+        }
+    }
+
+    return { keys.begin(), keys.end() };
+}
+
+/** Prints each missed note and each false note-on with what was played around it. */
+void explain (const std::vector<TrueNote>& truth, const std::vector<std::pair<double, int>>& ons,
+              const std::vector<bool>& used, const std::vector<bool>& found)
+{
+    const auto around = [&] (double time)
+    {
+        std::string keys;
+
+        for (const auto& note : truth)
+            if (std::abs (note.time - time) <= 0.1)
+                keys += " " + std::to_string (note.key);
+
+        return keys;
+    };
+
+    std::map<std::string, int> kinds;
+
+    for (size_t o = 0; o < ons.size(); ++o)
+    {
+        if (used[o])
+            continue;
+
+        const auto [time, key] = ons[o];
+        std::string kind = "no onset near";
+
+        for (const auto& note : truth)
+        {
+            if (std::abs (note.time - time) > 0.1)
+                continue;
+
+            const int d = std::abs (note.key - key);
+            const std::string k = d == 0                                     ? "again"
+                                  : d == 12 || d == 19 || d == 24 || d == 28 ? "harmonic"
+                                  : d <= 2                                   ? "neighbour"
+                                                                             : "other";
+
+            if (kind == "no onset near" || k == "again" || (k == "harmonic" && kind != "again")
+                || (k == "neighbour" && kind == "other"))
+                kind = k;
+        }
+
+        ++kinds["false " + kind];
+        std::printf ("  false %3d at %7.3f (%s), played:%s\n", key, time, kind.c_str(),
+                     around (time).c_str());
+    }
+
+    for (size_t t = 0; t < truth.size(); ++t)
+    {
+        if (found[t])
+            continue;
+
+        std::string late;
+
+        for (const auto& [time, key] : ons)
+            if (key == truth[t].key && time > truth[t].time + 0.1 && time < truth[t].time + 0.5)
+                late = " (heard late at " + std::to_string (time) + ")";
+
+        ++kinds[late.empty() ? "missed" : "missed, late"];
+        std::printf ("  missed %3d at %7.3f%s, with:%s\n", truth[t].key, truth[t].time, late.c_str(),
+                     around (truth[t].time).c_str());
+    }
+
+    for (const auto& [kind, count] : kinds)
+        std::printf ("  %s: %d\n", kind.c_str(), count);
+}
+
+Figures evaluate (const juce::File& soundFile, const Options& options)
+{
+    Figures figures;
+    double sampleRate = rate;
+    const auto samples = readSound (soundFile, sampleRate);
+    const auto midi = options.midiFolder.getChildFile (soundFile.getFileNameWithoutExtension() + ".mid");
+    const auto truth = midi.existsAsFile() ? readTruth (midi) : std::vector<TrueNote>{};
+    figures.seconds = (double) samples.size() / sampleRate;
+    figures.truth = (int) truth.size();
+
+    mv::mic::NoteDetector detector (sampleRate, mv::mic::Result(), options.learned);
+    std::vector<mv::mic::MicNote> out;
+    out.reserve (256);
+    std::vector<std::pair<double, int>> ons;       // time, key
+    std::vector<std::pair<double, int>> appEvents; // time, +key on / -(key + 1) off
+
+    if (options.mode == "sounding")
+    {
+        // The loudspeaker sounds about 15 ms after the program starts a note.
+        for (const auto& note : truth)
+        {
+            appEvents.push_back ({ note.time - 0.015, note.key });
+            appEvents.push_back ({ note.end - 0.015, -(note.key + 1) });
+        }
+
+        std::sort (appEvents.begin(), appEvents.end());
+    }
+
+    size_t nextApp = 0;
+    double nextTick = 0.0;
+
+    for (size_t i = 0; i < samples.size(); i += (size_t) options.block)
+    {
+        const double now = (double) i / sampleRate;
+
+        // The main screen gives the expected keys at 60 Hz.
+        if (now >= nextTick)
+        {
+            detector.setExpected (expectedAt (truth, now, options.mode));
+            nextTick += 1.0 / 60.0;
+        }
+
+        while (nextApp < appEvents.size() && appEvents[nextApp].first <= now)
+        {
+            const int value = appEvents[nextApp++].second;
+            detector.changeAppSounding (value >= 0 ? value : -value - 1, value >= 0);
+        }
+
+        const int count = (int) std::min ((size_t) options.block, samples.size() - i);
+        out.clear();
+        const double before = threadSeconds();
+        detector.process (samples.data() + i, count, out);
+        figures.cpuSeconds += threadSeconds() - before;
+
+        for (const auto& note : out)
+            if (note.on)
+                ons.push_back ({ (double) (i + (size_t) count) / sampleRate, note.pitch });
+    }
+
+    figures.reported = (int) ons.size();
+
+    // Each true note takes the earliest unused note-on of its key within 100 ms.
+    std::vector<bool> used (ons.size(), false);
+    std::vector<bool> found (truth.size(), false);
+
+    for (size_t t = 0; t < truth.size(); ++t)
+    {
+        for (size_t o = 0; o < ons.size(); ++o)
+        {
+            if (used[o] || ons[o].second != truth[t].key || std::abs (ons[o].first - truth[t].time) > 0.1)
+                continue;
+
+            used[o] = true;
+            found[t] = true;
+            ++figures.found;
+            figures.latencies.push_back ((ons[o].first - truth[t].time) * 1000.0);
+            break;
+        }
+    }
+
+    if (options.verbose)
+        explain (truth, ons, used, found);
+
+    // Chords: notes starting together (within 5 ms).
+    for (size_t t = 0; t < truth.size();)
+    {
+        size_t end = t + 1;
+
+        while (end < truth.size() && truth[end].time - truth[t].time < 0.005)
+            ++end;
+
+        if (end - t >= 2)
+        {
+            ++figures.chords;
+            figures.wholeChords +=
+                std::all_of (found.begin() + (long) t, found.begin() + (long) end, [] (bool f) { return f; });
+        }
+
+        t = end;
+    }
+
+    return figures;
+}
+
+double percentile (std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+
+    std::sort (values.begin(), values.end());
+    return values[(size_t) std::min ((double) values.size() - 1,
+                                     std::floor (p * (double) (values.size() - 1) + 0.5))];
+}
+
+void printFigures (const std::string& name, const Figures& f)
+{
+    const double precision = f.reported > 0 ? (double) f.found / f.reported : (f.truth > 0 ? 0.0 : 1.0);
+    const double recall = f.truth > 0 ? (double) f.found / f.truth : 1.0;
+    const double f1 = precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0.0;
+    std::printf ("%s\tnotes %d\treported %d\tfound %d\tP %.3f\tR %.3f\tF1 %.3f\tchords %d/%d\tlatency "
+                 "median %.0f p95 %.0f ms\tfalse/min %.2f\tcpu %.3f%%\n",
+                 name.c_str(), f.truth, f.reported, f.found, precision, recall, f1, f.wholeChords, f.chords,
+                 percentile (f.latencies, 0.5), percentile (f.latencies, 0.95),
+                 f.seconds > 0 ? (f.reported - f.found) * 60.0 / f.seconds : 0.0,
+                 f.seconds > 0 ? 100.0 * f.cpuSeconds / f.seconds : 0.0);
+}
+
+mv::mic::KeySpectra learn (const juce::File& soundFile, const juce::File& midiFile, const std::set<int>& keys)
+{
+    double sampleRate = rate;
+    const auto samples = readSound (soundFile, sampleRate);
+    mv::mic::KeySpectra spectra;
+
+    for (const auto& note : readTruth (midiFile))
+    {
+        if (!keys.empty() && keys.count (note.key) == 0)
+            continue;
+
+        const auto start = (size_t) std::max (0.0, note.time * sampleRate);
+
+        if (start >= samples.size())
+            continue;
+
+        const auto count = std::min (samples.size() - start, (size_t) (0.6 * sampleRate));
+        mv::mic::KeySpectrum spectrum;
+
+        if (mv::mic::measureKeySpectrum (samples.data() + start, (int) count, sampleRate, note.key,
+                                         mv::mic::Result(), spectrum))
+            mv::mic::keepKeySpectrum (spectra, spectrum);
+    }
+
+    return spectra;
+}
+
+int evaluateFiles (int argc, char** argv)
+{
+    Options options;
+    std::vector<juce::File> files;
+    juce::File learnSound, learnMidi;
+    std::set<int> learnKeys;
+
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+
+        if (arg == "--midi" && i + 1 < argc)
+            options.midiFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        else if (arg == "--mode" && i + 1 < argc)
+            options.mode = argv[++i];
+        else if (arg == "--verbose")
+            options.verbose = true;
+        else if (arg == "--block" && i + 1 < argc)
+            options.block = std::max (1, std::atoi (argv[++i]));
+        else if (arg == "--learn" && i + 2 < argc)
+        {
+            learnSound = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+            learnMidi = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        }
+        else if (arg == "--learn-keys" && i + 1 < argc)
+        {
+            for (const auto& word : juce::StringArray::fromTokens (argv[++i], ",", ""))
+                learnKeys.insert (word.getIntValue());
+        }
+        else
+            files.push_back (juce::File::getCurrentWorkingDirectory().getChildFile (arg));
+    }
+
+    if (learnSound != juce::File())
+    {
+        options.learned = learn (learnSound, learnMidi, learnKeys);
+        std::printf ("# learned %d keys\n", (int) options.learned.size());
+    }
+
+    Figures total;
+
+    for (const auto& file : files)
+    {
+        const auto figures = evaluate (file, options);
+        printFigures (file.getFileNameWithoutExtension().toStdString(), figures);
+        total.truth += figures.truth;
+        total.found += figures.found;
+        total.reported += figures.reported;
+        total.chords += figures.chords;
+        total.wholeChords += figures.wholeChords;
+        total.seconds += figures.seconds;
+        total.cpuSeconds += figures.cpuSeconds;
+        total.latencies.insert (total.latencies.end(), figures.latencies.begin(), figures.latencies.end());
+    }
+
+    printFigures ("TOTAL", total);
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce; // the sound engine's timer needs a message manager
+    const std::string command = argc > 1 ? argv[1] : "";
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    if (command == "make-midi" && argc == 4)
+        return makeMidi (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]));
+
+    if (command == "own-piano" && argc == 4)
+        return ownPiano (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]));
+
+    if (command == "spectra" && argc == 4)
+    {
+        std::cout << mv::mic::keySpectraText (
+            learn (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]), {}));
+        return 0;
+    }
+
+    if (command == "evaluate")
+        return evaluateFiles (argc, argv);
+
+    std::cerr
+        << "usage: micbench make-midi OUTDIR LIBRARYDIR | own-piano IN.mid OUT.wav | evaluate [options] "
+           "FILE.wav...\n";
+    return 2;
+}

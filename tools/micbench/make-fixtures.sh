@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Renders the microphone tests' fixtures (tests/practice/mic-fixtures/*.wav) from the fixture
+# MIDI files of micbench make-midi, with MuseScore's General soundfont (MIT licence): 48 kHz,
+# 16-bit mono, two seconds at most each.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+font=/usr/share/sounds/sf3/MuseScore_General_Full.sf3
+out="$root/tests/practice/mic-fixtures"
+"$here/build.sh"
+midi="$(mktemp -d)"
+"$root/build-mic/tools/micbench/micbench" make-midi "$midi" "$root/Resources/Bibliotheque/morceaux" > /dev/null
+mkdir -p "$out"
+for name in triad pedalled neighbour calibration; do
+    stereo="$(mktemp --suffix .wav)"
+    fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" "$font" "$midi/fixture-$name.mid" > /dev/null
+    sox -q "$stereo" -b 16 -c 1 "$out/$name.wav" remix 1,2 gain -3 trim 0 2
+    cp "$midi/fixture-$name.mid" "$out/$name.mid"
+    rm -f "$stereo"
+done
+rm -rf "$midi"
+ls -l "$out"
