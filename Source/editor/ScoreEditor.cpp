@@ -12,6 +12,7 @@
 #include "look/DialogPlacement.h"
 #include "look/FocusOnActivation.h"
 #include "look/MirroredLayout.h"
+#include "look/ShortcutText.h"
 #include "look/Theme.h"
 
 #include <algorithm>
@@ -67,19 +68,32 @@ ScoreEditor::ScoreEditor()
 
     const auto run = [this] (Command command) { return [this, command] { menu.run (command); }; };
 
-    setupButton (closeButton, utf8 ("← ") + i18n::translate ("Fermer"),
+    // Back to the lesson: the arrow points to where reading starts.
+    setupButton (closeButton, utf8 (layout::mirrored() ? "→ " : "← ") + i18n::translate ("Fermer"),
                  i18n::translate ("Revenir à la leçon, sur ce morceau"), run (Command::close));
-    setupButton (undoButton, utf8 ("↶"), i18n::translate ("Annuler la dernière action") + " (Ctrl+Z)",
+    // Shortcuts in tips are written in the UI language, as the menus write them.
+    const auto shortcut = [] (Command command) { return keys::shortcutText (*EditorMenu::keyFor (command)); };
+    const auto key = [] (int code, juce::ModifierKeys modifiers = {})
+    { return keys::shortcutText (juce::KeyPress (code, modifiers, 0)); };
+    const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
+    const auto ctrlName = keys::modifierText (ctrl);
+    const auto shiftName = keys::modifierText (juce::ModifierKeys::shiftModifier);
+
+    setupButton (undoButton, utf8 ("↶"),
+                 i18n::translate ("Annuler la dernière action") + " (" + shortcut (Command::undo) + ")",
                  run (Command::undo));
-    setupButton (redoButton, utf8 ("↷"), i18n::translate ("Rétablir") + " (Ctrl+Y)", run (Command::redo));
-    setupButton (listenButton, {}, i18n::translate ("Écouter depuis la note choisie (Espace)"),
+    setupButton (redoButton, utf8 ("↷"), i18n::translate ("Rétablir") + " (" + shortcut (Command::redo) + ")",
+                 run (Command::redo));
+    setupButton (listenButton, {},
+                 i18n::translateWithArgs ("Écouter depuis la note choisie (%1)", { key (juce::KeyPress::spaceKey) }),
                  [this] { listening ? stopListening() : startListening(); });
-    setupButton (saveButton, i18n::translate ("Enregistrer"), "Ctrl+S", run (Command::save));
+    setupButton (saveButton, i18n::translate ("Enregistrer"), shortcut (Command::save), run (Command::save));
     setupButton (exportButton, i18n::translate ("Exporter…"), i18n::translate ("MusicXML, MIDI, Luam ou PDF"),
                  [this] { showExportMenu(); });
     setupButton (viewButton, {},
-                 i18n::translate ("Basculer entre la page A4 (mise en page de l'impression) et la ligne "
-                                  "continue (Ctrl+L)"),
+                 i18n::translateWithArgs ("Basculer entre la page A4 (mise en page de l'impression) et la "
+                                          "ligne continue (%1)",
+                                          { shortcut (Command::toggleView) }),
                  [this] { setPagedView (!paged); });
 
     setupButton (inputModeButton, i18n::translate ("Saisie"),
@@ -115,10 +129,10 @@ ScoreEditor::ScoreEditor()
                      afterEdit();
                  });
     setupButton (semitoneUpButton, utf8 ("♯ ↑"),
-                 i18n::translate ("Un demi-ton plus haut (Ctrl : une octave)"),
+                 i18n::translateWithArgs ("Un demi-ton plus haut (%1 : une octave)", { ctrlName }),
                  [this] { transposeBy (juce::ModifierKeys::getCurrentModifiers().isCtrlDown() ? 12 : 1); });
     setupButton (semitoneDownButton, utf8 ("♭ ↓"),
-                 i18n::translate ("Un demi-ton plus bas (Ctrl : une octave)"),
+                 i18n::translateWithArgs ("Un demi-ton plus bas (%1 : une octave)", { ctrlName }),
                  [this] { transposeBy (juce::ModifierKeys::getCurrentModifiers().isCtrlDown() ? -12 : -1); });
     setupButton (respellButton, "J", i18n::translate ("Orthographe suivante : do dièse ou ré bémol (J)"),
                  [this]
@@ -127,19 +141,24 @@ ScoreEditor::ScoreEditor()
                      afterEdit();
                  });
     setupButton (octaveUpButton, i18n::translate ("Octave") + utf8 (" ↑"),
-                 i18n::translate ("Une octave plus haut (Ctrl+↑)"), [this] { transposeBy (12); });
+                 i18n::translateWithArgs ("Une octave plus haut (%1)",
+                                          { key (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier) }),
+                 [this] { transposeBy (12); });
     setupButton (octaveDownButton, i18n::translate ("Octave") + utf8 (" ↓"),
-                 i18n::translate ("Une octave plus bas (Ctrl+↓)"), [this] { transposeBy (-12); });
+                 i18n::translateWithArgs ("Une octave plus bas (%1)",
+                                          { key (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier) }),
+                 [this] { transposeBy (-12); });
     setupButton (chordButton, i18n::translate ("Accord"),
-                 i18n::translate ("Les notes jouées ensuite s'ajoutent à l'accord, au doigt sur le clavier à "
-                                  "l'écran (Maj + lettre)"),
+                 i18n::translateWithArgs ("Les notes jouées ensuite s'ajoutent à l'accord, au doigt sur le "
+                                          "clavier à l'écran (%1 + lettre)",
+                                          { shiftName }),
                  [this]
                  {
                      noteEntry.chordMode = !noteEntry.chordMode;
                      updateControls();
                  });
     setupButton (deleteButton, i18n::translate ("Effacer"),
-                 i18n::translate ("Effacer les notes choisies (Suppr)"),
+                 i18n::translateWithArgs ("Effacer les notes choisies (%1)", { shortcut (Command::deleteSelection) }),
                  [this]
                  {
                      menu.run (Command::deleteSelection);
@@ -165,8 +184,8 @@ ScoreEditor::ScoreEditor()
     {
         auto& button = *fingerButtons.emplace_back (std::make_unique<juce::TextButton>());
         setupButton (button, i == 0 ? juce::String ("-") : juce::String (i),
-                     i == 0 ? i18n::translate ("Effacer le doigté (Ctrl+F puis 0)")
-                            : i18n::translateWithArgs ("Doigt %1 (Ctrl+F puis %1)", { juce::String (i) }),
+                     i == 0 ? i18n::translateWithArgs ("Effacer le doigté (%1 puis 0)", { key ('F', ctrl) })
+                            : i18n::translateWithArgs ("Doigt %1 (%2 puis %1)", { juce::String (i), key ('F', ctrl) }),
                      [this, i]
                      {
                          document.setSelectionFingering (i);
@@ -321,6 +340,13 @@ void ScoreEditor::setLetterFormat (bool letter)
     updateControls();
 }
 
+void ScoreEditor::showTitleAs (const juce::String& original, const juce::String& shown)
+{
+    originalTitle = original;
+    shownTitle = shown;
+    updateControls();
+}
+
 //==============================================================================
 void ScoreEditor::updateControls()
 {
@@ -328,7 +354,9 @@ void ScoreEditor::updateControls()
         return;
 
     const auto& song = document.song;
-    titleLabel.setText (song.title.isEmpty() ? i18n::translate ("Partition sans titre") : song.title,
+    titleLabel.setText (song.title.isEmpty()                                    ? i18n::translate ("Partition sans titre")
+                        : song.title == originalTitle && shownTitle.isNotEmpty() ? shownTitle
+                                                                                 : song.title,
                         juce::dontSendNotification);
 
     undoButton.setEnabled (document.undoManager.canUndo());
@@ -421,7 +449,7 @@ juce::String ScoreEditor::statusText() const
                                                    : i18n::translate ("Modifié"));
 
     parts.add (document.target == juce::File()
-                   ? i18n::translate ("pas encore de fichier : Enregistrer le range dans la bibliothèque")
+                   ? i18n::translate ("pas encore de fichier : « Enregistrer » la range dans la bibliothèque")
                    : document.target.getFileName());
 
     if (!document.lostSigns.isEmpty())
@@ -433,7 +461,8 @@ juce::String ScoreEditor::statusText() const
 
     if (document.inputMode)
         parts.add (
-            i18n::translate ("Saisie : A à G, 0 silence, 3 à 7 durée, clavier MIDI ; Échap pour sortir"));
+            i18n::translateWithArgs ("Saisie : A à G, 0 silence, 3 à 7 durée, clavier MIDI ; %1 pour sortir",
+                                     { keys::shortcutText (juce::KeyPress (juce::KeyPress::escapeKey)) }));
 
     return parts.joinIntoString (utf8 ("  ·  "));
 }

@@ -401,6 +401,14 @@ void StudioLookAndFeel::getIdealPopupMenuItemSize (const juce::String& itemText,
     idealWidth = (int) std::ceil (text::lineWidth (font, itemText)) + idealHeight * 2;
 }
 
+juce::Component* StudioLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    menuPlacer.noteTarget (options);
+    return LookAndFeel_V4::getParentComponentForMenuOptions (options);
+}
+
+void StudioLookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow) { menuPlacer.place (menuWindow); }
+
 void StudioLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
                                                     const juce::String& sectionName)
 {

@@ -19,11 +19,15 @@
 
     In a right-to-left language the widgets are drawn as their mirror image: the tick box of a
     toggle stands at the right of its text, a combo box's chevron at its left, a menu item's
-    tick at its right and its submenu arrow at its left, pointing left.
+    tick at its right and its submenu arrow at its left, pointing left. Pop-up menus, combo
+    lists and submenus open toward the reading direction, inside their window where they fit
+    (look/MenuPlacement.h).
 
     The main screen owns one instance and installs it on itself; it must outlive every
     component using it. Message thread.
 */
+
+#include "MenuPlacement.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,6 +67,10 @@ public:
                                     int& idealWidth, int& idealHeight) override;
     void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
                                      const juce::String& sectionName) override;
+    // Where each menu window opens: the framework asks the first while it builds the window
+    // and calls the second once the window has its size.
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
+    void preparePopupMenuWindow (juce::Component& menuWindow) override;
     // The text boxes of sliders and combo boxes type in a field of the text layer.
     juce::Label* createSliderTextBox (juce::Slider&) override;
     juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
@@ -86,6 +94,8 @@ public:
                              juce::DirectoryContentsDisplayComponent&) override;
 
 private:
+    look::MenuPlacer menuPlacer;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioLookAndFeel)
 };
 } // namespace mv
