@@ -290,7 +290,8 @@ juce::String Library::searchTextOf (const LibraryPiece& piece) const
     juce::String text;
     text << piece.title << " " << piece.composer << " " << (source != nullptr ? source->name : piece.source);
 
-    if (piece.exercise)
+    // The names the list shows in the UI language are found as well as the index's.
+    if (piece.exercise || !piece.titles.empty() || !piece.composers.empty())
         text << " " << piece.displayTitle();
     if (piece.ownFile)
         text << " " << piece.path;
