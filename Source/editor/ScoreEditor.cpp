@@ -5,6 +5,7 @@
 #include "ScoreSettingsPanel.h"
 
 #include "song/Accidentals.h"
+#include "text/ScriptText.h"
 
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
@@ -569,14 +570,23 @@ void ScoreEditor::resized()
                       { &listenButton, 112, 90 },
                       { &redoButton, 96, 74 },
                       { &undoButton, 96, 74 } };
+    // A button is as wide as its design asks, or as its text needs in the UI language.
+    const auto fit = [this] (juce::TextButton& button, int designed, int height)
+    {
+        // The look and feel's insets: about half the font's height on each side.
+        const auto font = getLookAndFeel().getTextButtonFont (button, height);
+        const int indent = std::min (juce::roundToInt (font.getHeight() * 0.6f), 2 + std::min (height, designed) / 4);
+        const int needed = (int) std::ceil (mv::text::lineWidth (font, button.getButtonText())) + 2 * indent;
+        return std::max (designed, needed);
+    };
     for (const auto& item : fromRight)
     {
-        const int w = std::min (t, wide ? item.wideWidth : item.narrowWidth);
+        const int w = std::min (t, fit (*item.button, wide ? item.wideWidth : item.narrowWidth, b));
         t -= w;
         item.button->setBounds (x0 + t, y, w, b);
         t -= std::min (t, wide ? 6 : 4);
     }
-    const int v = std::min (t, wide ? 150 : 130);
+    const int v = std::min (t, fit (viewButton, wide ? 150 : 130, b));
     viewButton.setBounds (x0 + t - v, y, v, b);
     t = (t - v) - std::min (t - v, 6);
     titleLabel.setBounds (x0, y, t, b);
@@ -602,6 +612,10 @@ void ScoreEditor::resized()
         groups[4].push_back ({ button.get(), 30 });
     for (auto& button : fingerButtons)
         groups[5].push_back ({ button.get(), 28 });
+
+    for (auto& group : groups)
+        for (auto& item : group)
+            item.second = fit (*item.first, item.second, 30);
 
     int x = 0, rowY = 0, rows = 1;
     for (const auto& group : groups)

@@ -31,6 +31,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace mv
 {
 class StudioLookAndFeel : public juce::LookAndFeel_V4
@@ -40,6 +42,20 @@ public:
     static constexpr juce::uint32 focusRingArgb = 0xff9ac6ff;
 
     StudioLookAndFeel();
+
+    /** Where a widget's own text is drawn: the text, its font, its area in the widget, how
+        many lines it may take and how far it may be squeezed (text::drawFittedText). */
+    struct TextPlace
+    {
+        juce::String text;
+        juce::Font font;
+        juce::Rectangle<int> area;
+        int maxLines = 1;
+        float minimumHorizontalScale = 0.0f;
+    };
+    /** The place of the text of a label, a text button or a toggle button (a combo box's text
+        is its label's); none for another widget. The drawing methods below draw there. */
+    std::optional<TextPlace> textPlaceOf (juce::Component& widget);
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

@@ -6,6 +6,7 @@
 #include "look/DialogPlacement.h"
 #include "look/MirroredLayout.h"
 #include "look/Theme.h"
+#include "text/ScriptText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,9 +56,13 @@ ImportReview::ImportReview (OmrResult r, std::function<void (Song)> addSong, std
     addAndMakeVisible (titleEditor);
 
     tempoSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    tempoSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 110, 24);
     tempoSlider.setRange (30.0, 220.0, 1.0);
     tempoSlider.setTextValueSuffix (i18n::translate (" à la noire"));
+    // The value box holds the widest value with its words in the UI language.
+    const int tempoBox = juce::jmax (110, (int) std::ceil (text::lineWidth (juce::Font (16.0f),
+                                                                           tempoSlider.getTextFromValue (220.0)))
+                                               + 10);
+    tempoSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, tempoBox, 24);
     tempoSlider.setValue (result.song.tempo > 0.0 ? result.song.tempo : 90.0, juce::dontSendNotification);
     tempoSlider.setColour (juce::Slider::textBoxTextColourId, theme::ink);
     tempoSlider.setColour (juce::Slider::textBoxBackgroundColourId, theme::paper);
@@ -353,7 +358,7 @@ void ImportReview::resized()
     // (Thai, Arabic); the same in every language, so that the Arabic row is the French one
     // mirrored.
     tempoLabel.setBounds (row2.removeFromLeft (60));
-    tempoSlider.setBounds (row2.removeFromLeft (240));
+    tempoSlider.setBounds (row2.removeFromLeft (juce::jmax (240, 130 + tempoSlider.getTextBoxWidth())));
     row2.removeFromLeft (12);
     beatsLabel.setBounds (row2.removeFromLeft (150));
     beatsBox.setBounds (row2.removeFromLeft (60));

@@ -1,0 +1,123 @@
+// Every text of a widget drawn at a fixed width, in all 46 languages, at the program's smallest
+// sizes: the score editor in the smallest window, the library browser at its narrowest, the
+// import review, the score settings and each settings page. A text the look and feel would cut
+// with "…" (after squeezing or wrapping as far as it allows) fails. Texts are measured, not
+// painted, so that the whole sweep stays quick.
+
+#include "ScratchHome.h"
+
+#include "editor/ScoreEditor.h"
+#include "editor/ScoreSettingsPanel.h"
+#include "i18n/Translation.h"
+#include "library/Library.h"
+#include "library/LibraryBrowser.h"
+#include "look/StudioLookAndFeel.h"
+#include "recognition/ImportReview.h"
+#include "settings/SettingsPanel.h"
+#include "settings/TourSnapshot.h"
+#include "song/BuiltInSongs.h"
+#include "text/ScriptText.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Screen
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::Component>()> make;
+};
+
+std::unique_ptr<juce::Component> sized (std::unique_ptr<juce::Component> c, int w, int h)
+{
+    c->setSize (w, h);
+    return c;
+}
+
+mv::Library& shippedLibrary()
+{
+    static mv::Library library;
+    static const bool loaded = [&]
+    {
+        juce::String error;
+        return mv::Library::load (juce::File (QP_SOURCE_DIR).getChildFile ("Resources/Bibliotheque"), library,
+                                  error);
+    }();
+    juce::ignoreUnused (loaded);
+    return library;
+}
+
+std::unique_ptr<juce::Component> settingsPage (int tab)
+{
+    mv::SettingsPanel::Values values;
+    values.initialTab = tab;
+    return std::make_unique<mv::SettingsPanel> (values);
+}
+
+const std::vector<Screen>& screens()
+{
+    static const std::vector<Screen> all{
+        { "score editor",
+          []
+          {
+              auto editor = std::make_unique<mv::editor::ScoreEditor>();
+              editor->askRecovery = nullptr;
+              editor->edit (mv::builtInSongs().at (0), {});
+              // The smallest window less the keyboard panel under the editor.
+              return sized (std::move (editor), 900, 420);
+          } },
+        { "library browser at its narrowest",
+          [] { return sized (std::make_unique<mv::LibraryBrowser> (shippedLibrary(), nullptr), 620, 400); } },
+        { "import review",
+          [] { return std::make_unique<mv::ImportReview> (mv::tutorial::sampleImportResult(), nullptr, nullptr); } },
+        { "score settings",
+          [] {
+              return std::make_unique<mv::editor::ScoreSettingsPanel> (mv::editor::SongSettings{}, false, "");
+          } },
+        { "settings, display page", [] { return settingsPage (0); } },
+        { "settings, instrument page", [] { return settingsPage (1); } },
+        { "settings, piano page", [] { return settingsPage (2); } },
+        { "settings, chords page", [] { return settingsPage (3); } },
+        { "settings, score page", [] { return settingsPage (4); } },
+    };
+    return all;
+}
+
+/** Each text of a showing widget that would be cut, as "where: text". */
+void findCutTexts (mv::StudioLookAndFeel& lookAndFeel, juce::Component& c, const juce::String& where,
+                   juce::StringArray& cut)
+{
+    if (!c.isVisible() || c.getBounds().isEmpty())
+        return;
+    // A field's text scrolls; a viewport's content is seen by scrolling.
+    if (dynamic_cast<juce::TextEditor*> (&c) != nullptr)
+        return;
+    if (const auto place = lookAndFeel.textPlaceOf (c);
+        place && place->text.trim().isNotEmpty()
+        && !mv::text::fitsUncut (place->font, place->text, place->area, place->maxLines,
+                                 place->minimumHorizontalScale))
+        cut.add (where + ": \"" + place->text + "\" in " + juce::String (place->area.getWidth()) + " px");
+    for (auto* child : c.getChildren())
+        findCutTexts (lookAndFeel, *child, where, cut);
+}
+} // namespace
+
+TEST (CutTextSweep, NoFixedWidthTextIsCutInAnyLanguage)
+{
+    apptest::ScratchHome home;
+    mv::StudioLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    juce::StringArray cut;
+    for (const auto& language : mv::i18n::uiLanguages())
+    {
+        ASSERT_TRUE (mv::i18n::setLanguage (language.code));
+        for (const auto& screen : screens())
+        {
+            auto c = screen.make();
+            findCutTexts (lookAndFeel, *c, language.code + ", " + screen.name, cut);
+        }
+    }
+    mv::i18n::setLanguage ("fr");
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    EXPECT_TRUE (cut.isEmpty()) << cut.size() << " cut texts:\n" << cut.joinIntoString ("\n");
+}
