@@ -85,9 +85,10 @@ ScoreEditor::ScoreEditor()
                  run (Command::undo));
     setupButton (redoButton, utf8 ("↷"), i18n::translate ("Rétablir") + " (" + shortcut (Command::redo) + ")",
                  run (Command::redo));
-    setupButton (listenButton, {},
-                 i18n::translateWithArgs ("Écouter depuis la note choisie (%1)", { key (juce::KeyPress::spaceKey) }),
-                 [this] { listening ? stopListening() : startListening(); });
+    setupButton (
+        listenButton, {},
+        i18n::translateWithArgs ("Écouter depuis la note choisie (%1)", { key (juce::KeyPress::spaceKey) }),
+        [this] { listening ? stopListening() : startListening(); });
     setupButton (saveButton, i18n::translate ("Enregistrer"), shortcut (Command::save), run (Command::save));
     setupButton (exportButton, i18n::translate ("Exporter…"), i18n::translate ("MusicXML, MIDI, Luam ou PDF"),
                  [this] { showExportMenu(); });
@@ -145,10 +146,11 @@ ScoreEditor::ScoreEditor()
                  i18n::translateWithArgs ("Une octave plus haut (%1)",
                                           { key (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier) }),
                  [this] { transposeBy (12); });
-    setupButton (octaveDownButton, i18n::translate ("Octave") + utf8 (" ↓"),
-                 i18n::translateWithArgs ("Une octave plus bas (%1)",
-                                          { key (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier) }),
-                 [this] { transposeBy (-12); });
+    setupButton (
+        octaveDownButton, i18n::translate ("Octave") + utf8 (" ↓"),
+        i18n::translateWithArgs ("Une octave plus bas (%1)",
+                                 { key (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier) }),
+        [this] { transposeBy (-12); });
     setupButton (chordButton, i18n::translate ("Accord"),
                  i18n::translateWithArgs ("Les notes jouées ensuite s'ajoutent à l'accord, au doigt sur le "
                                           "clavier à l'écran (%1 + lettre)",
@@ -158,13 +160,14 @@ ScoreEditor::ScoreEditor()
                      noteEntry.chordMode = !noteEntry.chordMode;
                      updateControls();
                  });
-    setupButton (deleteButton, i18n::translate ("Effacer"),
-                 i18n::translateWithArgs ("Effacer les notes choisies (%1)", { shortcut (Command::deleteSelection) }),
-                 [this]
-                 {
-                     menu.run (Command::deleteSelection);
-                     afterEdit();
-                 });
+    setupButton (
+        deleteButton, i18n::translate ("Effacer"),
+        i18n::translateWithArgs ("Effacer les notes choisies (%1)", { shortcut (Command::deleteSelection) }),
+        [this]
+        {
+            menu.run (Command::deleteSelection);
+            afterEdit();
+        });
 
     static const char* const handLetters[] = { MV_TRANSLATABLE ("D"), MV_TRANSLATABLE ("G"),
                                                MV_TRANSLATABLE ("P") };
@@ -184,14 +187,15 @@ ScoreEditor::ScoreEditor()
     for (int i = 0; i < 6; ++i)
     {
         auto& button = *fingerButtons.emplace_back (std::make_unique<juce::TextButton>());
-        setupButton (button, i == 0 ? juce::String ("-") : juce::String (i),
-                     i == 0 ? i18n::translateWithArgs ("Effacer le doigté (%1 puis 0)", { key ('F', ctrl) })
-                            : i18n::translateWithArgs ("Doigt %1 (%2 puis %1)", { juce::String (i), key ('F', ctrl) }),
-                     [this, i]
-                     {
-                         document.setSelectionFingering (i);
-                         afterEdit();
-                     });
+        setupButton (
+            button, i == 0 ? juce::String ("-") : juce::String (i),
+            i == 0 ? i18n::translateWithArgs ("Effacer le doigté (%1 puis 0)", { key ('F', ctrl) })
+                   : i18n::translateWithArgs ("Doigt %1 (%2 puis %1)", { juce::String (i), key ('F', ctrl) }),
+            [this, i]
+            {
+                document.setSelectionFingering (i);
+                afterEdit();
+            });
     }
 
     // The toggles show their state in the accent colour, as selected buttons do everywhere.
@@ -355,7 +359,7 @@ void ScoreEditor::updateControls()
         return;
 
     const auto& song = document.song;
-    titleLabel.setText (song.title.isEmpty()                                    ? i18n::translate ("Partition sans titre")
+    titleLabel.setText (song.title.isEmpty() ? i18n::translate ("Partition sans titre")
                         : song.title == originalTitle && shownTitle.isNotEmpty() ? shownTitle
                                                                                  : song.title,
                         juce::dontSendNotification);
@@ -575,7 +579,8 @@ void ScoreEditor::resized()
     {
         // The look and feel's insets: about half the font's height on each side.
         const auto font = getLookAndFeel().getTextButtonFont (button, height);
-        const int indent = std::min (juce::roundToInt (font.getHeight() * 0.6f), 2 + std::min (height, designed) / 4);
+        const int indent =
+            std::min (juce::roundToInt (font.getHeight() * 0.6f), 2 + std::min (height, designed) / 4);
         const int needed = (int) std::ceil (mv::text::lineWidth (font, button.getButtonText())) + 2 * indent;
         return std::max (designed, needed);
     };

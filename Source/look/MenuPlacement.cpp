@@ -68,7 +68,8 @@ int placeMenuHorizontally (MenuAnchor anchor, juce::Rectangle<int> target, int w
 {
     // The area it must stay in: its window where the menu is narrow enough, else the screen.
     const auto windowOnScreen = window.getIntersection (screen);
-    const auto area = !windowOnScreen.isEmpty() && width <= windowOnScreen.getWidth() ? windowOnScreen : screen;
+    const auto area =
+        !windowOnScreen.isEmpty() && width <= windowOnScreen.getWidth() ? windowOnScreen : screen;
 
     int x = 0;
     if (anchor == MenuAnchor::below)
@@ -97,11 +98,13 @@ void MenuPlacer::noteTarget (const juce::PopupMenu::Options& options)
     Target target;
     target.area = options.getTargetScreenArea();
     // A submenu is opened on an item of a menu window already showing, with no target component.
-    auto* parentMenu = options.getTargetComponent() == nullptr ? menuWindowAt (target.area.getCentre()) : nullptr;
+    auto* parentMenu =
+        options.getTargetComponent() == nullptr ? menuWindowAt (target.area.getCentre()) : nullptr;
     if (parentMenu != nullptr && !target.area.isEmpty())
     {
         target.anchor = MenuAnchor::beside;
-        target.window = juce::Rectangle<int>::fromString (parentMenu->getProperties()[windowAreaProperty].toString());
+        target.window =
+            juce::Rectangle<int>::fromString (parentMenu->getProperties()[windowAreaProperty].toString());
     }
     else
     {
@@ -129,8 +132,8 @@ void MenuPlacer::place (juce::Component& menuWindow)
         return;
 
     menuWindow.getProperties().set (windowAreaProperty, target.window.toString());
-    const int x = placeMenuHorizontally (target.anchor, target.area, menuWindow.getWidth(), layout::mirrored(),
-                                         display->userArea, target.window);
+    const int x = placeMenuHorizontally (target.anchor, target.area, menuWindow.getWidth(),
+                                         layout::mirrored(), display->userArea, target.window);
     if (x != menuWindow.getX())
         menuWindow.setTopLeftPosition (x, menuWindow.getY());
     new LeftEdgeKeeper (menuWindow, x);

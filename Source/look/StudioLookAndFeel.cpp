@@ -178,12 +178,17 @@ std::optional<StudioLookAndFeel::TextPlace> StudioLookAndFeel::textPlaceOf (juce
         const int yIndent = juce::jmin (4, button->proportionOfHeight (0.3f));
         const int cornerSize = juce::jmin (button->getHeight(), button->getWidth()) / 2;
         const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
-        const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button->isConnectedOnLeft() ? 4 : 2));
-        const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button->isConnectedOnRight() ? 4 : 2));
+        const int leftIndent =
+            juce::jmin (fontHeight, 2 + cornerSize / (button->isConnectedOnLeft() ? 4 : 2));
+        const int rightIndent =
+            juce::jmin (fontHeight, 2 + cornerSize / (button->isConnectedOnRight() ? 4 : 2));
         const int textWidth = button->getWidth() - leftIndent - rightIndent;
-        return TextPlace{ button->getButtonText(), font,
-                          { leftIndent, yIndent, juce::jmax (0, textWidth), button->getHeight() - yIndent * 2 },
-                          2, 0.0f };
+        return TextPlace{ button->getButtonText(),
+                          font,
+                          { leftIndent, yIndent, juce::jmax (0, textWidth),
+                            button->getHeight() - yIndent * 2 },
+                          2,
+                          0.0f };
     }
     if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&widget))
     {
@@ -191,8 +196,8 @@ std::optional<StudioLookAndFeel::TextPlace> StudioLookAndFeel::textPlaceOf (juce
         const auto tickWidth = fontSize * 1.1f;
         const auto area =
             toggle->getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2);
-        return TextPlace{ toggle->getButtonText(), juce::Font (fontSize), within (toggle->getLocalBounds(), area),
-                          10, 0.0f };
+        return TextPlace{ toggle->getButtonText(), juce::Font (fontSize),
+                          within (toggle->getLocalBounds(), area), 10, 0.0f };
     }
     return std::nullopt;
 }
@@ -434,7 +439,10 @@ juce::Component* StudioLookAndFeel::getParentComponentForMenuOptions (const juce
     return LookAndFeel_V4::getParentComponentForMenuOptions (options);
 }
 
-void StudioLookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow) { menuPlacer.place (menuWindow); }
+void StudioLookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    menuPlacer.place (menuWindow);
+}
 
 void StudioLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
                                                     const juce::String& sectionName)

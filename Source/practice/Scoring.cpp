@@ -44,11 +44,13 @@ juce::String Scoring::summary (const Lesson& lesson) const
     const auto label = [&glue] (const char* text) { return i18n::translate (text).trim() + glue; };
     const auto withFigure = [&glue] (const char* text, int figure)
     {
-        return i18n::substituteArgs (i18n::translate (text).replace (" %1", glue + "%1").replace ("%1 ", "%1" + glue),
-                                     { juce::String (figure) });
+        return i18n::substituteArgs (
+            i18n::translate (text).replace (" %1", glue + "%1").replace ("%1 ", "%1" + glue),
+            { juce::String (figure) });
     };
 
-    auto text = label (MV_TRANSLATABLE ("Justes ")) + juce::String (right) + glue + "/" + glue + juce::String (expected);
+    auto text = label (MV_TRANSLATABLE ("Justes ")) + juce::String (right) + glue + "/" + glue
+                + juce::String (expected);
     text << "   " << label (MV_TRANSLATABLE ("   Fausses ")) << wrong;
     if (lesson.mode == Lesson::realTimeMode)
         text << "   " << label (MV_TRANSLATABLE ("   Ratées ")) << missed;

@@ -59,9 +59,9 @@ ImportReview::ImportReview (OmrResult r, std::function<void (Song)> addSong, std
     tempoSlider.setRange (30.0, 220.0, 1.0);
     tempoSlider.setTextValueSuffix (i18n::translate (" à la noire"));
     // The value box holds the widest value with its words in the UI language.
-    const int tempoBox = juce::jmax (110, (int) std::ceil (text::lineWidth (juce::Font (16.0f),
-                                                                           tempoSlider.getTextFromValue (220.0)))
-                                               + 10);
+    const int tempoBox = juce::jmax (
+        110,
+        (int) std::ceil (text::lineWidth (juce::Font (16.0f), tempoSlider.getTextFromValue (220.0))) + 10);
     tempoSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, tempoBox, 24);
     tempoSlider.setValue (result.song.tempo > 0.0 ? result.song.tempo : 90.0, juce::dontSendNotification);
     tempoSlider.setColour (juce::Slider::textBoxTextColourId, theme::ink);

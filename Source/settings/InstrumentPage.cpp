@@ -30,7 +30,8 @@ int noteHeightFor (const juce::Label& label, int width, int most)
         return most;
     int lines = 0;
     for (const auto& paragraph : juce::StringArray::fromLines (text))
-        lines += juce::jmax (1, (int) std::ceil (mv::text::lineWidth (label.getFont(), paragraph) / (float) width));
+        lines += juce::jmax (
+            1, (int) std::ceil (mv::text::lineWidth (label.getFont(), paragraph) / (float) width));
     const int border = label.getBorderSize().getTopAndBottom();
     return juce::jmin (most, (int) std::ceil ((float) lines * label.getFont().getHeight() * 1.15f) + border);
 }

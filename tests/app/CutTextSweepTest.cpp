@@ -69,7 +69,10 @@ const std::vector<Screen>& screens()
         { "library browser at its narrowest",
           [] { return sized (std::make_unique<mv::LibraryBrowser> (shippedLibrary(), nullptr), 620, 400); } },
         { "import review",
-          [] { return std::make_unique<mv::ImportReview> (mv::tutorial::sampleImportResult(), nullptr, nullptr); } },
+          [] {
+              return std::make_unique<mv::ImportReview> (mv::tutorial::sampleImportResult(), nullptr,
+                                                         nullptr);
+          } },
         { "score settings",
           [] {
               return std::make_unique<mv::editor::ScoreSettingsPanel> (mv::editor::SongSettings{}, false, "");

@@ -40,11 +40,39 @@ std::vector<juce::Component*> waitForMenus (size_t count)
     return menuWindows();
 }
 
+/** With QP_MENU_SHOTS set to a folder: the window with its open menus, as the screen shows
+    them, for a person to look at. */
+void writeShot (juce::Component& window, const std::vector<juce::Component*>& menus, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("QP_MENU_SHOTS", {});
+    if (folder.isEmpty())
+        return;
+    auto area = window.getScreenBounds();
+    for (auto* menu : menus)
+        area = area.getUnion (menu->getScreenBounds());
+    juce::Image shot (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    {
+        juce::Graphics g (shot);
+        const auto place = [&g, &area] (juce::Component& c)
+        {
+            const auto at = c.getScreenPosition() - area.getPosition();
+            g.drawImageAt (c.createComponentSnapshot (c.getLocalBounds()), at.x, at.y);
+        };
+        place (window);
+        for (auto* menu : menus)
+            place (*menu);
+    }
+    juce::FileOutputStream out (juce::File (folder).getChildFile (name + ".png"));
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (shot, out);
+}
+
 /** Opens the submenu of the item titled `text` in a menu window, as the keyboard does. */
 bool openSubmenu (juce::Component& menuWindow, const juce::String& text)
 {
     for (auto* item : menuWindow.getChildren())
-        if (auto* handler = item->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+        if (auto* handler = item->getAccessibilityHandler();
+            handler != nullptr && handler->getTitle() == text)
             return handler->getActions().invoke (juce::AccessibilityActionType::showMenu);
     return false;
 }
@@ -56,7 +84,7 @@ TEST (EditorMenuPlacement, OnScreenMenusOpenTowardTheReadingDirectionInsideTheWi
     StudioLookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
-    for (const auto* language : { "fr", "ar" })
+    for (const auto* language : { "fr", "ar", "en", "ru", "th" })
     {
         SCOPED_TRACE (language);
         ASSERT_TRUE (i18n::setLanguage (language));
@@ -98,6 +126,12 @@ TEST (EditorMenuPlacement, OnScreenMenusOpenTowardTheReadingDirectionInsideTheWi
                         EXPECT_LE (sub.getRight(), menu.getX() + 4);
                     else
                         EXPECT_GE (sub.getX(), menu.getRight() - 4);
+                    writeShot (editor, both, juce::String (language) + "-editor-menus");
+                }
+                else
+                {
+                    writeShot (editor, menus,
+                               juce::String (language) + "-editor-menu" + juce::String (index));
                 }
                 juce::PopupMenu::dismissAllActiveMenus();
                 for (int attempt = 0; attempt < 50 && !menuWindows().empty(); ++attempt)

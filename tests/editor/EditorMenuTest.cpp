@@ -214,8 +214,9 @@ TEST (EditorMenu, ShortcutsShownAreTheKeysOfTheirCommandsInTheLanguage)
     ASSERT_TRUE (i18n::setLanguage ("de"));
     EXPECT_EQ (findItem (f.menu.getMenuForIndex (0, {}), (int) Command::saveAs)->shortcutKeyDescription,
                "Strg+Umschalt+S");
-    EXPECT_EQ (findItem (f.menu.getMenuForIndex (1, {}), (int) Command::deleteSelection)->shortcutKeyDescription,
-               "Entf");
+    EXPECT_EQ (
+        findItem (f.menu.getMenuForIndex (1, {}), (int) Command::deleteSelection)->shortcutKeyDescription,
+        "Entf");
     ASSERT_TRUE (i18n::setLanguage ("fr"));
 }
 

@@ -1,8 +1,8 @@
 // Shortcut texts in the UI language, and the key and side words every catalogue must hold.
 
+#include "look/ShortcutText.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
-#include "look/ShortcutText.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +62,13 @@ TEST (ShortcutText, KeysAreNamedInTheLanguageInTheDesktopsOrder)
 TEST (ShortcutText, EveryCatalogueNamesTheKeysAndBothSides)
 {
     // Texts chosen by the layout's direction exist in both forms, and every key name is translated.
-    const char* const left = "La grille s'affiche avec « Grille d'accords » dans la liste d'affichage, à gauche.";
-    const char* const right = "La grille s'affiche avec « Grille d'accords » dans la liste d'affichage, à droite.";
+    const char* const left =
+        "La grille s'affiche avec « Grille d'accords » dans la liste d'affichage, à gauche.";
+    const char* const right =
+        "La grille s'affiche avec « Grille d'accords » dans la liste d'affichage, à droite.";
     std::vector<const char*> texts = mv::keys::keyNameTexts();
-    for (const auto* other : { left, right, "← ", "→ ", "Couper", "Copier", "Coller", "Supprimer", "Tout sélectionner" })
+    for (const auto* other :
+         { left, right, "← ", "→ ", "Couper", "Copier", "Coller", "Supprimer", "Tout sélectionner" })
         texts.push_back (other);
 
     const auto codes = mv::i18n::catalogueNames();
@@ -77,7 +80,8 @@ TEST (ShortcutText, EveryCatalogueNamesTheKeysAndBothSides)
         for (const auto* text : texts)
         {
             const auto found = catalogue.find (std::string_view (text));
-            EXPECT_TRUE (found != catalogue.end() && found->second.plainText.isNotEmpty()) << code << ": " << text;
+            EXPECT_TRUE (found != catalogue.end() && found->second.plainText.isNotEmpty())
+                << code << ": " << text;
         }
         // Left and right are not the same words.
         const auto onTheLeft = catalogue.find (std::string_view (left));

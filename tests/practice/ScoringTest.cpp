@@ -66,7 +66,8 @@ TEST_F (ScoringFixture, PercentAndSummary)
         // Shown with no-break spaces between each label and its figure.
         EXPECT_EQ (scoring.summary (lesson).replaceCharacter (0x00a0, ' '), utf8 (c.summary));
         EXPECT_TRUE (scoring.summary (lesson).startsWith (utf8 ("Justes\u00a0") + juce::String (c.right)
-                                                          + utf8 ("\u00a0/\u00a0") + juce::String (c.expected)));
+                                                          + utf8 ("\u00a0/\u00a0")
+                                                          + juce::String (c.expected)));
     }
 }
 

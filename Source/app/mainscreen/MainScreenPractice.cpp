@@ -280,7 +280,8 @@ void MainComponent::updateStatus()
         statusWidth = statusLabel.getWidth();
         const auto fits = [this] (const juce::String& candidate)
         {
-            const auto room = (float) (statusLabel.getWidth() - statusLabel.getBorderSize().getLeftAndRight());
+            const auto room =
+                (float) (statusLabel.getWidth() - statusLabel.getBorderSize().getLeftAndRight());
             return mv::text::lineWidth (statusLabel.getFont(), candidate.trim()) <= room;
         };
         device.hasInput = false;

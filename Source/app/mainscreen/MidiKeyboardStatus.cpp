@@ -19,7 +19,8 @@ juce::String midiKeyboardStatus (const DeviceStatus& status)
                  : i18n::translate ("Clavier : ") + status.inputNames.joinIntoString (", "));
     if (status.toPiano)
         // Keyboard to piano, in the reading direction.
-        text << "   " << i18n::translate (layout::mirrored() ? MV_TRANSLATABLE ("← ") : MV_TRANSLATABLE ("→ "))
+        text << "   "
+             << i18n::translate (layout::mirrored() ? MV_TRANSLATABLE ("← ") : MV_TRANSLATABLE ("→ "))
              << (status.outputName.isNotEmpty() ? status.outputName
                                                 : i18n::translate ("(pas de sortie MIDI vers le piano)"));
     return text;
