@@ -23,7 +23,7 @@
 
 namespace
 {
-struct Screen
+struct SweptScreen
 {
     const char* name;
     std::function<std::unique_ptr<juce::Component>()> make;
@@ -32,16 +32,16 @@ struct Screen
 using apptest::shippedLibrary;
 using apptest::sized;
 
-std::unique_ptr<juce::Component> settingsPage (int tab)
+std::unique_ptr<juce::Component> sweptSettingsPage (int tab)
 {
     mv::SettingsPanel::Values values;
     values.initialTab = tab;
     return std::make_unique<mv::SettingsPanel> (values);
 }
 
-const std::vector<Screen>& screens()
+const std::vector<SweptScreen>& sweptScreens()
 {
-    static const std::vector<Screen> all{
+    static const std::vector<SweptScreen> all{
         { "score editor",
           []
           {
@@ -62,11 +62,11 @@ const std::vector<Screen>& screens()
           [] {
               return std::make_unique<mv::editor::ScoreSettingsPanel> (mv::editor::SongSettings{}, false, "");
           } },
-        { "settings, display page", [] { return settingsPage (0); } },
-        { "settings, instrument page", [] { return settingsPage (1); } },
-        { "settings, piano page", [] { return settingsPage (2); } },
-        { "settings, chords page", [] { return settingsPage (3); } },
-        { "settings, score page", [] { return settingsPage (4); } },
+        { "settings, display page", [] { return sweptSettingsPage (0); } },
+        { "settings, instrument page", [] { return sweptSettingsPage (1); } },
+        { "settings, piano page", [] { return sweptSettingsPage (2); } },
+        { "settings, chords page", [] { return sweptSettingsPage (3); } },
+        { "settings, score page", [] { return sweptSettingsPage (4); } },
     };
     return all;
 }
@@ -99,7 +99,7 @@ TEST (CutTextSweep, NoFixedWidthTextIsCutInAnyLanguage)
     for (const auto& language : mv::i18n::uiLanguages())
     {
         ASSERT_TRUE (mv::i18n::setLanguage (language.code));
-        for (const auto& screen : screens())
+        for (const auto& screen : sweptScreens())
         {
             auto c = screen.make();
             findCutTexts (lookAndFeel, *c, language.code + ", " + screen.name, cut);

@@ -15,9 +15,9 @@ using namespace mv::editor;
 
 namespace
 {
-[[maybe_unused]] const bool screenEnvironment = apptest::startDisplayBeforeTests();
+[[maybe_unused]] const bool placementScreenEnvironment = apptest::startDisplayBeforeTests();
 
-void pump (int milliseconds = 20)
+void pumpMenus (int milliseconds = 20)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
@@ -36,7 +36,7 @@ std::vector<juce::Component*> menuWindows()
 std::vector<juce::Component*> waitForMenus (size_t count)
 {
     for (int attempt = 0; attempt < 100 && menuWindows().size() < count; ++attempt)
-        pump (10);
+        pumpMenus (10);
     return menuWindows();
 }
 
@@ -97,7 +97,7 @@ TEST (EditorMenuPlacement, OnScreenMenusOpenTowardTheReadingDirectionInsideTheWi
             editor.setBounds (20, 40, 900, 560);
             editor.addToDesktop (0);
             editor.setVisible (true);
-            pump (50);
+            pumpMenus (50);
             const auto window = editor.getScreenBounds();
 
             for (int index = 0; index < 3; ++index)
@@ -135,11 +135,11 @@ TEST (EditorMenuPlacement, OnScreenMenusOpenTowardTheReadingDirectionInsideTheWi
                 }
                 juce::PopupMenu::dismissAllActiveMenus();
                 for (int attempt = 0; attempt < 50 && !menuWindows().empty(); ++attempt)
-                    pump (10);
+                    pumpMenus (10);
             }
             editor.removeFromDesktop();
         }
-        pump (20);
+        pumpMenus (20);
     }
     i18n::setLanguage ("fr");
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
