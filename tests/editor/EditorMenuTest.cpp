@@ -207,8 +207,12 @@ TEST (EditorMenu, ShortcutsShownAreTheKeysOfTheirCommandsInTheLanguage)
 {
     // Each shortcut a menu shows runs its own command.
     for (int id = 1; id <= 25; ++id)
+    {
         if (const auto key = EditorMenu::keyFor ((Command) id))
+        {
             EXPECT_EQ (EditorMenu::commandForKey (*key), (Command) id) << id;
+        }
+    }
 
     Fixture f;
     ASSERT_TRUE (i18n::setLanguage ("de"));

@@ -87,6 +87,8 @@ TEST (ShortcutText, EveryCatalogueNamesTheKeysAndBothSides)
         const auto onTheLeft = catalogue.find (std::string_view (left));
         const auto onTheRight = catalogue.find (std::string_view (right));
         if (onTheLeft != catalogue.end() && onTheRight != catalogue.end())
+        {
             EXPECT_NE (onTheLeft->second.plainText, onTheRight->second.plainText) << code;
+        }
     }
 }
