@@ -454,7 +454,7 @@ juce::String ScoreEditor::statusText() const
                                                    : i18n::translate ("Modifié"));
 
     parts.add (document.target == juce::File()
-                   ? i18n::translate ("pas encore de fichier : « Enregistrer » la range dans la bibliothèque")
+                   ? i18n::translate ("pas encore de fichier : « Enregistrer » l'ajoute à la bibliothèque")
                    : document.target.getFileName());
 
     if (!document.lostSigns.isEmpty())
@@ -574,14 +574,17 @@ void ScoreEditor::resized()
                       { &listenButton, 112, 90 },
                       { &redoButton, 96, 74 },
                       { &undoButton, 96, 74 } };
-    // A button is as wide as its design asks, or as its text needs in the UI language.
+    // A button is as wide as its design asks, or as its text needs in the UI language: a text
+    // may be squeezed as far as the look and feel allows, never cut.
     const auto fit = [this] (juce::TextButton& button, int designed, int height)
     {
         // The look and feel's insets: about half the font's height on each side.
         const auto font = getLookAndFeel().getTextButtonFont (button, height);
         const int indent =
             std::min (juce::roundToInt (font.getHeight() * 0.6f), 2 + std::min (height, designed) / 4);
-        const int needed = (int) std::ceil (mv::text::lineWidth (font, button.getButtonText())) + 2 * indent;
+        const float squeezed = mv::text::lineWidth (font, button.getButtonText())
+                               * juce::Font::getDefaultMinimumHorizontalScaleFactor();
+        const int needed = (int) std::ceil (squeezed) + 2 * indent;
         return std::max (designed, needed);
     };
     for (const auto& item : fromRight)

@@ -348,8 +348,16 @@ void ImportReview::resized()
     const layout::MirrorWhenDone mirrored (*this);
     auto b = getLocalBounds().reduced (12);
 
+    // The first column is as wide as the longer of its two words in the UI language needs.
+    const auto widthFor = [] (const juce::Label& label)
+    {
+        return (int) std::ceil (text::lineWidth (label.getFont(), label.getText()))
+               + label.getBorderSize().getLeftAndRight();
+    };
+    const int labelWidth = std::max ({ 60, widthFor (titleLabel), widthFor (tempoLabel) });
+
     auto row1 = b.removeFromTop (28);
-    titleLabel.setBounds (row1.removeFromLeft (60));
+    titleLabel.setBounds (row1.removeFromLeft (labelWidth));
     titleEditor.setBounds (row1);
 
     b.removeFromTop (6);
@@ -357,8 +365,12 @@ void ImportReview::resized()
     // Room for the longer ways some languages write "Temps par mesure" and "Octave MD / MG"
     // (Thai, Arabic); the same in every language, so that the Arabic row is the French one
     // mirrored.
-    tempoLabel.setBounds (row2.removeFromLeft (60));
-    tempoSlider.setBounds (row2.removeFromLeft (juce::jmax (240, 130 + tempoSlider.getTextBoxWidth())));
+    // The slider's track gives way to a wide value box before the boxes after it do.
+    constexpr int afterSlider = 12 + 150 + 60 + 12 + 160 + 64 + 6 + 64;
+    tempoLabel.setBounds (row2.removeFromLeft (labelWidth));
+    tempoSlider.setBounds (
+        row2.removeFromLeft (juce::jlimit (0, std::max (0, row2.getWidth() - afterSlider),
+                                           std::max (240, 130 + tempoSlider.getTextBoxWidth()))));
     row2.removeFromLeft (12);
     beatsLabel.setBounds (row2.removeFromLeft (150));
     beatsBox.setBounds (row2.removeFromLeft (60));

@@ -47,7 +47,11 @@ const std::vector<SweptScreen>& sweptScreens()
           {
               auto editor = std::make_unique<mv::editor::ScoreEditor>();
               editor->askRecovery = nullptr;
-              editor->edit (mv::builtInSongs().at (0), {});
+              // Untitled: a piece's own title may be of any length, the editor's word for
+              // none must fit.
+              auto song = mv::builtInSongs().at (0);
+              song.title = {};
+              editor->edit (song, {});
               // The smallest window less the keyboard panel under the editor.
               return sized (std::move (editor), 900, 420);
           } },
@@ -102,6 +106,8 @@ TEST (CutTextSweep, NoFixedWidthTextIsCutInAnyLanguage)
         for (const auto& screen : sweptScreens())
         {
             auto c = screen.make();
+            // Shown as in its window: a hidden widget's text is skipped.
+            c->setVisible (true);
             findCutTexts (lookAndFeel, *c, language.code + ", " + screen.name, cut);
         }
     }

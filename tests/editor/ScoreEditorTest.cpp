@@ -301,8 +301,8 @@ TEST_F (ScoreEditorScreen, StatusLineJoinsProblemsStateAndFile)
     editor->updateControls();
     EXPECT_EQ (
         editor->statusLabel.getText(),
-        utf8 ("Mesure 3 trop pleine (et 1 autres)  ·  Modifié  ·  pas encore de fichier : Enregistrer le "
-              "range dans la bibliothèque"));
+        utf8 ("Mesure 3 trop pleine (et 1 autres)  ·  Modifié  ·  pas encore de fichier : « Enregistrer » "
+              "l'ajoute à la bibliothèque"));
 
     // Saved with a file, a passing notice and input mode.
     document().savedSong = document().song;
