@@ -19,21 +19,26 @@ constexpr int warningHeight = 42, warningGap = 6, noteHeight = 60;
 constexpr int splitListWidth = 100, hintHeight = 30, rowHeight = 30, rowGap = 4;
 constexpr int nameWidth = 86, clearWidth = 72, learnWidth = 104, columnGap = 6, noConsoleWidth = 160;
 
-/** The height a small note needs for its text at this width, up to `most`: nothing when it
-    has no text, so that no empty band stands between the lists and the organ section. */
+/** The height a small note needs for its text at this width, up to `most`: the fewest whole
+    lines that show it uncut as the label draws it, and nothing when it has no text, so that no
+    empty band stands between the lists and the organ section. */
 int noteHeightFor (const juce::Label& label, int width, int most)
 {
     const auto text = label.getText();
     if (text.isEmpty() || !label.isVisible())
         return 0;
-    if (width <= 0)
-        return most;
-    int lines = 0;
-    for (const auto& paragraph : juce::StringArray::fromLines (text))
-        lines += juce::jmax (
-            1, (int) std::ceil (mv::text::lineWidth (label.getFont(), paragraph) / (float) width));
-    const int border = label.getBorderSize().getTopAndBottom();
-    return juce::jmin (most, (int) std::ceil ((float) lines * label.getFont().getHeight() * 1.15f) + border);
+    const auto border = label.getBorderSize();
+    const auto font = label.getFont();
+    for (int lines = 1; width > border.getLeftAndRight(); ++lines)
+    {
+        const int textHeight = (int) std::ceil ((float) lines * font.getHeight());
+        if (textHeight + border.getTopAndBottom() >= most)
+            break;
+        if (mv::text::fitsUncut (font, text, { width - border.getLeftAndRight(), textHeight }, lines,
+                                 label.getMinimumHorizontalScale()))
+            return textHeight + border.getTopAndBottom();
+    }
+    return most;
 }
 
 constexpr std::array<int, 5> splitNotes{ 36, 41, 43, 48, 53 };

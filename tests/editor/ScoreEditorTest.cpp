@@ -8,6 +8,7 @@
 #include "editor/NoteOrder.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "look/StudioLookAndFeel.h"
 #include "look/Theme.h"
 #include "song/LuamReader.h"
 #include "text/ScriptText.h"
@@ -255,7 +256,10 @@ TEST (ScoreEditorHandButtons, EveryLanguageFitsItsHandLettersInThirtyPixels)
     {
         SCOPED_TRACE (language.code);
         ASSERT_TRUE (i18n::setLanguage (language.code));
+        // In the program's look, whose font the letters are measured in below.
+        StudioLookAndFeel look;
         ScoreEditor editor;
+        editor.setLookAndFeel (&look);
         editor.setSize (1280, 800);
         for (const auto& button : editor.handButtons)
         {
