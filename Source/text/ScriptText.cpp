@@ -286,7 +286,10 @@ void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangl
     const float scale = minimumHorizontalScale < 1.0f
                             ? std::max (minimumHorizontalScale, area.getWidth() / naturalWidth)
                             : 1.0f;
-    request.width = area.getWidth() / scale;
+    // Where the squeezed line fits, it is laid out whole: its width divided back by the scale
+    // can come out a hair under the text's own, which would cut its last letters.
+    const bool squeezedFits = naturalWidth * scale <= area.getWidth() + 0.01f;
+    request.width = squeezedFits ? naturalWidth + 1.0f : area.getWidth() / scale;
     // Laid out from the left, then placed: the squeezed line is narrower than the width it
     // was cut to.
     const auto leftJustified = laidOut (
