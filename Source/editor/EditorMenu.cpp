@@ -6,6 +6,7 @@
 #include "i18n/Translation.h"
 #include "library/Library.h"
 #include "library/SongFiles.h"
+#include "look/ShortcutText.h"
 #include "platform/PrivateWorkFolder.h"
 
 #include <sys/stat.h>
@@ -89,27 +90,29 @@ juce::StringArray EditorMenu::getMenuBarNames()
 
 juce::PopupMenu EditorMenu::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
 {
-    const auto item = [this] (Command command, const char* text, const char* shortcut = "")
+    const auto item = [this] (Command command, const char* text)
     {
         const bool ticked = command >= Command::showPages && command <= Command::formatLetter
                             && isViewCommandTicked && isViewCommandTicked (command);
-        return menuItem ((int) command, i18n::translate (text), isCommandEnabled (command), shortcut, ticked);
+        const auto key = keyFor (command);
+        return menuItem ((int) command, i18n::translate (text), isCommandEnabled (command),
+                         key ? keys::shortcutText (*key) : juce::String(), ticked);
     };
 
     juce::PopupMenu menu;
     if (topLevelMenuIndex == 0)
     {
         menu.addItem (item (Command::newScore, MV_TRANSLATABLE ("Nouvelle partition")));
-        menu.addItem (item (Command::open, MV_TRANSLATABLE ("Ouvrir…"), "Ctrl+O"));
+        menu.addItem (item (Command::open, MV_TRANSLATABLE ("Ouvrir…")));
         juce::PopupMenu imports;
         imports.addItem (
             item (Command::importScore, MV_TRANSLATABLE ("Partition (MusicXML, MIDI, MuseScore, Luam)…")));
         imports.addItem (item (Command::importImage, MV_TRANSLATABLE ("Photo ou PDF…")));
         menu.addSubMenu (i18n::translate ("Importer"), imports);
         menu.addSeparator();
-        menu.addItem (item (Command::save, MV_TRANSLATABLE ("Enregistrer"), "Ctrl+S"));
+        menu.addItem (item (Command::save, MV_TRANSLATABLE ("Enregistrer")));
         menu.addItem (item (Command::saveToLibrary, MV_TRANSLATABLE ("Enregistrer dans la bibliothèque")));
-        menu.addItem (item (Command::saveAs, MV_TRANSLATABLE ("Enregistrer sous…"), "Ctrl+Maj+S"));
+        menu.addItem (item (Command::saveAs, MV_TRANSLATABLE ("Enregistrer sous…")));
         juce::PopupMenu exports;
         exports.addItem (item (Command::exportMusicXml, MV_TRANSLATABLE ("MusicXML…")));
         exports.addItem (item (Command::exportMxl, MV_TRANSLATABLE ("MusicXML compressé (.mxl)…")));
@@ -122,10 +125,10 @@ juce::PopupMenu EditorMenu::getMenuForIndex (int topLevelMenuIndex, const juce::
     }
     else if (topLevelMenuIndex == 1)
     {
-        menu.addItem (item (Command::undo, MV_TRANSLATABLE ("Annuler la dernière action"), "Ctrl+Z"));
-        menu.addItem (item (Command::redo, MV_TRANSLATABLE ("Rétablir"), "Ctrl+Y"));
+        menu.addItem (item (Command::undo, MV_TRANSLATABLE ("Annuler la dernière action")));
+        menu.addItem (item (Command::redo, MV_TRANSLATABLE ("Rétablir")));
         menu.addSeparator();
-        menu.addItem (item (Command::deleteSelection, MV_TRANSLATABLE ("Effacer"), "Suppr"));
+        menu.addItem (item (Command::deleteSelection, MV_TRANSLATABLE ("Effacer")));
         menu.addSeparator();
         menu.addItem (item (Command::scoreSettings, MV_TRANSLATABLE ("Réglages de la partition…")));
     }
@@ -135,14 +138,14 @@ juce::PopupMenu EditorMenu::getMenuForIndex (int topLevelMenuIndex, const juce::
                                                     ? MV_TRANSLATABLE ("Page Lettre US")
                                                     : MV_TRANSLATABLE ("Page A4")));
         menu.addItem (item (Command::showLine, MV_TRANSLATABLE ("Ligne continue")));
-        menu.addItem (item (Command::toggleView, MV_TRANSLATABLE ("Basculer la vue"), "Ctrl+L"));
+        menu.addItem (item (Command::toggleView, MV_TRANSLATABLE ("Basculer la vue")));
         menu.addSeparator();
         menu.addItem (item (Command::formatA4, MV_TRANSLATABLE ("Format A4")));
         menu.addItem (item (Command::formatLetter, MV_TRANSLATABLE ("Format Lettre US")));
         menu.addSeparator();
-        menu.addItem (item (Command::zoomIn, MV_TRANSLATABLE ("Zoom avant"), "Ctrl++"));
-        menu.addItem (item (Command::zoomOut, MV_TRANSLATABLE ("Zoom arrière"), "Ctrl+-"));
-        menu.addItem (item (Command::fitWidth, MV_TRANSLATABLE ("Ajuster à la largeur"), "Ctrl+0"));
+        menu.addItem (item (Command::zoomIn, MV_TRANSLATABLE ("Zoom avant")));
+        menu.addItem (item (Command::zoomOut, MV_TRANSLATABLE ("Zoom arrière")));
+        menu.addItem (item (Command::fitWidth, MV_TRANSLATABLE ("Ajuster à la largeur")));
     }
     return menu;
 }
@@ -214,6 +217,38 @@ std::optional<Command> EditorMenu::commandForKey (const juce::KeyPress& key)
     if (code == juce::KeyPress::numberPad0)
         return Command::fitWidth;
     return std::nullopt;
+}
+
+std::optional<juce::KeyPress> EditorMenu::keyFor (Command command)
+{
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+    const auto ctrlKey = [ctrl] (int code, int more = 0)
+    { return std::optional<juce::KeyPress> (juce::KeyPress (code, juce::ModifierKeys (ctrl | more), 0)); };
+    switch (command)
+    {
+        case Command::open:
+            return ctrlKey ('O');
+        case Command::save:
+            return ctrlKey ('S');
+        case Command::saveAs:
+            return ctrlKey ('S', juce::ModifierKeys::shiftModifier);
+        case Command::undo:
+            return ctrlKey ('Z');
+        case Command::redo:
+            return ctrlKey ('Y');
+        case Command::deleteSelection:
+            return juce::KeyPress (juce::KeyPress::deleteKey);
+        case Command::toggleView:
+            return ctrlKey ('L');
+        case Command::zoomIn:
+            return ctrlKey ('+');
+        case Command::zoomOut:
+            return ctrlKey ('-');
+        case Command::fitWidth:
+            return ctrlKey ('0');
+        default:
+            return std::nullopt;
+    }
 }
 
 //==============================================================================

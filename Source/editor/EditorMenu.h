@@ -124,6 +124,9 @@ public:
     /** The command a key press stands for, if any. Ctrl is the command modifier. */
     static std::optional<Command> commandForKey (const juce::KeyPress& key);
 
+    /** The key a command's menu item shows (commandForKey gives the command back), if any. */
+    static std::optional<juce::KeyPress> keyFor (Command command);
+
     /** "Enregistrer": over the target, or into the library for a score without one. */
     bool save();
     /** Runs the action at once when nothing is unsaved; otherwise after askToSave settles it. */
@@ -162,7 +165,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (EditorMenu)
 };
 
-/** A popup menu item with these properties; every item of the editor's menus is built here. */
+/** A popup menu item with these properties; every item of the editor's menus is built here. The
+    shortcut text is in the UI language (keys/ShortcutText.h). */
 juce::PopupMenu::Item menuItem (int id, const juce::String& text, bool enabled,
                                 const juce::String& shortcutText, bool ticked);
 

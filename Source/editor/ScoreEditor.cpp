@@ -5,6 +5,7 @@
 #include "ScoreSettingsPanel.h"
 
 #include "song/Accidentals.h"
+#include "text/ScriptText.h"
 
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
@@ -12,6 +13,7 @@
 #include "look/DialogPlacement.h"
 #include "look/FocusOnActivation.h"
 #include "look/MirroredLayout.h"
+#include "look/ShortcutText.h"
 #include "look/Theme.h"
 
 #include <algorithm>
@@ -67,19 +69,33 @@ ScoreEditor::ScoreEditor()
 
     const auto run = [this] (Command command) { return [this, command] { menu.run (command); }; };
 
-    setupButton (closeButton, utf8 ("← ") + i18n::translate ("Fermer"),
+    // Back to the lesson: the arrow points to where reading starts.
+    setupButton (closeButton, utf8 (layout::mirrored() ? "→ " : "← ") + i18n::translate ("Fermer"),
                  i18n::translate ("Revenir à la leçon, sur ce morceau"), run (Command::close));
-    setupButton (undoButton, utf8 ("↶"), i18n::translate ("Annuler la dernière action") + " (Ctrl+Z)",
+    // Shortcuts in tips are written in the UI language, as the menus write them.
+    const auto shortcut = [] (Command command) { return keys::shortcutText (*EditorMenu::keyFor (command)); };
+    const auto key = [] (int code, juce::ModifierKeys modifiers = {})
+    { return keys::shortcutText (juce::KeyPress (code, modifiers, 0)); };
+    const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
+    const auto ctrlName = keys::modifierText (ctrl);
+    const auto shiftName = keys::modifierText (juce::ModifierKeys::shiftModifier);
+
+    setupButton (undoButton, utf8 ("↶"),
+                 i18n::translate ("Annuler la dernière action") + " (" + shortcut (Command::undo) + ")",
                  run (Command::undo));
-    setupButton (redoButton, utf8 ("↷"), i18n::translate ("Rétablir") + " (Ctrl+Y)", run (Command::redo));
-    setupButton (listenButton, {}, i18n::translate ("Écouter depuis la note choisie (Espace)"),
-                 [this] { listening ? stopListening() : startListening(); });
-    setupButton (saveButton, i18n::translate ("Enregistrer"), "Ctrl+S", run (Command::save));
+    setupButton (redoButton, utf8 ("↷"), i18n::translate ("Rétablir") + " (" + shortcut (Command::redo) + ")",
+                 run (Command::redo));
+    setupButton (
+        listenButton, {},
+        i18n::translateWithArgs ("Écouter depuis la note choisie (%1)", { key (juce::KeyPress::spaceKey) }),
+        [this] { listening ? stopListening() : startListening(); });
+    setupButton (saveButton, i18n::translate ("Enregistrer"), shortcut (Command::save), run (Command::save));
     setupButton (exportButton, i18n::translate ("Exporter…"), i18n::translate ("MusicXML, MIDI, Luam ou PDF"),
                  [this] { showExportMenu(); });
     setupButton (viewButton, {},
-                 i18n::translate ("Basculer entre la page A4 (mise en page de l'impression) et la ligne "
-                                  "continue (Ctrl+L)"),
+                 i18n::translateWithArgs ("Basculer entre la page A4 (mise en page de l'impression) et la "
+                                          "ligne continue (%1)",
+                                          { shortcut (Command::toggleView) }),
                  [this] { setPagedView (!paged); });
 
     setupButton (inputModeButton, i18n::translate ("Saisie"),
@@ -115,10 +131,10 @@ ScoreEditor::ScoreEditor()
                      afterEdit();
                  });
     setupButton (semitoneUpButton, utf8 ("♯ ↑"),
-                 i18n::translate ("Un demi-ton plus haut (Ctrl : une octave)"),
+                 i18n::translateWithArgs ("Un demi-ton plus haut (%1 : une octave)", { ctrlName }),
                  [this] { transposeBy (juce::ModifierKeys::getCurrentModifiers().isCtrlDown() ? 12 : 1); });
     setupButton (semitoneDownButton, utf8 ("♭ ↓"),
-                 i18n::translate ("Un demi-ton plus bas (Ctrl : une octave)"),
+                 i18n::translateWithArgs ("Un demi-ton plus bas (%1 : une octave)", { ctrlName }),
                  [this] { transposeBy (juce::ModifierKeys::getCurrentModifiers().isCtrlDown() ? -12 : -1); });
     setupButton (respellButton, "J", i18n::translate ("Orthographe suivante : do dièse ou ré bémol (J)"),
                  [this]
@@ -127,24 +143,31 @@ ScoreEditor::ScoreEditor()
                      afterEdit();
                  });
     setupButton (octaveUpButton, i18n::translate ("Octave") + utf8 (" ↑"),
-                 i18n::translate ("Une octave plus haut (Ctrl+↑)"), [this] { transposeBy (12); });
-    setupButton (octaveDownButton, i18n::translate ("Octave") + utf8 (" ↓"),
-                 i18n::translate ("Une octave plus bas (Ctrl+↓)"), [this] { transposeBy (-12); });
+                 i18n::translateWithArgs ("Une octave plus haut (%1)",
+                                          { key (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier) }),
+                 [this] { transposeBy (12); });
+    setupButton (
+        octaveDownButton, i18n::translate ("Octave") + utf8 (" ↓"),
+        i18n::translateWithArgs ("Une octave plus bas (%1)",
+                                 { key (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier) }),
+        [this] { transposeBy (-12); });
     setupButton (chordButton, i18n::translate ("Accord"),
-                 i18n::translate ("Les notes jouées ensuite s'ajoutent à l'accord, au doigt sur le clavier à "
-                                  "l'écran (Maj + lettre)"),
+                 i18n::translateWithArgs ("Les notes jouées ensuite s'ajoutent à l'accord, au doigt sur le "
+                                          "clavier à l'écran (%1 + lettre)",
+                                          { shiftName }),
                  [this]
                  {
                      noteEntry.chordMode = !noteEntry.chordMode;
                      updateControls();
                  });
-    setupButton (deleteButton, i18n::translate ("Effacer"),
-                 i18n::translate ("Effacer les notes choisies (Suppr)"),
-                 [this]
-                 {
-                     menu.run (Command::deleteSelection);
-                     afterEdit();
-                 });
+    setupButton (
+        deleteButton, i18n::translate ("Effacer"),
+        i18n::translateWithArgs ("Effacer les notes choisies (%1)", { shortcut (Command::deleteSelection) }),
+        [this]
+        {
+            menu.run (Command::deleteSelection);
+            afterEdit();
+        });
 
     static const char* const handLetters[] = { MV_TRANSLATABLE ("D"), MV_TRANSLATABLE ("G"),
                                                MV_TRANSLATABLE ("P") };
@@ -164,14 +187,15 @@ ScoreEditor::ScoreEditor()
     for (int i = 0; i < 6; ++i)
     {
         auto& button = *fingerButtons.emplace_back (std::make_unique<juce::TextButton>());
-        setupButton (button, i == 0 ? juce::String ("-") : juce::String (i),
-                     i == 0 ? i18n::translate ("Effacer le doigté (Ctrl+F puis 0)")
-                            : i18n::translateWithArgs ("Doigt %1 (Ctrl+F puis %1)", { juce::String (i) }),
-                     [this, i]
-                     {
-                         document.setSelectionFingering (i);
-                         afterEdit();
-                     });
+        setupButton (
+            button, i == 0 ? juce::String ("-") : juce::String (i),
+            i == 0 ? i18n::translateWithArgs ("Effacer le doigté (%1 puis 0)", { key ('F', ctrl) })
+                   : i18n::translateWithArgs ("Doigt %1 (%2 puis %1)", { juce::String (i), key ('F', ctrl) }),
+            [this, i]
+            {
+                document.setSelectionFingering (i);
+                afterEdit();
+            });
     }
 
     // The toggles show their state in the accent colour, as selected buttons do everywhere.
@@ -321,6 +345,13 @@ void ScoreEditor::setLetterFormat (bool letter)
     updateControls();
 }
 
+void ScoreEditor::showTitleAs (const juce::String& original, const juce::String& shown)
+{
+    originalTitle = original;
+    shownTitle = shown;
+    updateControls();
+}
+
 //==============================================================================
 void ScoreEditor::updateControls()
 {
@@ -328,7 +359,9 @@ void ScoreEditor::updateControls()
         return;
 
     const auto& song = document.song;
-    titleLabel.setText (song.title.isEmpty() ? i18n::translate ("Partition sans titre") : song.title,
+    titleLabel.setText (song.title.isEmpty() ? i18n::translate ("Partition sans titre")
+                        : song.title == originalTitle && shownTitle.isNotEmpty() ? shownTitle
+                                                                                 : song.title,
                         juce::dontSendNotification);
 
     undoButton.setEnabled (document.undoManager.canUndo());
@@ -421,7 +454,7 @@ juce::String ScoreEditor::statusText() const
                                                    : i18n::translate ("Modifié"));
 
     parts.add (document.target == juce::File()
-                   ? i18n::translate ("pas encore de fichier : Enregistrer le range dans la bibliothèque")
+                   ? i18n::translate ("pas encore de fichier : « Enregistrer » l'ajoute à la bibliothèque")
                    : document.target.getFileName());
 
     if (!document.lostSigns.isEmpty())
@@ -433,7 +466,8 @@ juce::String ScoreEditor::statusText() const
 
     if (document.inputMode)
         parts.add (
-            i18n::translate ("Saisie : A à G, 0 silence, 3 à 7 durée, clavier MIDI ; Échap pour sortir"));
+            i18n::translateWithArgs ("Saisie : A à G, 0 silence, 3 à 7 durée, clavier MIDI ; %1 pour sortir",
+                                     { keys::shortcutText (juce::KeyPress (juce::KeyPress::escapeKey)) }));
 
     return parts.joinIntoString (utf8 ("  ·  "));
 }
@@ -540,14 +574,27 @@ void ScoreEditor::resized()
                       { &listenButton, 112, 90 },
                       { &redoButton, 96, 74 },
                       { &undoButton, 96, 74 } };
+    // A button is as wide as its design asks, or as its text needs in the UI language: a text
+    // may be squeezed as far as the look and feel allows, never cut.
+    const auto fit = [this] (juce::TextButton& button, int designed, int height)
+    {
+        // The look and feel's insets: about half the font's height on each side.
+        const auto font = getLookAndFeel().getTextButtonFont (button, height);
+        const int indent =
+            std::min (juce::roundToInt (font.getHeight() * 0.6f), 2 + std::min (height, designed) / 4);
+        const float squeezed = mv::text::lineWidth (font, button.getButtonText())
+                               * juce::Font::getDefaultMinimumHorizontalScaleFactor();
+        const int needed = (int) std::ceil (squeezed) + 2 * indent;
+        return std::max (designed, needed);
+    };
     for (const auto& item : fromRight)
     {
-        const int w = std::min (t, wide ? item.wideWidth : item.narrowWidth);
+        const int w = std::min (t, fit (*item.button, wide ? item.wideWidth : item.narrowWidth, b));
         t -= w;
         item.button->setBounds (x0 + t, y, w, b);
         t -= std::min (t, wide ? 6 : 4);
     }
-    const int v = std::min (t, wide ? 150 : 130);
+    const int v = std::min (t, fit (viewButton, wide ? 150 : 130, b));
     viewButton.setBounds (x0 + t - v, y, v, b);
     t = (t - v) - std::min (t - v, 6);
     titleLabel.setBounds (x0, y, t, b);
@@ -573,6 +620,10 @@ void ScoreEditor::resized()
         groups[4].push_back ({ button.get(), 30 });
     for (auto& button : fingerButtons)
         groups[5].push_back ({ button.get(), 28 });
+
+    for (auto& group : groups)
+        for (auto& item : group)
+            item.second = fit (*item.first, item.second, 30);
 
     int x = 0, rowY = 0, rows = 1;
     for (const auto& group : groups)

@@ -108,6 +108,11 @@ public:
     /** A new score "Nouvelle partition" in 4/4 at 90 in input mode; the score settings dialog
         follows on the message thread. */
     void editNew();
+
+    /** While the edited song keeps the title `original`, the title line shows `shown` (a
+        library piece's title in the UI language); the song itself, and so its files and
+        exports, keep the original. */
+    void showTitleAs (const juce::String& original, const juce::String& shown);
     /** Takes a score file of another format as a new, untitled score shown under displayName
         (when not empty). False, with nothing changed, when the file cannot be read. */
     bool importScore (const juce::File& file, const juce::String& displayName);
@@ -176,6 +181,7 @@ public:
 
     juce::TextButton closeButton, undoButton, redoButton, listenButton, saveButton, exportButton, viewButton;
     juce::Label titleLabel;
+    juce::String originalTitle, shownTitle; // see showTitleAs
     juce::TextButton inputModeButton, dottedButton, restButton, semitoneUpButton, semitoneDownButton,
         respellButton, chordButton, octaveUpButton, octaveDownButton, deleteButton;
     int32_t toolbarHeight = 0;

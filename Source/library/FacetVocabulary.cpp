@@ -179,9 +179,14 @@ LabelCache& labelCache()
 
 juce::String facetLabel (FacetKind kind, const juce::String& value)
 {
-    // The shipped index writes an unknown author as "Anonyme"; every other name is shown as written.
+    // The shipped index and songs write an unknown author as "Anonyme" and a folk tune's as
+    // "Traditionnel"; every other name is shown as written.
     if (kind == FacetKind::composer)
-        return value == "Anonyme" ? i18n::translate (MV_TRANSLATABLE ("Anonyme")) : value;
+    {
+        if (value == "Anonyme")
+            return i18n::translate (MV_TRANSLATABLE ("Anonyme"));
+        return value == "Traditionnel" ? i18n::translate (MV_TRANSLATABLE ("Traditionnel")) : value;
+    }
     if (value.isEmpty())
         return value;
 

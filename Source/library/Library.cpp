@@ -46,6 +46,8 @@ struct IndexKeys
     const juce::Identifier kind{ "kind" };
     const juce::Identifier types{ "types" };
     const juce::Identifier regions{ "regions" };
+    const juce::Identifier titles{ "titles" };
+    const juce::Identifier composers{ "composers" };
 };
 
 const IndexKeys& keys()
@@ -99,6 +101,17 @@ juce::StringArray textsOf (const juce::var& object, const juce::Identifier& key)
     return texts;
 }
 
+/** A language code -> text object: each non-empty text kept, anything else skipped. */
+std::map<juce::String, juce::String> textsByLanguage (const juce::var& object, const juce::Identifier& key)
+{
+    std::map<juce::String, juce::String> texts;
+    if (auto* byLanguage = object.getProperty (key, {}).getDynamicObject())
+        for (const auto& [code, value] : byLanguage->getProperties())
+            if (const auto text = text::trim (value.toString()); value.isString() && text.isNotEmpty())
+                texts[code.toString()] = text;
+    return texts;
+}
+
 Library::Source sourceFrom (const juce::var& object)
 {
     const auto& k = keys();
@@ -135,17 +148,38 @@ LibraryPiece pieceFrom (const juce::var& object)
 
     piece.types = textsOf (object, k.types);
     piece.regions = textsOf (object, k.regions);
+    piece.titles = textsByLanguage (object, k.titles);
+    piece.composers = textsByLanguage (object, k.composers);
     return piece;
 }
 
 const juce::String learnerSourceId ("mes-partitions");
 } // namespace
 
+juce::String LibraryPiece::shownTitle() const
+{
+    if (const auto local = titles.find (i18n::currentLanguage()); local != titles.end())
+        return local->second;
+    return exercise ? i18n::translate (title.toRawUTF8()) : title;
+}
+
+juce::String LibraryPiece::shownComposer() const
+{
+    if (composer.isEmpty())
+        return {};
+    if (const auto local = composers.find (i18n::currentLanguage()); local != composers.end())
+        return local->second;
+    return facetLabel (FacetKind::composer, composer);
+}
+
 juce::String LibraryPiece::displayTitle() const
 {
-    const auto shownTitle = exercise ? i18n::translate (title.toRawUTF8()) : title;
-    return composer.isNotEmpty() ? facetLabel (FacetKind::composer, composer) + utf8 (" — ") + shownTitle
-                                 : shownTitle;
+    return composer.isNotEmpty() ? shownComposer() + utf8 (" — ") + shownTitle() : shownTitle();
+}
+
+juce::String LibraryPiece::originalTitle() const
+{
+    return composer.isNotEmpty() ? composer + utf8 (" — ") + title : title;
 }
 
 juce::StringArray LibraryPiece::facetValues (int kind) const
@@ -256,7 +290,8 @@ juce::String Library::searchTextOf (const LibraryPiece& piece) const
     juce::String text;
     text << piece.title << " " << piece.composer << " " << (source != nullptr ? source->name : piece.source);
 
-    if (piece.exercise)
+    // The names the list shows in the UI language are found as well as the index's.
+    if (piece.exercise || !piece.titles.empty() || !piece.composers.empty())
         text << " " << piece.displayTitle();
     if (piece.ownFile)
         text << " " << piece.path;

@@ -17,6 +17,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <vector>
 
 namespace mv
@@ -47,9 +48,22 @@ struct LibraryPiece
     int composerOrder = 0;     ///< position in composer order, set by Library::reindex
     juce::StringArray regions; ///< region codes where the piece is offered; empty = everywhere
     juce::String hands;
+    /** The title and the composer's name as usually written in a UI language, by language code
+        (the index's "titles" and "composers"); only where they differ from the original. */
+    std::map<juce::String, juce::String> titles;
+    std::map<juce::String, juce::String> composers;
 
-    /** "Composer — Title", or the title alone; an exercise's title translated. */
+    /** The title in the UI language: its own form there, else an exercise's title translated,
+        else the original. */
+    juce::String shownTitle() const;
+    /** The composer in the UI language: its own form there, else "Anonyme" and "Traditionnel"
+        translated, else as written. Empty when none. */
+    juce::String shownComposer() const;
+    /** "Composer — Title", or the title alone, in the UI language. */
     juce::String displayTitle() const;
+    /** "Composer — Title" as the index writes them: what a song opened from the library is
+        titled, and so what its exports carry. */
+    juce::String originalTitle() const;
 
     /** The piece's values for a facet kind (a FacetKind as int); none for another number. */
     juce::StringArray facetValues (int kind) const;

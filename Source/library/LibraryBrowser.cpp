@@ -337,11 +337,15 @@ void LibraryBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, in
         g.fillAll (theme::accent.withAlpha (0.18f));
 
     // The source and level column grows to its text where a language writes them longer, up to
-    // two fifths of the row, so that the level is not cut off.
+    // two fifths of the row; where even that is too narrow, the source gives way to the level.
     const juce::Font sideFont (13.0f);
-    const auto sideText = pieceRowSideText (library, piece);
-    const auto needed = (int) std::ceil (mv::text::lineWidth (sideFont, sideText)) + 4;
-    const auto column = juce::jmin (juce::jmax (juce::jmin (width / 3, 230), needed), width * 2 / 5);
+    const auto widest = width * 2 / 5;
+    const auto neededFor = [&sideFont] (const juce::String& text)
+    { return (int) std::ceil (mv::text::lineWidth (sideFont, text)) + 4; };
+    auto sideText = pieceRowSideText (library, piece);
+    if (neededFor (sideText) > widest)
+        sideText = pieceRowSideText (library, piece, false);
+    const auto column = juce::jmin (juce::jmax (juce::jmin (width / 3, 230), neededFor (sideText)), widest);
     g.setColour (theme::mutedInk);
     g.setFont (sideFont);
     mv::text::drawText (g, sideText,

@@ -1,5 +1,5 @@
 // Opening a piece of the library: its file found below the right folder, read through the one
-// song-file door, and titled as the library shows it.
+// song-file door, and titled as the index writes it.
 
 #include "Library.h"
 #include "LibraryPaths.h"
@@ -27,7 +27,8 @@ bool Library::loadSong (const LibraryPiece& piece, Song& song, juce::String& err
     if (!loadSongFile (file, read, error))
         return false;
 
-    read.title = piece.displayTitle();
+    // The original: what the song's exports carry. Screens show piece.displayTitle().
+    read.title = piece.originalTitle();
     song = std::move (read);
     return true;
 }

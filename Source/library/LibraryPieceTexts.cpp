@@ -29,10 +29,10 @@ juce::String levelLabel (double level)
 }
 } // namespace
 
-juce::String pieceRowSideText (const Library& library, const LibraryPiece& piece)
+juce::String pieceRowSideText (const Library& library, const LibraryPiece& piece, bool withSource)
 {
     juce::String source;
-    if (piece.source != "pdmx")
+    if (withSource && piece.source != "pdmx")
     {
         const auto* found = library.findSource (piece.source);
         source = found != nullptr ? sourceLabel (found->name) : piece.source;

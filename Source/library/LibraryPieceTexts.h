@@ -13,8 +13,9 @@
 namespace mv
 {
 /** The source's name and the level class, separated by three spaces, or whichever is present.
-    Pieces of the source "pdmx" show no source; an id that names no source is shown as it is. */
-juce::String pieceRowSideText (const Library& library, const LibraryPiece& piece);
+    Pieces of the source "pdmx" show no source; an id that names no source is shown as it is.
+    Without the source, the level class alone (for a narrow list). */
+juce::String pieceRowSideText (const Library& library, const LibraryPiece& piece, bool withSource = true);
 
 /** The subtitle and the instructions, each on its own line when present (translated), then
     the labels of the era, century, style, forms, country and level joined by " · ". An exercise

@@ -161,6 +161,47 @@ void StudioLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, 
 // Each override below leaves a text JUCE draws right to JUCE's own code, and otherwise draws
 // the same box with the same colours, the text going through the shaping layer.
 
+std::optional<StudioLookAndFeel::TextPlace> StudioLookAndFeel::textPlaceOf (juce::Component& widget)
+{
+    if (auto* label = dynamic_cast<juce::Label*> (&widget))
+    {
+        const auto font = getLabelFont (*label);
+        const auto area = getLabelBorderSize (*label).subtractedFrom (label->getLocalBounds());
+        return TextPlace{ label->getText(), font, area,
+                          juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
+                          label->getMinimumHorizontalScale() };
+    }
+    if (auto* button = dynamic_cast<juce::TextButton*> (&widget))
+    {
+        // The same insets as JUCE's buttons, so that a label fits the same whatever the script.
+        const auto font = getTextButtonFont (*button, button->getHeight());
+        const int yIndent = juce::jmin (4, button->proportionOfHeight (0.3f));
+        const int cornerSize = juce::jmin (button->getHeight(), button->getWidth()) / 2;
+        const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+        const int leftIndent =
+            juce::jmin (fontHeight, 2 + cornerSize / (button->isConnectedOnLeft() ? 4 : 2));
+        const int rightIndent =
+            juce::jmin (fontHeight, 2 + cornerSize / (button->isConnectedOnRight() ? 4 : 2));
+        const int textWidth = button->getWidth() - leftIndent - rightIndent;
+        return TextPlace{ button->getButtonText(),
+                          font,
+                          { leftIndent, yIndent, juce::jmax (0, textWidth),
+                            button->getHeight() - yIndent * 2 },
+                          2,
+                          0.0f };
+    }
+    if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&widget))
+    {
+        const auto fontSize = juce::jmin (15.0f, (float) toggle->getHeight() * 0.75f);
+        const auto tickWidth = fontSize * 1.1f;
+        const auto area =
+            toggle->getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2);
+        return TextPlace{ toggle->getButtonText(), juce::Font (fontSize),
+                          within (toggle->getLocalBounds(), area), 10, 0.0f };
+    }
+    return std::nullopt;
+}
+
 void StudioLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const auto font = getLabelFont (label);
@@ -172,11 +213,10 @@ void StudioLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     g.fillAll (label.findColour (juce::Label::backgroundColourId));
     const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
-    g.setFont (font);
-    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-    text::drawFittedText (g, label.getText(), area, label.getJustificationType(),
-                          juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
-                          label.getMinimumHorizontalScale());
+    const auto place = *textPlaceOf (label);
+    g.setFont (place.font);
+    text::drawFittedText (g, place.text, place.area, label.getJustificationType(), place.maxLines,
+                          place.minimumHorizontalScale);
     g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     g.drawRect (label.getLocalBounds());
 }
@@ -195,17 +235,9 @@ void StudioLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
                      .findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                           : juce::TextButton::textColourOffId)
                      .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
-    // The same insets as JUCE's buttons, so that a label fits the same whatever the script.
-    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
-    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
-    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
-    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
-    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
-    const int textWidth = button.getWidth() - leftIndent - rightIndent;
-    if (textWidth > 0)
-        text::drawFittedText (g, button.getButtonText(),
-                              { leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2 },
-                              juce::Justification::centred, 2);
+    const auto place = *textPlaceOf (button);
+    if (place.area.getWidth() > 0)
+        text::drawFittedText (g, place.text, place.area, juce::Justification::centred, place.maxLines);
 }
 
 int StudioLookAndFeel::getTextButtonWidthToFitText (juce::TextButton& button, int buttonHeight)
@@ -236,10 +268,10 @@ void StudioLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
     g.setFont (fontSize);
     if (!button.isEnabled())
         g.setOpacity (0.5f);
-    const auto textArea =
-        button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2);
-    text::drawFittedText (g, button.getButtonText(), within (button.getLocalBounds(), textArea),
-                          rtl ? juce::Justification::centredRight : juce::Justification::centredLeft, 10);
+    const auto place = *textPlaceOf (button);
+    text::drawFittedText (g, place.text, place.area,
+                          rtl ? juce::Justification::centredRight : juce::Justification::centredLeft,
+                          place.maxLines);
 }
 
 void StudioLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver,
@@ -399,6 +431,17 @@ void StudioLookAndFeel::getIdealPopupMenuItemSize (const juce::String& itemText,
     if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.3f)
         font.setHeight ((float) standardMenuItemHeight / 1.3f);
     idealWidth = (int) std::ceil (text::lineWidth (font, itemText)) + idealHeight * 2;
+}
+
+juce::Component* StudioLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    menuPlacer.noteTarget (options);
+    return LookAndFeel_V4::getParentComponentForMenuOptions (options);
+}
+
+void StudioLookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    menuPlacer.place (menuWindow);
 }
 
 void StudioLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,

@@ -19,13 +19,19 @@
 
     In a right-to-left language the widgets are drawn as their mirror image: the tick box of a
     toggle stands at the right of its text, a combo box's chevron at its left, a menu item's
-    tick at its right and its submenu arrow at its left, pointing left.
+    tick at its right and its submenu arrow at its left, pointing left. Pop-up menus, combo
+    lists and submenus open toward the reading direction, inside their window where they fit
+    (look/MenuPlacement.h).
 
     The main screen owns one instance and installs it on itself; it must outlive every
     component using it. Message thread.
 */
 
+#include "MenuPlacement.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 namespace mv
 {
@@ -36,6 +42,20 @@ public:
     static constexpr juce::uint32 focusRingArgb = 0xff9ac6ff;
 
     StudioLookAndFeel();
+
+    /** Where a widget's own text is drawn: the text, its font, its area in the widget, how
+        many lines it may take and how far it may be squeezed (text::drawFittedText). */
+    struct TextPlace
+    {
+        juce::String text;
+        juce::Font font;
+        juce::Rectangle<int> area;
+        int maxLines = 1;
+        float minimumHorizontalScale = 0.0f;
+    };
+    /** The place of the text of a label, a text button or a toggle button (a combo box's text
+        is its label's); none for another widget. The drawing methods below draw there. */
+    std::optional<TextPlace> textPlaceOf (juce::Component& widget);
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
@@ -63,6 +83,10 @@ public:
                                     int& idealWidth, int& idealHeight) override;
     void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
                                      const juce::String& sectionName) override;
+    // Where each menu window opens: the framework asks the first while it builds the window
+    // and calls the second once the window has its size.
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
+    void preparePopupMenuWindow (juce::Component& menuWindow) override;
     // The text boxes of sliders and combo boxes type in a field of the text layer.
     juce::Label* createSliderTextBox (juce::Slider&) override;
     juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
@@ -86,6 +110,8 @@ public:
                              juce::DirectoryContentsDisplayComponent&) override;
 
 private:
+    look::MenuPlacer menuPlacer;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioLookAndFeel)
 };
 } // namespace mv

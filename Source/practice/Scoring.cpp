@@ -39,14 +39,25 @@ int Scoring::percent() const
 
 juce::String Scoring::summary (const Lesson& lesson) const
 {
-    auto text = i18n::translate ("Justes ") + juce::String (right) + " / " + juce::String (expected);
-    text << i18n::translate ("   Fausses ") << wrong;
+    // Each label keeps its figure on its line: the space between them does not break.
+    const juce::String glue = juce::String::charToString (0x00a0);
+    const auto label = [&glue] (const char* text) { return i18n::translate (text).trim() + glue; };
+    const auto withFigure = [&glue] (const char* text, int figure)
+    {
+        return i18n::substituteArgs (
+            i18n::translate (text).replace (" %1", glue + "%1").replace ("%1 ", "%1" + glue),
+            { juce::String (figure) });
+    };
+
+    auto text = label (MV_TRANSLATABLE ("Justes ")) + juce::String (right) + glue + "/" + glue
+                + juce::String (expected);
+    text << "   " << label (MV_TRANSLATABLE ("   Fausses ")) << wrong;
     if (lesson.mode == Lesson::realTimeMode)
-        text << i18n::translate ("   Ratées ") << missed;
+        text << "   " << label (MV_TRANSLATABLE ("   Ratées ")) << missed;
     if (judgeRhythm == 1)
-        text << "   " << i18n::translateWithArgs ("Hors rythme %1", { juce::String (offRhythm) });
+        text << "   " << withFigure (MV_TRANSLATABLE ("Hors rythme %1"), offRhythm);
     if (const int score = percent(); score != -1)
-        text << "   " << i18n::translateWithArgs ("Score %1 %", { juce::String (score) });
+        text << "   " << withFigure (MV_TRANSLATABLE ("Score %1 %"), score);
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "look/DialogPlacement.h"
 #include "look/MirroredLayout.h"
 #include "look/Theme.h"
+#include "text/ScriptText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,9 +80,13 @@ ImportReview::ImportReview (OmrResult r, std::function<void (Song)> addSong, std
     addAndMakeVisible (titleEditor);
 
     tempoSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    tempoSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 110, 24);
     tempoSlider.setRange (30.0, 220.0, 1.0);
     tempoSlider.setTextValueSuffix (i18n::translate (" à la noire"));
+    // The value box holds the widest value with its words in the UI language.
+    const int tempoBox = juce::jmax (
+        110,
+        (int) std::ceil (text::lineWidth (juce::Font (16.0f), tempoSlider.getTextFromValue (220.0))) + 10);
+    tempoSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, tempoBox, 24);
     tempoSlider.setValue (result.song.tempo > 0.0 ? result.song.tempo : 90.0, juce::dontSendNotification);
     tempoSlider.setColour (juce::Slider::textBoxTextColourId, theme::ink);
     tempoSlider.setColour (juce::Slider::textBoxBackgroundColourId, theme::paper);
@@ -376,8 +381,16 @@ void ImportReview::resized()
     const layout::MirrorWhenDone mirrored (*this);
     auto b = getLocalBounds().reduced (12);
 
+    // The first column is as wide as the longer of its two words in the UI language needs.
+    const auto widthFor = [] (const juce::Label& label)
+    {
+        return (int) std::ceil (text::lineWidth (label.getFont(), label.getText()))
+               + label.getBorderSize().getLeftAndRight();
+    };
+    const int labelWidth = std::max ({ 60, widthFor (titleLabel), widthFor (tempoLabel) });
+
     auto row1 = b.removeFromTop (28);
-    titleLabel.setBounds (row1.removeFromLeft (60));
+    titleLabel.setBounds (row1.removeFromLeft (labelWidth));
     titleEditor.setBounds (row1);
 
     b.removeFromTop (6);
@@ -385,8 +398,12 @@ void ImportReview::resized()
     // Room for the longer ways some languages write "Temps par mesure" and "Octave MD / MG"
     // (Thai, Arabic); the same in every language, so that the Arabic row is the French one
     // mirrored.
-    tempoLabel.setBounds (row2.removeFromLeft (60));
-    tempoSlider.setBounds (row2.removeFromLeft (240));
+    // The slider's track gives way to a wide value box before the boxes after it do.
+    constexpr int afterSlider = 12 + 150 + 60 + 12 + 160 + 64 + 6 + 64;
+    tempoLabel.setBounds (row2.removeFromLeft (labelWidth));
+    tempoSlider.setBounds (
+        row2.removeFromLeft (juce::jlimit (0, std::max (0, row2.getWidth() - afterSlider),
+                                           std::max (240, 130 + tempoSlider.getTextBoxWidth()))));
     row2.removeFromLeft (12);
     beatsLabel.setBounds (row2.removeFromLeft (150));
     beatsBox.setBounds (row2.removeFromLeft (60));

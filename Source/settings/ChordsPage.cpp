@@ -127,9 +127,16 @@ SettingsPanel::ChordsPage::ChordsPage (SettingsPanel& owner, const Values& value
         report();
     };
 
-    note.setText (i18n::translate (
-                      "La grille s'affiche avec « Grille d'accords » dans la liste d'affichage, à gauche."),
-                  juce::dontSendNotification);
+    // The display list stands on the main screen's start side: the left, or the right once
+    // the screen is mirrored.
+    note.setText (
+        i18n::translate (
+            layout::mirrored()
+                ? MV_TRANSLATABLE (
+                    "La grille s'affiche avec « Grille d'accords » dans la liste d'affichage, à droite.")
+                : MV_TRANSLATABLE (
+                    "La grille s'affiche avec « Grille d'accords » dans la liste d'affichage, à gauche.")),
+        juce::dontSendNotification);
     note.setFont (juce::Font (13.0f));
     note.setColour (juce::Label::textColourId, theme::textOnDark.withAlpha (0.75f));
     note.setJustificationType (juce::Justification::topLeft);

@@ -5,6 +5,9 @@
 #include "look/MirroredLayout.h"
 #include "look/Theme.h"
 #include "song/Accidentals.h"
+#include "text/ScriptText.h"
+
+#include <cmath>
 
 namespace mv
 {
@@ -15,6 +18,28 @@ constexpr int headingHeight = 24, headingGap = 6, listHeight = 32, sectionGap = 
 constexpr int warningHeight = 42, warningGap = 6, noteHeight = 60;
 constexpr int splitListWidth = 100, hintHeight = 30, rowHeight = 30, rowGap = 4;
 constexpr int nameWidth = 86, clearWidth = 72, learnWidth = 104, columnGap = 6, noConsoleWidth = 160;
+
+/** The height a small note needs for its text at this width, up to `most`: the fewest whole
+    lines that show it uncut as the label draws it, and nothing when it has no text, so that no
+    empty band stands between the lists and the organ section. */
+int noteHeightFor (const juce::Label& label, int width, int most)
+{
+    const auto text = label.getText();
+    if (text.isEmpty() || !label.isVisible())
+        return 0;
+    const auto border = label.getBorderSize();
+    const auto font = label.getFont();
+    for (int lines = 1; width > border.getLeftAndRight(); ++lines)
+    {
+        const int textHeight = (int) std::ceil ((float) lines * font.getHeight());
+        if (textHeight + border.getTopAndBottom() >= most)
+            break;
+        if (mv::text::fitsUncut (font, text, { width - border.getLeftAndRight(), textHeight }, lines,
+                                 label.getMinimumHorizontalScale()))
+            return textHeight + border.getTopAndBottom();
+    }
+    return most;
+}
 
 constexpr std::array<int, 5> splitNotes{ 36, 41, 43, 48, 53 };
 constexpr int defaultSplit = 48;
@@ -347,9 +372,10 @@ int SettingsPanel::InstrumentPage::preferredHeight() const
 {
     // What resized takes from the top, in the same order.
     int height = 2 * marginY + 2 * (headingHeight + headingGap + listHeight) + sectionGap + afterLists;
+    const int width = getWidth() - 2 * marginX;
     if (hasWarning())
-        height += warningHeight + warningGap;
-    height += noteHeight;
+        height += noteHeightFor (warning, width, warningHeight) + warningGap;
+    height += noteHeightFor (notes, width, noteHeight);
     if (organVisible)
         height += 8 + headingHeight + 4 + 28 + 4 + listHeight + 14 + hintHeight + 6
                   + (int) rows.size() * (rowHeight + rowGap) + 2 + 28;
@@ -371,10 +397,10 @@ void SettingsPanel::InstrumentPage::resized()
 
     if (hasWarning())
     {
-        warning.setBounds (area.removeFromTop (warningHeight));
+        warning.setBounds (area.removeFromTop (noteHeightFor (warning, area.getWidth(), warningHeight)));
         area.removeFromTop (warningGap);
     }
-    notes.setBounds (area.removeFromTop (noteHeight));
+    notes.setBounds (area.removeFromTop (noteHeightFor (notes, area.getWidth(), noteHeight)));
     if (!organVisible)
         return;
 

@@ -286,7 +286,10 @@ void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangl
     const float scale = minimumHorizontalScale < 1.0f
                             ? std::max (minimumHorizontalScale, area.getWidth() / naturalWidth)
                             : 1.0f;
-    request.width = area.getWidth() / scale;
+    // Where the squeezed line fits, it is laid out whole: its width divided back by the scale
+    // can come out a hair under the text's own, which would cut its last letters.
+    const bool squeezedFits = naturalWidth * scale <= area.getWidth() + 0.01f;
+    request.width = squeezedFits ? naturalWidth + 1.0f : area.getWidth() / scale;
     // Laid out from the left, then placed: the squeezed line is narrower than the width it
     // was cut to.
     const auto leftJustified = laidOut (
@@ -299,6 +302,35 @@ void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangl
     else if (justification.testFlags (juce::Justification::horizontallyCentred))
         left = area.getX() + (area.getWidth() - drawnWidth) * 0.5f;
     drawBlock (g, *leftJustified, area.withX (left), justification);
+}
+
+bool fitsUncut (const juce::Font& font, const juce::String& text, juce::Rectangle<int> areaInt, int maxLines,
+                float minimumHorizontalScale)
+{
+    if (text.isEmpty())
+        return true;
+    if (areaInt.isEmpty())
+        return false;
+    // The choices of drawFittedText, in the same order, on the layer's measure of the text.
+    const auto area = areaInt.toFloat();
+    const auto language = uiLanguage();
+    const float fontHeight = std::max (font.getHeight(), 1.0f);
+    const int linesThatFit = std::max (1, (int) std::floor (area.getHeight() / fontHeight + 0.01f));
+    const int lines = std::max (1, std::min (maxLines, linesThatFit));
+    if (minimumHorizontalScale <= 0.0f)
+        minimumHorizontalScale = juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    const bool oneParagraph = !text.containsChar ('\n');
+    const float naturalWidth = lineWidth (font, text);
+    if (oneParagraph && naturalWidth * std::min (minimumHorizontalScale, 1.0f) <= area.getWidth() + 0.01f)
+        return true;
+    if (lines <= 1)
+        return false;
+    LayoutRequest request;
+    request.width = area.getWidth();
+    request.maxLines = lines;
+    request.wrap = true;
+    request.ellipsis = true;
+    return !laidOut (text, font, language, request, juce::Justification::left, 1.0f)->block.cut;
 }
 
 float lineWidth (const juce::Font& font, const juce::String& text)

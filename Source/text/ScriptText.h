@@ -38,6 +38,11 @@ void drawText (juce::Graphics&, const juce::String&, juce::Rectangle<int> area, 
 void drawFittedText (juce::Graphics&, const juce::String&, juce::Rectangle<int> area, juce::Justification,
                      int maxLines, float minimumHorizontalScale = 0.0f);
 
+/** True when `drawFittedText` with these arguments shows the whole text, on one line, squeezed
+    or wrapped as it allows, without cutting it with "…". Measures only: nothing is drawn. */
+bool fitsUncut (const juce::Font&, const juce::String&, juce::Rectangle<int> area, int maxLines,
+                float minimumHorizontalScale = 0.0f);
+
 /** The width of the text on one line in this font's size and weight, as drawn by these calls. */
 float lineWidth (const juce::Font&, const juce::String&);
 

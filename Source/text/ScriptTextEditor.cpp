@@ -62,6 +62,31 @@ void ScriptTextEditor::setHighlightedRegion (const juce::Range<int>& region)
     repaint();
 }
 
+void ScriptTextEditor::addPopupMenuItems (juce::PopupMenu& menu, const juce::MouseEvent* mouseClickEvent)
+{
+    // The framework decides which items there are and which are enabled; only their texts
+    // are its own English.
+    static const std::pair<int, const char*> texts[] = {
+        { juce::StandardApplicationCommandIDs::cut, MV_TRANSLATABLE ("Couper") },
+        { juce::StandardApplicationCommandIDs::copy, MV_TRANSLATABLE ("Copier") },
+        { juce::StandardApplicationCommandIDs::paste, MV_TRANSLATABLE ("Coller") },
+        { juce::StandardApplicationCommandIDs::del, MV_TRANSLATABLE ("Supprimer") },
+        { juce::StandardApplicationCommandIDs::selectAll, MV_TRANSLATABLE ("Tout sélectionner") },
+        { juce::StandardApplicationCommandIDs::undo, MV_TRANSLATABLE ("Annuler la dernière action") },
+        { juce::StandardApplicationCommandIDs::redo, MV_TRANSLATABLE ("Rétablir") },
+    };
+    juce::PopupMenu framework;
+    TextEditor::addPopupMenuItems (framework, mouseClickEvent);
+    for (juce::PopupMenu::MenuItemIterator it (framework); it.next();)
+    {
+        auto item = it.getItem();
+        for (const auto& [id, text] : texts)
+            if (!item.isSeparator && item.itemID == id)
+                item.text = i18n::translate (text);
+        menu.addItem (std::move (item));
+    }
+}
+
 void ScriptTextEditor::performPopupMenuAction (int menuItemId)
 {
     TextEditor::performPopupMenuAction (menuItemId);

@@ -47,6 +47,9 @@ public:
 
     void insertTextAtCaret (const juce::String& text) override;
     void setHighlightedRegion (const juce::Range<int>& region) override;
+    /** The framework's context menu (cut, copy, paste, delete, select all, undo, redo) with its
+        texts in the UI language. */
+    void addPopupMenuItems (juce::PopupMenu& menu, const juce::MouseEvent* mouseClickEvent) override;
     void performPopupMenuAction (int menuItemId) override;
     void paintOverChildren (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;

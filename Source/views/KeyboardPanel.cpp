@@ -1,6 +1,7 @@
 #include "KeyboardPanel.h"
 
 #include "i18n/Translation.h"
+#include "look/ShortcutText.h"
 #include "look/Theme.h"
 #include "text/ScriptText.h"
 
@@ -38,8 +39,9 @@ KeyboardPanel::KeyboardPanel (juce::MidiKeyboardState& state, const Lesson& less
     zoomSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     zoomSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     zoomSlider.setRange (keywindow::narrowest, keywindow::widest, 1.0);
-    zoomOutButton.setTooltip (i18n::translate ("Zoom arrière (Ctrl + molette)"));
-    zoomInButton.setTooltip (i18n::translate ("Zoom avant (Ctrl + molette)"));
+    const auto ctrl = mv::keys::modifierText (juce::ModifierKeys::ctrlModifier);
+    zoomOutButton.setTooltip (i18n::translateWithArgs ("Zoom arrière (%1 + molette)", { ctrl }));
+    zoomInButton.setTooltip (i18n::translateWithArgs ("Zoom avant (%1 + molette)", { ctrl }));
     fitToggle.setTooltip (
         i18n::translate ("Cadre le clavier sur les notes du morceau, pour la ou les mains travaillées"));
     fitToggle.setColour (juce::ToggleButton::textColourId, theme::textOnDark);

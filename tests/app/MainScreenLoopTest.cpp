@@ -279,7 +279,7 @@ TEST (MainScreenLoop, StatusLineCompositionAndNoticeExpiry)
     auto& s = *c.screen;
     const auto summary = s.scoring.summary (s.lesson);
     s.updateStatus();
-    EXPECT_EQ (s.statusLabel.getText(), "      " + summary);
+    EXPECT_EQ (s.statusLabel.getText(), summary);
 
     struct Expiry
     {
@@ -307,7 +307,7 @@ TEST (MainScreenLoop, StatusLineCompositionAndNoticeExpiry)
     // Take notice last, after six spaces.
     s.takeNotice = { mv::utf8 ("Prise gardée"), c.noticeMs + 8000 };
     s.updateStatus();
-    EXPECT_EQ (s.statusLabel.getText(), "      " + summary + "      " + mv::utf8 ("Prise gardée"));
+    EXPECT_EQ (s.statusLabel.getText(), summary + "      " + mv::utf8 ("Prise gardée"));
 }
 
 TEST (MainScreenLoop, TakeResultWithAndWithoutAFrame)

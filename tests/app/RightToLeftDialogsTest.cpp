@@ -4,6 +4,7 @@
 // the left, and laying out again changes nothing. Piano keys keep their order.
 
 #include "ScratchHome.h"
+#include "ShippedLibraryFixture.h"
 
 #include "editor/ScoreEditor.h"
 #include "editor/ScoreSettingsPanel.h"
@@ -63,24 +64,8 @@ struct Dialog
     std::function<std::unique_ptr<juce::Component>()> make;
 };
 
-std::unique_ptr<juce::Component> sized (std::unique_ptr<juce::Component> c, int w, int h)
-{
-    c->setSize (w, h);
-    return c;
-}
-
-mv::Library& shippedLibrary()
-{
-    static mv::Library library;
-    static const bool loaded = [&]
-    {
-        juce::String error;
-        return mv::Library::load (juce::File (QP_SOURCE_DIR).getChildFile ("Resources/Bibliotheque"), library,
-                                  error);
-    }();
-    juce::ignoreUnused (loaded);
-    return library;
-}
+using apptest::shippedLibrary;
+using apptest::sized;
 
 std::vector<Dialog> dialogs()
 {

@@ -361,10 +361,11 @@ TEST (SettingsSnapshot, PanelPagesAndInstrumentList)
     ASSERT_TRUE (instrumentPage.isValid());
     EXPECT_EQ (instrumentPage.getWidth(), 460);
     EXPECT_GE (instrumentPage.getHeight(), 640);
-    // With an organ chosen the page grows by its organ section: the split and the console rows.
+    // With an organ chosen the page takes its organ section (the split and the console rows),
+    // which fits the dialog's smallest height now that the notes above it take only their lines.
     const auto organPage = shot ("--settings-tab instrument --no-banks --console --instrument fonds8");
     ASSERT_TRUE (organPage.isValid());
-    EXPECT_GT (organPage.getHeight(), instrumentPage.getHeight());
+    EXPECT_GE (organPage.getHeight(), instrumentPage.getHeight());
 
     const auto editor = shot ("--settings --custom-editor finger");
     ASSERT_TRUE (editor.isValid());

@@ -203,6 +203,27 @@ TEST (EditorMenu, CommandForKey)
         EXPECT_EQ (EditorMenu::commandForKey (c.key), c.command) << c.key.getTextDescription();
 }
 
+TEST (EditorMenu, ShortcutsShownAreTheKeysOfTheirCommandsInTheLanguage)
+{
+    // Each shortcut a menu shows runs its own command.
+    for (int id = 1; id <= 25; ++id)
+    {
+        if (const auto key = EditorMenu::keyFor ((Command) id))
+        {
+            EXPECT_EQ (EditorMenu::commandForKey (*key), (Command) id) << id;
+        }
+    }
+
+    Fixture f;
+    ASSERT_TRUE (i18n::setLanguage ("de"));
+    EXPECT_EQ (findItem (f.menu.getMenuForIndex (0, {}), (int) Command::saveAs)->shortcutKeyDescription,
+               "Strg+Umschalt+S");
+    EXPECT_EQ (
+        findItem (f.menu.getMenuForIndex (1, {}), (int) Command::deleteSelection)->shortcutKeyDescription,
+        "Entf");
+    ASSERT_TRUE (i18n::setLanguage ("fr"));
+}
+
 TEST (EditorMenu, MenusInOrderWithStates)
 {
     Fixture f;

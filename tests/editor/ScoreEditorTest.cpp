@@ -8,6 +8,7 @@
 #include "editor/NoteOrder.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "look/StudioLookAndFeel.h"
 #include "look/Theme.h"
 #include "song/LuamReader.h"
 #include "text/ScriptText.h"
@@ -255,7 +256,10 @@ TEST (ScoreEditorHandButtons, EveryLanguageFitsItsHandLettersInThirtyPixels)
     {
         SCOPED_TRACE (language.code);
         ASSERT_TRUE (i18n::setLanguage (language.code));
+        // In the program's look, whose font the letters are measured in below.
+        StudioLookAndFeel look;
         ScoreEditor editor;
+        editor.setLookAndFeel (&look);
         editor.setSize (1280, 800);
         for (const auto& button : editor.handButtons)
         {
@@ -301,8 +305,8 @@ TEST_F (ScoreEditorScreen, StatusLineJoinsProblemsStateAndFile)
     editor->updateControls();
     EXPECT_EQ (
         editor->statusLabel.getText(),
-        utf8 ("Mesure 3 trop pleine (et 1 autres)  ·  Modifié  ·  pas encore de fichier : Enregistrer le "
-              "range dans la bibliothèque"));
+        utf8 ("Mesure 3 trop pleine (et 1 autres)  ·  Modifié  ·  pas encore de fichier : « Enregistrer » "
+              "l'ajoute à la bibliothèque"));
 
     // Saved with a file, a passing notice and input mode.
     document().savedSong = document().song;

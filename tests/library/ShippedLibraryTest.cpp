@@ -32,10 +32,10 @@ using Words = std::set<juce::String>;
 const Words textKeys{ "title",       "composer",     "source",    "path",    "license",
                       "attribution", "era",          "style",     "country", "key",
                       "subtitle",    "instructions", "levelText", "hands",   "kind" };
-const Words pieceKeys{ "title",    "composer",     "source",    "path",  "license", "attribution",
-                       "level",    "era",          "century",   "style", "country", "key",
-                       "subtitle", "instructions", "levelText", "hands", "starter", "fingering",
-                       "kind",     "types",        "regions" };
+const Words pieceKeys{ "title",    "composer",     "source",    "path",   "license",  "attribution",
+                       "level",    "era",          "century",   "style",  "country",  "key",
+                       "subtitle", "instructions", "levelText", "hands",  "starter",  "fingering",
+                       "kind",     "types",        "regions",   "titles", "composers" };
 const Words sourceKeys{ "id", "name", "url", "license", "credit" };
 
 juce::String textOf (const juce::var& object, const char* key) { return object[key].toString().trim(); }
@@ -112,6 +112,7 @@ TEST (ShippedLibrary, IndexHasTheFormTheLoaderReads)
         EXPECT_TRUE (ids.insert (textOf (source, "id")).second) << "duplicate source id";
     }
 
+    const auto languages = i18n::catalogueNames();
     std::set<juce::String> paths;
     for (const auto& piece : index.pieces)
     {
@@ -137,6 +138,19 @@ TEST (ShippedLibrary, IndexHasTheFormTheLoaderReads)
             else if (name == "starter" || name == "fingering")
             {
                 EXPECT_TRUE (value.isBool()) << describe (piece) << ": " << name;
+            }
+            else if (name == "titles" || name == "composers")
+            {
+                // Language code -> the name as usually written in that language.
+                ASSERT_TRUE (value.isObject()) << describe (piece) << ": " << name;
+                for (const auto& [code, text] : value.getDynamicObject()->getProperties())
+                {
+                    EXPECT_TRUE (languages.contains (code.toString()))
+                        << describe (piece) << ": " << code.toString();
+                    EXPECT_TRUE (text.isString() && text.toString().isNotEmpty()
+                                 && text.toString() == text.toString().trim())
+                        << describe (piece) << ": " << name << " " << code.toString();
+                }
             }
             else if (name == "types" || name == "regions")
             {

@@ -63,7 +63,11 @@ TEST_F (ScoringFixture, PercentAndSummary)
         scoring.wrong = c.wrong;
         scoring.expected = c.expected;
         EXPECT_EQ (scoring.percent(), c.percent) << c.summary;
-        EXPECT_EQ (scoring.summary (lesson), utf8 (c.summary));
+        // Shown with no-break spaces between each label and its figure.
+        EXPECT_EQ (scoring.summary (lesson).replaceCharacter (0x00a0, ' '), utf8 (c.summary));
+        EXPECT_TRUE (scoring.summary (lesson).startsWith (utf8 ("Justes\u00a0") + juce::String (c.right)
+                                                          + utf8 ("\u00a0/\u00a0")
+                                                          + juce::String (c.expected)));
     }
 }
 
@@ -98,7 +102,7 @@ TEST_F (ScoringFixture, TheLevelClassDecidesWhatIsOnTime)
         start (songOf ({ { 0, 1, 60 } }));
         scoring.setLevel (c.difficulty);
         strike (60, 0.2, 0.7);
-        EXPECT_EQ (scoring.summary (lesson), utf8 (c.summary)) << c.difficulty;
+        EXPECT_EQ (scoring.summary (lesson).replaceCharacter (0x00a0, ' '), utf8 (c.summary)) << c.difficulty;
         EXPECT_EQ (scoring.offDuration, c.difficulty > 6.5 ? 0 : scoring.offRhythm) << c.difficulty;
     }
 }

@@ -483,7 +483,18 @@ TEST_F (ImportReviewTest, RendersInEveryLanguageWithRealSystemPictures)
 {
     // Set QP_SNAPSHOT_DIR to look at the review: one PNG per language.
     StandInModels models (alwaysReads());
-    for (const char* language : { "fr", "en" })
+    // As the program draws it: its texts through the shaping layer, mirrored where they read
+    // from the right.
+    struct ProgramLook
+    {
+        mv::StudioLookAndFeel lookAndFeel;
+        ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
+        ~ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    } programLook;
+    // The reading direction and the scripts are looked at in the written pictures.
+    const auto languages = folder.isEmpty() ? std::vector<const char*>{ "fr", "en" }
+                                            : std::vector<const char*>{ "fr", "en", "ar", "ru", "th", "ja" };
+    for (const char* language : languages)
     {
         ASSERT_TRUE (mv::i18n::setLanguage (language));
         mv::ImportReview review (threeSystems (models), {}, {});
@@ -499,7 +510,7 @@ TEST_F (ImportReviewTest, RendersInEveryLanguageWithRealSystemPictures)
         EXPECT_GT (dark, 20) << language;
         // The first row's picture, dropped, is drawn dimmed over the paper.
         const auto rowOrigin =
-            review.rows[0]->getBoundsInParent().getPosition() + review.rowsViewport.getPosition();
+            review.getLocalArea (review.rows[0].get(), review.rows[0]->getLocalBounds()).getPosition();
         EXPECT_TRUE (near (image.getPixelAt (rowOrigin.x + 2, rowOrigin.y + 20), mv::theme::paper));
         keepSnapshot (image, juce::String ("import-review-") + language + ".png");
     }

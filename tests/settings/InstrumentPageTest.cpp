@@ -313,16 +313,24 @@ TEST (InstrumentPage, LearningRowShowsItsPromptAcrossTheRow)
     EXPECT_EQ (swell.learn.getRight(), swell.clear.getX() - 6);
 }
 
-// The dialog grows only by what the page cannot show in the room it has: 536 pixels below the
-// tabs at its usual 640, where the organ section needs 556 and the warning line 48 more.
+// The dialog grows only by what the page cannot show in the room it has (536 pixels below the
+// tabs at its usual 640); the warning and the note take only the lines their texts need, so
+// the organ section (496) fits, with a one-line warning too, and only a long warning grows it.
 TEST (InstrumentPage, DialogHeightFollowsOrganSectionAndWarning)
 {
     auto values = organValues();
     mv::SettingsPanel panel (values);
-    EXPECT_EQ (panel.instrumentPage()->preferredHeight(), 556);
-    EXPECT_EQ (panel.getHeight(), 660);
+    EXPECT_EQ (panel.instrumentPage()->preferredHeight(), 496);
+    EXPECT_EQ (panel.getHeight(), 640);
     panel.setSoundStatus ("Ce piano n'a pas pu être chargé");
-    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 460, 708));
+    EXPECT_EQ (panel.instrumentPage()->preferredHeight(), 517);
+    EXPECT_EQ (panel.getHeight(), 640);
+    panel.setSoundStatus (
+        "Ce piano n'a pas pu être chargé : le dossier de ses échantillons est introuvable ou "
+        "illisible, et le piano de synthèse le remplace jusqu'à ce que tu en choisisses un "
+        "autre dans la liste des instruments.");
+    EXPECT_EQ (panel.instrumentPage()->preferredHeight(), 543);
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 460, 647));
     EXPECT_TRUE (panel.instrumentPage()->warningLine().isVisible());
     EXPECT_EQ (panel.instrumentPage()->getBottom(), panel.instrumentPage()->preferredHeight())
         << "the whole page shows";
@@ -340,19 +348,19 @@ TEST (InstrumentPage, LaysOutTheOrganSection)
     page.setSoundStatus ("!");
     page.setBounds (0, 0, 460, 700);
     EXPECT_EQ (page.instrumentList().getBounds(), juce::Rectangle<int> (20, 124, 420, 32));
-    EXPECT_EQ (page.warningLine().getBounds(), juce::Rectangle<int> (20, 166, 420, 42));
-    EXPECT_EQ (page.noteLine().getBounds(), juce::Rectangle<int> (20, 214, 420, 60));
-    EXPECT_EQ (page.splitToggle().getBounds(), juce::Rectangle<int> (20, 310, 420, 28));
-    EXPECT_EQ (page.splitList().getBounds(), juce::Rectangle<int> (340, 342, 100, 32));
-    EXPECT_EQ (page.splitLabel().getBounds(), juce::Rectangle<int> (20, 342, 312, 32));
-    EXPECT_EQ (page.hintLine().getBounds(), juce::Rectangle<int> (20, 388, 420, 30));
+    EXPECT_EQ (page.warningLine().getBounds(), juce::Rectangle<int> (20, 166, 420, 15));
+    EXPECT_EQ (page.noteLine().getHeight(), 0);
+    EXPECT_EQ (page.splitToggle().getBounds(), juce::Rectangle<int> (20, 223, 420, 28));
+    EXPECT_EQ (page.splitList().getBounds(), juce::Rectangle<int> (340, 255, 100, 32));
+    EXPECT_EQ (page.splitLabel().getBounds(), juce::Rectangle<int> (20, 255, 312, 32));
+    EXPECT_EQ (page.hintLine().getBounds(), juce::Rectangle<int> (20, 301, 420, 30));
     auto& great = page.row (0);
-    EXPECT_EQ (great.name.getBounds(), juce::Rectangle<int> (20, 424, 86, 30));
-    EXPECT_EQ (great.clear.getBounds(), juce::Rectangle<int> (368, 424, 72, 30));
-    EXPECT_EQ (great.learn.getBounds(), juce::Rectangle<int> (258, 424, 104, 30));
-    EXPECT_EQ (great.device.getBounds(), juce::Rectangle<int> (106, 424, 146, 30));
-    EXPECT_EQ (page.row (3).name.getY(), 424 + 3 * 34);
-    EXPECT_EQ (page.noConsoleButton().getBounds(), juce::Rectangle<int> (20, 562, 160, 28));
+    EXPECT_EQ (great.name.getBounds(), juce::Rectangle<int> (20, 337, 86, 30));
+    EXPECT_EQ (great.clear.getBounds(), juce::Rectangle<int> (368, 337, 72, 30));
+    EXPECT_EQ (great.learn.getBounds(), juce::Rectangle<int> (258, 337, 104, 30));
+    EXPECT_EQ (great.device.getBounds(), juce::Rectangle<int> (106, 337, 146, 30));
+    EXPECT_EQ (page.row (3).name.getY(), 337 + 3 * 34);
+    EXPECT_EQ (page.noConsoleButton().getBounds(), juce::Rectangle<int> (20, 475, 160, 28));
 }
 
 TEST (InstrumentPage, InstrumentListImage)

@@ -1,4 +1,4 @@
-// Renders the dialog's tabs and the colour editor in each mode, in French and English, to PNG
+// Renders the dialog's tabs and the colour editor in each mode, in French, English, Arabic, Russian, Thai and Japanese, to PNG
 // files for looking at: only when QP_SETTINGS_SHOTS names a folder.
 //   QP_SETTINGS_SHOTS=/tmp/shots build-tests/tests/qp_tests_settings --gtest_filter='SettingsShots.*'
 
@@ -27,7 +27,7 @@ TEST (SettingsShots, WritesEveryTabAndEditorMode)
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (settingstest::snapshot (c), out));
     };
 
-    for (const char* language : { "fr", "en" })
+    for (const char* language : { "fr", "en", "ar", "ru", "th", "ja" })
     {
         ASSERT_TRUE (mv::i18n::setLanguage (language));
         for (const char* palette : { "rainbow", "custom", "wheel", "hands" })

@@ -130,4 +130,41 @@ TEST (ScriptTextEditor, HintIsDrawnWhileTheFieldIsEmptyOnly)
     field.setText ("x", false);
     EXPECT_EQ (redPixels(), 0);
 }
+TEST (ScriptTextEditor, ContextMenuSpeaksTheUiLanguage)
+{
+    // The framework chooses the items; their texts are the catalogue's, never its English.
+    const struct
+    {
+        const char* language;
+        std::vector<const char*> texts;
+    } rows[] = {
+        { "de",
+          { "Ausschneiden", "Kopieren", "Einfügen", "Löschen", "Alles auswählen",
+            "Letzte Aktion rückgängig machen", "Wiederherstellen" } },
+        { "ar", { "قص", "نسخ", "لصق", "حذف", "تحديد الكل", "التراجع عن آخر إجراء", "إعادة الإجراء" } },
+        { "fr",
+          { "Couper", "Copier", "Coller", "Supprimer", "Tout sélectionner", "Annuler la dernière action",
+            "Rétablir" } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.language);
+        LanguageGuard guard (row.language);
+        ScriptTextEditor field;
+        field.setBounds (0, 0, 300, 28);
+        field.setText ("Bach", false);
+        field.selectAll();
+        juce::PopupMenu menu;
+        field.addPopupMenuItems (menu, nullptr);
+        juce::StringArray shown;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (!it.getItem().isSeparator)
+                shown.add (it.getItem().text);
+        juce::StringArray expected;
+        for (const auto* text : row.texts)
+            expected.add (juce::String::fromUTF8 (text));
+        EXPECT_EQ (shown.joinIntoString (" | "), expected.joinIntoString (" | "));
+    }
+}
+
 } // namespace

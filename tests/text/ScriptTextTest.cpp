@@ -422,3 +422,40 @@ TEST (ScriptText, WritesShots)
     out.truncate();
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 }
+
+TEST (ScriptText, ALineThatFitsOnceSqueezedIsDrawnWholeAtEveryWidth)
+{
+    // Squeezed to exactly its box, a line must not lose its last letters to the ellipsis.
+    const auto inkMass = [] (const juce::Image& image)
+    {
+        double mass = 0.0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                mass += 1.0 - image.getPixelAt (x, y).getBrightness();
+        return mass;
+    };
+    for (const auto& [language, text] : { std::pair{ "ar", "دوبل كروش" }, std::pair{ "th", "โน้ตตัวเขบ็ต" } })
+    {
+        LanguageGuard guard (language);
+        const juce::Font font (14.0f);
+        const float natural = lineWidth (font, utf8 (text));
+        const auto mass = [&] (int width)
+        {
+            juce::Image image (juce::Image::RGB, width + 20, 24, true);
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::white);
+            g.setColour (juce::Colours::black);
+            g.setFont (font);
+            drawFittedText (g, utf8 (text), { 10, 0, width, 24 }, juce::Justification::centred, 1);
+            return inkMass (image);
+        };
+        const auto whole = mass ((int) std::ceil (natural) + 2);
+        for (int width = (int) std::ceil (natural * 0.72f); width < natural; ++width)
+        {
+            SCOPED_TRACE (juce::String (language) + " at " + juce::String (width) + " px");
+            ASSERT_TRUE (fitsUncut (font, utf8 (text), { 0, 0, width, 24 }, 1));
+            // Squeezing keeps the ink in proportion; a cut line has lost a letter's worth.
+            EXPECT_NEAR (mass (width) / whole, width / natural, 0.04);
+        }
+    }
+}

@@ -387,6 +387,11 @@ public:
     std::set<int> librarySongs;    ///< indices in songs of the songs opened from the library
     juce::PopupMenu fixedSongMenu; ///< the song box's built-in songs and collections
     std::map<int, int> pieceSongs; ///< library piece index -> index in songs
+    juce::String statusSource;     ///< the status line's whole text, before it was made to fit
+    juce::String shownStatus;      ///< what the status line shows of it
+    int statusWidth = -1;          ///< the status line's width when it was made to fit
+    /** A song's title as the song box shows it: a library piece's in the UI language. */
+    juce::String shownSongTitle (int index) const;
     int listenOrder = 0;
     PlayOrder playOrder;
     int lastStartedSong = -1;

@@ -82,6 +82,7 @@ void MainComponent::openEditor (bool newScore)
     {
         const auto file = learnerFiles.find (editedIndex);
         editor->edit (lesson.song, file != learnerFiles.end() ? file->second : juce::File());
+        editor->showTitleAs (lesson.song.title, shownSongTitle (editedIndex));
     }
 
     addAndMakeVisible (*editor);

@@ -6,6 +6,7 @@
 #include "i18n/Translation.h"
 #include "platform/SettingsKeys.h"
 #include "song/Accidentals.h"
+#include "text/ScriptText.h"
 #include "views/KeyColours.h"
 
 #include <cmath>
@@ -245,10 +246,12 @@ void MainComponent::updateStatus()
         if (device.toPiano)
             device.outputName = noteInput->midiOutputName();
     }
-    auto text = midiKeyboardStatus (device);
-
+    const auto keyboardText = midiKeyboardStatus (device);
+    juce::String consoleText;
     if (noteInput != nullptr && !organConsole.bindings.empty())
-        text << "   " << organ::consoleLabel (organ::consoleSummary (organConsole));
+        consoleText << "   " << organ::consoleLabel (organ::consoleSummary (organConsole));
+
+    juce::String text;
 
     if (lesson.song.improFrame != nullptr)
     {
@@ -268,8 +271,31 @@ void MainComponent::updateStatus()
     if (takeNotice.text.isNotEmpty())
         text << "      " << takeNotice.text;
 
-    if (statusLabel.getText() != text)
-        statusLabel.setText (text, juce::dontSendNotification);
+    // One line: the keyboard's description, then the organ console's, give way to the take's
+    // figures and the notices rather than wrap (each figure is glued to its label).
+    const auto whole = keyboardText + consoleText + text;
+    if (whole != statusSource || statusLabel.getWidth() != statusWidth)
+    {
+        statusSource = whole;
+        statusWidth = statusLabel.getWidth();
+        const auto fits = [this] (const juce::String& candidate)
+        {
+            const auto room =
+                (float) (statusLabel.getWidth() - statusLabel.getBorderSize().getLeftAndRight());
+            return mv::text::lineWidth (statusLabel.getFont(), candidate.trim()) <= room;
+        };
+        device.hasInput = false;
+        const auto withoutKeyboard = midiKeyboardStatus (device) + consoleText + text;
+        const auto shortest = midiKeyboardStatus (device) + text;
+        // Not laid out yet: nothing to fit.
+        shownStatus = (statusWidth <= 0 || fits (whole) ? whole
+                       : fits (withoutKeyboard)         ? withoutKeyboard
+                                                        : shortest)
+                          .trim();
+    }
+
+    if (statusLabel.getText() != shownStatus)
+        statusLabel.setText (shownStatus, juce::dontSendNotification);
 }
 
 //==============================================================================

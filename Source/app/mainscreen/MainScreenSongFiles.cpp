@@ -53,12 +53,12 @@ bool MainComponent::openLibraryPiece (int pieceIndex, bool showError)
         return false;
     }
 
-    const auto translated = [] (const juce::String& text)
-    { return text.isEmpty() ? text : i18n::translate (text.toRawUTF8()); };
+    // Kept in French, the index's language: the lesson card translates them when it shows them,
+    // so a change of language never leaves them in the language they were opened in.
     song.id = (piece.ownFile ? "user:" : "library:") + piece.path;
-    song.instructions = translated (piece.instructions);
-    song.subtitle = translated (piece.subtitle);
-    song.levelText = translated (piece.levelText);
+    song.instructions = piece.instructions;
+    song.subtitle = piece.subtitle;
+    song.levelText = piece.levelText;
     song.level = piece.level;
     song.hands = piece.hands;
 

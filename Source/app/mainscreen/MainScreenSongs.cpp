@@ -47,8 +47,22 @@ void MainComponent::fillOpenedSongs()
         menu.addSectionHeader (fromLibrary ? tr ("Bibliothèque") : tr ("Fichiers ouverts"));
         for (int i = fixedSongCount; i < (int) songs.size(); ++i)
             if ((librarySongs.count (i) > 0) == fromLibrary)
-                menu.addItem (i + 1, songs[(size_t) i].title);
+                menu.addItem (i + 1, shownSongTitle (i));
     }
+}
+
+juce::String MainComponent::shownSongTitle (int index) const
+{
+    if (index < 0 || index >= (int) songs.size())
+        return {};
+    const auto& title = songs[(size_t) index].title;
+    // A library piece keeps the index's original title; it is shown in the UI language until
+    // the learner renames it.
+    for (const auto& [pieceIndex, songIndex] : pieceSongs)
+        if (songIndex == index && pieceIndex >= 0 && pieceIndex < (int) library.pieces.size())
+            if (const auto& piece = library.pieces[(size_t) pieceIndex]; piece.originalTitle() == title)
+                return piece.displayTitle();
+    return title;
 }
 
 void MainComponent::loadSong (const Song& song)

@@ -135,7 +135,8 @@ MainComponent::TakesMenuState MainComponent::takesMenu() const
         return state;
     const auto& song = songs[(size_t) state.songIndex];
     state.takes = readSongTakes (takesFolder, song);
-    state.menu = buildTakesMenu (song.title, state.takes, songBox.getSelectedId() - 1 != state.songIndex);
+    state.menu = buildTakesMenu (shownSongTitle (state.songIndex), state.takes,
+                                 songBox.getSelectedId() - 1 != state.songIndex);
     return state;
 }
 

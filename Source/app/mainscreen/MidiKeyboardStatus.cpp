@@ -1,6 +1,7 @@
 #include "MidiKeyboardStatus.h"
 
 #include "i18n/Translation.h"
+#include "look/MirroredLayout.h"
 
 namespace mv
 {
@@ -17,7 +18,9 @@ juce::String midiKeyboardStatus (const DeviceStatus& status)
                  ? i18n::translate ("Aucun clavier MIDI : joue à la souris ou au clavier du PC")
                  : i18n::translate ("Clavier : ") + status.inputNames.joinIntoString (", "));
     if (status.toPiano)
-        text << "   " << i18n::translate ("→ ")
+        // Keyboard to piano, in the reading direction.
+        text << "   "
+             << i18n::translate (layout::mirrored() ? MV_TRANSLATABLE ("← ") : MV_TRANSLATABLE ("→ "))
              << (status.outputName.isNotEmpty() ? status.outputName
                                                 : i18n::translate ("(pas de sortie MIDI vers le piano)"));
     return text;
