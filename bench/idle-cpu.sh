@@ -4,7 +4,8 @@
 # the first frames are painted), then its CPU time (user and system, every thread, with the
 # children it has waited for) is read over SECONDS of real time and given as a share of one
 # core, beside how often its threads woke up (voluntary context switches a second, summed over
-# its threads).
+# its threads). Where perf may watch the program, `perf stat` counts the same window a second
+# way (its threads' task clock, exact rather than in ticks, and their context switches).
 #
 # Five cases, each a fresh start: the very first start (the tour offer over the screen), then
 # each display (staff, falling notes, both, chord grid) with the offer already answered.
@@ -46,6 +47,11 @@ settle=6
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 2; }
 
 ticks=$(getconf CLK_TCK)
+# perf, where it is installed and allowed to watch the program, counts the same window again.
+use_perf=""
+if command -v perf >/dev/null && perf stat -e task-clock -- true >/dev/null 2>&1; then
+    use_perf=1
+fi
 scratch=$(mktemp -d)
 xvfb=""
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$scratch"' EXIT
@@ -87,18 +93,31 @@ measure() {
         echo "$name: the program did not stay up" >&2
         return 1
     fi
-    local before after woke_before woke_after
+    local before after woke_before woke_after perf_pid="" counted="$home/perf"
+    # The second count, over the same window: the kernel's own clock of the program's threads
+    # (task-clock, in nanoseconds rather than ticks) and its context switches.
+    if [ -n "$use_perf" ]; then
+        perf stat -x, -e task-clock,context-switches -o "$counted" -p "$pid" -- sleep "$seconds" 2>/dev/null &
+        perf_pid=$!
+    fi
     before=$(cpu_ticks_of_stat "/proc/$pid/stat")
     woke_before=$(wake_ups "$pid")
     sleep "$seconds"
     after=$(cpu_ticks_of_stat "/proc/$pid/stat")
     woke_after=$(wake_ups "$pid")
+    [ -z "$perf_pid" ] || wait "$perf_pid" 2>/dev/null || true
     kill "$pid"
     wait "$pid" 2>/dev/null || true
+    local perf_line=""
+    if [ -s "$counted" ]; then
+        perf_line=$(awk -F, -v s="$seconds" '
+            $3 ~ /^task-clock/ { ms = $1 } $3 ~ /^context-switches/ { cs = $1 }
+            END { if (ms != "") printf "; perf: %.2f %% of a core, %.1f switches a second", ms / 10 / s, cs / s }' "$counted")
+    fi
     awk -v name="$name" -v used=$(( after - before )) -v hz="$ticks" -v s="$seconds" \
-        -v woke=$(( woke_after - woke_before )) \
-        'BEGIN { printf "%-26s %6.2f %% of a core (%d ticks of CPU in %d s), %6.1f wake-ups a second\n",
-                 name, 100 * used / hz / s, used, s, woke / s }'
+        -v woke=$(( woke_after - woke_before )) -v perf_line="$perf_line" \
+        'BEGIN { printf "%-26s %6.2f %% of a core (%d ticks of CPU in %d s), %6.1f wake-ups a second%s\n",
+                 name, 100 * used / hz / s, used, s, woke / s, perf_line }'
 }
 
 answered='<VALUE name="tourOffered" val="1"/>\n'
@@ -123,11 +142,17 @@ done
 
 if [ "$rounds" -gt 1 ]; then
     echo
-    echo "min / median / max over $rounds rounds: % of a core; wake-ups a second"
+    echo "min / median / max over $rounds rounds: % of a core; wake-ups a second${use_perf:+ (perf: % of a core; context switches a second)}"
     for name in "${cases[@]}"; do
         rows=$(grep -F "$name " "$results")
-        cpu=$(sed -E 's/.* ([0-9.]+) % of a core.*/\1/' <<<"$rows" | summary)
-        woke=$(sed -E 's/.* ([0-9.]+) wake-ups a second/\1/' <<<"$rows" | summary)
-        printf "%-26s %s %%; %s\n" "$name" "$cpu" "$woke"
+        cpu=$(sed -E 's/^[^%]* ([0-9.]+) % of a core.*/\1/' <<<"$rows" | summary)
+        woke=$(sed -E 's/.* ([0-9.]+) wake-ups a second.*/\1/' <<<"$rows" | summary)
+        line=$(printf "%-26s %s %%; %s" "$name" "$cpu" "$woke")
+        if [ -n "$use_perf" ]; then
+            cpu=$(sed -nE 's/.*perf: ([0-9.]+) % of a core.*/\1/p' <<<"$rows" | summary)
+            woke=$(sed -nE 's/.* ([0-9.]+) switches a second.*/\1/p' <<<"$rows" | summary)
+            line+=$(printf "   perf: %s %%; %s" "$cpu" "$woke")
+        fi
+        echo "$line"
     done
 fi
