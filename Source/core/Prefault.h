@@ -9,6 +9,7 @@
     (MADV_POPULATE_WRITE) does the same work without the faults. Where the system cannot (an
     older kernel), nothing happens and the pages come one by one as before. Any thread. */
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -17,11 +18,18 @@ namespace mv
 /** Prefaults the whole pages of [data, data + bytes). */
 void prefaultForWriting (void* data, size_t bytes) noexcept;
 
-/** Reserves room for `count` items and prefaults it. */
+/** The bytes to allocate for at least `bytes`: a large block is rounded up so that the
+    allocator maps it as a whole number of huge pages (2 MiB), which the system then places on
+    huge-page boundaries; the block's pages can then all be huge. Small blocks are unchanged. */
+size_t roomForHugePages (size_t bytes) noexcept;
+
+/** Reserves room for `count` items (more for a large list: see roomForHugePages) and
+    prefaults it. */
 template <typename T>
 void reservePrefaulted (std::vector<T>& list, size_t count)
 {
-    list.reserve (count);
+    if (count > list.capacity())
+        list.reserve (std::max (count, roomForHugePages (count * sizeof (T)) / sizeof (T)));
     prefaultForWriting (list.data() + list.size(), (list.capacity() - list.size()) * sizeof (T));
 }
 } // namespace mv
