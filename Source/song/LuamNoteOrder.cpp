@@ -27,7 +27,8 @@ constexpr size_t indexMask = (size_t{ 1 } << indexBits) - 1;
 void radixSortToIndices (std::vector<size_t>& keys)
 {
     const auto n = keys.size();
-    const auto scratch = std::make_unique_for_overwrite<size_t[]> (n);
+    const auto scratch =
+        std::make_unique_for_overwrite<size_t[]> (roomForHugePages (n * sizeof (size_t)) / sizeof (size_t));
     prefaultForWriting (scratch.get(), n * sizeof (size_t));
     size_t* from = keys.data();
     size_t* to = scratch.get();
