@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -239,18 +240,21 @@ void readLuamForm (benchmark::State& state)
 }
 BENCHMARK (readLuamForm)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 
-/** CPU seconds (user and system) that `luac5.4 -p file` takes, or -1 when it cannot run. */
+/** CPU seconds (user and system) that `luac5.4 -p file` takes, or -1 when it cannot run.
+    Spawned, not forked: a child forked from this process (its texts and lists take tens of
+    megabytes) would first copy, then at its exec tear down, the whole of its memory map,
+    which its CPU time would count as luac's (an empty file then took 25 ms instead of 14). */
 double luacSeconds (const std::string& path)
 {
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        const int devNull = open ("/dev/null", O_WRONLY);
-        dup2 (devNull, 2);
-        execlp ("luac5.4", "luac5.4", "-p", path.c_str(), (char*) nullptr);
-        _exit (127);
-    }
-    if (child < 0)
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string program = "luac5.4", check = "-p", file = path;
+    char* const arguments[] = { program.data(), check.data(), file.data(), nullptr };
+    pid_t child = -1;
+    const auto failed = posix_spawnp (&child, "luac5.4", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (failed != 0)
         return -1.0;
     int status = 0;
     rusage usage{};
