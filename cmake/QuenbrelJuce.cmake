@@ -48,5 +48,14 @@ target_compile_definitions (qp_juce
 
 target_include_directories (qp_juce INTERFACE $<TARGET_PROPERTY:qp_juce,INCLUDE_DIRECTORIES>)
 
+# The windows' redraw timers are taken in hand while the program rests (see
+# Source/platform/WindowRedraws.h): every program linking the framework hands the framework's
+# calls that start and stop a timer to that file first. It is built into this library, so that
+# whatever links the framework finds it.
+target_sources (qp_juce PRIVATE ${CMAKE_SOURCE_DIR}/Source/platform/WindowRedraws.cpp)
+target_link_options (qp_juce INTERFACE
+    "LINKER:--wrap=_ZN4juce5Timer12startTimerHzEi"
+    "LINKER:--wrap=_ZN4juce5Timer9stopTimerEv")
+
 # No LTO: it only adds link-time noise here.
 set_target_properties (qp_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)

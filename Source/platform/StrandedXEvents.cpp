@@ -28,19 +28,27 @@ public:
 
     void start()
     {
-        if (!isTimerRunning())
-            startTimer (busyMs);
+        if (started)
+            return;
+        started = true;
+        startTimer (busyMs);
     }
 
     void pace (bool resting)
     {
         // Often enough that a stranded click is answered as soon as the learner expects; while
         // the screen rests (no tooltip, no menu, no dialog: nothing asks the server for
-        // replies) a few times a second is enough, and the program left alone costs nothing.
-        const int interval = resting ? restingMs : busyMs;
-        if (isTimerRunning() && getTimerInterval() != interval)
-            startTimer (interval);
+        // replies) a few times a second is enough, and the resting screen's own beat checks
+        // (checkNow): a timer of the framework would wake the program several times more.
+        if (!started)
+            return;
+        if (resting)
+            stopTimer();
+        else if (!isTimerRunning())
+            startTimer (busyMs);
     }
+
+    void checkNow() { timerCallback(); }
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (StrandedXEventWatch)
 
@@ -84,7 +92,8 @@ private:
     }
 
     static constexpr int busyMs = 20;
-    static constexpr int restingMs = 250;
+
+    bool started = false;
 
     ::Window wakeWindow = 0;
     Atom wakeAtom = 0;
@@ -100,8 +109,15 @@ void paceStrandedXEventWatch (bool resting)
     if (auto* watch = StrandedXEventWatch::getInstanceWithoutCreating())
         watch->pace (resting);
 }
+
+void checkStrandedXEventsNow()
+{
+    if (auto* watch = StrandedXEventWatch::getInstanceWithoutCreating())
+        watch->checkNow();
+}
 #else
 void startStrandedXEventWatch() {}
 void paceStrandedXEventWatch (bool) {}
+void checkStrandedXEventsNow() {}
 #endif
 } // namespace mv

@@ -12,17 +12,21 @@
     opens nothing, and the next key (Escape) arrives together with the stranded click, before
     the list it asks for, and closes the whole dialog.
 
-    startStrandedXEventWatch checks the library's queue fifty times a second, four while the
-    screen rests (a count, with no request to the server) and, when events wait there, sends the program a harmless
-    message through the server, so that the socket becomes readable and the framework reads
-    the queue in order. Message thread only; nothing on other systems. */
+    startStrandedXEventWatch checks the library's queue fifty times a second (a count, with no
+    request to the server) and, when events wait there, sends the program a harmless message
+    through the server, so that the socket becomes readable and the framework reads the queue
+    in order. While the screen rests, the screen's own slow beat checks instead
+    (checkStrandedXEventsNow). Message thread only; nothing on other systems. */
 
 namespace mv
 {
 /** Starts the watch, once for the program's life; later calls do nothing. */
 void startStrandedXEventWatch();
 
-/** Checks a few times a second instead of fifty while the screen rests; nothing before the
-    watch is started. */
+/** While the screen rests the watch's own timer stands still (the screen calls
+    checkStrandedXEventsNow on its beat instead); nothing before the watch is started. */
 void paceStrandedXEventWatch (bool resting);
+
+/** Checks the queue once, now; nothing before the watch is started. */
+void checkStrandedXEventsNow();
 } // namespace mv

@@ -7,7 +7,8 @@ MidiDeviceWatcher::MidiDeviceWatcher (std::function<void()> changed, int interva
     , snapshot (std::move (lister))
     , last (snapshot())
 {
-    startTimer (intervalMs);
+    if (!changes.isWatching())
+        startTimer (intervalMs);
 }
 
 MidiDeviceWatcher::~MidiDeviceWatcher() { stopTimer(); }

@@ -2,10 +2,13 @@
 
 /** Notices MIDI inputs and outputs being plugged in or out.
 
-    The framework gives no notification when the system's device lists change, so this looks at
-    them about once a second and calls onChange when they differ from the last look.
+    The framework gives no notification when the system's device lists change: this looks at
+    them whenever the system says they may have (MidiDeviceChanges), or every intervalMs where
+    it cannot say, and calls onChange when they differ from the last look.
     Message thread only.
 */
+
+#include "MidiDeviceChanges.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -19,7 +22,8 @@ public:
     /** A text that changes whenever a device list changes. */
     using Snapshot = std::function<juce::String()>;
 
-    /** Takes the first look at once; starts looking every intervalMs. */
+    /** Takes the first look at once; then looks at the system's word, or every intervalMs
+        where the system gives none. */
     explicit MidiDeviceWatcher (std::function<void()> onChange, int intervalMs = 1000,
                                 Snapshot snapshot = systemDevices);
     ~MidiDeviceWatcher() override;
@@ -36,6 +40,7 @@ private:
     std::function<void()> onChange;
     Snapshot snapshot;
     juce::String last;
+    MidiDeviceChanges changes{ [this] { check(); } };
 
     JUCE_DECLARE_NON_COPYABLE (MidiDeviceWatcher)
 };

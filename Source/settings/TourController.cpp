@@ -146,7 +146,8 @@ Controller::~Controller()
 {
     stopTimer();
     cancelFlag->stop();
-    pool.removeAllJobs (true, 10000);
+    if (pool != nullptr)
+        pool->removeAllJobs (true, 10000);
     retiredOverlays.clear();
     overlay.reset();
 }
@@ -159,6 +160,7 @@ Overlay* Controller::makeOverlay (juce::Component& host)
         reveal = onRevealTargets;
     overlay = std::make_unique<Overlay> (host, std::move (reveal));
     auto* made = overlay.get();
+    made->setFollowing (!resting);
     made->onTourEnd = [this, made] (const Tour& tour, Runner::Outcome)
     {
         // A hidden overlay may still end its tour; only the current one records it.
@@ -255,6 +257,33 @@ void Controller::notify (Event event)
         overlay->getRunner().notify ((int) event);
 }
 
+void Controller::setResting (bool shouldRest)
+{
+    if (resting == shouldRest)
+        return;
+    resting = shouldRest;
+    if (resting)
+        stopTimer();
+    else
+        startTimerHz (4);
+    if (overlay != nullptr)
+        overlay->setFollowing (!resting);
+}
+
+void Controller::runJob (std::function<void()> job)
+{
+    if (pool == nullptr)
+        pool = std::make_unique<juce::ThreadPool> (1);
+    pool->addJob (std::move (job));
+}
+
+void Controller::releaseIdlePool()
+{
+    // Called by a job's last step on the message thread: the job has posted it and is ending.
+    if (pool != nullptr && pool->removeAllJobs (false, 2000))
+        pool.reset();
+}
+
 void Controller::timerCallback()
 {
     retiredOverlays.clear();
@@ -336,15 +365,17 @@ void Controller::openOfflineHelp()
 
     const auto language = i18n::currentLanguage();
     juce::Component::SafePointer<juce::Component> screen (main);
-    pool.addJob (
+    runJob (
         [this, screen, stop = cancelFlag, base, language]
         {
             const auto pack = loadHelpCatalogue (base, language, stop.get());
             juce::MessageManager::callAsync (
                 [this, screen, stop, pack, base, language]
                 {
-                    if (screen != nullptr && !stop->isStopped())
-                        showPackQuestion (pack, base, language);
+                    if (screen == nullptr || stop->isStopped())
+                        return;
+                    releaseIdlePool();
+                    showPackQuestion (pack, base, language);
                 });
         });
 }
@@ -377,7 +408,7 @@ void Controller::downloadPack (const juce::String& base, const juce::String& lan
 {
     juce::Component::SafePointer<juce::Component> screen (main);
     const auto folder = offlineHelpFolder();
-    pool.addJob (
+    runJob (
         [this, screen, stop = cancelFlag, base, language, folder]
         {
             const auto error = installHelpPack (
@@ -387,6 +418,7 @@ void Controller::downloadPack (const juce::String& base, const juce::String& lan
                 {
                     if (screen == nullptr || stop->isStopped())
                         return;
+                    releaseIdlePool();
                     downloading = false;
                     if (error.isNotEmpty())
                         showWarning (error);

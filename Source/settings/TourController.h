@@ -108,6 +108,10 @@ public:
 
     void timerCallback() override;
 
+    /** While the screen rests (no dialog, nothing moves) nothing is looked for and the overlay
+        stops following its target; false looks and follows again at once. */
+    void setResting (bool resting);
+
     // Inspection, for tests and the snapshot mode.
     Overlay* currentOverlay() const noexcept { return overlay.get(); }
     int retiredCount() const noexcept { return (int) retiredOverlays.size(); }
@@ -134,7 +138,12 @@ private:
     /** Set when the controller goes; read by the jobs and by every posted step. */
     std::shared_ptr<DownloadStop> cancelFlag = std::make_shared<DownloadStop>();
     std::atomic<bool> downloading{ false };
-    juce::ThreadPool pool{ 1 };
+    bool resting = false;
+    /** The help's downloads, one at a time; made for the first one and let go when none is
+        left, so that no idle thread wakes the program meanwhile. */
+    std::unique_ptr<juce::ThreadPool> pool;
+    void runJob (std::function<void()> job);
+    void releaseIdlePool();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Controller)
 };

@@ -338,6 +338,20 @@ bool Overlay::hitTest (int x, int y)
 
 void Overlay::timerCallback() { followTarget(); }
 
+void Overlay::setFollowing (bool following)
+{
+    if (!following)
+    {
+        stopTimer();
+        return;
+    }
+    if (!isTimerRunning())
+    {
+        startTimerHz (15);
+        followTarget();
+    }
+}
+
 juce::Rectangle<int> Overlay::bubbleBounds() const
 {
     return bubble->isVisible() ? bubble->getBounds() : juce::Rectangle<int>();

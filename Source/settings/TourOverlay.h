@@ -34,6 +34,8 @@ public:
 
     /** Recomputes the spotlight; the timer's work, also called after moving the runner by hand. */
     void followTarget();
+    /** Stops following (the screen rests: nothing moves) or follows again, at once. */
+    void setFollowing (bool following);
 
     // Inspection, for tests and tools.
     juce::Rectangle<int> bubbleBounds() const;

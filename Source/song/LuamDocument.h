@@ -9,14 +9,16 @@
 
 namespace mv
 {
+/** 24 bytes: a file holds up to 100,000 of them, and the memory they first touch costs as
+    much as reading them. */
 struct LuamPlacedNote
 {
     int64_t tick = 0;
     int64_t length = 0;
-    int pitch = 60;
-    int hand = 0; // 0 not given, 1 right, 2 left, 3 pedal
-    int finger = 0;
-    int foot = 0;
+    int16_t pitch = 60; // 0 to 127
+    int8_t hand = 0;    // 0 not given, 1 right, 2 left, 3 pedal
+    int8_t finger = 0;
+    int8_t foot = 0;
     int8_t accidental = 0;
 };
 

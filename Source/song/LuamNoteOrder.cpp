@@ -1,8 +1,10 @@
 #include "LuamNoteOrder.h"
 
+#include "core/Prefault.h"
+
 #include <algorithm>
 #include <array>
-#include <numeric>
+#include <memory>
 
 namespace mv
 {
@@ -15,57 +17,72 @@ constexpr int indexBits = 17;
 constexpr int pitchBits = 7;
 constexpr int64_t tickLimit = int64_t{ 1 } << (64 - indexBits - pitchBits);
 constexpr int digitBits = 11;
+constexpr size_t indexMask = (size_t{ 1 } << indexBits) - 1;
 
-/** Sorts the keys by their bits above the index, least significant digit first. Each pass is
-    stable and the keys start in index order, so equal ticks and pitches keep the file's order.
-    Digits that all keys share are skipped: few passes remain for the usual ticks. */
-void radixSort (std::vector<uint64_t>& keys)
+/** Sorts the keys by their bits above the index, least significant digit first, and leaves
+    the indices alone in their place. Each pass is stable and the keys start in index order, so
+    equal ticks and pitches keep the file's order. Digits that all keys share are skipped: few
+    passes remain for the usual ticks. The scratch half is never zero-filled: each pass writes
+    every entry before the next reads it. */
+void radixSortToIndices (std::vector<size_t>& keys)
 {
-    std::vector<uint64_t> buffer (keys.size());
+    const auto n = keys.size();
+    const auto scratch =
+        std::make_unique_for_overwrite<size_t[]> (roomForHugePages (n * sizeof (size_t)) / sizeof (size_t));
+    prefaultForWriting (scratch.get(), n * sizeof (size_t));
+    size_t* from = keys.data();
+    size_t* to = scratch.get();
     std::array<size_t, (1u << digitBits) + 1> counts;
     for (int shift = indexBits; shift < 64; shift += digitBits)
     {
         counts.fill (0);
-        for (const auto key : keys)
-            ++counts[((key >> shift) & ((1u << digitBits) - 1)) + 1];
-        if (std::any_of (counts.begin(), counts.end(), [&] (size_t c) { return c == keys.size(); }))
+        for (size_t i = 0; i < n; ++i)
+            ++counts[((from[i] >> shift) & ((1u << digitBits) - 1)) + 1];
+        if (std::any_of (counts.begin(), counts.end(), [n] (size_t c) { return c == n; }))
             continue;
         for (size_t d = 1; d < counts.size(); ++d)
             counts[d] += counts[d - 1];
-        for (const auto key : keys)
-            buffer[counts[(key >> shift) & ((1u << digitBits) - 1)]++] = key;
-        keys.swap (buffer);
+        for (size_t i = 0; i < n; ++i)
+            to[counts[(from[i] >> shift) & ((1u << digitBits) - 1)]++] = from[i];
+        std::swap (from, to);
     }
+    for (size_t i = 0; i < n; ++i)
+        keys[i] = from[i] & indexMask;
 }
 } // namespace
 
 std::vector<size_t> sortedNoteOrder (const std::vector<LuamPlacedNote>& notes)
 {
-    std::vector<size_t> order (notes.size());
-    const bool fits =
-        notes.size() < (size_t{ 1 } << indexBits)
-        && std::all_of (notes.begin(), notes.end(),
-                        [] (const LuamPlacedNote& n)
-                        { return n.tick >= 0 && n.tick < tickLimit && n.pitch >= 0 && n.pitch < 128; });
-    if (!fits)
+    // The keys are made in the list that becomes the order, so that no list is filled twice.
+    std::vector<size_t> order;
+    reservePrefaulted (order, notes.size());
+    bool fits = notes.size() < (size_t{ 1 } << indexBits);
+    for (size_t i = 0; fits && i < notes.size(); ++i)
     {
-        std::iota (order.begin(), order.end(), size_t{ 0 });
-        std::stable_sort (order.begin(), order.end(),
-                          [&notes] (size_t a, size_t b)
-                          {
-                              if (notes[a].tick != notes[b].tick)
-                                  return notes[a].tick < notes[b].tick;
-                              return notes[a].pitch < notes[b].pitch;
-                          });
+        const auto& n = notes[i];
+        fits = n.tick >= 0 && n.tick < tickLimit && n.pitch >= 0 && n.pitch < 128;
+        order.push_back (((((size_t) n.tick << pitchBits) | (size_t) n.pitch) << indexBits) | i);
+    }
+    if (fits)
+    {
+        if (!std::is_sorted (order.begin(), order.end()))
+            radixSortToIndices (order);
+        else
+            for (auto& key : order)
+                key &= indexMask;
         return order;
     }
 
-    std::vector<uint64_t> keys (notes.size());
+    order.clear();
     for (size_t i = 0; i < notes.size(); ++i)
-        keys[i] = ((((uint64_t) notes[i].tick << pitchBits) | (uint64_t) notes[i].pitch) << indexBits) | i;
-    radixSort (keys);
-    for (size_t i = 0; i < keys.size(); ++i)
-        order[i] = (size_t) (keys[i] & ((uint64_t{ 1 } << indexBits) - 1));
+        order.push_back (i);
+    std::stable_sort (order.begin(), order.end(),
+                      [&notes] (size_t a, size_t b)
+                      {
+                          if (notes[a].tick != notes[b].tick)
+                              return notes[a].tick < notes[b].tick;
+                          return notes[a].pitch < notes[b].pitch;
+                      });
     return order;
 }
 } // namespace mv

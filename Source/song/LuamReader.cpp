@@ -10,6 +10,7 @@
 #include "LuamRepeats.h"
 #include "SongLimits.h"
 
+#include "core/Prefault.h"
 #include "i18n/Translation.h"
 
 #include <algorithm>
@@ -122,7 +123,7 @@ public:
             failAt (0, i18n::translate ("aucune piste (track \"Piano\" { instrument = \"piano\" })"));
 
         statements.clear();
-        notes.reserve (expectedNoteCount (bytes.size()));
+        reservePrefaulted (notes, expectedNoteCount (bytes.size()));
         forEachStatement (bytes,
                           [this] (size_t index, LuamStatement&& statement)
                           {
@@ -145,7 +146,7 @@ public:
         own. */
     std::optional<Song> readInOnePass (std::string_view bytes)
     {
-        notes.reserve (expectedNoteCount (bytes.size()));
+        reservePrefaulted (notes, expectedNoteCount (bytes.size()));
 
         int statementLine = 0;
         LuamItemStream stream;
@@ -252,7 +253,8 @@ private:
     }
 
     /** Room for the notes a text of that size usually holds, within the note limit: reserving
-        it spares the list its growth, whose copies and page faults cost as much as reading. */
+        it (prefaulted) spares the list its growth and its pages' faults, whose copies and
+        faults cost as much as reading. */
     static size_t expectedNoteCount (size_t bytes) { return std::min (maxPlacedNotes + 1, bytes / 8 + 64); }
 
     /** What follows the reading of the statements: repeats, overlaps, the song and its checks. */
@@ -719,15 +721,15 @@ private:
     }
 
     //==============================================================================
-    /** Sorts the notes by tick, then pitch, then file order, and cuts overlapping notes of one
-        pitch (hands together): the earlier is cut where the later begins, and dropped when
-        both begin together. Afterwards no two notes share a tick and a pitch, so this is the
-        song's own order and the song's sort leaves them as they are: one sort does for both. */
+    /** Sorts the notes by tick, then pitch, then file order (into `order`: the notes stay
+        where they are), and cuts overlapping notes of one pitch (hands together): the earlier
+        is cut where the later begins, and dropped (its length made 0) when both begin
+        together. Afterwards no two kept notes share a tick and a pitch, so this is the song's
+        own order and the song's sort leaves them as they are: one sort does for both. */
     void sortAndResolveOverlaps()
     {
-        const auto order = sortedNoteOrder (notes);
+        order = sortedNoteOrder (notes);
 
-        std::vector<char> removed (notes.size(), 0);
         std::array<int64_t, 128> previous;
         previous.fill (-1);
         for (const auto i : order)
@@ -737,21 +739,10 @@ private:
             {
                 auto& current = notes[(size_t) p];
                 if (next.tick < current.tick + current.length)
-                {
                     current.length = next.tick - current.tick;
-                    if (current.length == 0)
-                        removed[(size_t) p] = 1;
-                }
             }
             previous[(size_t) next.pitch] = (int64_t) i;
         }
-
-        std::vector<LuamPlacedNote> kept;
-        kept.reserve (notes.size());
-        for (const auto i : order)
-            if (removed[i] == 0)
-                kept.push_back (notes[i]);
-        notes = std::move (kept);
     }
 
     Song fillSong (int64_t earliestNote) const
@@ -781,18 +772,20 @@ private:
         // whole bars are taken off here, in ticks: shifted in beats, a start such as
         // 26881 / 6720 - 4 misses the tick grid by a rounding error, and the song written
         // and read again would no longer be equal to the one read.
-        int64_t firstTick = std::numeric_limits<int64_t>::max();
-        for (const auto& placed : notes)
-            firstTick = std::min (firstTick, placed.tick);
+        // Notes come out in order; a dropped one began with a kept one.
+        const int64_t firstTick = notes.empty() ? 0 : notes[order.front()].tick;
         const auto barTicks = metres.front().barTicks;
         const int64_t shift = notes.empty() ? 0 : firstTick / barTicks * barTicks;
 
         const auto beats = [] (int64_t ticks) { return (double) ticks / (double) luamTicksPerQuarter; };
         const auto at = [&beats, shift] (int64_t tick) { return beats (tick - shift); };
 
-        song.notes.reserve (notes.size());
-        for (const auto& placed : notes)
+        reservePrefaulted (song.notes, notes.size());
+        for (const auto i : order)
         {
+            const auto& placed = notes[i];
+            if (placed.length == 0)
+                continue;
             SongNote note;
             note.start = at (placed.tick);
             note.length = beats (placed.length);
@@ -845,6 +838,7 @@ private:
     std::optional<std::string> trackName;
     juce::String title, composer, instrument, preset;
     std::vector<LuamPlacedNote> notes;
+    std::vector<size_t> order; ///< the notes' indices in the song's order, once sorted
     std::vector<TempoRecord> tempos;
     std::vector<KeyRecord> keys;
     std::vector<LuamPlacedMark> marks;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace mv
 {
@@ -22,6 +23,7 @@ BankLoader::~BankLoader()
         std::lock_guard<std::mutex> lock (threadLock);
         stopRequested = true;
     }
+    wakeUp();
     wake.notify_all();
     if (worker.joinable())
         worker.join();
@@ -43,7 +45,7 @@ void BankLoader::request (int model)
         }
     }
     requestedModel.exchange (model);
-    wake.notify_one();
+    wakeUp();
 }
 
 BankStatus BankLoader::status() const
@@ -60,16 +62,51 @@ std::string BankLoader::loadedFolder() const
 
 void BankLoader::run()
 {
-    std::unique_lock<std::mutex> lock (threadLock);
-    while (!stopRequested)
+    // While there is work, and for a while after it, the worker also looks every 50 ms: old
+    // banks wait for the audio thread to let them go, which it does without a word, and a
+    // request may come without one too. Then it sleeps until woken: a program left alone has
+    // no thread of this loader waking it.
+    constexpr auto look = std::chrono::milliseconds (50);
+    constexpr auto watchAfterWork = std::chrono::seconds (2);
+    auto lastWork = std::chrono::steady_clock::now();
+    uint32_t seen = wakeCount.load (std::memory_order_acquire);
+    for (;;)
     {
-        wake.wait_for (lock, std::chrono::milliseconds (50));
-        if (stopRequested)
-            break;
-        lock.unlock();
+        {
+            std::lock_guard<std::mutex> lock (threadLock);
+            if (stopRequested)
+                break;
+        }
+        const auto before = std::make_pair (lastAttemptedModel, ownedBanks.size());
         runOnce();
-        lock.lock();
+        if (before != std::make_pair (lastAttemptedModel, ownedBanks.size()))
+            lastWork = std::chrono::steady_clock::now();
+
+        if (holdsStaleBanks() || std::chrono::steady_clock::now() - lastWork < watchAfterWork)
+        {
+            std::unique_lock<std::mutex> lock (threadLock);
+            wake.wait_for (lock, look,
+                           [&]
+                           { return stopRequested || wakeCount.load (std::memory_order_acquire) != seen; });
+        }
+        else
+        {
+            wakeCount.wait (seen, std::memory_order_acquire);
+        }
+        if (const auto count = wakeCount.load (std::memory_order_acquire); count != seen)
+        {
+            seen = count;
+            lastWork = std::chrono::steady_clock::now();
+        }
     }
+}
+
+bool BankLoader::holdsStaleBanks() const
+{
+    const auto* current = currentBank.load();
+    return std::any_of (ownedBanks.begin(), ownedBanks.end(),
+                        [current] (const std::unique_ptr<SampleBank>& bank)
+                        { return bank.get() != current; });
 }
 
 void BankLoader::runOnce()

@@ -62,7 +62,12 @@ public:
     std::string loadedFolder() const;
 
     /** Wakes the worker without taking a lock (audio thread, after changing requestedModel). */
-    void wakeUp() noexcept { wake.notify_one(); }
+    void wakeUp() noexcept
+    {
+        wakeCount.fetch_add (1, std::memory_order_acq_rel);
+        wakeCount.notify_all();
+        wake.notify_one();
+    }
 
     // Hand-over fields, changed by atomic exchanges only.
     std::atomic<int> requestedModel{ -1 };
@@ -93,9 +98,16 @@ private:
     mutable std::mutex statusLock;
     BankStatus currentStatus;
 
+    /** Whether a bank read earlier is not the current one: the audio thread lets such a bank
+        go without a word, so the worker looks again soon. Worker thread. */
+    bool holdsStaleBanks() const;
+
     std::mutex threadLock;
     std::condition_variable wake;
     bool stopRequested = false; // guarded by threadLock
+    /** Counts wake-ups: the idle worker sleeps until it changes, and a wake-up given between
+        its look and its sleep is not lost. */
+    std::atomic<uint32_t> wakeCount{ 0 };
     std::thread worker;
 };
 } // namespace mv

@@ -91,6 +91,8 @@ void SampleBank::startPrefetch()
 SampleBank::~SampleBank()
 {
     alive.store (false);
+    voiceStarts.fetch_add (1, std::memory_order_release);
+    voiceStarts.notify_one();
     if (prefetchThread.joinable())
         prefetchThread.join();
 }
@@ -133,7 +135,29 @@ void SampleBank::prefetchLoop()
                 lastFrame[i] = end;
             }
         }
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        if (anyVoiceReads())
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            continue;
+        }
+        // Silence: sleep until a voice starts. Said asleep first, then looked again, so that a
+        // voice starting meanwhile is seen here or wakes the wait (voiceStarted).
+        const auto seen = voiceStarts.load (std::memory_order_acquire);
+        prefetchAsleep.store (true, std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+        if (!anyVoiceReads() && alive.load (std::memory_order_acquire))
+            voiceStarts.wait (seen, std::memory_order_acquire);
+        prefetchAsleep.store (false, std::memory_order_relaxed);
     }
+}
+
+bool SampleBank::anyVoiceReads() const noexcept
+{
+    return std::any_of (voiceSlots.begin(), voiceSlots.end(),
+                        [this] (const VoiceSlot& slot)
+                        {
+                            const auto index = slot.sampleIndex.load (std::memory_order_relaxed);
+                            return index >= 0 && index < (int32_t) samples.size();
+                        });
 }
 } // namespace mv

@@ -104,6 +104,18 @@ public:
     /** Marks the bank complete and starts its prefetch thread. */
     void startPrefetch();
 
+    /** Audio thread, after a voice slot took a new sample: wakes the prefetch thread if it
+        sleeps for want of voices. No lock, no wait (at most one futex wake-up). */
+    void voiceStarted() noexcept
+    {
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+        if (prefetchAsleep.load (std::memory_order_relaxed))
+        {
+            voiceStarts.fetch_add (1, std::memory_order_release);
+            voiceStarts.notify_one();
+        }
+    }
+
     /** Frame k (below the sample's length) of sample s, times the sample's gain. No lock, no
         allocation: audio thread. */
     void readFrame (size_t s, uint64_t k, float& left, float& right) const noexcept
@@ -128,6 +140,10 @@ public:
 
 private:
     void prefetchLoop();
+    bool anyVoiceReads() const noexcept;
     std::thread prefetchThread;
+    // While no voice reads, the prefetch thread sleeps on voiceStarts instead of looking.
+    std::atomic<bool> prefetchAsleep{ false };
+    std::atomic<uint32_t> voiceStarts{ 0 };
 };
 } // namespace mv

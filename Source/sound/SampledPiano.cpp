@@ -47,7 +47,10 @@ void SampledPiano::publish (const SampledVoice& v, int index) noexcept
     slot.position.store ((uint64_t) std::max (0.0, std::floor (v.position)), std::memory_order_relaxed);
     slot.loopStart.store (v.looping ? v.loopStart : 0, std::memory_order_relaxed);
     slot.loopEnd.store (v.looping ? v.loopEnd : 0, std::memory_order_relaxed);
+    const bool starts = slot.sampleIndex.load (std::memory_order_relaxed) != v.sample;
     slot.sampleIndex.store (v.sample, std::memory_order_relaxed);
+    if (starts)
+        attached->voiceStarted();
 }
 
 void SampledPiano::finish (SampledVoice& v, int index) noexcept

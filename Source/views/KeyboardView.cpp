@@ -86,6 +86,17 @@ KeyboardView::KeyboardView (juce::MidiKeyboardState& state, const Lesson& lesson
     handMarks = { i18n::translate ("MD"), i18n::translate ("MG"), i18n::translate ("P") };
 }
 
+void KeyboardView::setWatchingKeys (bool watching)
+{
+    // The framework's keyboard keeps its timer as a private base: a C-style cast is the one way
+    // to reach it. The framework only ever runs it at this rate.
+    auto& looks = (juce::Timer&) *this;
+    if (!watching)
+        looks.stopTimer();
+    else if (!looks.isTimerRunning())
+        looks.startTimerHz (20);
+}
+
 void KeyboardView::setAppNote (int note, bool on)
 {
     if (isKey (note))

@@ -48,6 +48,11 @@ public:
         ignored. */
     void setAppNote (int note, bool on);
 
+    /** The framework's keyboard looks at the key state twenty times a second for notes played
+        on other threads; false stops those looks while the screen rests (a note played then
+        wakes the screen, which turns them on again first). */
+    void setWatchingKeys (bool watching);
+
     //==============================================================================
     /** The colour of a held key while the falling notes are drawn above the keys. */
     std::function<std::optional<juce::Colour> (int note)> hitColourProvider;

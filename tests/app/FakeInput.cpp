@@ -209,6 +209,32 @@ void FakeInput::clickAtOnce (const juce::Component& component)
     XSync (d, False);
 }
 
+void FakeInput::moveTo (juce::Point<int> screenPoint)
+{
+    auto* d = static_cast<Display*> (display);
+    if (d == nullptr)
+        return;
+    XTestFakeMotionEvent (d, -1, screenPoint.x, screenPoint.y, 0);
+    XSync (d, False);
+}
+
+void FakeInput::coverAndUncover (juce::Rectangle<int> screenArea)
+{
+    auto* d = static_cast<Display*> (display);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True; // no window manager: no frame, no focus
+    attributes.background_pixel = BlackPixel (d, DefaultScreen (d));
+    const auto cover = XCreateWindow (d, DefaultRootWindow (d), screenArea.getX(), screenArea.getY(),
+                                      (unsigned int) screenArea.getWidth(),
+                                      (unsigned int) screenArea.getHeight(), 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised (d, cover);
+    XSync (d, False);
+    juce::Thread::sleep (50);
+    XDestroyWindow (d, cover);
+    XSync (d, False);
+}
+
 void FakeInput::key (const char* name, bool control, bool shift)
 {
     auto* d = static_cast<Display*> (display);

@@ -40,6 +40,11 @@ public:
     /** Presses and releases a key named as X names it ("Escape", "Return", "a", "space"), with
         Control and Shift held when asked. */
     void key (const char* name, bool control = false, bool shift = false);
+    /** Moves the pointer to a point of the screen, and nothing else. */
+    void moveTo (juce::Point<int> screenPoint);
+    /** Another program's window shown over an area of the screen, then taken away: what was
+        under it must be painted again. Neither the pointer nor the focus moves. */
+    void coverAndUncover (juce::Rectangle<int> screenArea);
 
 private:
     void* display = nullptr;

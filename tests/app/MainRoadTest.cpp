@@ -17,6 +17,7 @@
 #include "library/LibraryBrowser.h"
 #include "look/DialogPlacement.h"
 #include "platform/SettingsKeys.h"
+#include "platform/WindowRedraws.h"
 #include "practice/TakeIndex.h"
 #include "settings/InstrumentPage.h"
 #include "settings/SettingsPanel.h"
@@ -584,4 +585,64 @@ TEST_F (MainRoad, OnScreenAClickReadWithAnAnswerStillOpensTheList)
         ASSERT_TRUE (waitFor ([] { return openList() == nullptr; }));
         ASSERT_NE (dialogShowing<mv::SettingsPanel>(), nullptr) << "Escape closed the dialog, not the list";
     }
+}
+
+// Left alone, the screen stops every timer it can, its own and the framework's (the window's
+// redraw timer among them), and wakes them all at the first sign of the learner or of its window:
+// the pointer, a click the program read only with an answer, its window uncovered.
+TEST_F (MainRoad, OnScreenARestingScreenStopsItsTimersAndAnyChangeWakesIt)
+{
+    mv::settings::write (mv::settings::tourOffered, true);
+    openWindow();
+    auto& s = screen();
+    const auto rest = [&]
+    {
+        noticeMs += 60000;
+        for (int i = 0; i < 400 && !s.tickPace.isResting(); ++i)
+            tick();
+        return s.tickPace.isResting();
+    };
+    const auto awake = [&] { return !s.tickPace.isResting(); };
+
+    // A corner away from the pointer, where something will ask to be painted with no input.
+    struct Painted : juce::Component
+    {
+        int paints = 0;
+        void paint (juce::Graphics&) override { ++paints; }
+    } painted;
+    s.addAndMakeVisible (painted);
+    painted.setBounds (s.getLocalBounds().removeFromBottom (8).removeFromRight (8));
+    // The pointer off the window (on its frame), so that nothing under it changes meanwhile.
+    input.moveTo (window->getScreenPosition() - juce::Point<int> (0, 5));
+    waitFor ([] { return false; }, 200);
+
+    ASSERT_TRUE (rest());
+    ASSERT_GE (mv::windowRedraws::count(), 1);
+    EXPECT_EQ (mv::windowRedraws::running(), 0);
+
+    // Painted all the same, on the resting beat.
+    const int before = painted.paints;
+    painted.repaint();
+    EXPECT_TRUE (waitFor ([&] { return painted.paints > before; }, 1000));
+    EXPECT_TRUE (s.tickPace.isResting());
+    EXPECT_EQ (mv::windowRedraws::running(), 0);
+
+    // The pointer over the window.
+    input.click (s.statusLabel);
+    ASSERT_TRUE (waitFor (awake));
+    EXPECT_EQ (mv::windowRedraws::running(), mv::windowRedraws::count());
+
+    // A click the program read only with the answer to a question of its own.
+    ASSERT_TRUE (rest());
+    input.clickAtOnce (s.statusLabel);
+    juce::Thread::sleep (100);
+    juce::Desktop::getMousePosition();
+    EXPECT_TRUE (waitFor (awake, 2000)) << "the click was left in the queue";
+
+    // Another program's window over a corner, away from the pointer, then gone: only the X
+    // server says that the corner must be painted again.
+    ASSERT_TRUE (rest());
+    input.coverAndUncover (s.getScreenBounds().withSize (60, 60));
+    EXPECT_TRUE (waitFor (awake, 2000));
+    s.removeChildComponent (&painted);
 }

@@ -7,6 +7,7 @@
 #include "look/Theme.h"
 #include "platform/ProgramFolders.h"
 #include "platform/SettingsKeys.h"
+#include "platform/WindowRedraws.h"
 #include "practice/TakeFolders.h"
 #include "song/Accidentals.h"
 #include "song/BuiltInSongs.h"
@@ -454,6 +455,9 @@ MainComponent::~MainComponent()
     deleteOwnDialogs();
     stopTimer();
     cancelPendingUpdate();
+    windowWatch.reset();
+    if (std::exchange (windowsRested, false))
+        windowRedraws::rest (false);
     removeMouseListener (&wakeOnMouse);
     if (noteInput != nullptr)
         noteInput->setWakeAction ({});

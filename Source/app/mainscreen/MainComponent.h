@@ -26,8 +26,10 @@
 #include "TempoControl.h"
 #include "TickPace.h"
 #include "ViewsStamp.h"
+#include "core/LoopTimer.h"
 #include "library/Library.h"
 #include "look/StudioLookAndFeel.h"
+#include "platform/WindowStateWatch.h"
 #include "practice/Lesson.h"
 #include "practice/NoteInput.h"
 #include "practice/PcKeyboard.h"
@@ -67,7 +69,7 @@ class ScoreEditor;
 }
 
 class MainComponent : public juce::Component,
-                      public juce::Timer,
+                      public LoopTimer,
                       public juce::MidiKeyboardState::Listener,
                       private juce::AsyncUpdater
 {
@@ -211,9 +213,13 @@ public:
     void silenceAll();
     void releaseSoundingNotes();
     /** After a tick: rests the tick once it has had nothing to do for a while, or brings the
-        full rate back when it had. */
+        full rate back when it had; a resting tick also does what the stopped timers would. */
     void paceTick (bool busy);
+    /** The tick slows to its resting beat and the timers that need not run stop. */
+    void rest();
     void tickAtFullRate();
+    /** Follows the window the screen shows in, for changes that come with no input. */
+    void watchWindow();
     bool otherWindowShown() const;
     void handleAsyncUpdate() override;
 
@@ -407,7 +413,9 @@ public:
     ViewsStamp paintedViews; ///< what the views showed when the tick last repainted them
     int viewRepaints = 0;    ///< ticks that repainted the views (tests count them)
     TickPace tickPace;
-    bool tickOwed = false; ///< a wake asked for a tick and none has run since
+    bool tickOwed = false;                         ///< a wake asked for a tick and none has run since
+    bool windowsRested = false;                    ///< this screen stopped the windows' redraw timers
+    std::unique_ptr<WindowStateWatch> windowWatch; ///< wakes the resting screen when its window changes
 
     /** Any mouse event over the screen or its children wakes the tick. */
     struct WakeOnMouse : juce::MouseListener

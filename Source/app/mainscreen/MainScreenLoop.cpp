@@ -6,8 +6,10 @@
 #include "MainComponent.h"
 #include "i18n/Translation.h"
 #include "platform/StrandedXEvents.h"
+#include "platform/WindowRedraws.h"
 
 #include <cmath>
+#include <utility>
 
 namespace mv
 {
@@ -126,19 +128,42 @@ bool MainComponent::otherWindowShown() const
 
 void MainComponent::paceTick (bool busy)
 {
-    if (!tickPace.afterTick (busy))
-        return;
+    if (tickPace.afterTick (busy))
+    {
+        if (tickPace.isResting())
+            rest();
+        else
+            tickAtFullRate();
+    }
     if (tickPace.isResting())
     {
-        startTimer (TickPace::restingMs);
-        paceStrandedXEventWatch (true);
-        tooltipWindow.reset();
-        if (noteInput != nullptr)
-            noteInput->armWake();
+        // What the timers stopped for the rest would have done, this slow beat does: a stranded
+        // X event is handed on, and what asked to be painted meanwhile (with no input: a change
+        // of a device, a finished job) is painted.
+        checkStrandedXEventsNow();
+        if (windowsRested)
+            windowRedraws::paintPending();
     }
-    else
+}
+
+void MainComponent::rest()
+{
+    // Every timer that need not run stops, ours and the framework's, so that the program left
+    // alone wakes a few times a second at most; any input brings them back (wakeTick).
+    startTimer (TickPace::restingMs);
+    paceStrandedXEventWatch (true);
+    tooltipWindow.reset();
+    tourController.setResting (true);
+    keyboardPanel.keys.setWatchingKeys (false);
+    if (noteInput != nullptr)
+        noteInput->armWake();
+    // Only the screen on show stops the windows' redraws, and hears its window change (covered,
+    // uncovered, resized, focused) with no input at all.
+    if (interactive && getPeer() != nullptr)
     {
-        tickAtFullRate();
+        watchWindow();
+        windowRedraws::rest (true);
+        windowsRested = true;
     }
 }
 
@@ -146,8 +171,19 @@ void MainComponent::tickAtFullRate()
 {
     startTimerHz (TickPace::busyHz);
     paceStrandedXEventWatch (false);
+    tourController.setResting (false);
+    keyboardPanel.keys.setWatchingKeys (true);
+    if (std::exchange (windowsRested, false))
+        windowRedraws::rest (false);
     if (!tooltipWindow)
         tooltipWindow.emplace (nullptr, 700);
+}
+
+void MainComponent::watchWindow()
+{
+    const auto window = (unsigned long) (juce::pointer_sized_uint) getPeer()->getNativeHandle();
+    if (windowWatch == nullptr || windowWatch->getWindow() != window)
+        windowWatch = std::make_unique<WindowStateWatch> (window, [this] { wakeTick(); });
 }
 
 void MainComponent::wakeTick()
