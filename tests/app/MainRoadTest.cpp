@@ -77,6 +77,14 @@ void showingBoxes (juce::Component& parent, std::vector<juce::ComboBox*>& boxes)
     }
 }
 
+/** The combo boxes of the settings dialog's page in view. */
+std::vector<juce::ComboBox*> pageBoxes (mv::SettingsPanel& panel)
+{
+    std::vector<juce::ComboBox*> boxes;
+    showingBoxes (*panel.tabs().getCurrentContentComponent(), boxes);
+    return boxes;
+}
+
 juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
 {
     for (auto* child : parent.getChildren())
@@ -303,11 +311,52 @@ struct MainRoad : ::testing::Test
         window->setBounds (area.withTrimmedTop (mv::nativeFrameHeight (*window)));
         ASSERT_TRUE (
             waitFor ([this] { return apptest::realGeometry (*window) == window->getScreenBounds(); }));
-        // The window manager gives the new window the focus.
-        ASSERT_TRUE (waitFor ([this] { return window->getPeer()->isFocused(); }));
+        // The window manager gives the new window the focus; now and then, just after a test's
+        // windows went, it does not, and the window asks for it as a click on it would.
+        const auto focused = [this] { return window->getPeer()->isFocused(); };
+        if (!waitFor (focused, 3000))
+            window->toFront (true);
+        ASSERT_TRUE (waitFor (focused));
     }
 
     MainComponent& screen() { return *window->mainComponent(); }
+
+    /** Shows the settings dialog from the main screen; the dialog once it has the keys, or
+        nullptr. */
+    mv::SettingsPanel* settingsDialog()
+    {
+        screen().showSettings();
+        const auto ready = []
+        {
+            auto* panel = dialogShowing<mv::SettingsPanel>();
+            return panel != nullptr && isActive (*panel);
+        };
+        return waitFor (ready) ? dialogShowing<mv::SettingsPanel>() : nullptr;
+    }
+
+    /** Opens the library with its button and ends the library's own tour, which starts by
+        itself; the browser once it has the keys, or nullptr. */
+    mv::LibraryBrowser* libraryBrowser()
+    {
+        auto& s = screen();
+        s.libraryLocation = juce::File (QP_SOURCE_DIR).getChildFile ("Resources/Bibliotheque");
+        input.click (s.libraryButton);
+        const auto ready = []
+        {
+            auto* browser = dialogShowing<mv::LibraryBrowser>();
+            return browser != nullptr && isActive (*browser);
+        };
+        if (!waitFor (ready, 20000))
+            return nullptr;
+        const auto touring = [&s]
+        {
+            auto* overlay = s.tourController.currentOverlay();
+            return overlay != nullptr && !overlay->bubbleBounds().isEmpty();
+        };
+        if (waitFor (touring, 3000))
+            input.key ("Escape");
+        return waitFor ([&touring] { return !touring(); }) ? dialogShowing<mv::LibraryBrowser>() : nullptr;
+    }
 
     void tick()
     {
@@ -532,10 +581,9 @@ TEST_F (MainRoad, OnScreenTheSettingsDialogStaysOnItsScreen)
 {
     mv::settings::write (mv::settings::tourOffered, true);
     openWindow();
-    auto& s = screen();
-    s.showSettings();
-    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() != nullptr; }));
-    auto& panel = *dialogShowing<mv::SettingsPanel>();
+    auto* shown = settingsDialog();
+    ASSERT_NE (shown, nullptr);
+    auto& panel = *shown;
     auto* dialog = panel.findParentComponentOfClass<juce::DialogWindow>();
     ASSERT_NE (dialog, nullptr);
     input.click (*panel.tabs().getTabbedButtonBar().getTabButton (1));
@@ -579,7 +627,6 @@ TEST_F (MainRoad, OnScreenEveryListBoxOpensAgain)
     mv::settings::write (mv::settings::tourOffered, true);
     openWindow();
     auto& s = screen();
-    s.libraryLocation = juce::File (QP_SOURCE_DIR).getChildFile ("Resources/Bibliotheque");
 
     input.click (s.settingsButton);
     ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() != nullptr; }));
@@ -599,19 +646,8 @@ TEST_F (MainRoad, OnScreenEveryListBoxOpensAgain)
         ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() == nullptr; }));
     }
 
-    input.click (s.libraryButton);
-    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::LibraryBrowser>() != nullptr; }, 20000));
-    ASSERT_TRUE (waitFor ([] { return isActive (*dialogShowing<mv::LibraryBrowser>()); }));
-    auto* browser = dialogShowing<mv::LibraryBrowser>();
-    // The library's own tour, which starts by itself, is ended first.
-    const auto touring = [&s]
-    {
-        auto* overlay = s.tourController.currentOverlay();
-        return overlay != nullptr && !overlay->bubbleBounds().isEmpty();
-    };
-    if (waitFor (touring, 3000))
-        input.key ("Escape");
-    ASSERT_TRUE (waitFor ([&touring] { return !touring(); }));
+    auto* browser = libraryBrowser();
+    ASSERT_NE (browser, nullptr);
     openEveryBoxAgain (input, *browser, [browser] { return dialogShowing<mv::LibraryBrowser>() == browser; });
 }
 
@@ -622,11 +658,9 @@ TEST_F (MainRoad, OnScreenAClickReadWithAnAnswerStillOpensTheList)
 {
     mv::settings::write (mv::settings::tourOffered, true);
     openWindow();
-    screen().showSettings();
-    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() != nullptr; }));
-    ASSERT_TRUE (waitFor ([] { return isActive (*dialogShowing<mv::SettingsPanel>()); }));
-    std::vector<juce::ComboBox*> boxes;
-    showingBoxes (*dialogShowing<mv::SettingsPanel>()->tabs().getCurrentContentComponent(), boxes);
+    auto* panel = settingsDialog();
+    ASSERT_NE (panel, nullptr);
+    const auto boxes = pageBoxes (*panel);
     ASSERT_FALSE (boxes.empty());
 
     for (int attempt = 0; attempt < 3; ++attempt)
@@ -670,19 +704,16 @@ TEST_F (MainRoad, OnScreenEveryListOfTheSettingsDialogStaysOpen)
 {
     mv::settings::write (mv::settings::tourOffered, true);
     openWindow();
-    input.click (screen().settingsButton);
-    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() != nullptr; }));
-    ASSERT_TRUE (waitFor ([] { return isActive (*dialogShowing<mv::SettingsPanel>()); }));
-    auto& panel = *dialogShowing<mv::SettingsPanel>();
+    auto* shown = settingsDialog();
+    ASSERT_NE (shown, nullptr);
+    auto& panel = *shown;
     const juce::Component::SafePointer<mv::SettingsPanel> open (&panel);
     for (int tab = 0; tab < panel.tabs().getNumTabs() && open != nullptr; ++tab)
     {
         SCOPED_TRACE (panel.tabs().getTabNames()[tab]);
         input.click (*panel.tabs().getTabbedButtonBar().getTabButton (tab));
         ASSERT_TRUE (waitFor ([&panel, tab] { return panel.tabs().getCurrentTabIndex() == tab; }));
-        std::vector<juce::ComboBox*> boxes;
-        showingBoxes (*panel.tabs().getCurrentContentComponent(), boxes);
-        for (auto* box : boxes)
+        for (auto* box : pageBoxes (panel))
         {
             EXPECT_EQ (opensAndStaysOpen (input, *box), "");
             ASSERT_NE (open, nullptr) << "Escape closed the dialog, not the list";
@@ -695,21 +726,8 @@ TEST_F (MainRoad, OnScreenEveryListOfTheLibraryStaysOpen)
 {
     mv::settings::write (mv::settings::tourOffered, true);
     openWindow();
-    auto& s = screen();
-    s.libraryLocation = juce::File (QP_SOURCE_DIR).getChildFile ("Resources/Bibliotheque");
-    input.click (s.libraryButton);
-    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::LibraryBrowser>() != nullptr; }, 20000));
-    ASSERT_TRUE (waitFor ([] { return isActive (*dialogShowing<mv::LibraryBrowser>()); }));
-    auto* browser = dialogShowing<mv::LibraryBrowser>();
-    // The library's own tour, which starts by itself, is ended first.
-    const auto touring = [&s]
-    {
-        auto* overlay = s.tourController.currentOverlay();
-        return overlay != nullptr && !overlay->bubbleBounds().isEmpty();
-    };
-    if (waitFor (touring, 3000))
-        input.key ("Escape");
-    ASSERT_TRUE (waitFor ([&touring] { return !touring(); }));
+    auto* browser = libraryBrowser();
+    ASSERT_NE (browser, nullptr);
     std::vector<juce::ComboBox*> boxes;
     showingBoxes (*browser, boxes);
     ASSERT_FALSE (boxes.empty());
@@ -781,12 +799,9 @@ TEST_F (MainRoad, OnScreenAListStaysOpenWhenTheRestedWindowPaintsAgain)
     mv::settings::write (mv::settings::tourOffered, true);
     openWindow();
     PaintWatch mainWindow (*window);
-    screen().showSettings();
-    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() != nullptr; }));
-    ASSERT_TRUE (waitFor ([] { return isActive (*dialogShowing<mv::SettingsPanel>()); }));
-    auto& panel = *dialogShowing<mv::SettingsPanel>();
-    std::vector<juce::ComboBox*> boxes;
-    showingBoxes (*panel.tabs().getCurrentContentComponent(), boxes);
+    auto* panel = settingsDialog();
+    ASSERT_NE (panel, nullptr);
+    const auto boxes = pageBoxes (*panel);
     ASSERT_FALSE (boxes.empty());
     // The shortest list opens below its box, beside the pointer: a list under the pointer would
     // stay whatever the framework makes of the window manager's answer.
@@ -817,12 +832,9 @@ TEST_F (MainRoad, OnScreenAListUnderAHeldPressStaysOpenUntilAChoice)
 {
     mv::settings::write (mv::settings::tourOffered, true);
     openWindow();
-    screen().showSettings();
-    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() != nullptr; }));
-    ASSERT_TRUE (waitFor ([] { return isActive (*dialogShowing<mv::SettingsPanel>()); }));
-    auto& panel = *dialogShowing<mv::SettingsPanel>();
-    std::vector<juce::ComboBox*> boxes;
-    showingBoxes (*panel.tabs().getCurrentContentComponent(), boxes);
+    auto* panel = settingsDialog();
+    ASSERT_NE (panel, nullptr);
+    const auto boxes = pageBoxes (*panel);
     ASSERT_FALSE (boxes.empty());
     auto& box = **std::max_element (boxes.begin(), boxes.end(),
                                     [] (auto* a, auto* b) { return a->getNumItems() < b->getNumItems(); });
