@@ -358,6 +358,32 @@ struct MainRoad : ::testing::Test
         return waitFor ([&touring] { return !touring(); }) ? dialogShowing<mv::LibraryBrowser>() : nullptr;
     }
 
+    /** Shows the settings dialog; the box of its first page with the fewest items, or the most,
+        or nullptr. */
+    juce::ComboBox* settingsBox (bool mostItems)
+    {
+        auto* panel = settingsDialog();
+        if (panel == nullptr)
+            return nullptr;
+        const auto boxes = pageBoxes (*panel);
+        const auto fewer = [] (auto* a, auto* b) { return a->getNumItems() < b->getNumItems(); };
+        if (boxes.empty())
+            return nullptr;
+        return mostItems ? *std::max_element (boxes.begin(), boxes.end(), fewer)
+                         : *std::min_element (boxes.begin(), boxes.end(), fewer);
+    }
+
+    /** Closes the open list of the settings dialog with Escape: the list goes, the dialog stays. */
+    ::testing::AssertionResult escapeClosesTheListOnly()
+    {
+        input.key ("Escape");
+        if (!waitFor ([] { return openList() == nullptr; }))
+            return ::testing::AssertionFailure() << "Escape did not close the list";
+        if (dialogShowing<mv::SettingsPanel>() == nullptr)
+            return ::testing::AssertionFailure() << "Escape closed the dialog, not the list";
+        return ::testing::AssertionSuccess();
+    }
+
     void tick()
     {
         tickMs += 1000.0 / 60.0;
@@ -670,9 +696,7 @@ TEST_F (MainRoad, OnScreenAClickReadWithAnAnswerStillOpensTheList)
         juce::Desktop::getMousePosition();
         ASSERT_TRUE (waitFor ([] { return openList() != nullptr; }, 10000))
             << "the click was left in the queue";
-        input.key ("Escape");
-        ASSERT_TRUE (waitFor ([] { return openList() == nullptr; }));
-        ASSERT_NE (dialogShowing<mv::SettingsPanel>(), nullptr) << "Escape closed the dialog, not the list";
+        ASSERT_TRUE (escapeClosesTheListOnly());
     }
 }
 
@@ -799,14 +823,11 @@ TEST_F (MainRoad, OnScreenAListStaysOpenWhenTheRestedWindowPaintsAgain)
     mv::settings::write (mv::settings::tourOffered, true);
     openWindow();
     PaintWatch mainWindow (*window);
-    auto* panel = settingsDialog();
-    ASSERT_NE (panel, nullptr);
-    const auto boxes = pageBoxes (*panel);
-    ASSERT_FALSE (boxes.empty());
     // The shortest list opens below its box, beside the pointer: a list under the pointer would
     // stay whatever the framework makes of the window manager's answer.
-    auto& box = **std::min_element (boxes.begin(), boxes.end(),
-                                    [] (auto* a, auto* b) { return a->getNumItems() < b->getNumItems(); });
+    auto* shortest = settingsBox (false);
+    ASSERT_NE (shortest, nullptr);
+    auto& box = *shortest;
     for (const int heldMs : clickHolds)
     {
         SCOPED_TRACE (heldMs == 0 ? "instant click" : "held press");
@@ -819,9 +840,7 @@ TEST_F (MainRoad, OnScreenAListStaysOpenWhenTheRestedWindowPaintsAgain)
         screen().repaint();
         waitFor ([] { return false; }, 500);
         EXPECT_TRUE (list != nullptr && openList() == list.getComponent()) << "the list closed by itself";
-        input.key ("Escape");
-        ASSERT_TRUE (waitFor ([] { return openList() == nullptr; }));
-        ASSERT_NE (dialogShowing<mv::SettingsPanel>(), nullptr) << "Escape closed the dialog, not the list";
+        ASSERT_TRUE (escapeClosesTheListOnly());
     }
 }
 
@@ -832,12 +851,9 @@ TEST_F (MainRoad, OnScreenAListUnderAHeldPressStaysOpenUntilAChoice)
 {
     mv::settings::write (mv::settings::tourOffered, true);
     openWindow();
-    auto* panel = settingsDialog();
-    ASSERT_NE (panel, nullptr);
-    const auto boxes = pageBoxes (*panel);
-    ASSERT_FALSE (boxes.empty());
-    auto& box = **std::max_element (boxes.begin(), boxes.end(),
-                                    [] (auto* a, auto* b) { return a->getNumItems() < b->getNumItems(); });
+    auto* longest = settingsBox (true);
+    ASSERT_NE (longest, nullptr);
+    auto& box = *longest;
 
     input.pressOn (box);
     ASSERT_TRUE (waitFor ([] { return openList() != nullptr; }));
