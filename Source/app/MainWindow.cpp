@@ -2,6 +2,7 @@
 
 #include "i18n/ProductName.h"
 #include "i18n/Utf8.h"
+#include "platform/ConfigureEchoFilter.h"
 #include "platform/SettingsKeys.h"
 #include "platform/StrandedXEvents.h"
 
@@ -37,6 +38,7 @@ MainWindow::MainWindow (const MainComponent::Options& screenOptions)
     centreWithSize (1280, 800);
     setVisible (true);
     startStrandedXEventWatch();
+    startConfigureEchoFilter();
 }
 
 void MainWindow::createContent (const MainComponent::Handover& handover)

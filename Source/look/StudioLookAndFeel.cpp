@@ -1,6 +1,7 @@
 #include "StudioLookAndFeel.h"
 
 #include "i18n/Translation.h"
+#include "look/OpeningPressGuard.h"
 #include "text/ScriptText.h"
 #include "text/ScriptTextEditor.h"
 
@@ -643,4 +644,6 @@ void StudioLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int he
     text::drawFittedText (g, fileTimeDescription, { dateX, 0, width - 8 - dateX, height },
                           juce::Justification::centredRight, 1);
 }
+
+void StudioLookAndFeel::preparePopupMenuWindow (juce::Component& list) { guardOpeningPress (list); }
 } // namespace mv

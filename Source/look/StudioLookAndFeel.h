@@ -108,6 +108,9 @@ public:
                              const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
                              bool isDirectory, bool isItemSelected, int itemIndex,
                              juce::DirectoryContentsDisplayComponent&) override;
+    // Every pop-up list, as it is made: one opened by a press still held lets that press end
+    // without choosing (look/OpeningPressGuard.h).
+    void preparePopupMenuWindow (juce::Component&) override;
 
 private:
     look::MenuPlacer menuPlacer;

@@ -150,24 +150,36 @@ void FakeInput::click (juce::Point<int> screenPoint, int hoverMs)
     XTestFakeMotionEvent (d, -1, screenPoint.x, screenPoint.y, 0);
     XSync (d, False);
     waitFor ([] { return false; }, hoverMs);
+    pressAndRelease (60);
+    waitFor ([] { return false; }, 60);
+}
+
+void FakeInput::pressAndRelease (int heldMs)
+{
+    auto* d = static_cast<Display*> (display);
     XTestFakeButtonEvent (d, 1, True, 0);
+    if (heldMs <= 0)
+    {
+        XTestFakeButtonEvent (d, 1, False, 0);
+        XSync (d, False);
+        return;
+    }
     XSync (d, False);
-    // The button comes up 60 ms later by the clock, as a hand's does, however long the program
-    // takes meanwhile: waiting on the program's own loop would hold it down for as long as the
+    // The button comes up later by the clock, as a hand's does, however long the program takes
+    // meanwhile: waiting on the program's own loop would hold it down for as long as the
     // program is busy, and a list that opened under the pointer takes a release that late as the
     // choice of the item under it. Nothing else uses this connection until the release is sent.
     std::atomic<bool> released{ false };
     std::thread hand (
-        [d, &released]
+        [d, heldMs, &released]
         {
-            std::this_thread::sleep_for (std::chrono::milliseconds (60));
+            std::this_thread::sleep_for (std::chrono::milliseconds (heldMs));
             XTestFakeButtonEvent (d, 1, False, 0);
             XSync (d, False);
             released = true;
         });
-    waitFor ([&released] { return released.load(); }, 5000);
+    waitFor ([&released] { return released.load(); }, 5000 + heldMs);
     hand.join();
-    waitFor ([] { return false; }, 60);
 }
 
 namespace
@@ -197,16 +209,75 @@ void FakeInput::clickAt (const juce::Component& component, juce::Point<int> loca
 
 void FakeInput::clickAtOnce (const juce::Component& component)
 {
+    if (moveOnto (component, 100))
+        pressAndRelease (0);
+}
+
+void FakeInput::clickHeld (const juce::Component& component, int heldMs)
+{
+    // The program sees the pointer arrive before the press, as it would under a hand.
+    if (moveOnto (component, 30))
+        pressAndRelease (heldMs);
+}
+
+void FakeInput::pressOn (const juce::Component& component)
+{
+    if (moveOnto (component, 30))
+    {
+        XTestFakeButtonEvent (static_cast<Display*> (display), 1, True, 0);
+        XSync (static_cast<Display*> (display), False);
+    }
+}
+
+void FakeInput::glideTo (juce::Point<int> screenPoint)
+{
     auto* d = static_cast<Display*> (display);
     if (d == nullptr)
         return;
+    const auto from = juce::Desktop::getMousePosition();
+    constexpr int steps = 8;
+    for (int step = 1; step <= steps; ++step)
+    {
+        const auto at = from + (screenPoint - from) * step / steps;
+        XTestFakeMotionEvent (d, -1, at.x, at.y, 0);
+        XSync (d, False);
+        waitFor ([] { return false; }, 20);
+    }
+}
+
+void FakeInput::release()
+{
+    auto* d = static_cast<Display*> (display);
+    if (d == nullptr)
+        return;
+    XTestFakeButtonEvent (d, 1, False, 0);
+    XSync (d, False);
+}
+
+bool FakeInput::moveOnto (const juce::Component& component, int restMs)
+{
+    auto* d = static_cast<Display*> (display);
+    if (d == nullptr)
+        return false;
     const auto point = onScreen (component, component.getLocalBounds().getCentre());
     XTestFakeMotionEvent (d, -1, point.x, point.y, 0);
     XSync (d, False);
-    waitFor ([] { return false; }, 100);
-    XTestFakeButtonEvent (d, 1, True, 0);
-    XTestFakeButtonEvent (d, 1, False, 0);
+    waitFor ([] { return false; }, restMs);
+    return true;
+}
+
+bool FakeInput::catchUp()
+{
+    auto* d = static_cast<Display*> (display);
+    if (d == nullptr)
+        return false;
+    const auto shift = XKeysymToKeycode (d, XK_Shift_L);
+    XTestFakeKeyEvent (d, shift, True, 0);
     XSync (d, False);
+    const bool pressed = waitFor ([] { return juce::ModifierKeys::currentModifiers.isShiftDown(); });
+    XTestFakeKeyEvent (d, shift, False, 0);
+    XSync (d, False);
+    return waitFor ([] { return !juce::ModifierKeys::currentModifiers.isShiftDown(); }) && pressed;
 }
 
 void FakeInput::moveTo (juce::Point<int> screenPoint)
@@ -275,6 +346,69 @@ juce::Rectangle<int> realGeometry (const juce::Component& window)
     XSetErrorHandler (previous);
     XCloseDisplay (d);
     return known ? juce::Rectangle<int> (x, y, (int) width, (int) height) : juce::Rectangle<int>();
+}
+
+bool repeatPlace (const juce::Component& window, int ms)
+{
+    juce::String error;
+    auto* d = XOpenDisplay (privateDisplay (error).toRawUTF8());
+    if (d == nullptr || window.getPeer() == nullptr)
+        return false;
+    const auto handle = (::Window) window.getPeer()->getNativeHandle();
+    const auto previous = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    // The window manager's answer is sent to every client that listens to the window's changes.
+    XSelectInput (d, handle, StructureNotifyMask);
+    ::Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    bool answered = XGetGeometry (d, handle, &root, &x, &y, &width, &height, &border, &depth) != 0
+                    && XTranslateCoordinates (d, handle, root, 0, 0, &x, &y, &child) != 0;
+    if (answered)
+    {
+        // The place is asked for as the framework asks for it: the frame's corner, the frame's
+        // edges being what the window manager says they are.
+        long left = 0, top = 0;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const Atom extents = XInternAtom (d, "_NET_FRAME_EXTENTS", True);
+        if (extents != 0
+            && XGetWindowProperty (d, handle, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                                   &after, &data)
+                   == Success
+            && count == 4)
+        {
+            const auto* edges = reinterpret_cast<const long*> (data);
+            left = edges[0];
+            top = edges[2];
+        }
+        if (data != nullptr)
+            XFree (data);
+        XMoveResizeWindow (d, handle, x - (int) left, y - (int) top, width, height);
+        XFlush (d);
+
+        answered = false;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (!answered && juce::Time::getMillisecondCounter() < end)
+        {
+            if (XPending (d) == 0)
+            {
+                juce::Thread::sleep (2);
+                continue;
+            }
+            XEvent event;
+            XNextEvent (d, &event);
+            const auto& configure = event.xconfigure;
+            answered = event.type == ConfigureNotify && configure.send_event && configure.window == handle
+                       && configure.x == x && configure.y == y && configure.width == (int) width
+                       && configure.height == (int) height;
+        }
+    }
+    XSync (d, False);
+    XSetErrorHandler (previous);
+    XCloseDisplay (d);
+    return answered;
 }
 
 bool waitFor (const std::function<bool()>& done, int ms)

@@ -37,6 +37,20 @@ public:
     /** Moves the pointer onto the middle of a component, then presses and releases the button
         at once and returns when the server has them, without letting the program run. */
     void clickAtOnce (const juce::Component& component);
+    /** Clicks the middle of a component as a learner may: the button released `heldMs` after
+        the press by the clock, the program running meanwhile; 0 releases it at once, as a
+        touchpad tap, a touch screen or an accessibility tool does. */
+    void clickHeld (const juce::Component& component, int heldMs);
+    /** A press that lasts: moves the pointer onto the middle of a component and presses the
+        button; then glides the pointer to a point of the screen in a few steps, the program
+        running between them; then releases the button. */
+    void pressOn (const juce::Component& component);
+    void glideTo (juce::Point<int> screenPoint);
+    void release();
+    /** Presses and releases Shift and runs the program until it has seen both, so that it has
+        read everything the server sent it before; whether it did within 10 s. The program's
+        window must have the keyboard focus. */
+    bool catchUp();
     /** Presses and releases a key named as X names it ("Escape", "Return", "a", "space"), with
         Control and Shift held when asked. */
     void key (const char* name, bool control = false, bool shift = false);
@@ -47,12 +61,24 @@ public:
     void coverAndUncover (juce::Rectangle<int> screenArea);
 
 private:
+    /** Moves the pointer onto the middle of a component and lets the program run `restMs`;
+        false without a server. */
+    bool moveOnto (const juce::Component& component, int restMs);
+    /** Presses the left button and releases it `heldMs` later by the clock (0: at once). */
+    void pressAndRelease (int heldMs);
+
     void* display = nullptr;
 };
 
 /** Where the X server has a window's client area on the screen; empty when it has none. */
 juce::Rectangle<int> realGeometry (const juce::Component& window);
 
+/** Asks the window manager to put a window where it already is, as the framework does when it
+    paints again after a rest, and waits without running the program until the window manager
+    has answered with a synthetic ConfigureNotify giving that place; whether it did within `ms`.
+    The program then has the answer to read. */
+bool repeatPlace (const juce::Component& window, int ms = 5000);
+
 /** Runs the message loop until `done` holds or `ms` milliseconds have passed; whether it held. */
-bool waitFor (const std::function<bool()>& done, int ms = 3000);
+bool waitFor (const std::function<bool()>& done, int ms = 10000);
 } // namespace apptest

@@ -16,6 +16,7 @@
 #include "i18n/Utf8.h"
 #include "library/LibraryBrowser.h"
 #include "look/DialogPlacement.h"
+#include "look/StudioLookAndFeel.h"
 #include "platform/SettingsKeys.h"
 #include "platform/WindowRedraws.h"
 #include "practice/TakeIndex.h"
@@ -75,6 +76,14 @@ void showingBoxes (juce::Component& parent, std::vector<juce::ComboBox*>& boxes)
         else
             showingBoxes (*child, boxes);
     }
+}
+
+/** The combo boxes of the settings dialog's page in view. */
+std::vector<juce::ComboBox*> pageBoxes (mv::SettingsPanel& panel)
+{
+    std::vector<juce::ComboBox*> boxes;
+    showingBoxes (*panel.tabs().getCurrentContentComponent(), boxes);
+    return boxes;
 }
 
 juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
@@ -137,7 +146,7 @@ std::string openAndClose (FakeInput& input, juce::ComboBox& box, int nextId, int
     // of a second after it appeared as the choice of the item under the pointer (press, drag,
     // release): a busy test machine would otherwise turn an ordinary click into that gesture.
     input.clickAtOnce (box);
-    if (!waitFor ([] { return openList() != nullptr; }, 3000))
+    if (!waitFor ([] { return openList() != nullptr; }, 10000))
         return (what + "the list did not open").toStdString();
     auto* row = nextId == 0 ? nullptr : rowOf (*openList(), box, nextId);
     if (nextId == 0)
@@ -150,13 +159,13 @@ std::string openAndClose (FakeInput& input, juce::ComboBox& box, int nextId, int
             input.key ("Down");
         input.key ("Return");
     }
-    if (!waitFor ([] { return openList() == nullptr; }, 3000))
+    if (!waitFor ([] { return openList() == nullptr; }, 10000))
         return (what + "the list did not close").toStdString();
     if (safe == nullptr || !safe->isShowing())
         return (what + "the box went with its list").toStdString();
     // The box hears of the choice after the list has gone (the framework calls it back later).
     if (nextId != 0
-        && !waitFor ([safe, nextId] { return safe == nullptr || safe->getSelectedId() == nextId; }, 2000))
+        && !waitFor ([safe, nextId] { return safe == nullptr || safe->getSelectedId() == nextId; }, 10000))
         return (what + "the choice was not taken").toStdString();
     return {};
 }
@@ -183,6 +192,57 @@ void openEveryBoxAgain (FakeInput& input, juce::Component& parent, const std::fu
             }
             ASSERT_TRUE (stillOpen()) << "Escape closed the dialog, not the list";
         }
+}
+
+/** A learner's click on a list box or a menu: the press released at once, as a touchpad tap, a
+    touch screen or an accessibility tool gives it, or held as a hand on a mouse holds it. */
+constexpr int clickHolds[] = { 0, 120 };
+
+/** What a test calls a box, a button or a menu bar item. */
+juce::String nameOf (const juce::Component& opener)
+{
+    if (auto* box = dynamic_cast<const juce::ComboBox*> (&opener))
+        return "box [" + box->getText() + "]";
+    if (auto* button = dynamic_cast<const juce::Button*> (&opener))
+        return "button [" + button->getButtonText() + "]";
+    if (auto* bar = dynamic_cast<const juce::MenuBarComponent*> (opener.getParentComponent()))
+        return "menu " + juce::String (bar->getIndexOfChildComponent (&opener) + 1) + " of the menu bar";
+    return "[" + opener.getName() + "]";
+}
+
+/** Opens the list of a box, a button or a menu bar item `rounds` times with each kind of click.
+    Each time the list must open, and stay open while the window manager repeats the window's
+    place, as it does whenever the framework paints a window again after a rest, until Escape
+    closes it. Returns what went wrong, empty when nothing did. */
+std::string opensAndStaysOpen (FakeInput& input, juce::Component& opener, int rounds = 5)
+{
+    const juce::Component::SafePointer<juce::Component> safe (&opener);
+    const auto name = nameOf (opener);
+    for (const int heldMs : clickHolds)
+        for (int round = 1; round <= rounds; ++round)
+        {
+            const auto what =
+                (name + (heldMs == 0 ? ", instant click " : ", held press ") + juce::String (round) + ": ")
+                    .toStdString();
+            if (safe == nullptr || !safe->isShowing())
+                return what + "it went";
+            input.clickHeld (*safe, heldMs);
+            if (!waitFor ([] { return openList() != nullptr; }, 10000))
+                return what + "the list did not open";
+            const juce::Component::SafePointer<juce::Component> list (openList());
+            if (!apptest::repeatPlace (*safe->getTopLevelComponent()))
+                return what + "the window manager did not repeat the window's place";
+            // Once the program has read the answer, a list it closes goes with its next message.
+            if (!input.catchUp())
+                return what + "the program did not read its keys";
+            waitFor ([] { return false; }, 30);
+            if (list == nullptr || openList() != list.getComponent())
+                return what + "the list closed by itself";
+            input.key ("Escape");
+            if (!waitFor ([] { return openList() == nullptr; }, 10000))
+                return what + "Escape did not close the list";
+        }
+    return {};
 }
 
 /** The language menu's item id of a language. */
@@ -218,6 +278,8 @@ struct MainRoad : ::testing::Test
 
     void SetUp() override
     {
+        // The program's look, which every window and list of the program takes.
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
         ASSERT_TRUE (apptest::haveScreen());
         ASSERT_TRUE (apptest::haveWindowManager());
         ASSERT_TRUE (input.ready());
@@ -231,6 +293,7 @@ struct MainRoad : ::testing::Test
         waitFor ([] { return false; }, 200);
         mv::LibraryBrowser::editorHooks() = {};
         mv::i18n::setLanguage ("fr");
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
     void openWindow()
@@ -249,11 +312,78 @@ struct MainRoad : ::testing::Test
         window->setBounds (area.withTrimmedTop (mv::nativeFrameHeight (*window)));
         ASSERT_TRUE (
             waitFor ([this] { return apptest::realGeometry (*window) == window->getScreenBounds(); }));
-        // The window manager gives the new window the focus.
-        ASSERT_TRUE (waitFor ([this] { return window->getPeer()->isFocused(); }));
+        // The window manager gives the new window the focus; now and then, just after a test's
+        // windows went, it does not, and the window asks for it as a click on it would.
+        const auto focused = [this] { return window->getPeer()->isFocused(); };
+        if (!waitFor (focused, 3000))
+            window->toFront (true);
+        ASSERT_TRUE (waitFor (focused));
     }
 
     MainComponent& screen() { return *window->mainComponent(); }
+
+    /** Shows the settings dialog from the main screen; the dialog once it has the keys, or
+        nullptr. */
+    mv::SettingsPanel* settingsDialog()
+    {
+        screen().showSettings();
+        const auto ready = []
+        {
+            auto* panel = dialogShowing<mv::SettingsPanel>();
+            return panel != nullptr && isActive (*panel);
+        };
+        return waitFor (ready) ? dialogShowing<mv::SettingsPanel>() : nullptr;
+    }
+
+    /** Opens the library with its button and ends the library's own tour, which starts by
+        itself; the browser once it has the keys, or nullptr. */
+    mv::LibraryBrowser* libraryBrowser()
+    {
+        auto& s = screen();
+        s.libraryLocation = juce::File (QP_SOURCE_DIR).getChildFile ("Resources/Bibliotheque");
+        input.click (s.libraryButton);
+        const auto ready = []
+        {
+            auto* browser = dialogShowing<mv::LibraryBrowser>();
+            return browser != nullptr && isActive (*browser);
+        };
+        if (!waitFor (ready, 20000))
+            return nullptr;
+        const auto touring = [&s]
+        {
+            auto* overlay = s.tourController.currentOverlay();
+            return overlay != nullptr && !overlay->bubbleBounds().isEmpty();
+        };
+        if (waitFor (touring, 3000))
+            input.key ("Escape");
+        return waitFor ([&touring] { return !touring(); }) ? dialogShowing<mv::LibraryBrowser>() : nullptr;
+    }
+
+    /** Shows the settings dialog; the box of its first page with the fewest items, or the most,
+        or nullptr. */
+    juce::ComboBox* settingsBox (bool mostItems)
+    {
+        auto* panel = settingsDialog();
+        if (panel == nullptr)
+            return nullptr;
+        const auto boxes = pageBoxes (*panel);
+        const auto fewer = [] (auto* a, auto* b) { return a->getNumItems() < b->getNumItems(); };
+        if (boxes.empty())
+            return nullptr;
+        return mostItems ? *std::max_element (boxes.begin(), boxes.end(), fewer)
+                         : *std::min_element (boxes.begin(), boxes.end(), fewer);
+    }
+
+    /** Closes the open list of the settings dialog with Escape: the list goes, the dialog stays. */
+    ::testing::AssertionResult escapeClosesTheListOnly()
+    {
+        input.key ("Escape");
+        if (!waitFor ([] { return openList() == nullptr; }))
+            return ::testing::AssertionFailure() << "Escape did not close the list";
+        if (dialogShowing<mv::SettingsPanel>() == nullptr)
+            return ::testing::AssertionFailure() << "Escape closed the dialog, not the list";
+        return ::testing::AssertionSuccess();
+    }
 
     void tick()
     {
@@ -290,6 +420,7 @@ struct MainRoad : ::testing::Test
     }
 
     apptest::ScratchHome home;
+    mv::StudioLookAndFeel look;
     FakeInput input;
     double tickMs = 1000.0;
     juce::uint32 noticeMs = 5000;
@@ -477,10 +608,9 @@ TEST_F (MainRoad, OnScreenTheSettingsDialogStaysOnItsScreen)
 {
     mv::settings::write (mv::settings::tourOffered, true);
     openWindow();
-    auto& s = screen();
-    s.showSettings();
-    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() != nullptr; }));
-    auto& panel = *dialogShowing<mv::SettingsPanel>();
+    auto* shown = settingsDialog();
+    ASSERT_NE (shown, nullptr);
+    auto& panel = *shown;
     auto* dialog = panel.findParentComponentOfClass<juce::DialogWindow>();
     ASSERT_NE (dialog, nullptr);
     input.click (*panel.tabs().getTabbedButtonBar().getTabButton (1));
@@ -524,7 +654,6 @@ TEST_F (MainRoad, OnScreenEveryListBoxOpensAgain)
     mv::settings::write (mv::settings::tourOffered, true);
     openWindow();
     auto& s = screen();
-    s.libraryLocation = juce::File (QP_SOURCE_DIR).getChildFile ("Resources/Bibliotheque");
 
     input.click (s.settingsButton);
     ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() != nullptr; }));
@@ -544,19 +673,8 @@ TEST_F (MainRoad, OnScreenEveryListBoxOpensAgain)
         ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() == nullptr; }));
     }
 
-    input.click (s.libraryButton);
-    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::LibraryBrowser>() != nullptr; }, 20000));
-    ASSERT_TRUE (waitFor ([] { return isActive (*dialogShowing<mv::LibraryBrowser>()); }));
-    auto* browser = dialogShowing<mv::LibraryBrowser>();
-    // The library's own tour, which starts by itself, is ended first.
-    const auto touring = [&s]
-    {
-        auto* overlay = s.tourController.currentOverlay();
-        return overlay != nullptr && !overlay->bubbleBounds().isEmpty();
-    };
-    if (waitFor (touring, 3000))
-        input.key ("Escape");
-    ASSERT_TRUE (waitFor ([&touring] { return !touring(); }));
+    auto* browser = libraryBrowser();
+    ASSERT_NE (browser, nullptr);
     openEveryBoxAgain (input, *browser, [browser] { return dialogShowing<mv::LibraryBrowser>() == browser; });
 }
 
@@ -567,11 +685,9 @@ TEST_F (MainRoad, OnScreenAClickReadWithAnAnswerStillOpensTheList)
 {
     mv::settings::write (mv::settings::tourOffered, true);
     openWindow();
-    screen().showSettings();
-    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::SettingsPanel>() != nullptr; }));
-    ASSERT_TRUE (waitFor ([] { return isActive (*dialogShowing<mv::SettingsPanel>()); }));
-    std::vector<juce::ComboBox*> boxes;
-    showingBoxes (*dialogShowing<mv::SettingsPanel>()->tabs().getCurrentContentComponent(), boxes);
+    auto* panel = settingsDialog();
+    ASSERT_NE (panel, nullptr);
+    const auto boxes = pageBoxes (*panel);
     ASSERT_FALSE (boxes.empty());
 
     for (int attempt = 0; attempt < 3; ++attempt)
@@ -579,12 +695,191 @@ TEST_F (MainRoad, OnScreenAClickReadWithAnAnswerStillOpensTheList)
         input.clickAtOnce (*boxes.front());
         juce::Thread::sleep (100); // the server passes the click on to the program's connection
         juce::Desktop::getMousePosition();
-        ASSERT_TRUE (waitFor ([] { return openList() != nullptr; }, 2000))
+        ASSERT_TRUE (waitFor ([] { return openList() != nullptr; }, 10000))
             << "the click was left in the queue";
-        input.key ("Escape");
-        ASSERT_TRUE (waitFor ([] { return openList() == nullptr; }));
-        ASSERT_NE (dialogShowing<mv::SettingsPanel>(), nullptr) << "Escape closed the dialog, not the list";
+        ASSERT_TRUE (escapeClosesTheListOnly());
     }
+}
+
+// Every list of the main screen opens at the first click, instant or held, and stays open until
+// the learner closes it: the song box and the side panel's boxes, the language, help and takes
+// menus. A list once closed again 25 to 120 ms after it opened, or before it showed, when the
+// window manager repeated the window's place (its answer to the framework's request as it paints
+// the window again after three seconds of rest, here asked for directly).
+TEST_F (MainRoad, OnScreenEveryListOfTheMainScreenStaysOpen)
+{
+    mv::settings::write (mv::settings::tourOffered, true);
+    openWindow();
+    auto& s = screen();
+    std::vector<juce::ComboBox*> boxes;
+    showingBoxes (s, boxes);
+    ASSERT_GE (boxes.size(), 5u);
+    std::vector<juce::Component::SafePointer<juce::Component>> openers (boxes.begin(), boxes.end());
+    for (juce::Component* button : { &s.languageButton, &s.helpButton, &s.takesButton })
+        openers.emplace_back (button);
+    for (auto& opener : openers)
+    {
+        ASSERT_NE (opener, nullptr);
+        EXPECT_EQ (opensAndStaysOpen (input, *opener), "");
+    }
+}
+
+// The same in the settings dialog, on every page.
+TEST_F (MainRoad, OnScreenEveryListOfTheSettingsDialogStaysOpen)
+{
+    mv::settings::write (mv::settings::tourOffered, true);
+    openWindow();
+    auto* shown = settingsDialog();
+    ASSERT_NE (shown, nullptr);
+    auto& panel = *shown;
+    const juce::Component::SafePointer<mv::SettingsPanel> open (&panel);
+    for (int tab = 0; tab < panel.tabs().getNumTabs() && open != nullptr; ++tab)
+    {
+        SCOPED_TRACE (panel.tabs().getTabNames()[tab]);
+        input.click (*panel.tabs().getTabbedButtonBar().getTabButton (tab));
+        ASSERT_TRUE (waitFor ([&panel, tab] { return panel.tabs().getCurrentTabIndex() == tab; }));
+        for (auto* box : pageBoxes (panel))
+        {
+            EXPECT_EQ (opensAndStaysOpen (input, *box), "");
+            ASSERT_NE (open, nullptr) << "Escape closed the dialog, not the list";
+        }
+    }
+}
+
+// The same in the library browser.
+TEST_F (MainRoad, OnScreenEveryListOfTheLibraryStaysOpen)
+{
+    mv::settings::write (mv::settings::tourOffered, true);
+    openWindow();
+    auto* browser = libraryBrowser();
+    ASSERT_NE (browser, nullptr);
+    std::vector<juce::ComboBox*> boxes;
+    showingBoxes (*browser, boxes);
+    ASSERT_FALSE (boxes.empty());
+    for (auto* box : boxes)
+    {
+        EXPECT_EQ (opensAndStaysOpen (input, *box), "");
+        ASSERT_EQ (dialogShowing<mv::LibraryBrowser>(), browser) << "Escape closed the dialog, not the list";
+    }
+}
+
+// The same in the editor: the boxes of a new score's settings dialog, the menu bar's menus and
+// the export menu.
+TEST_F (MainRoad, OnScreenTheEditorsListsAndMenusStayOpen)
+{
+    mv::settings::write (mv::settings::tourOffered, true);
+    openWindow();
+    auto& s = screen();
+    s.openEditor (true);
+    ASSERT_NE (s.editor, nullptr);
+    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::editor::ScoreSettingsPanel>() != nullptr; }));
+    auto& settingsPanel = *dialogShowing<mv::editor::ScoreSettingsPanel>();
+    ASSERT_TRUE (waitFor ([&settingsPanel] { return isActive (settingsPanel); }));
+    for (auto* box : { &settingsPanel.keyList, &settingsPanel.metreList })
+    {
+        EXPECT_EQ (opensAndStaysOpen (input, *box), "");
+        ASSERT_NE (dialogShowing<mv::editor::ScoreSettingsPanel>(), nullptr) << "Escape closed the dialog";
+    }
+    input.click (settingsPanel.confirmButton);
+    ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::editor::ScoreSettingsPanel>() == nullptr; }));
+
+    auto& editor = *s.editor;
+    const auto items = editor.menuBar.getChildren();
+    ASSERT_EQ (items.size(), 3);
+    for (auto* item : items)
+        EXPECT_EQ (opensAndStaysOpen (input, *item), "");
+    EXPECT_EQ (opensAndStaysOpen (input, editor.exportButton), "");
+}
+
+/** Records when the window it covers last painted; paints nothing and takes no clicks. */
+struct PaintWatch : juce::Component
+{
+    explicit PaintWatch (juce::Component& window)
+    {
+        setInterceptsMouseClicks (false, false);
+        window.addAndMakeVisible (this);
+        setBounds (window.getLocalBounds());
+    }
+
+    void paint (juce::Graphics&) override { last = juce::Time::getMillisecondCounter(); }
+
+    juce::uint32 restingMs() const { return juce::Time::getMillisecondCounter() - last; }
+
+    juce::uint32 last = juce::Time::getMillisecondCounter();
+};
+
+/** Whether the pointer is over a component, where the server has the pointer. */
+bool pointerOver (const juce::Component& component)
+{
+    return component.getScreenBounds().contains (juce::Desktop::getMousePosition());
+}
+
+// The whole road of the fault, the window manager left to itself: the main window rests for more
+// than three seconds, so the framework lets go of its paint image; a list opens in the settings
+// dialog, then the main window paints again (as it does when a note sounds) and the framework
+// asks for its place again: the window manager's answer must leave the list open. Once with each
+// kind of click.
+TEST_F (MainRoad, OnScreenAListStaysOpenWhenTheRestedWindowPaintsAgain)
+{
+    mv::settings::write (mv::settings::tourOffered, true);
+    openWindow();
+    PaintWatch mainWindow (*window);
+    // The shortest list opens below its box, beside the pointer: a list under the pointer would
+    // stay whatever the framework makes of the window manager's answer.
+    auto* shortest = settingsBox (false);
+    ASSERT_NE (shortest, nullptr);
+    auto& box = *shortest;
+    for (const int heldMs : clickHolds)
+    {
+        SCOPED_TRACE (heldMs == 0 ? "instant click" : "held press");
+        ASSERT_TRUE (waitFor ([&mainWindow] { return mainWindow.restingMs() > 3300; }, 20000))
+            << "the main window never rested";
+        input.clickHeld (box, heldMs);
+        ASSERT_TRUE (waitFor ([] { return openList() != nullptr; }));
+        const juce::Component::SafePointer<juce::Component> list (openList());
+        ASSERT_FALSE (pointerOver (*list));
+        screen().repaint();
+        waitFor ([] { return false; }, 500);
+        EXPECT_TRUE (list != nullptr && openList() == list.getComponent()) << "the list closed by itself";
+        ASSERT_TRUE (escapeClosesTheListOnly());
+    }
+}
+
+// A list that opens under the pointer (the settings dialog's longest, on a small screen) stays
+// open after a press held half a second without moving; a press dragged onto an item and
+// released there still chooses it.
+TEST_F (MainRoad, OnScreenAListUnderAHeldPressStaysOpenUntilAChoice)
+{
+    mv::settings::write (mv::settings::tourOffered, true);
+    openWindow();
+    auto* longest = settingsBox (true);
+    ASSERT_NE (longest, nullptr);
+    auto& box = *longest;
+
+    input.pressOn (box);
+    ASSERT_TRUE (waitFor ([] { return openList() != nullptr; }));
+    const juce::Component::SafePointer<juce::Component> list (openList());
+    ASSERT_TRUE (pointerOver (*list)) << "the list opened beside the pointer";
+    waitFor ([] { return false; }, 500);
+    input.release();
+    waitFor ([] { return false; }, 300);
+    EXPECT_TRUE (list != nullptr && openList() == list.getComponent()) << "the release chose an item";
+    input.key ("Escape");
+    ASSERT_TRUE (waitFor ([] { return openList() == nullptr; }));
+
+    // Pressed, dragged two rows on, rested there and released: the item there is chosen.
+    const int before = box.getSelectedId();
+    input.pressOn (box);
+    ASSERT_TRUE (waitFor ([] { return openList() != nullptr; }));
+    const auto rows = openList()->getScreenBounds();
+    auto to = juce::Desktop::getMousePosition();
+    to.y += (to.y + 3 * box.getHeight() < rows.getBottom() ? 2 : -2) * box.getHeight();
+    input.glideTo (to);
+    waitFor ([] { return false; }, 400);
+    input.release();
+    EXPECT_TRUE (waitFor ([] { return openList() == nullptr; })) << "the drag's release chose nothing";
+    EXPECT_TRUE (waitFor ([&box, before] { return box.getSelectedId() != before; }))
+        << "a press dragged onto another item chose nothing";
 }
 
 // Left alone, the screen stops every timer it can, its own and the framework's (the window's
@@ -623,7 +918,7 @@ TEST_F (MainRoad, OnScreenARestingScreenStopsItsTimersAndAnyChangeWakesIt)
     // Painted all the same, on the resting beat.
     const int before = painted.paints;
     painted.repaint();
-    EXPECT_TRUE (waitFor ([&] { return painted.paints > before; }, 1000));
+    EXPECT_TRUE (waitFor ([&] { return painted.paints > before; }, 5000));
     EXPECT_TRUE (s.tickPace.isResting());
     EXPECT_EQ (mv::windowRedraws::running(), 0);
 
@@ -637,12 +932,12 @@ TEST_F (MainRoad, OnScreenARestingScreenStopsItsTimersAndAnyChangeWakesIt)
     input.clickAtOnce (s.statusLabel);
     juce::Thread::sleep (100);
     juce::Desktop::getMousePosition();
-    EXPECT_TRUE (waitFor (awake, 2000)) << "the click was left in the queue";
+    EXPECT_TRUE (waitFor (awake, 10000)) << "the click was left in the queue";
 
     // Another program's window over a corner, away from the pointer, then gone: only the X
     // server says that the corner must be painted again.
     ASSERT_TRUE (rest());
     input.coverAndUncover (s.getScreenBounds().withSize (60, 60));
-    EXPECT_TRUE (waitFor (awake, 2000));
+    EXPECT_TRUE (waitFor (awake, 10000));
     s.removeChildComponent (&painted);
 }

@@ -25,16 +25,42 @@ void pump (int milliseconds = 20)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+/** Pumps messages until the condition holds; the limit is generous, as a loaded machine may take
+    seconds to show a window, and a window that shows at once ends the wait at once. */
+template <typename Condition>
+bool waitFor (Condition&& condition, int limitMs = 15000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pump (10);
+    }
+    return true;
+}
+
 template <typename Window>
 Window* shown()
 {
-    for (int i = 0; i < 100; ++i)
-    {
-        if (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
-            if (auto* window = dynamic_cast<Window*> (modal))
-                return window;
-        pump (10);
-    }
+    Window* window = nullptr;
+    waitFor (
+        [&window]
+        {
+            window =
+                dynamic_cast<Window*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+            return window != nullptr;
+        });
+    return window;
+}
+
+/** The desktop window wider than a sliver that is showing: the pop-up menu here. */
+juce::Component* showingPopup()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int c = 0; c < desktop.getNumComponents(); ++c)
+        if (desktop.getComponent (c)->isShowing() && desktop.getComponent (c)->getWidth() > 50)
+            return desktop.getComponent (c);
     return nullptr;
 }
 
@@ -86,8 +112,7 @@ TEST_F (EditorMenuDialogs, OnScreenUnsavedQuestionAnswersEachButton)
         auto* button = buttonNamed (*box, utf8 (c.button));
         ASSERT_NE (button, nullptr);
         button->triggerClick();
-        for (int i = 0; i < 50 && !answer; ++i)
-            pump (10);
+        waitFor ([&answer] { return answer.has_value(); });
         EXPECT_EQ (answer, c.answer);
     }
 
@@ -122,8 +147,7 @@ TEST_F (EditorMenuDialogs, OnScreenFileChooserCancelledGivesNoFile)
     auto* dialog = shown<juce::Component>();
     ASSERT_NE (dialog, nullptr);
     dialog->exitModalState (0);
-    for (int i = 0; i < 50 && calls == 0; ++i)
-        pump (10);
+    waitFor ([&calls] { return calls != 0; });
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (chosen, juce::File());
 }
@@ -151,16 +175,8 @@ TEST_F (EditorMenuDialogs, OnScreenMenuBarInFrenchAndEnglish)
             auto popup = menu.getMenuForIndex (index, names[index]);
             juce::PopupMenu::Options options;
             popup.showMenuAsync (options.withTargetScreenArea ({ 10 + 140 * index, 40, 1, 1 }));
-            juce::Component* window = nullptr;
-            for (int i = 0; i < 100 && window == nullptr; ++i)
-            {
-                pump (10);
-                auto& desktop = juce::Desktop::getInstance();
-                for (int c = 0; c < desktop.getNumComponents(); ++c)
-                    if (desktop.getComponent (c)->isShowing() && desktop.getComponent (c)->getWidth() > 50)
-                        window = desktop.getComponent (c);
-            }
-            ASSERT_NE (window, nullptr);
+            ASSERT_TRUE (waitFor ([] { return showingPopup() != nullptr; }));
+            auto* window = showingPopup();
             const auto image = window->createComponentSnapshot (window->getLocalBounds());
             EXPECT_GT (image.getWidth(), 100);
             if (outDir.isNotEmpty())
@@ -170,7 +186,8 @@ TEST_F (EditorMenuDialogs, OnScreenMenuBarInFrenchAndEnglish)
                 juce::PNGImageFormat().writeImageToStream (image, out);
             }
             juce::PopupMenu::dismissAllActiveMenus();
-            pump (30);
+            // The next menu is looked for once this one is gone.
+            ASSERT_TRUE (waitFor ([] { return showingPopup() == nullptr; }));
         }
     }
 }

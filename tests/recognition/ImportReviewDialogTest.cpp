@@ -51,12 +51,13 @@ struct ImportReviewDialog : ::testing::Test
         pumpUntil ([] { return openDialog() == nullptr; }, 2000);
     }
 
-    /** Starts an import with review and waits for its window. */
+    /** Starts an import with review and waits for its window: the page is read first, which a
+        busy machine may take long over. */
     mv::ImportReview* startImport()
     {
         mv::importScoreImageAsync (
             page, [this] (const mv::ScoreImportResult& r) { results.push_back (r); }, {}, nullptr, true);
-        if (!pumpUntil ([] { return openDialog() != nullptr; }))
+        if (!pumpUntil ([] { return openDialog() != nullptr; }, 60000))
             return nullptr;
         return dynamic_cast<mv::ImportReview*> (openDialog()->getContentComponent());
     }
