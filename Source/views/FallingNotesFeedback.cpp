@@ -3,6 +3,7 @@
 
 #include "BoundedDrawing.h"
 #include "FallingNotesView.h"
+#include "song/MidiKey.h"
 #include "text/ScriptText.h"
 
 #include "i18n/Translation.h"
@@ -24,8 +25,6 @@ constexpr float glowHeight = 56.0f;
 
 const juce::Colour gold (0xffffc857);
 const juce::Colour mint (0xff8fe3b0);
-
-bool isKey (int note) { return note >= 0 && note < 128; }
 
 /** A spark's round dot, at most 4 pixels across: an octagon of the disc's area, which the
     renderer cannot tell from the disc at that size but fills without flattening curves. */
@@ -81,7 +80,7 @@ void FallingNotesView::setEffects (bool on)
 
 std::optional<juce::Colour> FallingNotesView::hitColour (int note) const
 {
-    if (!isKey (note) || !keyHit[(size_t) note])
+    if (!isMidiKey (note) || !keyHit[(size_t) note])
         return std::nullopt;
     if (!palette->custom
         && (palette->kind == keycolours::PaletteKind::hands
@@ -92,7 +91,7 @@ std::optional<juce::Colour> FallingNotesView::hitColour (int note) const
 
 juce::Colour FallingNotesView::heldNoteColour (int note) const
 {
-    if (isKey (note))
+    if (isMidiKey (note))
     {
         const auto index = noteOnKey[(size_t) note];
         if (index < lesson->song.notes.size())
@@ -233,7 +232,7 @@ void FallingNotesView::findHeldHits (const Window& window)
         if (noteStates[i] != Lesson::hit || note.start > window.position + 1.0)
             continue;
         const int key = displayPitch (note);
-        if (isKey (key) && lesson->heldKeys[(size_t) key])
+        if (isMidiKey (key) && lesson->heldKeys[(size_t) key])
         {
             noteOnKey[(size_t) key] = i;
             keyHit[(size_t) key] = true;

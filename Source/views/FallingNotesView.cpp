@@ -1,4 +1,5 @@
 #include "FallingNotesView.h"
+#include "song/MidiKey.h"
 #include "text/ScriptText.h"
 
 #include "BoundedDrawing.h"
@@ -18,8 +19,6 @@ namespace
 constexpr int lowestKey = 21;
 constexpr int highestKey = 108;
 constexpr double barLookBack = 0.5; ///< beats a bar stays after its end passed the hit line
-
-bool isKey (int note) { return note >= 0 && note < 128; }
 
 /** A black key's lane is shaded; a white key has a thin line at its left edge, brighter for C. */
 juce::Colour laneColour (int key)
@@ -283,7 +282,7 @@ void FallingNotesView::drawImproLanes (juce::Graphics& g)
     const float height = (float) getHeight();
     for (int pitch : frame.allowedNotes (std::max (lesson->position, 0.0)))
     {
-        if (!isKey (pitch) || !lesson->isFreeKey (pitch, false) || !keyVisible (pitch))
+        if (!isMidiKey (pitch) || !lesson->isFreeKey (pitch, false) || !keyVisible (pitch))
             continue;
         const bool accent =
             std::find (frame.accents.begin(), frame.accents.end(), pitch % 12) != frame.accents.end();

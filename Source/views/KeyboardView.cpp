@@ -1,4 +1,5 @@
 #include "KeyboardView.h"
+#include "song/MidiKey.h"
 
 #include "ColourContrast.h"
 #include "KeyCaptions.h"
@@ -37,8 +38,6 @@ double perceivedBrightness (juce::Colour c)
     const double r = c.getFloatRed(), g = c.getFloatGreen(), b = c.getFloatBlue();
     return std::sqrt (0.241 * r * r + 0.691 * g * g + 0.068 * b * b);
 }
-
-bool isKey (int note) { return note >= 0 && note < 128; }
 
 // Graphics::drawRect with a float thickness fills its four sides as one rectangle list, which
 // the software renderer turns into an edge table over the whole key: a third of a paint.
@@ -99,7 +98,7 @@ void KeyboardView::setWatchingKeys (bool watching)
 
 void KeyboardView::setAppNote (int note, bool on)
 {
-    if (isKey (note))
+    if (isMidiKey (note))
         soundedKeys[(size_t) note] = on;
 }
 
@@ -140,7 +139,7 @@ void KeyboardView::refreshImproFlags()
     const auto& frame = lesson->frame;
     for (int pitch : frame.allowedNotes (std::max (lesson->position, 0.0)))
     {
-        if (!isKey (pitch) || !lesson->isFreeKey (pitch, false))
+        if (!isMidiKey (pitch) || !lesson->isFreeKey (pitch, false))
             continue;
         improAllowed[(size_t) pitch] = true;
         if (std::find (frame.accents.begin(), frame.accents.end(), pitch % 12) != frame.accents.end())
@@ -171,7 +170,7 @@ bool KeyboardView::flashesWrong (int note) const
     return lesson->lastWrongPitch == note && lesson->secondsSinceWrong < wrongFlashSeconds;
 }
 
-bool KeyboardView::isHeld (int note) const { return isKey (note) && lesson->heldKeys[(size_t) note]; }
+bool KeyboardView::isHeld (int note) const { return isMidiKey (note) && lesson->heldKeys[(size_t) note]; }
 
 juce::Colour KeyboardView::keyFillColour (int note, bool white, bool isDown,
                                           const Lesson::ExpectedNote* expected) const
@@ -203,7 +202,7 @@ juce::Colour KeyboardView::keyFillColour (int note, bool white, bool isDown,
         return keycolours::colourFor (*palette, note, expected->hand, expected->finger,
                                       keycolours::keyContextFor (lesson->song.keyFifths, false));
 
-    if (!underFallingNotes && isKey (note))
+    if (!underFallingNotes && isMidiKey (note))
     {
         if (soundedKeys[(size_t) note])
             return theme::mutedOnDark;
@@ -339,7 +338,7 @@ void KeyboardView::drawExpectedCaptions (juce::Graphics& g, juce::Rectangle<floa
 
 float KeyboardView::drawKeyCaptionBadge (juce::Graphics& g, juce::Rectangle<float> area, int note, bool light)
 {
-    if (!isKey (note))
+    if (!isMidiKey (note))
         return 0.0f;
     const auto& caption = keyCaptions[(size_t) note];
     const auto badge = keycaptions::layoutBadge (area, caption);
