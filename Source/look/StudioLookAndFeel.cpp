@@ -443,6 +443,7 @@ juce::Component* StudioLookAndFeel::getParentComponentForMenuOptions (const juce
 void StudioLookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow)
 {
     menuPlacer.place (menuWindow);
+    guardOpeningPress (menuWindow);
 }
 
 void StudioLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
@@ -645,5 +646,4 @@ void StudioLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int he
                           juce::Justification::centredRight, 1);
 }
 
-void StudioLookAndFeel::preparePopupMenuWindow (juce::Component& list) { guardOpeningPress (list); }
 } // namespace mv

@@ -84,7 +84,8 @@ public:
     void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
                                      const juce::String& sectionName) override;
     // Where each menu window opens: the framework asks the first while it builds the window
-    // and calls the second once the window has its size.
+    // and calls the second once the window has its size. The second also lets a list opened by
+    // a press still held see that press end without choosing (look/OpeningPressGuard.h).
     juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
     void preparePopupMenuWindow (juce::Component& menuWindow) override;
     // The text boxes of sliders and combo boxes type in a field of the text layer.
@@ -108,9 +109,6 @@ public:
                              const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
                              bool isDirectory, bool isItemSelected, int itemIndex,
                              juce::DirectoryContentsDisplayComponent&) override;
-    // Every pop-up list, as it is made: one opened by a press still held lets that press end
-    // without choosing (look/OpeningPressGuard.h).
-    void preparePopupMenuWindow (juce::Component&) override;
 
 private:
     look::MenuPlacer menuPlacer;
