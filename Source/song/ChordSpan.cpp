@@ -1,6 +1,7 @@
 #include "ChordSpan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -416,6 +417,9 @@ ChordSpan SpanReader::read()
 
     std::array<double, 12> coreTime{};
     std::array<int, 12> strikes{};
+    std::array<double, 12> firstHeard;
+    firstHeard.fill (to);
+    uint16_t struckOnABeat = 0;
     uint16_t inHandChordClasses = 0;
     for (size_t i = 0; i < inside.size(); ++i)
     {
@@ -423,6 +427,9 @@ ChordSpan SpanReader::read()
             continue;
         const auto& n = *inside[i];
         const auto pc = (size_t) pitchClassOf (n.pitch);
+        firstHeard[pc] = std::min (firstHeard[pc], std::max (n.start, from));
+        if (accentOf (std::max (n.start, from)) >= 0.6)
+            struckOnABeat |= bitOf ((int) pc);
         // A note held over from before the span counts from its start only when it sounds through
         // half the span: a tail is the chord before's.
         const bool atStart =
@@ -479,6 +486,41 @@ ChordSpan SpanReader::read()
             span.firmTones |= bit;
     }
     span.chordTones |= span.firmTones;
+    // The weak part of a span of two beats or more, its last beat, adds no chord tone (no root, no
+    // seventh) of a class first heard there outside the accompaniment's chords when that class is
+    // only struck between the beats (a figure's turn) or comes with a new bass as a new chord on
+    // the weak beat: the span keeps the chord of its strong beat.
+    if (to - from >= 2.0 * beat - tolerance)
+    {
+        const auto lastBeat = to - beat - tolerance;
+        uint16_t weakOnly = 0;
+        for (size_t pc = 0; pc < 12; ++pc)
+        {
+            const auto bit = bitOf ((int) pc);
+            if (firstHeard[pc] >= lastBeat && firstHeard[pc] < to && (inHandChordClasses & bit) == 0
+                && (struckOnABeat & bit) == 0)
+                weakOnly |= bit;
+        }
+        for (size_t i = 0; i < inside.size(); ++i)
+        {
+            const auto& n = *inside[i];
+            if (isBassNote[i] || !bassEvent[i] || n.start < lastBeat)
+                continue;
+            uint16_t newChord = 0;
+            for (size_t j = 0; j < inside.size(); ++j)
+            {
+                const auto pc = (size_t) pitchClassOf (inside[j]->pitch);
+                if (!isBassNote[j] && std::abs (inside[j]->start - n.start) <= tolerance
+                    && std::abs (firstHeard[pc] - n.start) <= tolerance
+                    && (inHandChordClasses & bitOf ((int) pc)) == 0)
+                    newChord |= bitOf ((int) pc);
+            }
+            if (std::popcount ((unsigned) newChord) >= 2)
+                weakOnly |= newChord;
+        }
+        span.chordTones &= (uint16_t) ~weakOnly;
+        span.firmTones &= (uint16_t) ~weakOnly;
+    }
     span.accompaniment = inHandChordClasses;
     if (span.bass >= 0)
         span.chordTones |= bitOf (bassClass);

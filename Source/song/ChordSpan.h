@@ -22,6 +22,10 @@
       the hand, bass-line notes on a beat, short notes leapt to and from in a figure, classes
       held through half the span or struck again and again. The firm ones (held, struck again,
       in a chord of the hand) may be a chord's added sixth, ninth, suspension or major seventh.
+      In a span of two beats or more, a class first heard on its last beat outside a chord of
+      the hand is none when it is only struck between the beats there (a figure's turn) or
+      comes with a new bass note and another new class (a new chord on the weak beat): the
+      span keeps the chord of its strong beat.
     - The texture: a single line (never two classes at once) names no chord unless it leaps
       through a chord over a whole bar (an arpeggio); a bass held alone in octaves does where
       other voices sound together within two bars of it.

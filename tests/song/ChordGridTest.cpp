@@ -260,6 +260,20 @@ TEST (ChordGrid, HalvesOfABarAsATeacherJoinsThem)
         EXPECT_EQ (describe (buildChordGrid (song, withSource (ChordSource::notes))), c.expected) << c.what;
     }
 
+    // A new bass and melody note struck together on the last beat of a half make no chord of the
+    // half: it keeps the chord of its strong beat (G, not A7/G with no C sharp).
+    Song ground;
+    ground.keyFifths = 2;
+    const int bass[] = { 43, 38, 43, 45 }, melody[] = { 67, 66, 67, 64 };
+    for (int i = 0; i < 4; ++i)
+    {
+        ground.notes.push_back (note (bass[i], i, 1));
+        ground.notes.back().hand = 1;
+        ground.notes.push_back (note (melody[i], i, 1));
+    }
+    ground.sort();
+    EXPECT_EQ (describe (buildChordGrid (ground, withSource (ChordSource::notes))), "G@0");
+
     // A melody alone names no chord, whatever its rhythm; a held key neither.
     Song line;
     for (int i = 0; i < 8; ++i)
