@@ -492,7 +492,9 @@ TEST_F (ImportReviewTest, RendersInEveryLanguageWithRealSystemPictures)
         ~ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
     } programLook;
     // The reading direction and the scripts are looked at in the written pictures.
-    const auto languages = folder.isEmpty() ? std::vector<const char*>{ "fr", "en" }
+    const bool writingPictures =
+        juce::SystemStats::getEnvironmentVariable ("QP_SNAPSHOT_DIR", {}).isNotEmpty();
+    const auto languages = !writingPictures ? std::vector<const char*>{ "fr", "en" }
                                             : std::vector<const char*>{ "fr", "en", "ar", "ru", "th", "ja" };
     for (const char* language : languages)
     {
@@ -539,10 +541,12 @@ TEST_F (ImportReviewTest, NotesNameThePagesLeftOutAndTheTimeSignaturesKept)
         EXPECT_EQ (review.notesLabel.getBounds(), juce::Rectangle<int> (12, 112, 876, 40));
         EXPECT_EQ (review.rowsViewport.getBounds(), juce::Rectangle<int> (12, 160, 876, 464));
         if (juce::String (language) == "fr")
+        {
             EXPECT_EQ (
                 review.notesLabel.getText(),
                 mv::utf8 ("Page 2 du PDF trop lourde à dessiner : laissée de côté.\nChiffrage de mesure "
                           "illisible, le précédent est gardé (mesures : 3, 5, 6, 7, 8, 9, 10, 11, …)."));
+        }
 
         review.setLookAndFeel (&lookAndFeel);
         const auto image = snapshot (review);
