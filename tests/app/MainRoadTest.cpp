@@ -538,10 +538,17 @@ TEST_F (MainRoad, OnScreenTheWalk)
             clicked.push_back (note);
     for (const int note : clicked)
     {
+        const auto before = document.song.notes.size();
         input.clickAt (keys,
                        keys.getRectangleForKey (note).getCentre().toInt().withY (keys.getHeight() - 10));
-        for (int i = 0; i < 3; ++i)
-            tick();
+        // A busy machine may take a while to bring the click in.
+        waitFor (
+            [&]
+            {
+                tick();
+                return document.song.notes.size() > before;
+            },
+            10000);
     }
     ASSERT_EQ (document.song.notes.size(), 5u) << "the keys under the editor wrote no note";
     EXPECT_EQ (document.song.notes[3].pitch, clicked[0]);
