@@ -58,7 +58,8 @@ Layout computeLayout (float width, float height, bool pedalStaff, int keyFifths,
     // least as tall as the usual 9, 10 and 9 steps (11 below a pedal staff).
     const float trebleNotes = std::max (room.above[0] + pad, 1.6f);
     const float namesAbove = room.namesAbove && room.nameRows[0] > 0 ? namesRow (0) + 0.4f : 0.0f;
-    const float labels = (float) room.labelRows * labelRowSteps;
+    // At least one label row, as the layout below keeps one for the hint to stand on.
+    const float labels = (float) std::max (room.labelRows, 1) * labelRowSteps;
     const float aboveContent = hintRowSteps + labels + namesAbove + trebleNotes;
     const float above = std::max (9.0f, aboveContent);
     std::array<float, 2> between{};
