@@ -52,11 +52,11 @@ void LoopTimer::startTimer (int intervalMs)
     }
     if (clock->fd < 0)
         return;
-    itimerspec spec{};
-    spec.it_interval.tv_sec = periodMs / 1000;
-    spec.it_interval.tv_nsec = (long) (periodMs % 1000) * 1000000L;
-    spec.it_value = spec.it_interval;
-    timerfd_settime (clock->fd, 0, &spec, nullptr);
+    itimerspec beat{};
+    beat.it_interval.tv_sec = periodMs / 1000;
+    beat.it_interval.tv_nsec = (long) (periodMs % 1000) * 1000000L;
+    beat.it_value = beat.it_interval;
+    timerfd_settime (clock->fd, 0, &beat, nullptr);
 }
 
 void LoopTimer::startTimerHz (int hz)
