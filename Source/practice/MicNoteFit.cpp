@@ -19,7 +19,7 @@ void step (const KeyTemplates& templates, float* weights, float* fitted, int col
 } // namespace
 
 void fitNonNegative (const KeyTemplates& templates, const float* correlations, float* weights, float* fitted,
-                     int sweeps, bool warm, int leftOut)
+                     int sweeps, bool warm, int leftOut, const bool* frozen)
 {
     const int count = templates.columnCount();
 
@@ -40,7 +40,7 @@ void fitNonNegative (const KeyTemplates& templates, const float* correlations, f
         {
             const float self = templates.overlap (k, k);
 
-            if (k == leftOut || self <= 0.0f)
+            if (k == leftOut || self <= 0.0f || (frozen != nullptr && frozen[k]))
                 continue;
 
             const float change =
