@@ -32,6 +32,10 @@ void fitNonNegative (const KeyTemplates& templates, const float* correlations, f
     if (leftOut >= 0 && leftOut < count && weights[leftOut] != 0.0f)
         step (templates, weights, fitted, leftOut, -weights[leftOut]);
 
+    for (int k = 0; frozen != nullptr && k < count; ++k)
+        if (frozen[k] && weights[k] != 0.0f)
+            step (templates, weights, fitted, k, -weights[k]);
+
     for (int sweep = 0; sweep < sweeps; ++sweep)
     {
         float largestStep = 0.0f, largestWeight = 0.0f;

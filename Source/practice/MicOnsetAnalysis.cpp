@@ -118,7 +118,10 @@ float OnsetAnalysis::explainWith (const bool* keep)
     for (int k = 0; k < keyTemplates.keyCount(); ++k)
         frozen[(size_t) k] = !keep[keyTemplates.firstKey() + k];
 
-    fitNonNegative (keyTemplates, correlations.data(), weights.data(), fitted.data(), fitSweeps, false, -1,
+    // From the free fit, without the keys left out.
+    std::copy (bestWeights.begin(), bestWeights.end(), weights.begin());
+    std::copy (bestFitted.begin(), bestFitted.end(), fitted.begin());
+    fitNonNegative (keyTemplates, correlations.data(), weights.data(), fitted.data(), refitSweeps, true, -1,
                     frozen.get());
 
     for (int k = 0; k < keyTemplates.keyCount(); ++k)
