@@ -293,7 +293,15 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         for (int key = 0; key < 128; ++key)
             keep[(size_t) key] = isExpected (key) || isAppSounding (key);
 
-        if (look.explainWith (keep.data()) <= lessonReadingCost)
+        const float cost = look.explainWith (keep.data());
+        float keysShare = 0.0f;
+
+        for (int key = first; key <= last; ++key)
+            keysShare += look.shareWith (key);
+
+        // The reading must be of keys: a clap or a cough is mostly broadband sound, which the
+        // noise bands explain as well in either reading.
+        if (cost <= lessonReadingCost && keysShare >= lessonReadingKeys)
         {
             for (int key = first; key <= last; ++key)
             {

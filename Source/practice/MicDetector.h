@@ -89,8 +89,10 @@ public:
     static constexpr float shadowUnique = 0.02f;
     /** When the keys the lesson expects explain the new sound alone with at most this much
         more of its energy left over than a free explanation, their shares in that reading
-        count. */
+        count... */
     static constexpr float lessonReadingCost = 0.1f;
+    /** ... and when the expected keys explain at least this part of the new sound in it. */
+    static constexpr float lessonReadingKeys = 0.5f;
     /** Keys below this are decided on the long frame. */
     static constexpr int lowestShortKey = 48;
     /** Rise of the spectral flux over its recent median that makes an onset. */
