@@ -245,6 +245,7 @@ void NoteDetector::startOnset (float level)
     longHop = hopCounter + longDelayHops;
     peakLevel = level;
     reported.fill (false);
+    deferred.fill (false);
     shortLook.takeBefore (frameEnding (shortLook.frameLength(), fluxLag));
     longLook.takeBefore (frameEnding (longLook.frameLength(), fluxLag));
 }
@@ -277,12 +278,48 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                                               : share >= freeShare && unique >= freeUnique;
     }
 
+    // The lesson's reading of the sound: the same new sound explained by the keys it expects
+    // (and the program's) alone. When that reading fits nearly as well as the free one, the
+    // keys the free fit gave to their octaves and neighbours belong to the expected keys.
+    std::array<float, 128> shares{};
+
+    for (int key = first; key <= last; ++key)
+        shares[(size_t) key] = look.share (key);
+
+    if (anyExpected)
+    {
+        std::array<bool, 128> keep{};
+
+        for (int key = 0; key < 128; ++key)
+            keep[(size_t) key] = isExpected (key) || isAppSounding (key);
+
+        const float cost = look.explainWith (keep.data());
+        float keysShare = 0.0f;
+
+        for (int key = first; key <= last; ++key)
+            keysShare += look.shareWith (key);
+
+        // The reading must be of keys: a clap or a cough is mostly broadband sound, which the
+        // noise bands explain as well in either reading.
+        if (cost <= lessonReadingCost && keysShare >= lessonReadingKeys)
+        {
+            for (int key = first; key <= last; ++key)
+            {
+                if (!keep[(size_t) key])
+                    continue;
+
+                shares[(size_t) key] = std::max (shares[(size_t) key], look.shareWith (key));
+                present[(size_t) key] = present[(size_t) key] || shares[(size_t) key] >= expectedShare;
+            }
+        }
+    }
+
 #ifdef QP_MIC_TRACE
     std::printf ("TRACE %.3f %s onset %.3f:", hopCounter * hop / sampleRate, lowKeys ? "long" : "short",
                  onsetHop * hop / sampleRate);
     for (int key = first; key <= last; ++key)
-        if (look.share (key) >= 0.02f)
-            std::printf (" %d%s%.2f/%.3f%s", key, isExpected (key) ? "e" : "u", look.share (key),
+        if (shares[(size_t) key] >= 0.02f)
+            std::printf (" %d%s%.2f/%.3f%s", key, isExpected (key) ? "e" : "u", shares[(size_t) key],
                          look.uniquePart (key), present[(size_t) key] ? "*" : "");
     std::printf ("\n");
 #endif
@@ -291,20 +328,38 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 
     for (int key = first; key <= last; ++key)
     {
+        const bool lowKey = key < lowestShortKey;
+
         if (!present[(size_t) key] || isAppSounding (key) || reported[(size_t) key]
-            || (key < lowestShortKey) != lowKeys)
+            || (lowKey != lowKeys && !(lowKeys && deferred[(size_t) key])))
             continue;
 
-        bool shadow = false;
+        bool shadow = false, shadowOfLowKey = false;
 
         // A key below a stronger one holds all of its partials: unless it sounds partials of
         // its own it is that key's shadow, however strong.
         for (int other = std::max (first, key - 24); other <= std::min (last, key + 24) && !shadow; ++other)
-            shadow = present[(size_t) other] && related (key, other) && look.uniquePart (key) < shadowUnique
-                     && look.share (key) < (other > key + 2 ? 1.0f : shadowRatio) * look.share (other);
+        {
+            const bool shadows =
+                present[(size_t) other] && related (key, other) && look.uniquePart (key) < shadowUnique
+                && shares[(size_t) key] < (other > key + 2 ? 1.0f : shadowRatio) * shares[(size_t) other];
+
+            // The short frame cannot tell how much of the sound a low key explains: whether a
+            // higher key is only a low key's shadow is left to the long frame.
+            if (shadows && !lowKeys && other < lowestShortKey)
+                shadowOfLowKey = true;
+            else
+                shadow = shadows;
+        }
 
         if (shadow)
             continue;
+
+        if (shadowOfLowKey)
+        {
+            deferred[(size_t) key] = true;
+            continue;
+        }
 
         reported[(size_t) key] = true;
         const auto found = std::find_if (sounding.begin(), sounding.end(),

@@ -19,7 +19,13 @@
     are large enough: keys the lesson expects need less than others, so a wrong key beside
     the expected one, or an octave off, comes out as what was played. A key a semitone or two,
     an octave, a twelfth or two octaves from a much stronger key heard at the same onset is
-    taken for that key's shadow unless it explains sound of its own. Keys the program is
+    taken for that key's shadow unless it explains sound of its own; whether a key of the
+    short frame is only a low key's shadow is left to the long frame, which resolves the low
+    key. When the lesson expects keys, the new sound is also explained by those keys alone:
+    if that reading leaves little more unexplained than the free one, the expected keys keep
+    the shares it gives them (a chord's octaves and neighbours no longer take its keys' sound
+    in the free fit), while a wrong key, which that reading cannot explain, still comes out as
+    what was played. Keys the program is
     sounding take part in the explanation (their sound is not heard as other keys) but are
     never reported.
 
@@ -81,10 +87,16 @@ public:
         shadowUnique on its own, is that key's shadow. */
     static constexpr float shadowRatio = 0.5f;
     static constexpr float shadowUnique = 0.02f;
+    /** When the keys the lesson expects explain the new sound alone with at most this much
+        more of its energy left over than a free explanation, their shares in that reading
+        count... */
+    static constexpr float lessonReadingCost = 0.1f;
+    /** ... and when the expected keys explain at least this part of the new sound in it. */
+    static constexpr float lessonReadingKeys = 0.5f;
     /** Keys below this are decided on the long frame. */
     static constexpr int lowestShortKey = 48;
     /** Rise of the spectral flux over its recent median that makes an onset. */
-    static constexpr float onsetFluxRise = 0.12f;
+    static constexpr float onsetFluxRise = 0.07f;
     static constexpr float releaseDropDb = 30.0f;
 
     NoteDetector (double sampleRate, const Result& calibration, const KeySpectra& learned = {});
@@ -172,6 +184,8 @@ private:
     int64_t longHop = 0;
     float peakLevel = -120.0f;
     std::array<bool, 128> reported{};
+    // Keys of the short frame that only a low key shadows, decided on the long frame.
+    std::array<bool, 128> deferred{};
 
     std::vector<SoundingNote> sounding;
     std::array<std::atomic<bool>, 128> expected;

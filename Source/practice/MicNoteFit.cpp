@@ -19,7 +19,7 @@ void step (const KeyTemplates& templates, float* weights, float* fitted, int col
 } // namespace
 
 void fitNonNegative (const KeyTemplates& templates, const float* correlations, float* weights, float* fitted,
-                     int sweeps, bool warm, int leftOut)
+                     int sweeps, bool warm, int leftOut, const bool* frozen)
 {
     const int count = templates.columnCount();
 
@@ -32,6 +32,10 @@ void fitNonNegative (const KeyTemplates& templates, const float* correlations, f
     if (leftOut >= 0 && leftOut < count && weights[leftOut] != 0.0f)
         step (templates, weights, fitted, leftOut, -weights[leftOut]);
 
+    for (int k = 0; frozen != nullptr && k < count; ++k)
+        if (frozen[k] && weights[k] != 0.0f)
+            step (templates, weights, fitted, k, -weights[k]);
+
     for (int sweep = 0; sweep < sweeps; ++sweep)
     {
         float largestStep = 0.0f, largestWeight = 0.0f;
@@ -40,7 +44,7 @@ void fitNonNegative (const KeyTemplates& templates, const float* correlations, f
         {
             const float self = templates.overlap (k, k);
 
-            if (k == leftOut || self <= 0.0f)
+            if (k == leftOut || self <= 0.0f || (frozen != nullptr && frozen[k]))
                 continue;
 
             const float change =

@@ -27,6 +27,8 @@ OnsetAnalysis::OnsetAnalysis (double sampleRate, int frameLength, const PitchGri
     , bestFitted ((size_t) keyTemplates.columnCount(), 0.0f)
     , shares ((size_t) keyTemplates.keyCount(), 0.0f)
     , unique ((size_t) keyTemplates.keyCount(), 0.0f)
+    , sharesWith ((size_t) keyTemplates.keyCount(), 0.0f)
+    , frozen (std::make_unique<bool[]> ((size_t) keyTemplates.columnCount()))
 {
     candidates.reserve ((size_t) keyTemplates.keyCount());
 }
@@ -39,8 +41,11 @@ bool OnsetAnalysis::explain (const float* samples)
     std::fill (shares.begin(), shares.end(), 0.0f);
     std::fill (unique.begin(), unique.end(), 0.0f);
 
+    std::fill (sharesWith.begin(), sharesWith.end(), 0.0f);
     const int cells = keyTemplates.cellCount();
-    double total = 0.0, energy = 0.0;
+    total = 0.0;
+    energy = 0.0;
+    residual = 0.0;
 
     for (int c = 0; c < cells; ++c)
     {
@@ -68,8 +73,7 @@ bool OnsetAnalysis::explain (const float* samples)
     }
 
     fitNonNegative (keyTemplates, correlations.data(), weights.data(), fitted.data(), fitSweeps);
-    const double residual =
-        fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
+    residual = fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
     candidates.clear();
 
     for (int k = 0; k < keyTemplates.keyCount(); ++k)
@@ -102,6 +106,35 @@ bool OnsetAnalysis::explain (const float* samples)
     }
 
     return true;
+}
+
+float OnsetAnalysis::explainWith (const bool* keep)
+{
+    std::fill (sharesWith.begin(), sharesWith.end(), 0.0f);
+
+    if (total <= 0.0 || energy <= 0.0)
+        return 1.0f;
+
+    for (int k = 0; k < keyTemplates.keyCount(); ++k)
+        frozen[(size_t) k] = !keep[keyTemplates.firstKey() + k];
+
+    // From the free fit, without the keys left out.
+    std::copy (bestWeights.begin(), bestWeights.end(), weights.begin());
+    std::copy (bestFitted.begin(), bestFitted.end(), fitted.begin());
+    fitNonNegative (keyTemplates, correlations.data(), weights.data(), fitted.data(), refitSweeps, true, -1,
+                    frozen.get());
+
+    for (int k = 0; k < keyTemplates.keyCount(); ++k)
+        sharesWith[(size_t) k] = (float) (weights[(size_t) k] * keyTemplates.sum (k) / total);
+
+    const double within =
+        fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
+    return (float) ((within - residual) / energy);
+}
+
+float OnsetAnalysis::shareWith (int key) const
+{
+    return keyTemplates.contains (key) ? sharesWith[(size_t) keyTemplates.columnOf (key)] : 0.0f;
 }
 
 float OnsetAnalysis::share (int key) const

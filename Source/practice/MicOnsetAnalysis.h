@@ -16,6 +16,7 @@
 #include "MicKeyTemplates.h"
 #include "MicReassignedSpectrum.h"
 
+#include <memory>
 #include <vector>
 
 namespace mv::mic
@@ -44,6 +45,13 @@ public:
     float share (int key) const;
     float uniquePart (int key) const;
 
+    /** Explains the last explanation's new sound again with only the keys whose flag is set in
+        keep (128 flags, by key) and the broadband bands, and returns how much worse that fit is
+        than the free one, as a part of the new sound's energy. */
+    float explainWith (const bool* keep);
+    /** Of the last explainWith(), 0 for keys it left out. */
+    float shareWith (int key) const;
+
     /** Takes the spectrum of frameLength samples for match(), replacing the last explanation's. */
     void listen (const float* samples);
 
@@ -56,7 +64,9 @@ private:
     KeyTemplates keyTemplates;
     std::vector<float> before, after, newSound;
     std::vector<float> correlations, weights, fitted, bestWeights, bestFitted;
-    std::vector<float> shares, unique;
+    std::vector<float> shares, unique, sharesWith;
+    std::unique_ptr<bool[]> frozen; // by column: held at 0 in explainWith()
+    double total = 0.0, energy = 0.0, residual = 0.0;
     std::vector<int> candidates;
 };
 } // namespace mv::mic

@@ -145,6 +145,89 @@ std::vector<Strike> chords()
     return strikes;
 }
 
+/** Chords as pianists and learners play them, 2 to 5 keys with roots from E1 to G5: dyads
+    (thirds, fifths, sixths, octaves, tenths), triads and sevenths in close position and their
+    inversions, open two-hand voicings (a bass octave or root and fifth under a close chord an
+    octave or more higher) and octave doublings. The chords file beside it holds the hard
+    cases: random keys, clusters deep in the bass. */
+std::vector<Strike> voicedChords()
+{
+    std::vector<Strike> strikes;
+    std::mt19937 random (37);
+    const auto pick = [&] (int from, int span) { return from + (int) (random() % (unsigned) span); };
+    const std::vector<std::vector<int>> triads = { { 0, 4, 7 }, { 0, 3, 7 }, { 0, 3, 6 }, { 0, 4, 8 } };
+    const std::vector<std::vector<int>> sevenths = {
+        { 0, 4, 7, 11 }, { 0, 4, 7, 10 }, { 0, 3, 7, 10 }, { 0, 3, 6, 10 }
+    };
+    // Close position of a chord, turned to one of its inversions.
+    const auto invert = [&] (std::vector<int> chord, int inversion)
+    {
+        for (int i = 0; i < inversion; ++i)
+        {
+            chord.push_back (chord.front() + 12);
+            chord.erase (chord.begin());
+        }
+
+        return chord;
+    };
+    double time = 0.5;
+
+    for (int size = 2; size <= 5; ++size)
+    {
+        for (int i = 0; i < 24; ++i)
+        {
+            // Roots from E1 upwards, every register in turn (five-key chords, with their bass
+            // an octave or two below the right hand, up to A3).
+            const int root = size < 5 ? 28 + (i % 6) * 8 + pick (0, 8) : 28 + (i % 6) * 4 + pick (0, 4);
+            const auto& triad = triads[(size_t) pick (0, i % 3 == 0 ? 4 : 2)];
+            const auto& seventh = sevenths[(size_t) pick (0, 4)];
+            std::vector<int> keys;
+
+            if (size == 2)
+            {
+                const int intervals[] = { 3, 4, 7, 9, 12, 15, 16 };
+                keys = { 0, intervals[pick (0, 7)] };
+            }
+            else if (size == 3)
+            {
+                if (i % 3 == 2) // open: the root in the left hand, third and fifth above it
+                    keys = { 0, 12 + triad[2], 24 + triad[1] };
+                else
+                    keys = invert (triad, pick (0, 3));
+            }
+            else if (size == 4)
+            {
+                const int kind = i % 3;
+                keys = kind == 0   ? invert (seventh, pick (0, 4))
+                       : kind == 1 ? std::vector<int>{ 0, triad[1], triad[2], 12 } // doubled root
+                                   : std::vector<int>{ 0, 12, 12 + triad[1], 12 + triad[2] };
+            }
+            else
+            {
+                // A bass octave, or root and fifth, under a close chord in the right hand.
+                const auto upper = i % 2 == 0 ? invert (triad, pick (0, 3)) : invert (seventh, pick (0, 4));
+                const bool octave = i % 4 < 2;
+                keys = { 0, octave ? 12 : 7 };
+
+                for (size_t k = 0; k < upper.size() && keys.size() < 5; ++k)
+                    keys.push_back ((octave ? 24 : 12) + upper[k]);
+            }
+
+            std::set<int> chord;
+
+            for (int k : keys)
+                chord.insert (std::min (108, root + k));
+
+            for (int key : chord)
+                strikes.push_back ({ time, 1.0, key, 60 + (int) (random() % 41) });
+
+            time += 1.5;
+        }
+    }
+
+    return strikes;
+}
+
 std::vector<Strike> repeatedNotes()
 {
     std::vector<Strike> strikes;
@@ -239,6 +322,7 @@ int makeMidi (const juce::File& folder, const juce::File& library)
 
     bool ok = writeMidi (folder.getChildFile ("singles.mid"), singleNotes())
               && writeMidi (folder.getChildFile ("chords.mid"), chords())
+              && writeMidi (folder.getChildFile ("chords-voiced.mid"), voicedChords())
               && writeMidi (folder.getChildFile ("repeats.mid"), repeatedNotes());
 
     for (const auto& file : library.findChildFiles (juce::File::findFiles, false, "*.luam"))

@@ -39,8 +39,8 @@ def main(folder):
     runs = {os.path.basename(p)[:-4]: read(p) for p in glob.glob(os.path.join(folder, "*.txt"))}
     fonts = sorted({k.split("-")[0] for k in runs if k.count("-") >= 2 and not k.startswith(("quiet", "own"))})
     print("| soundfont | condition | lesson F1 | wrong-note F1 | free F1 | whole chords | pedalled recall "
-          "| learned wrong-note F1 | latency median / p95 ms | CPU % |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+          "| voiced chords whole | learned wrong-note F1 | latency median / p95 ms | CPU % |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for font in fonts:
         for condition in ("dry", "reverb", "quiet", "noise"):
             key = f"{font}-{condition}"
@@ -49,6 +49,7 @@ def main(folder):
             lesson = runs[f"{key}-lesson"]
             everything = lambda n: True
             chords = total(lesson, lambda n: n == "chords")
+            voiced = total(lesson, lambda n: n == "chords-voiced")
             pedal = total(lesson, lambda n: n.endswith("-pedal"))
             learned = runs.get(f"{key}-learned")
             t = lesson["TOTAL"]
@@ -58,6 +59,8 @@ def main(folder):
                   f"| {chords['whole']:.0f}/{chords['chords']:.0f} "
                   f"({100 * chords['whole'] / max(1, chords['chords']):.0f} %) "
                   f"| {pedal['recall']:.3f} "
+                  f"| {voiced['whole']:.0f}/{voiced['chords']:.0f} "
+                  f"({100 * voiced['whole'] / max(1, voiced['chords']):.0f} %) "
                   f"| {total(learned, everything)['f1']:.3f} " if learned else "| - ",
                   end="")
             print(f"| {t['median']:.0f} / {t['p95']:.0f} | {t['cpu']:.2f} |")
