@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 
 namespace mv
 {
@@ -19,19 +18,36 @@ constexpr int64_t tickLimit = int64_t{ 1 } << (64 - indexBits - pitchBits);
 constexpr int digitBits = 11;
 constexpr size_t indexMask = (size_t{ 1 } << indexBits) - 1;
 
+/** Room for the other half of the sort's keys, prefaulted and never zero-filled: each pass
+    writes every entry before the next reads it. */
+struct Scratch
+{
+    explicit Scratch (size_t count)
+        : bytes (count * sizeof (size_t))
+        , keys (static_cast<size_t*> (allocateLargeBlock (bytes)))
+    {
+        prefaultForWriting (keys, bytes);
+    }
+
+    ~Scratch() { freeLargeBlock (keys, bytes); }
+
+    Scratch (const Scratch&) = delete;
+    Scratch& operator= (const Scratch&) = delete;
+
+    const size_t bytes;
+    size_t* const keys;
+};
+
 /** Sorts the keys by their bits above the index, least significant digit first, and leaves
     the indices alone in their place. Each pass is stable and the keys start in index order, so
     equal ticks and pitches keep the file's order. Digits that all keys share are skipped: few
-    passes remain for the usual ticks. The scratch half is never zero-filled: each pass writes
-    every entry before the next reads it. */
-void radixSortToIndices (std::vector<size_t>& keys)
+    passes remain for the usual ticks. */
+void radixSortToIndices (LuamNoteOrder& keys)
 {
     const auto n = keys.size();
-    const auto scratch =
-        std::make_unique_for_overwrite<size_t[]> (roomForHugePages (n * sizeof (size_t)) / sizeof (size_t));
-    prefaultForWriting (scratch.get(), n * sizeof (size_t));
+    const Scratch scratch (n);
     size_t* from = keys.data();
-    size_t* to = scratch.get();
+    size_t* to = scratch.keys;
     std::array<size_t, (1u << digitBits) + 1> counts;
     for (int shift = indexBits; shift < 64; shift += digitBits)
     {
@@ -51,10 +67,10 @@ void radixSortToIndices (std::vector<size_t>& keys)
 }
 } // namespace
 
-std::vector<size_t> sortedNoteOrder (const std::vector<LuamPlacedNote>& notes)
+LuamNoteOrder sortedNoteOrder (const LuamPlacedNoteList& notes)
 {
     // The keys are made in the list that becomes the order, so that no list is filled twice.
-    std::vector<size_t> order;
+    LuamNoteOrder order;
     reservePrefaulted (order, notes.size());
     bool fits = notes.size() < (size_t{ 1 } << indexBits);
     for (size_t i = 0; fits && i < notes.size(); ++i)
