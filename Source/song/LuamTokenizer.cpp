@@ -93,11 +93,21 @@ LuamLexer::LuamLexer (std::string_view text)
 LuamToken LuamLexer::next()
 {
     produced = false;
-    while (!produced && pos < source.size())
-        step();
+    while (!produced)
+    {
+        // The blanks between tokens are passed here rather than by a call of step() each:
+        // outside its texts they are most of a file's bytes.
+        while (pos < source.size() && isSpace ((unsigned char) source[pos]))
+            if (source[pos++] == '\n')
+                ++line;
 
-    if (!produced)
-        token = { LuamToken::Kind::end, {}, 0.0, line };
+        if (pos >= source.size())
+        {
+            token = { LuamToken::Kind::end, {}, 0.0, line };
+            break;
+        }
+        step();
+    }
 
     return token;
 }
@@ -277,7 +287,24 @@ void LuamLexer::readQuotedText (char quote)
     const auto startLine = line;
     const auto start = ++pos;
 
-    // Most texts have no escape: they are viewed in place.
+    // Most texts have no escape: they are viewed in place. The closing quote is found by the
+    // C library's search, which takes many bytes at a time (a file's texts are most of its
+    // bytes); only when the text before it holds an escape or a line end, or there is no
+    // closing quote, is it read byte by byte.
+    const auto rest = source.substr (start);
+    if (const auto* closing = static_cast<const char*> (std::memchr (rest.data(), quote, rest.size())))
+    {
+        const auto content = rest.substr (0, (size_t) (closing - rest.data()));
+        if (content.find ('\\') == std::string_view::npos && content.find ('\n') == std::string_view::npos)
+        {
+            pos = start + content.size() + 1;
+            refuseZeroByte (content, startLine);
+            add (LuamToken::Kind::text, content);
+            token.line = startLine;
+            return;
+        }
+    }
+
     auto p = pos;
     while (p < source.size() && source[p] != quote && source[p] != '\\' && source[p] != '\n')
         ++p;
