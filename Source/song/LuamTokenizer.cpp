@@ -92,6 +92,14 @@ LuamLexer::LuamLexer (std::string_view text)
 
 LuamToken LuamLexer::next()
 {
+    LuamToken read;
+    next (read);
+    return read;
+}
+
+void LuamLexer::next (LuamToken& into)
+{
+    token = &into;
     produced = false;
     while (!produced)
     {
@@ -103,13 +111,11 @@ LuamToken LuamLexer::next()
 
         if (pos >= source.size())
         {
-            token = { LuamToken::Kind::end, {}, 0.0, line };
+            into = { LuamToken::Kind::end, {}, 0.0, line };
             break;
         }
         step();
     }
-
-    return token;
 }
 
 std::unique_ptr<char[]> LuamLexer::releaseDecodedTexts() { return std::move (decodedTexts); }
@@ -168,7 +174,7 @@ void LuamLexer::step()
             const auto content = readLongBracket ((size_t) level);
             refuseZeroByte (content, startLine);
             add (LuamToken::Kind::text, content);
-            token.line = startLine;
+            token->line = startLine;
             return;
         }
     }
@@ -191,7 +197,7 @@ char LuamLexer::peekByte (size_t ahead) const
 
 void LuamLexer::add (LuamToken::Kind kind, std::string_view text, double number)
 {
-    token = { kind, text, number, line };
+    *token = { kind, text, number, line };
     produced = true;
 }
 
@@ -300,7 +306,7 @@ void LuamLexer::readQuotedText (char quote)
             pos = start + content.size() + 1;
             refuseZeroByte (content, startLine);
             add (LuamToken::Kind::text, content);
-            token.line = startLine;
+            token->line = startLine;
             return;
         }
     }
@@ -317,7 +323,7 @@ void LuamLexer::readQuotedText (char quote)
         pos = p + 1;
         refuseZeroByte (source.substr (start, p - start), startLine);
         add (LuamToken::Kind::text, source.substr (start, p - start));
-        token.line = startLine;
+        token->line = startLine;
         return;
     }
 
@@ -400,7 +406,7 @@ void LuamLexer::readQuotedText (char quote)
     decodedSize += length;
     refuseZeroByte (std::string_view (out, length), startLine);
     add (LuamToken::Kind::text, std::string_view (out, length));
-    token.line = startLine;
+    token->line = startLine;
 }
 
 LuamTokenList tokenizeLuam (std::string_view source)
