@@ -73,9 +73,9 @@ bool isChordSymbol (const juce::String& original)
     {
         // Compared in place: a substring per character would be a new string each.
         const auto rest = text.getCharPointer() + i;
-        if (const auto* word = std::find_if (std::begin (words), std::end (words),
-                                             [&] (const char* w)
-                                             { return rest.compareUpTo (juce::CharPointer_ASCII (w), 3) == 0; });
+        if (const auto* word = std::find_if (
+                std::begin (words), std::end (words),
+                [&] (const char* w) { return rest.compareUpTo (juce::CharPointer_ASCII (w), 3) == 0; });
             word != std::end (words))
         {
             i += 3;

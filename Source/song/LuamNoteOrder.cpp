@@ -65,8 +65,8 @@ struct Scratch
 
 /** Sorts the keys by their bits above the index, least significant digit first, and leaves
     the indices alone in their place. Each pass is stable and keys of equal ticks and pitches
-    come in index order (those the insertion sort moved too), so they keep the file's order. Digits that all keys share are skipped: few
-    passes remain for the usual ticks. */
+    come in index order (those the insertion sort moved too), so they keep the file's order.
+    Digits that all keys share are skipped: few passes remain for the usual ticks. */
 void radixSortToIndices (LuamNoteOrder& keys)
 {
     const auto n = keys.size();

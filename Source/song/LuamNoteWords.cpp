@@ -131,9 +131,9 @@ std::vector<int> parseFingers (const LuamValue& value, int statementLine)
             else if (word == "0" || word == "-")
                 fingers.push_back (0);
             else
-                failAt (statementLine,
-                        i18n::translateWithArgs ("notes : fingers : mot « %1 » invalide (1 à 5, 0 ou - attendu)",
-                                                 { luamText (word) }));
+                failAt (statementLine, i18n::translateWithArgs (
+                                           "notes : fingers : mot « %1 » invalide (1 à 5, 0 ou - attendu)",
+                                           { luamText (word) }));
         });
     return fingers;
 }
