@@ -7,6 +7,17 @@
 
 namespace mv
 {
+namespace
+{
+// The system's number for a synchronous collapse into huge pages (Linux 6.1); older C
+// libraries do not name it, and older systems refuse it.
+#ifdef MADV_COLLAPSE
+constexpr int madviseCollapse = MADV_COLLAPSE;
+#else
+constexpr int madviseCollapse = 25;
+#endif
+} // namespace
+
 size_t roomForHugePages (size_t bytes) noexcept
 {
     // The allocator maps a block of n bytes with a header of 16 bytes at most, rounded up to
@@ -35,7 +46,15 @@ void prefaultForWriting (void* data, size_t bytes) noexcept
     // mapping for 512 small pages, which a virtual machine otherwise maps one by one at their
     // first write even once they are populated.
     if (end - start >= (uintptr_t{ 2 } << 20))
+    {
         madvise ((void*) start, end - start, MADV_HUGEPAGE);
+        // A fresh block's first huge page already holds a small page: the allocator wrote its
+        // header there before the block was handed over, so populating would fill the rest
+        // of that huge page with small pages too. Collapsing it first makes it one huge page
+        // (the bytes already written are copied over); the system collapses only the huge
+        // pages wholly inside the range, and refuses, harmlessly, where it cannot.
+        madvise ((void*) start, end - start, madviseCollapse);
+    }
 #endif
     madvise ((void*) start, end - start, MADV_POPULATE_WRITE);
 #else

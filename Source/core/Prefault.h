@@ -25,8 +25,8 @@ size_t roomForHugePages (size_t bytes) noexcept;
 
 /** Reserves room for `count` items (more for a large list: see roomForHugePages) and
     prefaults it. */
-template <typename T>
-void reservePrefaulted (std::vector<T>& list, size_t count)
+template <typename T, typename Allocator>
+void reservePrefaulted (std::vector<T, Allocator>& list, size_t count)
 {
     if (count > list.capacity())
         list.reserve (std::max (count, roomForHugePages (count * sizeof (T)) / sizeof (T)));

@@ -71,9 +71,11 @@ bool isChordSymbol (const juce::String& original)
 
     while (i < length)
     {
-        const auto rest = text.substring (i);
-        if (const auto* word = std::find_if (std::begin (words), std::end (words),
-                                             [&] (const char* w) { return rest.startsWith (w); });
+        // Compared in place: a substring per character would be a new string each.
+        const auto rest = text.getCharPointer() + i;
+        if (const auto* word = std::find_if (
+                std::begin (words), std::end (words),
+                [&] (const char* w) { return rest.compareUpTo (juce::CharPointer_ASCII (w), 3) == 0; });
             word != std::end (words))
         {
             i += 3;

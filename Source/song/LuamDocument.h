@@ -3,9 +3,12 @@
 /** What the Luam document reader collects while it reads the statements of one file, in ticks
     of the written piece, before repeats are unrolled and the song is filled. */
 
+#include "core/HugePageAllocator.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace mv
 {
@@ -21,6 +24,9 @@ struct LuamPlacedNote
     int8_t foot = 0;
     int8_t accidental = 0;
 };
+
+/** The reader's list of placed notes, on pages of its own (HugePageAllocator.h). */
+using LuamPlacedNoteList = std::vector<LuamPlacedNote, HugePageAllocator<LuamPlacedNote>>;
 
 struct LuamPlacedMark
 {

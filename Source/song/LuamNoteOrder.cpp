@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 
 namespace mv
 {
@@ -19,19 +18,61 @@ constexpr int64_t tickLimit = int64_t{ 1 } << (64 - indexBits - pitchBits);
 constexpr int digitBits = 11;
 constexpr size_t indexMask = (size_t{ 1 } << indexBits) - 1;
 
+// Moves a note, on average, that the insertion sort may take before it leaves the rest to the
+// radix sort: notes written a bar of one hand after the other take 1.5 to 5.
+constexpr size_t movesBeforeRadixSort = 8;
+
+/** Sorts the keys by insertion while that takes at most `budget` moves in all; false when it
+    stops short, the keys then partly sorted. Readers list the notes nearly in order (the notes
+    of one hand in a bar, then those of the other), which insertion sorts in a few moves a note
+    and with no second list. Every key is distinct (it holds the note's index), so the order
+    reached, by this or by the radix sort after it, is the one order of the keys. */
+bool insertionSortWithin (LuamNoteOrder& keys, size_t budget)
+{
+    for (size_t i = 1; i < keys.size(); ++i)
+    {
+        const auto key = keys[i];
+        auto j = i;
+        for (; j > 0 && keys[j - 1] > key; --j)
+            keys[j] = keys[j - 1];
+        keys[j] = key;
+        if (i - j > budget)
+            return false;
+        budget -= i - j;
+    }
+    return true;
+}
+
+/** Room for the other half of the sort's keys, prefaulted and never zero-filled: each pass
+    writes every entry before the next reads it. */
+struct Scratch
+{
+    explicit Scratch (size_t count)
+        : bytes (count * sizeof (size_t))
+        , keys (static_cast<size_t*> (allocateLargeBlock (bytes)))
+    {
+        prefaultForWriting (keys, bytes);
+    }
+
+    ~Scratch() { freeLargeBlock (keys, bytes); }
+
+    Scratch (const Scratch&) = delete;
+    Scratch& operator= (const Scratch&) = delete;
+
+    const size_t bytes;
+    size_t* const keys;
+};
+
 /** Sorts the keys by their bits above the index, least significant digit first, and leaves
-    the indices alone in their place. Each pass is stable and the keys start in index order, so
-    equal ticks and pitches keep the file's order. Digits that all keys share are skipped: few
-    passes remain for the usual ticks. The scratch half is never zero-filled: each pass writes
-    every entry before the next reads it. */
-void radixSortToIndices (std::vector<size_t>& keys)
+    the indices alone in their place. Each pass is stable and keys of equal ticks and pitches
+    come in index order (those the insertion sort moved too), so they keep the file's order.
+    Digits that all keys share are skipped: few passes remain for the usual ticks. */
+void radixSortToIndices (LuamNoteOrder& keys)
 {
     const auto n = keys.size();
-    const auto scratch =
-        std::make_unique_for_overwrite<size_t[]> (roomForHugePages (n * sizeof (size_t)) / sizeof (size_t));
-    prefaultForWriting (scratch.get(), n * sizeof (size_t));
+    const Scratch scratch (n);
     size_t* from = keys.data();
-    size_t* to = scratch.get();
+    size_t* to = scratch.keys;
     std::array<size_t, (1u << digitBits) + 1> counts;
     for (int shift = indexBits; shift < 64; shift += digitBits)
     {
@@ -51,10 +92,10 @@ void radixSortToIndices (std::vector<size_t>& keys)
 }
 } // namespace
 
-std::vector<size_t> sortedNoteOrder (const std::vector<LuamPlacedNote>& notes)
+LuamNoteOrder sortedNoteOrder (const LuamPlacedNoteList& notes)
 {
     // The keys are made in the list that becomes the order, so that no list is filled twice.
-    std::vector<size_t> order;
+    LuamNoteOrder order;
     reservePrefaulted (order, notes.size());
     bool fits = notes.size() < (size_t{ 1 } << indexBits);
     for (size_t i = 0; fits && i < notes.size(); ++i)
@@ -65,11 +106,11 @@ std::vector<size_t> sortedNoteOrder (const std::vector<LuamPlacedNote>& notes)
     }
     if (fits)
     {
-        if (!std::is_sorted (order.begin(), order.end()))
-            radixSortToIndices (order);
-        else
+        if (insertionSortWithin (order, movesBeforeRadixSort * order.size()))
             for (auto& key : order)
                 key &= indexMask;
+        else
+            radixSortToIndices (order);
         return order;
     }
 

@@ -9,6 +9,9 @@
 
 namespace mv
 {
+/** Indices into a list of placed notes, on pages of their own like the list. */
+using LuamNoteOrder = std::vector<size_t, HugePageAllocator<size_t>>;
+
 /** Indices into `notes`, sorted stably by tick and pitch. */
-std::vector<size_t> sortedNoteOrder (const std::vector<LuamPlacedNote>& notes);
+LuamNoteOrder sortedNoteOrder (const LuamPlacedNoteList& notes);
 } // namespace mv

@@ -20,9 +20,11 @@ bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' |
 char asciiUpper (char c) { return c >= 'a' && c <= 'z' ? (char) (c - 'a' + 'A') : c; }
 char asciiLower (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; }
 
-std::vector<std::string_view> wordsAtWhiteSpace (std::string_view text)
+/** Calls visit with each word of the text, the runs between white space, in order. Read
+    for every notes statement that gives fingers: no list is made of them. */
+template <typename Visit>
+void forEachWordAtWhiteSpace (std::string_view text, Visit&& visit)
 {
-    std::vector<std::string_view> words;
     size_t i = 0;
     while (i < text.size())
     {
@@ -34,9 +36,8 @@ std::vector<std::string_view> wordsAtWhiteSpace (std::string_view text)
         const auto start = i;
         while (i < text.size() && !isSpace (text[i]))
             ++i;
-        words.push_back (text.substr (start, i - start));
+        visit (text.substr (start, i - start));
     }
-    return words;
 }
 } // namespace
 
@@ -120,17 +121,20 @@ std::vector<int> parseFingers (const LuamValue& value, int statementLine)
         failAt (statementLine, i18n::translate ("notes : fingers : texte attendu, par exemple \"3 3 4 5\""));
 
     std::vector<int> fingers;
-    for (auto word : wordsAtWhiteSpace (value.text))
-    {
-        if (word.size() == 1 && word[0] >= '1' && word[0] <= '5')
-            fingers.push_back (word[0] - '0');
-        else if (word == "0" || word == "-")
-            fingers.push_back (0);
-        else
-            failAt (statementLine,
-                    i18n::translateWithArgs ("notes : fingers : mot « %1 » invalide (1 à 5, 0 ou - attendu)",
-                                             { luamText (word) }));
-    }
+    fingers.reserve (value.text.size() / 2 + 1); // a word and a space each at the least
+    forEachWordAtWhiteSpace (
+        value.text,
+        [&] (std::string_view word)
+        {
+            if (word.size() == 1 && word[0] >= '1' && word[0] <= '5')
+                fingers.push_back (word[0] - '0');
+            else if (word == "0" || word == "-")
+                fingers.push_back (0);
+            else
+                failAt (statementLine, i18n::translateWithArgs (
+                                           "notes : fingers : mot « %1 » invalide (1 à 5, 0 ou - attendu)",
+                                           { luamText (word) }));
+        });
     return fingers;
 }
 
@@ -140,23 +144,27 @@ std::vector<int> parseFeet (const LuamValue& value, int statementLine)
         failAt (statementLine, i18n::translate ("notes : feet : texte attendu, par exemple \"lt rt lt rt\""));
 
     std::vector<int> feet;
-    for (auto word : wordsAtWhiteSpace (value.text))
-    {
-        if (word == "rt")
-            feet.push_back (1);
-        else if (word == "rh")
-            feet.push_back (2);
-        else if (word == "lt")
-            feet.push_back (3);
-        else if (word == "lh")
-            feet.push_back (4);
-        else if (word == "0" || word == "-")
-            feet.push_back (0);
-        else
-            failAt (statementLine, i18n::translateWithArgs (
-                                       "notes : feet : mot « %1 » invalide (rt, rh, lt, lh, 0 ou - attendu)",
-                                       { luamText (word) }));
-    }
+    feet.reserve (value.text.size() / 2 + 1); // a word and a space each at the least
+    forEachWordAtWhiteSpace (
+        value.text,
+        [&] (std::string_view word)
+        {
+            if (word == "rt")
+                feet.push_back (1);
+            else if (word == "rh")
+                feet.push_back (2);
+            else if (word == "lt")
+                feet.push_back (3);
+            else if (word == "lh")
+                feet.push_back (4);
+            else if (word == "0" || word == "-")
+                feet.push_back (0);
+            else
+                failAt (statementLine,
+                        i18n::translateWithArgs (
+                            "notes : feet : mot « %1 » invalide (rt, rh, lt, lh, 0 ou - attendu)",
+                            { luamText (word) }));
+        });
     return feet;
 }
 

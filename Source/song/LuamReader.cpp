@@ -837,8 +837,8 @@ private:
     MetreList metres = defaultMetreList();
     std::optional<std::string> trackName;
     juce::String title, composer, instrument, preset;
-    std::vector<LuamPlacedNote> notes;
-    std::vector<size_t> order; ///< the notes' indices in the song's order, once sorted
+    LuamPlacedNoteList notes;
+    LuamNoteOrder order; ///< the notes' indices in the song's order, once sorted
     std::vector<TempoRecord> tempos;
     std::vector<KeyRecord> keys;
     std::vector<LuamPlacedMark> marks;

@@ -20,17 +20,18 @@ int orderAtSameTick (int kind)
     return kind == RepeatMark::repeatEnd ? 0 : kind == RepeatMark::repeatStart ? 1 : 2;
 }
 
-template <typename Item>
-std::vector<Item> sortedByTick (std::vector<Item>& items)
+template <typename Item, typename Allocator>
+std::vector<Item, Allocator> sortedByTick (std::vector<Item, Allocator>& items)
 {
-    std::vector<Item> sorted (std::make_move_iterator (items.begin()), std::make_move_iterator (items.end()));
+    std::vector<Item, Allocator> sorted (std::make_move_iterator (items.begin()),
+                                         std::make_move_iterator (items.end()));
     std::stable_sort (sorted.begin(), sorted.end(),
                       [] (const Item& a, const Item& b) { return a.tick < b.tick; });
     return sorted;
 }
 
-template <typename Item>
-auto firstAtOrAfter (const std::vector<Item>& sorted, int64_t tick)
+template <typename Item, typename Allocator>
+auto firstAtOrAfter (const std::vector<Item, Allocator>& sorted, int64_t tick)
 {
     return std::lower_bound (sorted.begin(), sorted.end(), tick,
                              [] (const Item& item, int64_t t) { return item.tick < t; });
@@ -175,7 +176,7 @@ std::vector<RepeatSpan> expandLuamRepeats (std::vector<RepeatMark> marks, int64_
     return spans;
 }
 
-int64_t luamRepeatEndTick (const std::vector<RepeatMark>& repeats, const std::vector<LuamPlacedNote>& notes,
+int64_t luamRepeatEndTick (const std::vector<RepeatMark>& repeats, std::span<const LuamPlacedNote> notes,
                            const std::vector<LuamPlacedMark>& marks)
 {
     int64_t end = 0;
@@ -188,9 +189,11 @@ int64_t luamRepeatEndTick (const std::vector<RepeatMark>& repeats, const std::ve
     return end;
 }
 
-void unrollLuamRepeats (const std::vector<RepeatSpan>& spans, std::vector<LuamPlacedNote>& notes,
-                        std::vector<LuamPlacedMark>& marks, std::vector<LuamPlacedOrganEvent>& organEvents,
-                        bool& beyondLimit)
+namespace
+{
+template <typename NoteList>
+void unrollInto (const std::vector<RepeatSpan>& spans, NoteList& notes, std::vector<LuamPlacedMark>& marks,
+                 std::vector<LuamPlacedOrganEvent>& organEvents, bool& beyondLimit)
 {
     // Sorted once (stably, so equal ticks keep their written order), each span then finds its
     // items by binary search instead of scanning every list.
@@ -252,5 +255,20 @@ void unrollLuamRepeats (const std::vector<RepeatSpan>& spans, std::vector<LuamPl
 
         offset += span.to - span.from;
     }
+}
+} // namespace
+
+void unrollLuamRepeats (const std::vector<RepeatSpan>& spans, std::vector<LuamPlacedNote>& notes,
+                        std::vector<LuamPlacedMark>& marks, std::vector<LuamPlacedOrganEvent>& organEvents,
+                        bool& beyondLimit)
+{
+    unrollInto (spans, notes, marks, organEvents, beyondLimit);
+}
+
+void unrollLuamRepeats (const std::vector<RepeatSpan>& spans, LuamPlacedNoteList& notes,
+                        std::vector<LuamPlacedMark>& marks, std::vector<LuamPlacedOrganEvent>& organEvents,
+                        bool& beyondLimit)
+{
+    unrollInto (spans, notes, marks, organEvents, beyondLimit);
 }
 } // namespace mv

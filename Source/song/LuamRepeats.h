@@ -13,6 +13,7 @@
 #include "LuamPositions.h"
 
 #include <set>
+#include <span>
 #include <vector>
 
 namespace mv
@@ -50,7 +51,7 @@ std::vector<RepeatSpan> expandLuamRepeats (std::vector<RepeatMark> marks, int64_
 
 /** The written piece's end for unrolling: the latest of 0, every note end, every repeat mark
     and every mark's tick + 1 (organ events do not count). */
-int64_t luamRepeatEndTick (const std::vector<RepeatMark>& repeats, const std::vector<LuamPlacedNote>& notes,
+int64_t luamRepeatEndTick (const std::vector<RepeatMark>& repeats, std::span<const LuamPlacedNote> notes,
                            const std::vector<LuamPlacedMark>& marks);
 
 /** Copies what lies in each span into playing order (notes cut at their span's end) and
@@ -58,6 +59,11 @@ int64_t luamRepeatEndTick (const std::vector<RepeatMark>& repeats, const std::ve
     organ events. Marks and organ events that land past the song length limit are left out
     and reported through beyondLimit: the song would be refused for them anyway. */
 void unrollLuamRepeats (const std::vector<RepeatSpan>& spans, std::vector<LuamPlacedNote>& notes,
+                        std::vector<LuamPlacedMark>& marks, std::vector<LuamPlacedOrganEvent>& organEvents,
+                        bool& beyondLimit);
+
+/** The same for the reader's own list. */
+void unrollLuamRepeats (const std::vector<RepeatSpan>& spans, LuamPlacedNoteList& notes,
                         std::vector<LuamPlacedMark>& marks, std::vector<LuamPlacedOrganEvent>& organEvents,
                         bool& beyondLimit);
 } // namespace mv

@@ -136,6 +136,10 @@ public:
 
     LuamToken next();
 
+    /** The same into a token of the caller's. Written in place, the token is read field by
+        field soon after: a copy of it, made at once, would wait on its fields' writes. */
+    void next (LuamToken& into);
+
     /** The store of texts that needed decoding (escapes), which the tokens view. */
     std::unique_ptr<char[]> releaseDecodedTexts();
 
@@ -152,7 +156,7 @@ private:
     std::string_view source;
     size_t pos = 0;
     int line = 1;
-    LuamToken token;
+    LuamToken* token = nullptr; ///< where the token being read goes
     bool produced = false;
 
     // Decoded texts are never longer than their source, so one store of the source's size
@@ -182,8 +186,8 @@ public:
     explicit LuamParser (std::string_view source)
         : lexer (source)
     {
-        tokens[0] = nextToken();
-        tokens[1] = nextToken();
+        nextToken (tokens[0]);
+        nextToken (tokens[1]);
     }
 
     const LuamToken& current() const { return tokens[0]; }
@@ -194,7 +198,7 @@ public:
     {
         tokens[0] = tokens[1];
         if (tokens[1].kind != LuamToken::Kind::end)
-            tokens[1] = nextToken();
+            nextToken (tokens[1]);
     }
 
     /** After a Fail thrown while parsing: when it was a fault of the grammar, reads the rest
@@ -205,8 +209,10 @@ public:
     {
         if (lexerFailed || tokens[1].kind == LuamToken::Kind::end)
             return;
-        while (nextToken().kind != LuamToken::Kind::end)
-            ;
+        LuamToken token;
+        do
+            nextToken (token);
+        while (token.kind != LuamToken::Kind::end);
     }
 
     int depth = 0;
@@ -216,11 +222,11 @@ public:
     bool streamingStatement = false; ///< the statement being parsed is the stream's
 
 private:
-    LuamToken nextToken()
+    void nextToken (LuamToken& into)
     {
         try
         {
-            return lexer.next();
+            lexer.next (into);
         }
         catch (const Fail&)
         {

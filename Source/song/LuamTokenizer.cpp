@@ -92,14 +92,30 @@ LuamLexer::LuamLexer (std::string_view text)
 
 LuamToken LuamLexer::next()
 {
+    LuamToken read;
+    next (read);
+    return read;
+}
+
+void LuamLexer::next (LuamToken& into)
+{
+    token = &into;
     produced = false;
-    while (!produced && pos < source.size())
+    while (!produced)
+    {
+        // The blanks between tokens are passed here rather than by a call of step() each:
+        // outside its texts they are most of a file's bytes.
+        while (pos < source.size() && isSpace ((unsigned char) source[pos]))
+            if (source[pos++] == '\n')
+                ++line;
+
+        if (pos >= source.size())
+        {
+            into = { LuamToken::Kind::end, {}, 0.0, line };
+            break;
+        }
         step();
-
-    if (!produced)
-        token = { LuamToken::Kind::end, {}, 0.0, line };
-
-    return token;
+    }
 }
 
 std::unique_ptr<char[]> LuamLexer::releaseDecodedTexts() { return std::move (decodedTexts); }
@@ -158,7 +174,7 @@ void LuamLexer::step()
             const auto content = readLongBracket ((size_t) level);
             refuseZeroByte (content, startLine);
             add (LuamToken::Kind::text, content);
-            token.line = startLine;
+            token->line = startLine;
             return;
         }
     }
@@ -181,7 +197,7 @@ char LuamLexer::peekByte (size_t ahead) const
 
 void LuamLexer::add (LuamToken::Kind kind, std::string_view text, double number)
 {
-    token = { kind, text, number, line };
+    *token = { kind, text, number, line };
     produced = true;
 }
 
@@ -277,7 +293,24 @@ void LuamLexer::readQuotedText (char quote)
     const auto startLine = line;
     const auto start = ++pos;
 
-    // Most texts have no escape: they are viewed in place.
+    // Most texts have no escape: they are viewed in place. The closing quote is found by the
+    // C library's search, which takes many bytes at a time (a file's texts are most of its
+    // bytes); only when the text before it holds an escape or a line end, or there is no
+    // closing quote, is it read byte by byte.
+    const auto rest = source.substr (start);
+    if (const auto* closing = static_cast<const char*> (std::memchr (rest.data(), quote, rest.size())))
+    {
+        const auto content = rest.substr (0, (size_t) (closing - rest.data()));
+        if (content.find ('\\') == std::string_view::npos && content.find ('\n') == std::string_view::npos)
+        {
+            pos = start + content.size() + 1;
+            refuseZeroByte (content, startLine);
+            add (LuamToken::Kind::text, content);
+            token->line = startLine;
+            return;
+        }
+    }
+
     auto p = pos;
     while (p < source.size() && source[p] != quote && source[p] != '\\' && source[p] != '\n')
         ++p;
@@ -290,7 +323,7 @@ void LuamLexer::readQuotedText (char quote)
         pos = p + 1;
         refuseZeroByte (source.substr (start, p - start), startLine);
         add (LuamToken::Kind::text, source.substr (start, p - start));
-        token.line = startLine;
+        token->line = startLine;
         return;
     }
 
@@ -373,7 +406,7 @@ void LuamLexer::readQuotedText (char quote)
     decodedSize += length;
     refuseZeroByte (std::string_view (out, length), startLine);
     add (LuamToken::Kind::text, std::string_view (out, length));
-    token.line = startLine;
+    token->line = startLine;
 }
 
 LuamTokenList tokenizeLuam (std::string_view source)

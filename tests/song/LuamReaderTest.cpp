@@ -366,6 +366,29 @@ TEST (LuamReader, NotesStatements)
     EXPECT_EQ (read (head + "legacy(1)\nlegacy { }\nnotes('1:1', 'Piano', 'C4')").notes.size(), 1u);
 }
 
+TEST (LuamReader, NotesWrittenOutOfOrderReadAsInOrder)
+{
+    // The bars written last to first (far out of order, past what sorting by insertion takes)
+    // or first to last give the same song; in each bar a second statement's note of a pitch
+    // sounding at once still replaces the first's, as the file orders them.
+    const auto text = [] (bool backwards)
+    {
+        std::string t = head;
+        for (int i = 0; i < 400; ++i)
+        {
+            const auto bar = std::to_string (backwards ? 400 - i : i + 1);
+            t += "notes('" + bar + ":1', 'Piano', '[C4 G4]/2 E4/4 D4', { fingers = '1 5 3 2' })\n";
+            t += "notes('" + bar + ":1', 'Piano', 'G4/4 C3/2', { fingers = '4 5' })\n";
+        }
+        return t;
+    };
+    const auto inOrder = read (text (false));
+    ASSERT_EQ (inOrder.notes.size(), 2000u);
+    EXPECT_EQ (inOrder.notes[1].pitch, 67);
+    EXPECT_EQ (inOrder.notes[1].finger, 4) << "the later note of G4 replaces the earlier";
+    EXPECT_EQ (read (text (true)).notes, inOrder.notes);
+}
+
 TEST (LuamReader, NoteLimitIsOneHundredThousand)
 {
     EXPECT_EQ (read (head + "notes('1:1', 'Piano', 'C4/64', { times = 100000 })").notes.size(), 100000u);
