@@ -65,6 +65,7 @@ NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& le
     , magnitude (shortFrameFor (rate))
     , shortLook (rate, shortFrameFor (rate), grid, cal, learned)
     , longLook (rate, 2 * shortFrameFor (rate), grid, cal, learned)
+    , strikes (rate)
     , ring ((size_t) (2 * shortFrameFor (rate) + (fluxLag + 1) * hop), 0.0f)
     , magnitudes ((size_t) magnitude.binCount(), 0.0f)
     , logFrames ((size_t) (fluxLag + 1) * (size_t) fluxBins, 0.0f)
@@ -226,6 +227,7 @@ bool NoteDetector::findOnset (float level)
     }
 
     const float flux = (float) (rise / fluxBins);
+    strikes.addHop (level, now, then, fluxBins, flux);
     sortedFlux = fluxHistory;
     std::nth_element (sortedFlux.begin(), sortedFlux.begin() + fluxHistoryLength / 2, sortedFlux.end());
     const float threshold = 1.5f * sortedFlux[fluxHistoryLength / 2] + onsetFluxRise;
@@ -287,6 +289,18 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     std::printf ("\n");
 #endif
 
+    // From three hops before the onset's hop to now, as far as the ring reaches.
+    const int sinceOnset = (int) (hopCounter - hopsAgo - onsetHop);
+    const int span = std::min ((sinceOnset + 3) * hop, (int) ring.size() - hopsAgo * hop);
+    const bool struck = strikes.looksStruck (frameEnding (span, hopsAgo), span, sinceOnset);
+#ifdef QP_MIC_TRACE
+    const auto& m = strikes.measures();
+    std::printf ("STRIKE %.4f score %.2f swell %.2f attack %.2f tail %.2f jump %.2f busy %.3f fallen %.3f "
+                 "active %.3f\n",
+                 hopCounter * hop / sampleRate, m.score, m.swellDb, m.attackDb, m.tailDb, m.jumpDb, m.busy,
+                 m.fallen, m.active);
+#endif
+
     const float level = std::clamp ((peakLevel - calibration.thresholdDb) / 45.0f, 0.15f, 1.0f);
 
     for (int key = first; key <= last; ++key)
@@ -306,9 +320,15 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         if (shadow)
             continue;
 
-        reported[(size_t) key] = true;
         const auto found = std::find_if (sounding.begin(), sounding.end(),
                                          [key] (const SoundingNote& note) { return note.key == key; });
+
+        // A voice, unless a sounding key is struck again (fast repeats and trills keep the
+        // room busy like speech does).
+        if (!struck && found == sounding.end())
+            continue;
+
+        reported[(size_t) key] = true;
 
         if (found != sounding.end())
         {

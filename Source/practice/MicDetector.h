@@ -40,6 +40,7 @@
 #include "MicOnsetAnalysis.h"
 #include "MicReassignedSpectrum.h"
 #include "MicSpectrum.h"
+#include "MicStrikeCheck.h"
 
 #include <array>
 #include <atomic>
@@ -148,6 +149,7 @@ private:
     MagnitudeSpectrum magnitude;
     OnsetAnalysis shortLook;
     OnsetAnalysis longLook;
+    StrikeCheck strikes;
 
     std::vector<float> ring;
     int hopFill = 0;

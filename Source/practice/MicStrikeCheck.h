@@ -1,0 +1,76 @@
+#pragma once
+
+/** Tells a struck piano string from a voice (or another sound that is not a piano) at an onset.
+
+    Voiced speech looks like a key to the key templates: its harmonics lie on a fundamental's
+    multiples as a string's partials do. What tells them apart is how the sound moves:
+    - before the onset, a piano's spectrum only decays between strikes, while speech changes
+      all the time (pitch glides, formants move, syllables come and go): the rise and fall of
+      the compressed log spectrum over the third of a second before the onset (its mean rise,
+      mean fall and median rise);
+    - at the onset a hammer's attack is sudden and then the sound decays, while a vowel swells
+      over several hops: the hop levels at and after the onset, and the envelope of the
+      samples in 2.5 ms blocks from just before the onset to now (how far it jumped, how far
+      the end lies below its peak).
+    These measures are weighed together (a logistic score, its weights fitted on renders of one
+    sampled piano in four rooms against synthetic speech) and a sound scoring below
+    strikeThreshold is taken for a voice.
+
+    Costs a pass over the hop's spectrum every hop and a pass over a few hops of samples at an
+    onset's analysis; everything is allocated at construction. Not thread-safe: the note
+    detector's reading thread owns it.
+*/
+
+#include <array>
+#include <vector>
+
+namespace mv::mic
+{
+class StrikeCheck
+{
+public:
+    struct Measures
+    {
+        float swellDb = 0.0f;  // rise of the hop level after the onset over the level at it
+        float attackDb = 0.0f; // rise of the hop level at the onset over the level before it
+        float tailDb = 0.0f;   // the envelope's last blocks against its peak
+        float jumpDb = 0.0f;   // the envelope's peak against its level before the onset
+        float busy = 0.0f;     // mean rise of the spectrum before the onset
+        float fallen = 0.0f;   // mean fall of the spectrum before the onset
+        float active = 0.0f;   // median rise of the spectrum before the onset
+        float score = 0.0f;
+    };
+
+    /** Below this score an onset is taken for a voice. */
+    static constexpr float strikeThreshold = -1.35f;
+
+    explicit StrikeCheck (double sampleRate);
+
+    /** Every hop: its level, the compressed log magnitudes now and fluxLag hops before
+        (bins values each), and the spectral flux the detector measured between them. */
+    void addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise);
+
+    /** At an onset's analysis: count samples ending now, starting three hops before the end of
+        the onset's hop, which was hopsSinceOnset hops ago. True when the sound looks struck. */
+    bool looksStruck (const float* samples, int count, int hopsSinceOnset);
+
+    /** The measures of the last looksStruck. */
+    const Measures& measures() const { return last; }
+
+private:
+    float levelAgo (int hops) const;
+    void measureEnvelope (const float* samples, int count);
+    void measureContext (int hopsSinceOnset);
+
+    static constexpr int historyLength = 48;
+    static constexpr int contextHops = 32;
+
+    double rate;
+    int block;
+    std::array<float, historyLength> levels{}, rises{}, falls{};
+    std::array<float, contextHops> sorted{};
+    int newest = 0;
+    std::vector<float> envelope;
+    Measures last;
+};
+} // namespace mv::mic
