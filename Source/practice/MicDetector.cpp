@@ -292,7 +292,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     // From three hops before the onset's hop to now, as far as the ring reaches.
     const int sinceOnset = (int) (hopCounter - hopsAgo - onsetHop);
     const int span = std::min ((sinceOnset + 3) * hop, (int) ring.size() - hopsAgo * hop);
-    const bool struck = strikes.looksStruck (frameEnding (span, hopsAgo), span, sinceOnset);
+    strikes.measure (frameEnding (span, hopsAgo), span, sinceOnset);
 #ifdef QP_MIC_TRACE
     const auto& m = strikes.measures();
     std::printf ("STRIKE %.4f score %.2f swell %.2f attack %.2f tail %.2f jump %.2f busy %.3f fallen %.3f "
@@ -323,9 +323,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         const auto found = std::find_if (sounding.begin(), sounding.end(),
                                          [key] (const SoundingNote& note) { return note.key == key; });
 
-        // A voice, unless a sounding key is struck again (fast repeats and trills keep the
-        // room busy like speech does).
-        if (!struck && found == sounding.end())
+        if (!strikes.looksStruck (found != sounding.end()))
             continue;
 
         reported[(size_t) key] = true;

@@ -115,7 +115,7 @@ void StrikeCheck::measureContext (int hopsSinceOnset)
     last.active = sorted[(size_t) count / 2];
 }
 
-bool StrikeCheck::looksStruck (const float* samples, int count, int hopsSinceOnset)
+float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset)
 {
     last = {};
     const int h = std::clamp (hopsSinceOnset, 1, historyLength - 3);
@@ -132,6 +132,6 @@ bool StrikeCheck::looksStruck (const float* samples, int count, int hopsSinceOns
                  + busyWeight * std::min (last.busy, 1.0f) * 10.0f
                  + fallenWeight * std::min (last.fallen, 1.0f) * 10.0f
                  + activeWeight * std::min (last.active, 1.0f) * 10.0f;
-    return last.score >= strikeThreshold;
+    return last.score;
 }
 } // namespace mv::mic

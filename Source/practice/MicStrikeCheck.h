@@ -41,8 +41,11 @@ public:
         float score = 0.0f;
     };
 
-    /** Below this score an onset is taken for a voice. */
+    /** Below this score an onset is taken for a voice; a key struck again while it sounds
+        (fast repeats and trills keep the room as busy as speech does) only below
+        restrikeThreshold. */
     static constexpr float strikeThreshold = -1.35f;
+    static constexpr float restrikeThreshold = -4.5f;
 
     explicit StrikeCheck (double sampleRate);
 
@@ -51,8 +54,15 @@ public:
     void addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise);
 
     /** At an onset's analysis: count samples ending now, starting three hops before the end of
-        the onset's hop, which was hopsSinceOnset hops ago. True when the sound looks struck. */
-    bool looksStruck (const float* samples, int count, int hopsSinceOnset);
+        the onset's hop, which was hopsSinceOnset hops ago. Measures the sound and returns its
+        score. */
+    float measure (const float* samples, int count, int hopsSinceOnset);
+
+    /** Whether the last sound measured looks struck, for a key that is sounding or not. */
+    bool looksStruck (bool sounding) const
+    {
+        return last.score >= (sounding ? restrikeThreshold : strikeThreshold);
+    }
 
     /** The measures of the last looksStruck. */
     const Measures& measures() const { return last; }

@@ -177,6 +177,10 @@ const FixtureCase fixtureCases[] = {
     { "WrongNeighbourAndOctave", "neighbour.wav", 1.0f, { { 0.3, withNeighbours ({ 64 }) }, { 1.1, withNeighbours ({ 60 }) } }, {}, { 65, 72 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
+    // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
+    // was struck, even where the lesson waits for the very keys the voice sounds like.
+    { "Speech",                  "speech.wav",    1.0f, {},                          {}, {} },
+    { "SpeechOverExpectedKeys",  "speech.wav",    1.0f, { { 0.3, { 43, 44, 45, 63, 67 } }, { 0.6, { 43, 44, 45, 63, 67 } }, { 0.9, { 43, 44, 45, 63, 67 } }, { 1.2, { 43, 44, 45, 63, 67 } }, { 1.5, { 43, 44, 45, 63, 67 } }, { 1.8, { 43, 44, 45, 63, 67 } } }, {}, {} },
 };
 // clang-format on
 
