@@ -14,14 +14,14 @@ constexpr double baseSeconds = 0.01;
 constexpr double longestSpanSeconds = 0.25;
 
 // The score's weights, each measure scaled to about one unit first.
-constexpr float bias = 6.567f;
-constexpr float swellWeight = -1.413f;  // per 5 dB, from -10 to 15 dB
-constexpr float attackWeight = 0.942f;  // per 10 dB, from -20 to 40 dB
-constexpr float tailWeight = 0.786f;    // per 5 dB, from -30 to 0 dB
-constexpr float jumpWeight = -1.218f;   // per 10 dB, from 0 to 60 dB
-constexpr float busyWeight = -1.663f;   // per 0.1 of mean rise
-constexpr float fallenWeight = -1.241f; // per 0.1 of mean fall
-constexpr float activeWeight = -0.755f; // per 0.1 of median rise
+constexpr float bias = 6.364f;
+constexpr float swellWeight = -2.054f;  // per 5 dB, from -10 to 15 dB
+constexpr float attackWeight = 1.191f;  // per 10 dB, from -20 to 40 dB
+constexpr float tailWeight = 1.81f;     // per 5 dB, from -30 to 0 dB
+constexpr float jumpWeight = -1.174f;   // per 10 dB, from 0 to 60 dB
+constexpr float busyWeight = -1.527f;   // per 0.1 of mean rise
+constexpr float fallenWeight = -1.907f; // per 0.1 of mean fall
+constexpr float activeWeight = -0.49f;  // per 0.1 of median rise
 
 float decibels (float ratio) { return 10.0f * std::log10 (std::max (ratio, 1e-12f)); }
 } // namespace
@@ -34,7 +34,8 @@ StrikeCheck::StrikeCheck (double sampleRate)
     levels.fill (-120.0f);
 }
 
-void StrikeCheck::addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise)
+void StrikeCheck::addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise,
+                          bool onset)
 {
     // The fall mirrors the detector's rise: a bin counts as fallen by how far it lies below the
     // quietest of itself and its neighbours before, so a partial that wavers a little in pitch
@@ -47,6 +48,7 @@ void StrikeCheck::addHop (float levelDb, const float* logNow, const float* logTh
     newest = (newest + 1) % historyLength;
     levels[(size_t) newest] = levelDb;
     rises[(size_t) newest] = rise;
+    onsets[(size_t) newest] = onset;
     falls[(size_t) newest] = bins > 0 ? (float) (fall / bins) : 0.0f;
 }
 
@@ -94,16 +96,22 @@ void StrikeCheck::measureEnvelope (const float* samples, int count)
 
 void StrikeCheck::measureContext (int hopsSinceOnset)
 {
-    // The hops before the onset, leaving out the two its own rise may reach.
+    // The hops before the onset, leaving out the two its own rise may reach and every hop within
+    // two of an earlier onset: between its strikes a piano only decays.
+    const auto at = [this] (int hops)
+    { return (size_t) ((newest - hops + 2 * historyLength) % historyLength); };
     double rise = 0.0, fall = 0.0;
     int count = 0;
 
-    for (int ago = hopsSinceOnset + 3; count < contextHops && ago < historyLength; ++ago, ++count)
+    for (int ago = hopsSinceOnset + 3; ago < hopsSinceOnset + 3 + contextHops && ago + 2 < historyLength;
+         ++ago)
     {
-        const auto i = (size_t) ((newest - ago + 2 * historyLength) % historyLength);
-        sorted[(size_t) count] = rises[i];
-        rise += rises[i];
-        fall += falls[i];
+        if (onsets[at (ago)] || onsets[at (ago + 1)] || onsets[at (ago + 2)])
+            continue;
+
+        sorted[(size_t) count++] = rises[at (ago)];
+        rise += rises[at (ago)];
+        fall += falls[at (ago)];
     }
 
     if (count == 0)

@@ -44,24 +44,28 @@ public:
     /** Below this score an onset is taken for a voice; a key struck again while it sounds
         (fast repeats and trills keep the room as busy as speech does) only below
         restrikeThreshold. */
-    static constexpr float strikeThreshold = -1.35f;
+    static constexpr float strikeThreshold = -1.85f;
     static constexpr float restrikeThreshold = -4.5f;
+    /** No voice speaks or sings below C2: lower keys are always taken for struck (the bass
+        samples of a sampled piano swell for tens of milliseconds). */
+    static constexpr int lowestVoiceKey = 36;
 
     explicit StrikeCheck (double sampleRate);
 
     /** Every hop: its level, the compressed log magnitudes now and fluxLag hops before
         (bins values each), and the spectral flux the detector measured between them. */
-    void addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise);
+    void addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise, bool onset);
 
     /** At an onset's analysis: count samples ending now, starting three hops before the end of
         the onset's hop, which was hopsSinceOnset hops ago. Measures the sound and returns its
         score. */
     float measure (const float* samples, int count, int hopsSinceOnset);
 
-    /** Whether the last sound measured looks struck, for a key that is sounding or not. */
-    bool looksStruck (bool sounding) const
+    /** Whether a key heard in the last sound measured was struck, when it was sounding
+        already or not. */
+    bool looksStruck (int key, bool sounding) const
     {
-        return last.score >= (sounding ? restrikeThreshold : strikeThreshold);
+        return key < lowestVoiceKey || last.score >= (sounding ? restrikeThreshold : strikeThreshold);
     }
 
     /** The measures of the last looksStruck. */
@@ -78,6 +82,7 @@ private:
     double rate;
     int block;
     std::array<float, historyLength> levels{}, rises{}, falls{};
+    std::array<bool, historyLength> onsets{};
     std::array<float, contextHops> sorted{};
     int newest = 0;
     std::vector<float> envelope;
