@@ -163,6 +163,17 @@ std::vector<int> withNeighbours (std::vector<int> keys)
     return keys;
 }
 
+// A lesson waiting, all through the speech fixture, for the keys the voice sounds like.
+std::vector<LessonStep> keysTheVoiceSoundsLike()
+{
+    std::vector<LessonStep> steps;
+
+    for (double time = 0.3; time < 2.0; time += 0.3)
+        steps.push_back ({ time, { 55, 56, 57, 58, 59, 70, 74, 77 } });
+
+    return steps;
+}
+
 // clang-format off
 const FixtureCase fixtureCases[] = {
     // A held C major triad: each note's partials lie among the others'.
@@ -180,7 +191,7 @@ const FixtureCase fixtureCases[] = {
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
     // was struck, even where the lesson waits for the very keys the voice sounds like.
     { "Speech",                  "speech.wav",    1.0f, {},                          {}, {} },
-    { "SpeechOverExpectedKeys",  "speech.wav",    1.0f, { { 0.3, { 43, 44, 45, 63, 67 } }, { 0.6, { 43, 44, 45, 63, 67 } }, { 0.9, { 43, 44, 45, 63, 67 } }, { 1.2, { 43, 44, 45, 63, 67 } }, { 1.5, { 43, 44, 45, 63, 67 } }, { 1.8, { 43, 44, 45, 63, 67 } } }, {}, {} },
+    { "SpeechOverExpectedKeys",  "speech.wav",    1.0f, keysTheVoiceSoundsLike(), {}, {} },
 };
 // clang-format on
 

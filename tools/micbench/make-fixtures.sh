@@ -21,8 +21,8 @@ done
 rm -rf "$midi"
 # Two seconds from the middle of a sentence of a synthetic voice (espeak-ng): speech, no keys.
 voice="$(mktemp --suffix .wav)"
-espeak-ng -v en-gb+m2 -s 160 -w "$voice" \
-    "Now listen to the melody once more, then play it back to me with both hands, slowly and evenly."
-sox -q "$voice" -r 48000 -c 1 -b 16 "$out/speech.wav" gain -n -6 trim 0.4 2
+espeak-ng -v fr+f3 -s 150 -w "$voice" \
+    "Pose bien les doigts sur le clavier, et garde le poignet souple pendant toute la phrase."
+sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/speech.wav" gain -n -6 trim 1.6 2
 rm -f "$voice"
 ls -l "$out"
