@@ -45,6 +45,7 @@ void StrikeCheck::addHop (float levelDb, const float* logNow, const float* logTh
     for (int b = 1; b + 1 < bins; ++b)
         fall += std::max (0.0f, std::min ({ logThen[b - 1], logThen[b], logThen[b + 1] }) - logNow[b]);
 
+    ++hops;
     newest = (newest + 1) % historyLength;
     levels[(size_t) newest] = levelDb;
     rises[(size_t) newest] = rise;
@@ -125,6 +126,9 @@ void StrikeCheck::measureContext (int hopsSinceOnset)
 
 float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset)
 {
+    const float before = last.score;
+    const bool sameOnset = hops - hopsSinceOnset == measuredOnset;
+    measuredOnset = hops - hopsSinceOnset;
     last = {};
     const int h = std::clamp (hopsSinceOnset, 1, historyLength - 3);
     const float atOnset = std::max (levelAgo (h), levelAgo (h - 1));
@@ -140,6 +144,11 @@ float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset)
                  + busyWeight * std::min (last.busy, 1.0f) * 10.0f
                  + fallenWeight * std::min (last.fallen, 1.0f) * 10.0f
                  + activeWeight * std::min (last.active, 1.0f) * 10.0f;
+    // An onset analysed twice (its high keys, then its low ones on a longer frame) keeps the
+    // better of its scores: a struck string is a struck string however long one listens.
+    if (sameOnset)
+        last.score = std::max (last.score, before);
+
     return last.score;
 }
 } // namespace mv::mic

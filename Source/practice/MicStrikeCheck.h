@@ -22,6 +22,7 @@
 */
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace mv::mic
@@ -85,6 +86,8 @@ private:
     std::array<bool, historyLength> onsets{};
     std::array<float, contextHops> sorted{};
     int newest = 0;
+    int64_t hops = 0;
+    int64_t measuredOnset = -1;
     std::vector<float> envelope;
     Measures last;
 };
