@@ -293,6 +293,9 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     const int sinceOnset = (int) (hopCounter - hopsAgo - onsetHop);
     const int span = std::min ((sinceOnset + 3) * hop, (int) ring.size() - hopsAgo * hop);
     strikes.measure (frameEnding (span, hopsAgo), span, sinceOnset);
+#ifdef QP_MIC_TRACE
+    std::printf ("STRIKE score %.2f\n", strikes.measures().score);
+#endif
 
     const float level = std::clamp ((peakLevel - calibration.thresholdDb) / 45.0f, 0.15f, 1.0f);
 
@@ -316,10 +319,8 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         const auto found = std::find_if (sounding.begin(), sounding.end(),
                                          [key] (const SoundingNote& note) { return note.key == key; });
 
-#ifndef QP_MIC_TRACE
         if (!strikes.looksStruck (key, found != sounding.end()))
             continue;
-#endif
 
         reported[(size_t) key] = true;
 
@@ -332,17 +333,6 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         out.push_back ({ key, level, true });
         sounding.push_back ({ key, 0.0f });
     }
-#ifdef QP_MIC_TRACE
-    const auto& m = strikes.measures();
-    std::printf ("STRIKE %.4f score %.2f swell %.2f attack %.2f tail %.2f jump %.2f busy %.4f fallen %.4f "
-                 "active %.4f keys",
-                 hopCounter * hop / sampleRate, m.score, m.swellDb, m.attackDb, m.tailDb, m.jumpDb, m.busy,
-                 m.fallen, m.active);
-    for (int key = first; key <= last; ++key)
-        if (reported[(size_t) key] && (key < lowestShortKey) == lowKeys)
-            std::printf (" %d", key);
-    std::printf ("\n");
-#endif
 }
 
 void NoteDetector::checkReleases (std::vector<MicNote>& out)
