@@ -366,3 +366,32 @@ TEST (MicDetector, KeyStruckAgainWhileSoundingEndsAndRestartsAtOnce)
     EXPECT_GT (events[2].note.level, events[0].note.level);
 }
 } // namespace
+
+namespace
+{
+TEST (MicDetector, ChordStruckAsTheVoiceFallsSilentIsHeard)
+{
+    // The voice check looks at how busy the room was before an onset: speech fading out over
+    // 150 ms, then a triad struck half a second later, must give the triad and nothing of the
+    // speech. (Struck sooner than 0.4 s after the voice, a chord may be taken for it.)
+    const double fs = 48000.0;
+    auto signal = fixture ("speech.wav");
+    const int fade = (int) (0.15 * fs);
+
+    for (int i = 0; i < fade; ++i)
+        signal[signal.size() - (size_t) fade + (size_t) i] *= 1.0f - (float) i / (float) fade;
+
+    signal.resize (signal.size() + (size_t) (0.2 * fs), 0.0f);
+    const auto triad = fixture ("triad.wav"); // struck at 0.3 s
+    signal.insert (signal.end(), triad.begin(), triad.end());
+    mic::NoteDetector detector (fs, mic::Result());
+    const auto events = runDetector (detector, signal);
+    std::vector<int> ons;
+
+    for (const auto& e : events)
+        if (e.note.on)
+            ons.push_back (e.note.pitch);
+
+    EXPECT_EQ (ons, (std::vector<int>{ 60, 64, 67 })) << describe (events, fs);
+}
+} // namespace
