@@ -65,6 +65,7 @@ NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& le
     , magnitude (shortFrameFor (rate))
     , shortLook (rate, shortFrameFor (rate), grid, cal, learned)
     , longLook (rate, 2 * shortFrameFor (rate), grid, cal, learned)
+    , strikes (rate)
     , ring ((size_t) (2 * shortFrameFor (rate) + (fluxLag + 1) * hop), 0.0f)
     , magnitudes ((size_t) magnitude.binCount(), 0.0f)
     , logFrames ((size_t) (fluxLag + 1) * (size_t) fluxBins, 0.0f)
@@ -229,6 +230,7 @@ bool NoteDetector::findOnset (float level)
     sortedFlux = fluxHistory;
     std::nth_element (sortedFlux.begin(), sortedFlux.begin() + fluxHistoryLength / 2, sortedFlux.end());
     const float threshold = 1.5f * sortedFlux[fluxHistoryLength / 2] + onsetFluxRise;
+    strikes.addHop (level, now, then, fluxBins, flux, flux > threshold);
     const bool wasAbove = fluxHistory.back() > previousThreshold;
     std::rotate (fluxHistory.begin(), fluxHistory.begin() + 1, fluxHistory.end());
     fluxHistory.back() = flux;
@@ -324,6 +326,14 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     std::printf ("\n");
 #endif
 
+    // From three hops before the onset's hop to now, as far as the ring reaches.
+    const int sinceOnset = (int) (hopCounter - hopsAgo - onsetHop);
+    const int span = std::min ((sinceOnset + 3) * hop, (int) ring.size() - hopsAgo * hop);
+    strikes.measure (frameEnding (span, hopsAgo), span, sinceOnset);
+#ifdef QP_MIC_TRACE
+    std::printf ("STRIKE score %.2f\n", strikes.measures().score);
+#endif
+
     const float level = std::clamp ((peakLevel - calibration.thresholdDb) / 45.0f, 0.15f, 1.0f);
 
     for (int key = first; key <= last; ++key)
@@ -361,9 +371,13 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             continue;
         }
 
-        reported[(size_t) key] = true;
         const auto found = std::find_if (sounding.begin(), sounding.end(),
                                          [key] (const SoundingNote& note) { return note.key == key; });
+
+        if (!strikes.looksStruck (key, found != sounding.end()))
+            continue;
+
+        reported[(size_t) key] = true;
 
         if (found != sounding.end())
         {

@@ -29,6 +29,10 @@
     sounding take part in the explanation (their sound is not heard as other keys) but are
     never reported.
 
+    Voiced speech explains as keys too, so an onset's keys are reported only when the sound
+    looks struck (StrikeCheck): a sudden attack that does not swell, after a room that only
+    decayed between strikes, not one that kept changing as speech does.
+
     Levels are measured against the room: the gate follows the quietest hops heard lately as
     well as the calibration's threshold, and the flux and the shares do not depend on the
     level, so a quiet microphone and a loud one give the same notes. Sounding notes end when
@@ -46,6 +50,7 @@
 #include "MicOnsetAnalysis.h"
 #include "MicReassignedSpectrum.h"
 #include "MicSpectrum.h"
+#include "MicStrikeCheck.h"
 
 #include <array>
 #include <atomic>
@@ -160,6 +165,7 @@ private:
     MagnitudeSpectrum magnitude;
     OnsetAnalysis shortLook;
     OnsetAnalysis longLook;
+    StrikeCheck strikes;
 
     std::vector<float> ring;
     int hopFill = 0;

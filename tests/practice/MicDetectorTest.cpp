@@ -163,6 +163,17 @@ std::vector<int> withNeighbours (std::vector<int> keys)
     return keys;
 }
 
+// A lesson waiting, all through the speech fixture, for the keys the voice sounds like.
+std::vector<LessonStep> keysTheVoiceSoundsLike()
+{
+    std::vector<LessonStep> steps;
+
+    for (double time = 0.3; time < 2.0; time += 0.3)
+        steps.push_back ({ time, { 55, 56, 57, 58, 59, 70, 74, 77 } });
+
+    return steps;
+}
+
 // clang-format off
 const FixtureCase fixtureCases[] = {
     // A held C major triad: each note's partials lie among the others'.
@@ -177,6 +188,10 @@ const FixtureCase fixtureCases[] = {
     { "WrongNeighbourAndOctave", "neighbour.wav", 1.0f, { { 0.3, withNeighbours ({ 64 }) }, { 1.1, withNeighbours ({ 60 }) } }, {}, { 65, 72 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
+    // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
+    // was struck, even where the lesson waits for the very keys the voice sounds like.
+    { "Speech",                  "speech.wav",    1.0f, {},                          {}, {} },
+    { "SpeechOverExpectedKeys",  "speech.wav",    1.0f, keysTheVoiceSoundsLike(), {}, {} },
 };
 // clang-format on
 
@@ -349,5 +364,34 @@ TEST (MicDetector, KeyStruckAgainWhileSoundingEndsAndRestartsAtOnce)
     EXPECT_TRUE (events[2].note.on);
     EXPECT_EQ (events[1].sample, events[2].sample);
     EXPECT_GT (events[2].note.level, events[0].note.level);
+}
+} // namespace
+
+namespace
+{
+TEST (MicDetector, ChordStruckAsTheVoiceFallsSilentIsHeard)
+{
+    // The voice check looks at how busy the room was before an onset: speech fading out over
+    // 150 ms, then a triad struck half a second later, must give the triad and nothing of the
+    // speech. (Struck sooner than 0.4 s after the voice, a chord may be taken for it.)
+    const double fs = 48000.0;
+    auto signal = fixture ("speech.wav");
+    const int fade = (int) (0.15 * fs);
+
+    for (int i = 0; i < fade; ++i)
+        signal[signal.size() - (size_t) fade + (size_t) i] *= 1.0f - (float) i / (float) fade;
+
+    signal.resize (signal.size() + (size_t) (0.2 * fs), 0.0f);
+    const auto triad = fixture ("triad.wav"); // struck at 0.3 s
+    signal.insert (signal.end(), triad.begin(), triad.end());
+    mic::NoteDetector detector (fs, mic::Result());
+    const auto events = runDetector (detector, signal);
+    std::vector<int> ons;
+
+    for (const auto& e : events)
+        if (e.note.on)
+            ons.push_back (e.note.pitch);
+
+    EXPECT_EQ (ons, (std::vector<int>{ 60, 64, 67 })) << describe (events, fs);
 }
 } // namespace

@@ -16,6 +16,8 @@
 //                     window does, and gives them to the detector
 //   --learn-keys LIST the keys to learn (comma separated; default: every key of MID)
 //   --block N         samples per call (default 256, as an audio callback gives them)
+//   --expect-few      the lesson expects three keys between G2 and G5 (where voices sing and
+//                     speak), other ones every second, on top of what --mode gives
 //
 // Thread CPU time (CLOCK_THREAD_CPUTIME_ID) is summed around the detector's calls only, so the
 // figure holds on a loaded machine.
@@ -481,6 +483,7 @@ struct Options
     std::string mode = "lesson";
     int block = 256;
     bool verbose = false;
+    bool expectFew = false;
     mv::mic::KeySpectra learned;
 };
 
@@ -630,7 +633,18 @@ Figures evaluate (const juce::File& soundFile, const Options& options)
         // The main screen gives the expected keys at 60 Hz.
         if (now >= nextTick)
         {
-            detector.setExpected (expectedAt (truth, now, options.mode));
+            auto keys = expectedAt (truth, now, options.mode);
+
+            if (options.expectFew)
+            {
+                // The same keys for the same second of every file.
+                std::mt19937 random ((unsigned) now + 1u);
+
+                for (int k = 0; k < 3; ++k)
+                    keys.push_back (43 + (int) (random() % 37));
+            }
+
+            detector.setExpected (keys);
             nextTick += 1.0 / 60.0;
         }
 
@@ -763,6 +777,8 @@ int evaluateFiles (int argc, char** argv)
             options.mode = argv[++i];
         else if (arg == "--verbose")
             options.verbose = true;
+        else if (arg == "--expect-few")
+            options.expectFew = true;
         else if (arg == "--block" && i + 1 < argc)
             options.block = std::max (1, std::atoi (argv[++i]));
         else if (arg == "--learn" && i + 2 < argc)

@@ -40,6 +40,7 @@ learn_keys=21,33,45,57,69,81,93,105,108,40,52,64,76
     for mode in free lesson; do
         echo "quiet-$mode evaluate --midi $set_dir/midi --mode $mode" "$set_dir/quiet-sounds"/*.wav
     done
+    echo "quiet-few evaluate --midi $set_dir/midi --mode lesson --expect-few" "$set_dir/quiet-sounds"/*.wav
     echo "own-sounding evaluate --midi $set_dir/midi --mode sounding" "$set_dir/own-piano"/*.wav
 } | while read -r name rest; do
     # A run already measured (its totals written) is kept: an interrupted evaluation goes on.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the microphone tests' fixtures (tests/practice/mic-fixtures/*.wav) from the fixture
-# MIDI files of micbench make-midi, with MuseScore's General soundfont (MIT licence): 48 kHz,
-# 16-bit mono, two seconds at most each.
+# MIDI files of micbench make-midi, with MuseScore's General soundfont (MIT licence), and two
+# seconds of synthetic speech (espeak-ng): 48 kHz, 16-bit mono, two seconds at most each.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -19,4 +19,10 @@ for name in triad pedalled neighbour calibration; do
     rm -f "$stereo"
 done
 rm -rf "$midi"
+# Two seconds from the middle of a sentence of a synthetic voice (espeak-ng): speech, no keys.
+voice="$(mktemp --suffix .wav)"
+espeak-ng -v fr+f3 -s 150 -w "$voice" \
+    "Pose bien les doigts sur le clavier, et garde le poignet souple pendant toute la phrase."
+sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/speech.wav" gain -n -6 trim 1.6 2
+rm -f "$voice"
 ls -l "$out"

@@ -65,12 +65,15 @@ def main(folder):
                   end="")
             print(f"| {t['median']:.0f} / {t['p95']:.0f} | {t['cpu']:.2f} |")
     print()
-    print("| sound without played notes | false notes a minute (free) | (lesson expecting a piece) |")
-    print("|---|---|---|")
+    print("| sound without played notes | false notes a minute (free) | (lesson expecting a piece) "
+          "| (lesson expecting three keys) |")
+    print("|---|---|---|---|")
     free = runs.get("quiet-free", {})
     lesson = runs.get("quiet-lesson", {})
+    few = runs.get("quiet-few", {})
     for name in sorted(n for n in free if n != "TOTAL"):
-        print(f"| {name} | {free[name]['fpm']:.2f} | {lesson.get(name, {}).get('fpm', float('nan')):.2f} |")
+        print(f"| {name} | {free[name]['fpm']:.2f} | {lesson.get(name, {}).get('fpm', float('nan')):.2f} "
+              f"| {few.get(name, {}).get('fpm', float('nan')):.2f} |")
     own = runs.get("own-sounding", {})
     if "TOTAL" in own:
         print(f"| the program's own piano, {len(own) - 1} pieces | {own['TOTAL']['fpm']:.2f} (program's keys sounding) | |")

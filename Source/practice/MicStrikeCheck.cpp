@@ -1,0 +1,154 @@
+#include "MicStrikeCheck.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mv::mic
+{
+namespace
+{
+// Blocks of the envelope, and how much of its start is taken for the level before the onset.
+constexpr double blockSeconds = 0.0025;
+constexpr double baseSeconds = 0.01;
+// The longest span looksStruck measures, in seconds.
+constexpr double longestSpanSeconds = 0.25;
+
+// The score's weights, each measure scaled to about one unit first.
+constexpr float bias = 6.364f;
+constexpr float swellWeight = -2.054f;  // per 5 dB, from -10 to 15 dB
+constexpr float attackWeight = 1.191f;  // per 10 dB, from -20 to 40 dB
+constexpr float tailWeight = 1.81f;     // per 5 dB, from -30 to 0 dB
+constexpr float jumpWeight = -1.174f;   // per 10 dB, from 0 to 60 dB
+constexpr float busyWeight = -1.527f;   // per 0.1 of mean rise
+constexpr float fallenWeight = -1.907f; // per 0.1 of mean fall
+constexpr float activeWeight = -0.49f;  // per 0.1 of median rise
+
+float decibels (float ratio) { return 10.0f * std::log10 (std::max (ratio, 1e-12f)); }
+} // namespace
+
+StrikeCheck::StrikeCheck (double sampleRate)
+    : rate (sampleRate)
+    , block (std::max (8, (int) std::lround (sampleRate * blockSeconds)))
+    , envelope ((size_t) std::max (1, (int) std::ceil (sampleRate * longestSpanSeconds) / block), 0.0f)
+{
+    levels.fill (-120.0f);
+}
+
+void StrikeCheck::addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise,
+                          bool onset)
+{
+    // The fall mirrors the detector's rise: a bin counts as fallen by how far it lies below the
+    // quietest of itself and its neighbours before, so a partial that wavers a little in pitch
+    // does not fall.
+    double fall = 0.0;
+
+    for (int b = 1; b + 1 < bins; ++b)
+        fall += std::max (0.0f, std::min ({ logThen[b - 1], logThen[b], logThen[b + 1] }) - logNow[b]);
+
+    ++hops;
+    newest = (newest + 1) % historyLength;
+    levels[(size_t) newest] = levelDb;
+    rises[(size_t) newest] = rise;
+    onsets[(size_t) newest] = onset;
+    falls[(size_t) newest] = bins > 0 ? (float) (fall / bins) : 0.0f;
+}
+
+float StrikeCheck::levelAgo (int hops) const
+{
+    return levels[(size_t) ((newest - hops + 2 * historyLength) % historyLength)];
+}
+
+void StrikeCheck::measureEnvelope (const float* samples, int count)
+{
+    const int blocks = std::min ((int) envelope.size(), count / block);
+    const int baseBlocks = std::max (1, (int) std::lround (rate * baseSeconds / block));
+
+    if (blocks <= baseBlocks)
+        return;
+
+    // The newest samples matter most: when the span is longer than the envelope holds, its
+    // start is left out.
+    const float* start = samples + (count - blocks * block);
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        double squares = 0.0;
+
+        for (int i = 0; i < block; ++i)
+            squares += (double) start[b * block + i] * start[b * block + i];
+
+        envelope[(size_t) b] = (float) (squares / block);
+    }
+
+    float base = 0.0f;
+
+    for (int b = 0; b < baseBlocks; ++b)
+        base += envelope[(size_t) b] / (float) baseBlocks;
+
+    const float top = *std::max_element (envelope.begin() + baseBlocks, envelope.begin() + blocks);
+    float tail = 0.0f;
+
+    for (int b = blocks - 3; b < blocks; ++b)
+        tail += envelope[(size_t) b] / 3.0f;
+
+    last.tailDb = decibels (tail / std::max (top, 1e-12f));
+    last.jumpDb = decibels (top / std::max (base, 1e-12f));
+}
+
+void StrikeCheck::measureContext (int hopsSinceOnset)
+{
+    // The hops before the onset, leaving out the two its own rise may reach and every hop within
+    // two of an earlier onset: between its strikes a piano only decays.
+    const auto at = [this] (int hops)
+    { return (size_t) ((newest - hops + 2 * historyLength) % historyLength); };
+    double rise = 0.0, fall = 0.0;
+    int count = 0;
+
+    for (int ago = hopsSinceOnset + 3; ago < hopsSinceOnset + 3 + contextHops && ago + 2 < historyLength;
+         ++ago)
+    {
+        if (onsets[at (ago)] || onsets[at (ago + 1)] || onsets[at (ago + 2)])
+            continue;
+
+        sorted[(size_t) count++] = rises[at (ago)];
+        rise += rises[at (ago)];
+        fall += falls[at (ago)];
+    }
+
+    if (count == 0)
+        return;
+
+    std::nth_element (sorted.begin(), sorted.begin() + count / 2, sorted.begin() + count);
+    last.busy = (float) (rise / count);
+    last.fallen = (float) (fall / count);
+    last.active = sorted[(size_t) count / 2];
+}
+
+float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset)
+{
+    const float before = last.score;
+    const bool sameOnset = hops - hopsSinceOnset == measuredOnset;
+    measuredOnset = hops - hopsSinceOnset;
+    last = {};
+    const int h = std::clamp (hopsSinceOnset, 1, historyLength - 3);
+    const float atOnset = std::max (levelAgo (h), levelAgo (h - 1));
+    last.attackDb = atOnset - levelAgo (h + 2);
+    last.swellDb = std::max (levelAgo (0), levelAgo (1)) - atOnset;
+    measureEnvelope (samples, count);
+    measureContext (h);
+
+    last.score = bias + swellWeight * std::clamp (last.swellDb, -10.0f, 15.0f) / 5.0f
+                 + attackWeight * std::clamp (last.attackDb, -20.0f, 40.0f) / 10.0f
+                 + tailWeight * std::clamp (last.tailDb, -30.0f, 0.0f) / 5.0f
+                 + jumpWeight * std::clamp (last.jumpDb, 0.0f, 60.0f) / 10.0f
+                 + busyWeight * std::min (last.busy, 1.0f) * 10.0f
+                 + fallenWeight * std::min (last.fallen, 1.0f) * 10.0f
+                 + activeWeight * std::min (last.active, 1.0f) * 10.0f;
+    // An onset analysed twice (its high keys, then its low ones on a longer frame) keeps the
+    // better of its scores: a struck string is a struck string however long one listens.
+    if (sameOnset)
+        last.score = std::max (last.score, before);
+
+    return last.score;
+}
+} // namespace mv::mic

@@ -1,0 +1,94 @@
+#pragma once
+
+/** Tells a struck piano string from a voice (or another sound that is not a piano) at an onset.
+
+    Voiced speech looks like a key to the key templates: its harmonics lie on a fundamental's
+    multiples as a string's partials do. What tells them apart is how the sound moves:
+    - before the onset, a piano's spectrum only decays between strikes, while speech changes
+      all the time (pitch glides, formants move, syllables come and go): the rise and fall of
+      the compressed log spectrum over the third of a second before the onset (its mean rise,
+      mean fall and median rise);
+    - at the onset a hammer's attack is sudden and then the sound decays, while a vowel swells
+      over several hops: the hop levels at and after the onset, and the envelope of the
+      samples in 2.5 ms blocks from just before the onset to now (how far it jumped, how far
+      the end lies below its peak).
+    These measures are weighed together (a logistic score, its weights fitted on renders of one
+    sampled piano in four rooms against synthetic speech) and a sound scoring below
+    strikeThreshold is taken for a voice.
+
+    Costs a pass over the hop's spectrum every hop and a pass over a few hops of samples at an
+    onset's analysis; everything is allocated at construction. Not thread-safe: the note
+    detector's reading thread owns it.
+*/
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace mv::mic
+{
+class StrikeCheck
+{
+public:
+    struct Measures
+    {
+        float swellDb = 0.0f;  // rise of the hop level after the onset over the level at it
+        float attackDb = 0.0f; // rise of the hop level at the onset over the level before it
+        float tailDb = 0.0f;   // the envelope's last blocks against its peak
+        float jumpDb = 0.0f;   // the envelope's peak against its level before the onset
+        float busy = 0.0f;     // mean rise of the spectrum before the onset
+        float fallen = 0.0f;   // mean fall of the spectrum before the onset
+        float active = 0.0f;   // median rise of the spectrum before the onset
+        float score = 0.0f;
+    };
+
+    /** Below this score an onset is taken for a voice; a key struck again while it sounds
+        (fast repeats and trills keep the room as busy as speech does) only below
+        restrikeThreshold. */
+    static constexpr float strikeThreshold = -1.85f;
+    static constexpr float restrikeThreshold = -4.5f;
+    /** No voice speaks or sings below C2: lower keys are always taken for struck (the bass
+        samples of a sampled piano swell for tens of milliseconds). */
+    static constexpr int lowestVoiceKey = 36;
+
+    explicit StrikeCheck (double sampleRate);
+
+    /** Every hop: its level, the compressed log magnitudes now and fluxLag hops before
+        (bins values each), and the spectral flux the detector measured between them. */
+    void addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise, bool onset);
+
+    /** At an onset's analysis: count samples ending now, starting three hops before the end of
+        the onset's hop, which was hopsSinceOnset hops ago. Measures the sound and returns its
+        score. */
+    float measure (const float* samples, int count, int hopsSinceOnset);
+
+    /** Whether a key heard in the last sound measured was struck, when it was sounding
+        already or not. */
+    bool looksStruck (int key, bool sounding) const
+    {
+        return key < lowestVoiceKey || last.score >= (sounding ? restrikeThreshold : strikeThreshold);
+    }
+
+    /** The measures of the last looksStruck. */
+    const Measures& measures() const { return last; }
+
+private:
+    float levelAgo (int hops) const;
+    void measureEnvelope (const float* samples, int count);
+    void measureContext (int hopsSinceOnset);
+
+    static constexpr int historyLength = 48;
+    static constexpr int contextHops = 32;
+
+    double rate;
+    int block;
+    std::array<float, historyLength> levels{}, rises{}, falls{};
+    std::array<bool, historyLength> onsets{};
+    std::array<float, contextHops> sorted{};
+    int newest = 0;
+    int64_t hops = 0;
+    int64_t measuredOnset = -1;
+    std::vector<float> envelope;
+    Measures last;
+};
+} // namespace mv::mic
