@@ -69,7 +69,7 @@ public:
         return key < lowestVoiceKey || last.score >= (sounding ? restrikeThreshold : strikeThreshold);
     }
 
-    /** The measures of the last looksStruck. */
+    /** The measures of the last measure(), which looksStruck() judges. */
     const Measures& measures() const { return last; }
 
 private:
