@@ -346,13 +346,15 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 
         bool shadow = false, shadowOfLowKey = false;
 
-        // A key below a stronger one holds all of its partials: unless it sounds partials of
-        // its own it is that key's shadow, however strong.
+        // A key below a stronger one holds all of its partials, and so, in the bass, does a key
+        // a semitone from a stronger one (the long frame still blurs their partials together):
+        // unless it sounds partials of its own it is that key's shadow, however strong.
         for (int other = std::max (first, key - 24); other <= std::min (last, key + 24) && !shadow; ++other)
         {
+            const bool whenWeaker = other > key + 2 || (lowKey && (other == key + 1 || other == key - 1));
             const bool shadows =
                 present[(size_t) other] && related (key, other) && look.uniquePart (key) < shadowUnique
-                && shares[(size_t) key] < (other > key + 2 ? 1.0f : shadowRatio) * shares[(size_t) other];
+                && shares[(size_t) key] < (whenWeaker ? 1.0f : shadowRatio) * shares[(size_t) other];
 
             // The short frame cannot tell how much of the sound a low key explains: whether a
             // higher key is only a low key's shadow is left to the long frame.
