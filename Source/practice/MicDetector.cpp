@@ -353,8 +353,10 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         {
             const bool whenWeaker = other > key + 2 || (lowKey && (other == key + 1 || other == key - 1));
             const bool shadows =
-                present[(size_t) other] && related (key, other) && look.uniquePart (key) < shadowUnique
-                && shares[(size_t) key] < (whenWeaker ? 1.0f : shadowRatio) * shares[(size_t) other];
+                present[(size_t) other] && related (key, other)
+                && ((look.uniquePart (key) < shadowUnique
+                     && shares[(size_t) key] < (whenWeaker ? 1.0f : shadowRatio) * shares[(size_t) other])
+                    || octaveShadow (look, key, other, shares, present));
 
             // The short frame cannot tell how much of the sound a low key explains: whether a
             // higher key is only a low key's shadow is left to the long frame.
@@ -390,6 +392,25 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         out.push_back ({ key, level, true });
         sounding.push_back ({ key, 0.0f });
     }
+}
+
+bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
+                                 const std::array<float, 128>& shares,
+                                 const std::array<bool, 128>& present) const
+{
+    // The other keys heard with them, whose partials may lie on the lower key's odd ones; not
+    // the keys below the lower one whose partials hold all of its own (they are its shadows or
+    // it is theirs), nor its neighbours, which the short frame blurs into it.
+    std::array<bool, 128> others = present;
+
+    for (int d : { 0, -1, 1, -2, 2, -12, -19, -24 })
+        if (lower + d >= 0 && lower + d < 128)
+            others[(size_t) (lower + d)] = false;
+
+    others[(size_t) key] = false;
+
+    return key == lower + 12 && shares[(size_t) key] < shares[(size_t) lower]
+           && look.uniquePart (key) < octaveUnique && look.evenExcess (lower, others.data()) < octaveExcess;
 }
 
 void NoteDetector::checkReleases (std::vector<MicNote>& out)

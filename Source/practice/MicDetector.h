@@ -92,6 +92,11 @@ public:
         shadowUnique on its own, is that key's shadow. */
     static constexpr float shadowRatio = 0.5f;
     static constexpr float shadowUnique = 0.02f;
+    /** A key an octave above a stronger one heard with it, explaining less than octaveUnique on
+        its own, is that key's shadow while the lower key's even partials stand out of their
+        odd neighbours' level by less than octaveExcess (OnsetAnalysis::evenExcess). */
+    static constexpr float octaveUnique = 0.04f;
+    static constexpr float octaveExcess = 0.15f;
     /** When the keys the lesson expects explain the new sound alone with at most this much
         more of its energy left over than a free explanation, their shares in that reading
         count... */
@@ -138,6 +143,8 @@ private:
     void startOnset (float level);
     void decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::vector<MicNote>& out);
     void checkReleases (std::vector<MicNote>& out);
+    bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
+                       const std::array<bool, 128>& present) const;
     /** The frame of length samples that ended hopsAgo hops ago. */
     const float* frameEnding (int length, int hopsAgo) const
     {
