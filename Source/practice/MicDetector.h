@@ -95,7 +95,7 @@ public:
     /** A key an octave above a stronger one heard with it, explaining less than octaveUnique on
         its own, is that key's shadow while the lower key's even partials stand out of their
         odd neighbours' level by less than octaveExcess (OnsetAnalysis::evenExcess). */
-    static constexpr float octaveUnique = 0.04f;
+    static constexpr float octaveUnique = 0.08f;
     static constexpr float octaveExcess = 0.15f;
     /** When the keys the lesson expects explain the new sound alone with at most this much
         more of its energy left over than a free explanation, their shares in that reading
