@@ -409,7 +409,7 @@ bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
 
     others[(size_t) key] = false;
 
-    return key == lower + 12 && shares[(size_t) key] < shares[(size_t) lower]
+    return key == lower + 12 && key >= lowestShortKey && shares[(size_t) key] < shares[(size_t) lower]
            && look.uniquePart (key) < octaveUnique && look.evenExcess (lower, others.data()) < octaveExcess;
 }
 
