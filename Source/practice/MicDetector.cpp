@@ -409,6 +409,10 @@ bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
 
     others[(size_t) key] = false;
 
+    // The key an octave above a stronger one sounds only on that key's even partials: a piano
+    // whose second partial is stronger than the model's gives it a large share, but only a key
+    // struck there lifts the higher even partials above their odd neighbours too. Not in the
+    // bass: a low octave struck under the pedal often lifts them no higher than the odd ones.
     return key == lower + 12 && key >= lowestShortKey && shares[(size_t) key] < shares[(size_t) lower]
            && look.uniquePart (key) < octaveUnique && look.evenExcess (lower, others.data()) < octaveExcess;
 }
