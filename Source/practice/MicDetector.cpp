@@ -398,6 +398,14 @@ bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
                                  const std::array<float, 128>& shares,
                                  const std::array<bool, 128>& present) const
 {
+    // The key an octave above a stronger one sounds only on that key's even partials: a piano
+    // whose second partial is stronger than the model's gives it a large share, but only a key
+    // struck there lifts the higher even partials above their odd neighbours too. Not in the
+    // bass: a low octave struck under the pedal often lifts them no higher than the odd ones.
+    if (key != lower + 12 || key < lowestShortKey || shares[(size_t) key] >= shares[(size_t) lower]
+        || look.uniquePart (key) >= octaveUnique)
+        return false;
+
     // The other keys heard with them, whose partials may lie on the lower key's odd ones; not
     // the keys below the lower one whose partials hold all of its own (they are its shadows or
     // it is theirs), nor its neighbours, which the short frame blurs into it.
@@ -408,13 +416,7 @@ bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
             others[(size_t) (lower + d)] = false;
 
     others[(size_t) key] = false;
-
-    // The key an octave above a stronger one sounds only on that key's even partials: a piano
-    // whose second partial is stronger than the model's gives it a large share, but only a key
-    // struck there lifts the higher even partials above their odd neighbours too. Not in the
-    // bass: a low octave struck under the pedal often lifts them no higher than the odd ones.
-    return key == lower + 12 && key >= lowestShortKey && shares[(size_t) key] < shares[(size_t) lower]
-           && look.uniquePart (key) < octaveUnique && look.evenExcess (lower, others.data()) < octaveExcess;
+    return look.evenExcess (lower, others.data()) < octaveExcess;
 }
 
 void NoteDetector::checkReleases (std::vector<MicNote>& out)
