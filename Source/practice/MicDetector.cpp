@@ -346,13 +346,17 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 
         bool shadow = false, shadowOfLowKey = false;
 
-        // A key below a stronger one holds all of its partials: unless it sounds partials of
-        // its own it is that key's shadow, however strong.
+        // A key below a stronger one holds all of its partials, and so, in the bass, does a key
+        // a semitone from a stronger one (the long frame still blurs their partials together):
+        // unless it sounds partials of its own it is that key's shadow, however strong.
         for (int other = std::max (first, key - 24); other <= std::min (last, key + 24) && !shadow; ++other)
         {
+            const bool whenWeaker = other > key + 2 || (lowKey && (other == key + 1 || other == key - 1));
             const bool shadows =
-                present[(size_t) other] && related (key, other) && look.uniquePart (key) < shadowUnique
-                && shares[(size_t) key] < (other > key + 2 ? 1.0f : shadowRatio) * shares[(size_t) other];
+                present[(size_t) other] && related (key, other)
+                && ((look.uniquePart (key) < shadowUnique
+                     && shares[(size_t) key] < (whenWeaker ? 1.0f : shadowRatio) * shares[(size_t) other])
+                    || octaveShadow (look, key, other, shares, present));
 
             // The short frame cannot tell how much of the sound a low key explains: whether a
             // higher key is only a low key's shadow is left to the long frame.
@@ -388,6 +392,31 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         out.push_back ({ key, level, true });
         sounding.push_back ({ key, 0.0f });
     }
+}
+
+bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
+                                 const std::array<float, 128>& shares,
+                                 const std::array<bool, 128>& present) const
+{
+    // The key an octave above a stronger one sounds only on that key's even partials: a piano
+    // whose second partial is stronger than the model's gives it a large share, but only a key
+    // struck there lifts the higher even partials above their odd neighbours too. Not in the
+    // bass: a low octave struck under the pedal often lifts them no higher than the odd ones.
+    if (key != lower + 12 || key < lowestShortKey || shares[(size_t) key] >= shares[(size_t) lower]
+        || look.uniquePart (key) >= octaveUnique)
+        return false;
+
+    // The other keys heard with them, whose partials may lie on the lower key's odd ones; not
+    // the keys below the lower one whose partials hold all of its own (they are its shadows or
+    // it is theirs), nor its neighbours, which the short frame blurs into it.
+    std::array<bool, 128> others = present;
+
+    for (int d : { 0, -1, 1, -2, 2, -12, -19, -24 })
+        if (lower + d >= 0 && lower + d < 128)
+            others[(size_t) (lower + d)] = false;
+
+    others[(size_t) key] = false;
+    return look.evenExcess (lower, others.data()) < octaveExcess;
 }
 
 void NoteDetector::checkReleases (std::vector<MicNote>& out)

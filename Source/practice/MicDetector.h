@@ -18,8 +18,10 @@
     A key is heard when its share of the new sound, and the part of it no other key explains,
     are large enough: keys the lesson expects need less than others, so a wrong key beside
     the expected one, or an octave off, comes out as what was played. A key a semitone or two,
-    an octave, a twelfth or two octaves from a much stronger key heard at the same onset is
-    taken for that key's shadow unless it explains sound of its own; whether a key of the
+    an octave, a twelfth or two octaves from a much stronger key heard at the same onset (in
+    the bass, a semitone from any stronger key) is taken for that key's shadow unless it
+    explains sound of its own, and so is a key an octave above a stronger one whose even
+    partials the sound does not lift above their odd neighbours; whether a key of the
     short frame is only a low key's shadow is left to the long frame, which resolves the low
     key. When the lesson expects keys, the new sound is also explained by those keys alone:
     if that reading leaves little more unexplained than the free one, the expected keys keep
@@ -92,6 +94,12 @@ public:
         shadowUnique on its own, is that key's shadow. */
     static constexpr float shadowRatio = 0.5f;
     static constexpr float shadowUnique = 0.02f;
+    /** A key from lowestShortKey up, an octave above a stronger one heard with it and
+        explaining less than octaveUnique on its own, is that key's shadow while the lower
+        key's even partials stand out of their odd neighbours by less than octaveExcess
+        (OnsetAnalysis::evenExcess). */
+    static constexpr float octaveUnique = 0.08f;
+    static constexpr float octaveExcess = 0.15f;
     /** When the keys the lesson expects explain the new sound alone with at most this much
         more of its energy left over than a free explanation, their shares in that reading
         count... */
@@ -138,6 +146,8 @@ private:
     void startOnset (float level);
     void decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::vector<MicNote>& out);
     void checkReleases (std::vector<MicNote>& out);
+    bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
+                       const std::array<bool, 128>& present) const;
     /** The frame of length samples that ended hopsAgo hops ago. */
     const float* frameEnding (int length, int hopsAgo) const
     {

@@ -60,6 +60,8 @@ KeyTemplates::KeyTemplates (double sampleRate, int frameLength, const PitchGrid&
     sums.assign ((size_t) columns, 0.0f);
     overlaps.assign ((size_t) columns * (size_t) columns, 0.0f);
     learnedKeys.assign ((size_t) keys, false);
+    fundamentals.assign ((size_t) keys, 0.0);
+    inharmonicities.assign ((size_t) keys, 0.0);
     const double binHz = sampleRate / frameLength;
 
     for (int key = first; key <= last; ++key)
@@ -70,6 +72,8 @@ KeyTemplates::KeyTemplates (double sampleRate, int frameLength, const PitchGrid&
                                          : keyFrequency (calibration, key);
         const double b = own != nullptr ? own->inharmonicity : defaultInharmonicity (key);
         learnedKeys[(size_t) (key - first)] = own != nullptr;
+        fundamentals[(size_t) (key - first)] = f0;
+        inharmonicities[(size_t) (key - first)] = b;
 
         for (int n = 1;; ++n)
         {

@@ -21,6 +21,7 @@
 #include "MicKeySpectra.h"
 #include "MicReassignedSpectrum.h"
 
+#include <cmath>
 #include <vector>
 
 namespace mv::mic
@@ -53,6 +54,12 @@ public:
         return overlaps.data() + (size_t) column * (size_t) columnCount();
     }
     bool isLearned (int key) const { return contains (key) && learnedKeys[(size_t) (key - first)]; }
+    /** Where the template puts partial n (from 1) of a key it contains, in Hz. */
+    double partialFrequency (int key, int n) const
+    {
+        const auto k = (size_t) (key - first);
+        return n * fundamentals[k] * std::sqrt (1.0 + inharmonicities[k] * n * n);
+    }
 
     /** The default model's inharmonicity of a key. */
     static float defaultInharmonicity (int key);
@@ -67,5 +74,6 @@ private:
     std::vector<float> sums;
     std::vector<float> overlaps;
     std::vector<bool> learnedKeys;
+    std::vector<double> fundamentals, inharmonicities;
 };
 } // namespace mv::mic

@@ -11,15 +11,18 @@ namespace
 {
 constexpr int fitSweeps = 60;
 constexpr int refitSweeps = 30;
+// Two partials closer than this (40 cents) fall into the same cells.
+constexpr double sharedPartialOctaves = 40.0 / 1200.0;
 } // namespace
 
-OnsetAnalysis::OnsetAnalysis (double sampleRate, int frameLength, const PitchGrid& grid,
+OnsetAnalysis::OnsetAnalysis (double sampleRate, int frameLength, const PitchGrid& pitchGrid,
                               const Result& calibration, const KeySpectra& learned)
-    : spectrum (frameLength, sampleRate, grid)
-    , keyTemplates (sampleRate, frameLength, grid, calibration, learned)
-    , before ((size_t) grid.cells, 0.0f)
-    , after ((size_t) grid.cells, 0.0f)
-    , newSound ((size_t) grid.cells, 0.0f)
+    : grid (pitchGrid)
+    , spectrum (frameLength, sampleRate, pitchGrid)
+    , keyTemplates (sampleRate, frameLength, pitchGrid, calibration, learned)
+    , before ((size_t) pitchGrid.cells, 0.0f)
+    , after ((size_t) pitchGrid.cells, 0.0f)
+    , newSound ((size_t) pitchGrid.cells, 0.0f)
     , correlations ((size_t) keyTemplates.columnCount(), 0.0f)
     , weights ((size_t) keyTemplates.columnCount(), 0.0f)
     , fitted ((size_t) keyTemplates.columnCount(), 0.0f)
@@ -145,6 +148,76 @@ float OnsetAnalysis::share (int key) const
 float OnsetAnalysis::uniquePart (int key) const
 {
     return keyTemplates.contains (key) ? unique[(size_t) keyTemplates.columnOf (key)] : 0.0f;
+}
+
+float OnsetAnalysis::partialLevel (int key, int n) const
+{
+    const double f = keyTemplates.partialFrequency (key, n);
+
+    if (f >= grid.topHz)
+        return -1.0f;
+
+    // A partial's power falls into the two cells nearest its frequency, a little further when
+    // the key's tuning strays from the template's.
+    const int centre = (int) std::lround (grid.cellOf (f));
+    double power = 0.0;
+
+    for (int c = std::max (0, centre - 2); c <= std::min (grid.cells - 1, centre + 2); ++c)
+        power += (double) newSound[(size_t) c] * newSound[(size_t) c];
+
+    return (float) std::sqrt (power);
+}
+
+bool OnsetAnalysis::sharedPartial (int key, int n, const bool* others) const
+{
+    const double f = keyTemplates.partialFrequency (key, n);
+
+    for (int other = keyTemplates.firstKey(); other < keyTemplates.firstKey() + keyTemplates.keyCount();
+         ++other)
+    {
+        if (!others[other] || other == key)
+            continue;
+
+        const int m = (int) std::lround (f / keyTemplates.partialFrequency (other, 1));
+
+        if (m >= 1
+            && std::abs (std::log2 (f / keyTemplates.partialFrequency (other, m))) < sharedPartialOctaves)
+            return true;
+    }
+
+    return false;
+}
+
+float OnsetAnalysis::evenExcess (int key, const bool* others) const
+{
+    if (!keyTemplates.contains (key))
+        return 1.0f;
+
+    // From the fourth partial up: the second one alone is often far stronger than the model
+    // puts it on a piano never heard. An odd partial that another key sounds too says nothing
+    // of this key's own level.
+    double excess = 0.0, even = 0.0;
+
+    for (int n = 4; n <= 10; n += 2)
+    {
+        const float below = partialLevel (key, n - 1), level = partialLevel (key, n),
+                    above = partialLevel (key, n + 1);
+
+        if (below < 0.0f || level < 0.0f || above < 0.0f)
+            break;
+
+        const bool belowShared = sharedPartial (key, n - 1, others),
+                   aboveShared = sharedPartial (key, n + 1, others);
+
+        if (belowShared && aboveShared)
+            continue;
+
+        const float neighbour = belowShared ? above : aboveShared ? below : std::max (below, above);
+        excess += std::max (0.0f, level - neighbour);
+        even += level;
+    }
+
+    return even > 0.0 ? (float) (excess / even) : 1.0f;
 }
 
 void OnsetAnalysis::listen (const float* samples)

@@ -52,6 +52,14 @@ public:
     /** Of the last explainWith(), 0 for keys it left out. */
     float shareWith (int key) const;
 
+    /** Of the last explanation: how far the key's even partials from the fourth up stand out of
+        the new sound above their odd neighbours, as a part of those even partials (0 when they
+        stand no higher than their neighbours, 1 when the neighbours are silent; 1 when none of
+        them lies on the grid). A key alone leaves its even partials among their neighbours;
+        the key an octave above it, struck too, lifts them all. Odd partials that a key flagged
+        in others (128 flags, by key) also sounds are not taken as neighbours. */
+    float evenExcess (int key, const bool* others) const;
+
     /** Takes the spectrum of frameLength samples for match(), replacing the last explanation's. */
     void listen (const float* samples);
 
@@ -60,6 +68,10 @@ public:
     float match (int key) const;
 
 private:
+    float partialLevel (int key, int n) const;
+    bool sharedPartial (int key, int n, const bool* others) const;
+
+    PitchGrid grid;
     ReassignedSpectrum spectrum;
     KeyTemplates keyTemplates;
     std::vector<float> before, after, newSound;

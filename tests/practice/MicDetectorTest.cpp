@@ -186,6 +186,10 @@ const FixtureCase fixtureCases[] = {
     { "PedalledPhrase",          "pedalled.wav",  1.0f, { { 0.3, { 48 } }, { 0.55, { 55 } }, { 0.8, { 64 } }, { 1.05, { 60 } }, { 1.3, { 67 } }, { 1.55, { 72 } } }, {}, { 48, 55, 64, 60, 67, 72 } },
     // The lesson waits for E4 then C4; the learner plays F4 then C5.
     { "WrongNeighbourAndOctave", "neighbour.wav", 1.0f, { { 0.3, withNeighbours ({ 64 }) }, { 1.1, withNeighbours ({ 60 }) } }, {}, { 65, 72 } },
+    // D3 and A4, then D4 alone, twice: a D4 whose second partial is strong is not D4 and D5,
+    // though the lesson lists D5 and the sound gives it a large share.
+    { "KeyAloneNotItsOctave",    "octave.wav",    1.0f, { { 0.3, withNeighbours ({ 50, 69 }) }, { 0.6, withNeighbours ({ 62 }) }, { 1.2, withNeighbours ({ 50, 69 }) }, { 1.5, withNeighbours ({ 62 }) } }, {}, { 50, 69, 62, 50, 69, 62 } },
+    { "KeyAloneFreePlaying",     "octave.wav",    1.0f, {},                          {}, { 50, 69, 62, 50, 69, 62 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -228,9 +232,11 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
 
     EXPECT_EQ (noteOnsChecked (events, fs), c.heard) << describe (events, fs);
 
-    // Every note-on within 90 ms of a strike (the fixtures strike at 0.3 s, then every 0.25 or
-    // 0.8 s).
-    const double period = c.file == std::string ("neighbour.wav") ? 0.8 : 0.25;
+    // Every note-on within 90 ms of a strike (the fixtures strike at 0.3 s, then every 0.25,
+    // 0.3 or 0.8 s).
+    const double period = c.file == std::string ("neighbour.wav") ? 0.8
+                          : c.file == std::string ("octave.wav")  ? 0.3
+                                                                  : 0.25;
 
     for (const auto& e : events)
     {

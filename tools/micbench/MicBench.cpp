@@ -292,7 +292,8 @@ bool songStrikes (const juce::File& file, double seconds, std::vector<Strike>& s
 }
 
 /** The test suite's fixtures: a held triad, a phrase under the pedal, wrong keys beside the
-    expected ones, and single keys for the calibration window. */
+    expected ones, a key struck alone after a chord (twice; its octave is never played), and
+    single keys for the calibration window. */
 bool fixtureMidi (const juce::File& folder)
 {
     std::vector<Strike> pedalled;
@@ -310,6 +311,12 @@ bool fixtureMidi (const juce::File& folder)
                          { { 0.1, true }, { 1.95, false } })
            && writeMidi (folder.getChildFile ("fixture-neighbour.mid"),
                          { { 0.3, 0.6, 65, 90 }, { 1.1, 0.6, 72, 90 } })
+           && writeMidi (folder.getChildFile ("fixture-octave.mid"), { { 0.3, 0.3, 50, 80 },
+                                                                       { 0.3, 0.3, 69, 80 },
+                                                                       { 0.6, 0.3, 62, 80 },
+                                                                       { 1.2, 0.3, 50, 80 },
+                                                                       { 1.2, 0.3, 69, 80 },
+                                                                       { 1.5, 0.3, 62, 80 } })
            && writeMidi (
                folder.getChildFile ("fixture-calibration.mid"),
                { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } });
