@@ -49,6 +49,7 @@
 #include "MicKeySpectra.h"
 #include "MicOnsetAnalysis.h"
 #include "MicReassignedSpectrum.h"
+#include "MicSpectralFloor.h"
 #include "MicSpectrum.h"
 #include "MicStrikeCheck.h"
 
@@ -171,9 +172,12 @@ private:
     int hopFill = 0;
     int64_t hopCounter = 0;
 
-    // The logarithmic magnitudes of the last fluxLag + 1 hops, newest at newestFrame.
+    // The logarithmic magnitudes of the last fluxLag + 1 hops, newest at newestFrame: above the
+    // room's steady floor for the onsets, as heard for the voice check.
     std::vector<float> magnitudes;
+    SpectralFloor roomFloor;
     std::vector<float> logFrames;
+    std::vector<float> heardFrames;
     int newestFrame = 0;
     std::array<float, fluxHistoryLength> fluxHistory{};
     std::array<float, fluxHistoryLength> sortedFlux{};
