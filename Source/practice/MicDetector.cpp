@@ -38,11 +38,40 @@ constexpr float floorRisePerSecond = 0.5f;
 constexpr float gateAboveFloorDb = 6.0f;
 // The spectrum's logarithm counts from this far above the floor: quieter bins barely move it.
 constexpr float compressionAboveFloorDb = 10.0f;
+// The room's steady sound, bin by bin, is its quietest over a few seconds (spans of a quarter
+// of a second); the onsets look at what rises above this many times that floor, which lies
+// below the noise's mean.
+constexpr double roomFloorSpanSeconds = 0.25;
+constexpr int roomFloorSpans = 16;
+constexpr float roomFloorSmoothing = 0.7f;
+constexpr float roomFloorAbove = 3.0f;
 constexpr double highestFluxFrequency = 8000.0;
 
 // A key this many semitones from a stronger one may be its shadow: the neighbours a short frame
 // blurs together, the keys whose partials all lie on the stronger key's partials, and those
 // below it that share every other partial with it.
+// The summed rise of each bin over the loudest of itself and its neighbours in an earlier
+// frame: a partial that wavers a little in pitch does not rise.
+double risingSum (const float* now, const float* then, int bins)
+{
+    double rise = 0.0;
+
+    for (int b = 0; b < bins; ++b)
+    {
+        float reference = then[b];
+
+        if (b > 0)
+            reference = std::max (reference, then[b - 1]);
+
+        if (b + 1 < bins)
+            reference = std::max (reference, then[b + 1]);
+
+        rise += std::max (0.0f, now[b] - reference);
+    }
+
+    return rise;
+}
+
 bool related (int key, int stronger)
 {
     const int d = key - stronger;
@@ -68,7 +97,9 @@ NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& le
     , strikes (rate)
     , ring ((size_t) (2 * shortFrameFor (rate) + (fluxLag + 1) * hop), 0.0f)
     , magnitudes ((size_t) magnitude.binCount(), 0.0f)
+    , roomFloor (fluxBins, hopsFor (rate, roomFloorSpanSeconds, hop), roomFloorSpans, roomFloorSmoothing)
     , logFrames ((size_t) (fluxLag + 1) * (size_t) fluxBins, 0.0f)
+    , heardFrames ((size_t) (fluxLag + 1) * (size_t) fluxBins, 0.0f)
     , floorDb (std::max (lowestFloorDb, cal.noiseFloorDb))
 {
     for (auto& flag : expected)
@@ -203,34 +234,30 @@ bool NoteDetector::findOnset (float level)
                                  * std::sqrt (0.375f * (float) magnitude.frameLength());
     const float scale = 1.0f / std::max (1e-9f, noiseMagnitude);
     newestFrame = (newestFrame + 1) % (fluxLag + 1);
-    float* now = logFrames.data() + (size_t) newestFrame * (size_t) fluxBins;
-    const float* then = logFrames.data() + (size_t) ((newestFrame + 1) % (fluxLag + 1)) * (size_t) fluxBins;
+    const size_t nowAt = (size_t) newestFrame * (size_t) fluxBins;
+    const size_t thenAt = (size_t) ((newestFrame + 1) % (fluxLag + 1)) * (size_t) fluxBins;
+    float* now = logFrames.data() + nowAt;
+    float* heard = heardFrames.data() + nowAt;
+    roomFloor.update (magnitudes.data() + 1);
 
-    for (int b = 0; b < fluxBins; ++b)
-        now[b] = std::log1p (magnitudes[(size_t) b + 1] * scale);
-
-    double rise = 0.0;
-
+    // Steady noise (a fan, the street) is taken out of each bin before the rise is measured: its
+    // random ups and downs no longer raise the threshold, and a note's partials rise from the
+    // noise as they would from silence.
     for (int b = 0; b < fluxBins; ++b)
     {
-        // Against the loudest of the bin and its neighbours: a partial that wavers a little in
-        // pitch does not rise.
-        float reference = then[b];
-
-        if (b > 0)
-            reference = std::max (reference, then[b - 1]);
-
-        if (b + 1 < fluxBins)
-            reference = std::max (reference, then[b + 1]);
-
-        rise += std::max (0.0f, now[b] - reference);
+        const float m = magnitudes[(size_t) b + 1];
+        heard[b] = std::log1p (m * scale);
+        now[b] = std::log1p (std::max (0.0f, m - roomFloorAbove * roomFloor.magnitude (b)) * scale);
     }
 
-    const float flux = (float) (rise / fluxBins);
+    const float flux = (float) (risingSum (now, logFrames.data() + thenAt, fluxBins) / fluxBins);
     sortedFlux = fluxHistory;
     std::nth_element (sortedFlux.begin(), sortedFlux.begin() + fluxHistoryLength / 2, sortedFlux.end());
     const float threshold = 1.5f * sortedFlux[fluxHistoryLength / 2] + onsetFluxRise;
-    strikes.addHop (level, now, then, fluxBins, flux, flux > threshold);
+    // The voice check's measures were weighed on the spectrum as heard.
+    const float* heardThen = heardFrames.data() + thenAt;
+    strikes.addHop (level, heard, heardThen, fluxBins,
+                    (float) (risingSum (heard, heardThen, fluxBins) / fluxBins), flux > threshold);
     const bool wasAbove = fluxHistory.back() > previousThreshold;
     std::rotate (fluxHistory.begin(), fluxHistory.begin() + 1, fluxHistory.end());
     fluxHistory.back() = flux;

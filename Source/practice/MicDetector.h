@@ -6,7 +6,10 @@
     Every hop (about 10.7 ms) the newest frame of about 43 ms becomes a magnitude spectrum.
     Onsets are rises of its logarithm over the frame two hops before (spectral flux) above a
     threshold that follows the flux of the last tenth of a second, so a steady hum or noise
-    makes none; an onset closer than the analysis delay to the previous one joins it.
+    makes none; an onset closer than the analysis delay to the previous one joins it. The
+    room's steady sound (SpectralFloor: each bin's quietest over the last few seconds) is taken
+    out of each bin first, so a fan or the street neither raises that threshold with its random
+    ups and downs nor hides the partials of a note rising out of it.
 
     After an onset the sound it brought is explained as keys (OnsetAnalysis): the spectrum then
     minus the spectrum just before the onset, so notes still ringing under the pedal do not
@@ -51,6 +54,7 @@
 #include "MicKeySpectra.h"
 #include "MicOnsetAnalysis.h"
 #include "MicReassignedSpectrum.h"
+#include "MicSpectralFloor.h"
 #include "MicSpectrum.h"
 #include "MicStrikeCheck.h"
 
@@ -181,9 +185,12 @@ private:
     int hopFill = 0;
     int64_t hopCounter = 0;
 
-    // The logarithmic magnitudes of the last fluxLag + 1 hops, newest at newestFrame.
+    // The logarithmic magnitudes of the last fluxLag + 1 hops, newest at newestFrame: above the
+    // room's steady floor for the onsets, as heard for the voice check.
     std::vector<float> magnitudes;
+    SpectralFloor roomFloor;
     std::vector<float> logFrames;
+    std::vector<float> heardFrames;
     int newestFrame = 0;
     std::array<float, fluxHistoryLength> fluxHistory{};
     std::array<float, fluxHistoryLength> sortedFlux{};

@@ -375,6 +375,56 @@ TEST (MicDetector, KeyStruckAgainWhileSoundingEndsAndRestartsAtOnce)
 
 namespace
 {
+TEST (MicDetector, PedalledPhraseIsHeardOverSteadyRoomNoise)
+{
+    // A room with a fan or traffic: pink noise from four seconds before the pedalled phrase on,
+    // 20 dB below the phrase's level. The noise's random ups and downs must neither hide the
+    // notes struck under the pedal nor make notes of their own.
+    const double fs = 48000.0;
+    const auto phrase = fixture ("pedalled.wav"); // C3 G3 E4 C4 G4 C5 from 0.3 s, every 0.25 s
+    const double lead = 4.0;
+    std::vector<float> signal ((size_t) (lead * fs), 0.0f);
+    signal.insert (signal.end(), phrase.begin(), phrase.end());
+    double squares = 0.0;
+
+    for (auto sample : phrase)
+        squares += (double) sample * sample;
+
+    const auto phraseRms = (float) std::sqrt (squares / (double) phrase.size());
+    mictest::addPinkNoise (signal, 0.1f * phraseRms); // 20 dB below
+
+    const std::vector<int> keys{ 48, 55, 64, 60, 67, 72 };
+
+    for (const bool lesson : { false, true })
+    {
+        mic::NoteDetector detector (fs, mic::Result());
+        // The lesson expects each key from 0.1 s before it is due to 0.2 s after.
+        auto events = runDetector (detector, signal,
+                                   [&] (double time)
+                                   {
+                                       std::vector<int> due;
+
+                                       for (size_t i = 0; lesson && i < keys.size(); ++i)
+                                       {
+                                           const double at = lead + 0.3 + 0.25 * (double) i;
+
+                                           if (time >= at - 0.1 && time <= at + 0.2)
+                                               due.push_back (keys[i]);
+                                       }
+
+                                       detector.setExpected (due);
+                                   });
+        std::vector<MicNote> endings;
+        detector.releaseAll (endings);
+
+        for (const auto& note : endings)
+            events.push_back ({ note, (int) signal.size() });
+
+        EXPECT_EQ (noteOnsChecked (events, fs), keys)
+            << (lesson ? "lesson: " : "free: ") << describe (events, fs);
+    }
+}
+
 TEST (MicDetector, ChordStruckAsTheVoiceFallsSilentIsHeard)
 {
     // The voice check looks at how busy the room was before an onset: speech fading out over

@@ -106,6 +106,30 @@ inline void addPianoNote (std::vector<float>& out, double sampleRate, const Pian
     }
 }
 
+/** Adds seeded pink noise (equal power in every octave, as most room noise is) of the given
+    RMS amplitude: white noise through a filter of three first-order sections. */
+inline void addPinkNoise (std::vector<float>& out, float rms, uint32_t seed = 11)
+{
+    Noise noise{ seed * 747796405u + 1u };
+    std::vector<float> pink (out.size());
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0, squares = 0.0;
+
+    for (auto& sample : pink)
+    {
+        const double white = noise.next();
+        b0 = 0.99765 * b0 + white * 0.0990460;
+        b1 = 0.96300 * b1 + white * 0.2965164;
+        b2 = 0.57000 * b2 + white * 1.0526913;
+        sample = (float) (b0 + b1 + b2 + white * 0.1848);
+        squares += (double) sample * sample;
+    }
+
+    const float gain = squares > 0.0 ? rms / (float) std::sqrt (squares / (double) pink.size()) : 0.0f;
+
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] += gain * pink[i];
+}
+
 inline void addNoise (std::vector<float>& out, float amplitude, uint32_t seed = 7)
 {
     Noise noise{ seed * 747796405u + 1u };
