@@ -14,14 +14,15 @@ constexpr double baseSeconds = 0.01;
 constexpr double longestSpanSeconds = 0.25;
 
 // The score's weights, each measure scaled to about one unit first.
-constexpr float bias = 6.364f;
-constexpr float swellWeight = -2.054f;  // per 5 dB, from -10 to 15 dB
-constexpr float attackWeight = 1.191f;  // per 10 dB, from -20 to 40 dB
-constexpr float tailWeight = 1.81f;     // per 5 dB, from -30 to 0 dB
-constexpr float jumpWeight = -1.174f;   // per 10 dB, from 0 to 60 dB
-constexpr float busyWeight = -1.527f;   // per 0.1 of mean rise
-constexpr float fallenWeight = -1.907f; // per 0.1 of mean fall
-constexpr float activeWeight = -0.49f;  // per 0.1 of median rise
+constexpr float bias = 9.087f;
+constexpr float swellWeight = -2.467f;  // per 5 dB, from -10 to 15 dB
+constexpr float attackWeight = 1.011f;  // per 10 dB, from -20 to 40 dB
+constexpr float tailWeight = 1.51f;     // per 5 dB, from -30 to 0 dB
+constexpr float jumpWeight = -0.989f;   // per 10 dB, from 0 to 60 dB
+constexpr float busyWeight = -1.579f;   // per 0.1 of mean rise
+constexpr float fallenWeight = -2.28f;  // per 0.1 of mean fall
+constexpr float activeWeight = -0.753f; // per 0.1 of median rise
+constexpr float movingWeight = -1.882f; // per 0.1 of mean fall after the onset
 
 float decibels (float ratio) { return 10.0f * std::log10 (std::max (ratio, 1e-12f)); }
 } // namespace
@@ -124,6 +125,18 @@ void StrikeCheck::measureContext (int hopsSinceOnset)
     last.active = sorted[(size_t) count / 2];
 }
 
+void StrikeCheck::measureMoving (int hopsSinceOnset)
+{
+    // From the hop after the onset's to now: the onset's own hop falls where the sound before
+    // it was louder in some bins, which says nothing of what follows.
+    double fall = 0.0;
+
+    for (int ago = 0; ago < hopsSinceOnset; ++ago)
+        fall += falls[(size_t) ((newest - ago + historyLength) % historyLength)];
+
+    last.moving = (float) (fall / hopsSinceOnset);
+}
+
 float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset)
 {
     const float before = last.score;
@@ -136,6 +149,7 @@ float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset)
     last.swellDb = std::max (levelAgo (0), levelAgo (1)) - atOnset;
     measureEnvelope (samples, count);
     measureContext (h);
+    measureMoving (h);
 
     last.score = bias + swellWeight * std::clamp (last.swellDb, -10.0f, 15.0f) / 5.0f
                  + attackWeight * std::clamp (last.attackDb, -20.0f, 40.0f) / 10.0f
@@ -143,7 +157,8 @@ float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset)
                  + jumpWeight * std::clamp (last.jumpDb, 0.0f, 60.0f) / 10.0f
                  + busyWeight * std::min (last.busy, 1.0f) * 10.0f
                  + fallenWeight * std::min (last.fallen, 1.0f) * 10.0f
-                 + activeWeight * std::min (last.active, 1.0f) * 10.0f;
+                 + activeWeight * std::min (last.active, 1.0f) * 10.0f
+                 + movingWeight * std::min (last.moving, 1.0f) * 10.0f;
     // An onset analysed twice (its high keys, then its low ones on a longer frame) keeps the
     // better of its scores: a struck string is a struck string however long one listens.
     if (sameOnset)

@@ -11,7 +11,11 @@
     - at the onset a hammer's attack is sudden and then the sound decays, while a vowel swells
       over several hops: the hop levels at and after the onset, and the envelope of the
       samples in 2.5 ms blocks from just before the onset to now (how far it jumped, how far
-      the end lies below its peak).
+      the end lies below its peak);
+    - after the onset a struck string only adds its partials, while a voice goes on moving:
+      its pitch glides its harmonics out of their bins, its formants fade some as they raise
+      others, the consonant before a vowel dies away. The mean fall of the spectrum over the
+      hops from the onset to now.
     These measures are weighed together (a logistic score, its weights fitted on renders of one
     sampled piano in four rooms against synthetic speech) and a sound scoring below
     strikeThreshold is taken for a voice.
@@ -39,14 +43,15 @@ public:
         float busy = 0.0f;     // mean rise of the spectrum before the onset
         float fallen = 0.0f;   // mean fall of the spectrum before the onset
         float active = 0.0f;   // median rise of the spectrum before the onset
+        float moving = 0.0f;   // mean fall of the spectrum after the onset
         float score = 0.0f;
     };
 
     /** Below this score an onset is taken for a voice; a key struck again while it sounds
         (fast repeats and trills keep the room as busy as speech does) only below
         restrikeThreshold. */
-    static constexpr float strikeThreshold = -1.85f;
-    static constexpr float restrikeThreshold = -4.5f;
+    static constexpr float strikeThreshold = -1.7f;
+    static constexpr float restrikeThreshold = -6.2f;
     /** No voice speaks or sings below C2: lower keys are always taken for struck (the bass
         samples of a sampled piano swell for tens of milliseconds). */
     static constexpr int lowestVoiceKey = 36;
@@ -76,6 +81,7 @@ private:
     float levelAgo (int hops) const;
     void measureEnvelope (const float* samples, int count);
     void measureContext (int hopsSinceOnset);
+    void measureMoving (int hopsSinceOnset);
 
     static constexpr int historyLength = 48;
     static constexpr int contextHops = 32;
