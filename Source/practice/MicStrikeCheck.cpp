@@ -14,14 +14,15 @@ constexpr double baseSeconds = 0.01;
 constexpr double longestSpanSeconds = 0.25;
 
 // The score's weights, each measure scaled to about one unit first.
-constexpr float bias = 9.087f;
-constexpr float swellWeight = -2.467f;  // per 5 dB, from -10 to 15 dB
-constexpr float attackWeight = 1.011f;  // per 10 dB, from -20 to 40 dB
-constexpr float tailWeight = 1.51f;     // per 5 dB, from -30 to 0 dB
-constexpr float jumpWeight = -0.989f;   // per 10 dB, from 0 to 60 dB
-constexpr float busyWeight = -1.579f;   // per 0.1 of mean rise
-constexpr float fallenWeight = -2.28f;  // per 0.1 of mean fall
-constexpr float activeWeight = -0.753f; // per 0.1 of median rise
+constexpr float bias = 9.109f;
+constexpr float swellWeight = -1.949f;  // per 5 dB, from -10 to 15 dB
+constexpr float attackWeight = 1.209f;  // per 10 dB, from -20 to 40 dB
+constexpr float tailWeight = 1.36f;     // per 5 dB, from -30 to 0 dB
+constexpr float jumpWeight = -0.996f;   // per 10 dB, from 0 to 60 dB
+constexpr float riseWeight = -0.754f;   // per 12.5 ms, from 0 to 50 ms
+constexpr float busyWeight = -1.443f;   // per 0.1 of mean rise
+constexpr float fallenWeight = -2.318f; // per 0.1 of mean fall
+constexpr float activeWeight = -0.735f; // per 0.1 of median rise
 constexpr float movingWeight = -1.882f; // per 0.1 of mean fall after the onset
 
 float decibels (float ratio) { return 10.0f * std::log10 (std::max (ratio, 1e-12f)); }
@@ -92,6 +93,23 @@ void StrikeCheck::measureEnvelope (const float* samples, int count)
     for (int b = blocks - 3; b < blocks; ++b)
         tail += envelope[(size_t) b] / 3.0f;
 
+    // A hammer brings the envelope to its peak within a block or two; a voice's onset, even
+    // after a consonant, takes tens of milliseconds to build its vowel.
+    const float baseDb = decibels (base), topDb = decibels (top);
+    int half = -1, near = -1;
+
+    for (int b = baseBlocks; b < blocks && near < 0; ++b)
+    {
+        const float levelDb = decibels (envelope[(size_t) b]);
+
+        if (half < 0 && levelDb >= 0.5f * (baseDb + topDb))
+            half = b;
+
+        if (levelDb >= topDb - 3.0f)
+            near = b;
+    }
+
+    last.riseMs = half >= 0 && near > half ? (float) ((near - half) * block * 1000.0 / rate) : 0.0f;
     last.tailDb = decibels (tail / std::max (top, 1e-12f));
     last.jumpDb = decibels (top / std::max (base, 1e-12f));
 }
@@ -155,6 +173,7 @@ float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset)
                  + attackWeight * std::clamp (last.attackDb, -20.0f, 40.0f) / 10.0f
                  + tailWeight * std::clamp (last.tailDb, -30.0f, 0.0f) / 5.0f
                  + jumpWeight * std::clamp (last.jumpDb, 0.0f, 60.0f) / 10.0f
+                 + riseWeight * std::min (last.riseMs, 50.0f) / 12.5f
                  + busyWeight * std::min (last.busy, 1.0f) * 10.0f
                  + fallenWeight * std::min (last.fallen, 1.0f) * 10.0f
                  + activeWeight * std::min (last.active, 1.0f) * 10.0f

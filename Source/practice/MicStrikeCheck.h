@@ -10,8 +10,9 @@
       mean fall and median rise);
     - at the onset a hammer's attack is sudden and then the sound decays, while a vowel swells
       over several hops: the hop levels at and after the onset, and the envelope of the
-      samples in 2.5 ms blocks from just before the onset to now (how far it jumped, how far
-      the end lies below its peak);
+      samples in 2.5 ms blocks from just before the onset to now (how far it jumped, how long
+      it took from half its rise to within 3 dB of its peak, how far the end lies below its
+      peak);
     - after the onset a struck string only adds its partials, while a voice goes on moving:
       its pitch glides its harmonics out of their bins, its formants fade some as they raise
       others, the consonant before a vowel dies away. The mean fall of the spectrum over the
@@ -40,6 +41,7 @@ public:
         float attackDb = 0.0f; // rise of the hop level at the onset over the level before it
         float tailDb = 0.0f;   // the envelope's last blocks against its peak
         float jumpDb = 0.0f;   // the envelope's peak against its level before the onset
+        float riseMs = 0.0f;   // the envelope's time from half its rise (in dB) to 3 dB below its peak
         float busy = 0.0f;     // mean rise of the spectrum before the onset
         float fallen = 0.0f;   // mean fall of the spectrum before the onset
         float active = 0.0f;   // median rise of the spectrum before the onset
@@ -50,8 +52,8 @@ public:
     /** Below this score an onset is taken for a voice; a key struck again while it sounds
         (fast repeats and trills keep the room as busy as speech does) only below
         restrikeThreshold. */
-    static constexpr float strikeThreshold = -1.7f;
-    static constexpr float restrikeThreshold = -6.2f;
+    static constexpr float strikeThreshold = -0.97f;
+    static constexpr float restrikeThreshold = -6.4f;
     /** No voice speaks or sings below C2: lower keys are always taken for struck (the bass
         samples of a sampled piano swell for tens of milliseconds). */
     static constexpr int lowestVoiceKey = 36;
