@@ -14,16 +14,20 @@ constexpr double baseSeconds = 0.01;
 constexpr double longestSpanSeconds = 0.25;
 
 // The score's weights, each measure scaled to about one unit first.
-constexpr float bias = 9.109f;
-constexpr float swellWeight = -1.949f;  // per 5 dB, from -10 to 15 dB
-constexpr float attackWeight = 1.209f;  // per 10 dB, from -20 to 40 dB
-constexpr float tailWeight = 1.36f;     // per 5 dB, from -30 to 0 dB
-constexpr float jumpWeight = -0.996f;   // per 10 dB, from 0 to 60 dB
-constexpr float riseWeight = -0.754f;   // per 12.5 ms, from 0 to 50 ms
-constexpr float busyWeight = -1.443f;   // per 0.1 of mean rise
-constexpr float fallenWeight = -2.318f; // per 0.1 of mean fall
-constexpr float activeWeight = -0.735f; // per 0.1 of median rise
-constexpr float movingWeight = -1.882f; // per 0.1 of mean fall after the onset
+constexpr float bias = 8.94f;
+constexpr float swellWeight = -1.91f;   // per 5 dB, from -10 to 15 dB
+constexpr float attackWeight = 1.001f;  // per 10 dB, from -20 to 40 dB
+constexpr float tailWeight = 1.246f;    // per 5 dB, from -30 to 0 dB
+constexpr float jumpWeight = -0.998f;   // per 10 dB, from 0 to 60 dB
+constexpr float riseWeight = -0.761f;   // per 12.5 ms, from 0 to 50 ms
+constexpr float busyWeight = -1.484f;   // per 0.1 of mean rise
+constexpr float fallenWeight = -2.305f; // per 0.1 of mean fall
+constexpr float activeWeight = -0.786f; // per 0.1 of median rise
+constexpr float movingWeight = -1.236f; // per 0.1 of mean fall of the peaks after the onset
+// A peak of the compressed log spectrum is a partial when it stands this far above the bins two
+// away, and this high: noise has peaks too, lower and flatter.
+constexpr float peakProminence = 0.5f;
+constexpr float peakLowest = 1.0f;
 
 float decibels (float ratio) { return 10.0f * std::log10 (std::max (ratio, 1e-12f)); }
 } // namespace
@@ -47,8 +51,24 @@ void StrikeCheck::addHop (float levelDb, const float* logNow, const float* logTh
     for (int b = 1; b + 1 < bins; ++b)
         fall += std::max (0.0f, std::min ({ logThen[b - 1], logThen[b], logThen[b + 1] }) - logNow[b]);
 
+    // How far the partials heard fluxLag hops ago fell since (against the loudest of the bin
+    // and its neighbours now, so a partial that wavers a little does not fall).
+    double peakFall = 0.0;
+    int peaks = 0;
+
+    for (int b = 2; b + 2 < bins; ++b)
+    {
+        if (logThen[b] < peakLowest || logThen[b] < logThen[b - 1] || logThen[b] < logThen[b + 1]
+            || logThen[b] - std::max (logThen[b - 2], logThen[b + 2]) < peakProminence)
+            continue;
+
+        ++peaks;
+        peakFall += std::max (0.0f, logThen[b] - std::max ({ logNow[b - 1], logNow[b], logNow[b + 1] }));
+    }
+
     ++hops;
     newest = (newest + 1) % historyLength;
+    peakFalls[(size_t) newest] = peaks > 0 ? (float) (peakFall / peaks) : 0.0f;
     levels[(size_t) newest] = levelDb;
     rises[(size_t) newest] = rise;
     onsets[(size_t) newest] = onset;
@@ -150,7 +170,7 @@ void StrikeCheck::measureMoving (int hopsSinceOnset)
     double fall = 0.0;
 
     for (int ago = 0; ago < hopsSinceOnset; ++ago)
-        fall += falls[(size_t) ((newest - ago + historyLength) % historyLength)];
+        fall += peakFalls[(size_t) ((newest - ago + historyLength) % historyLength)];
 
     last.moving = (float) (fall / hopsSinceOnset);
 }

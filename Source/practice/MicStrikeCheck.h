@@ -13,10 +13,10 @@
       samples in 2.5 ms blocks from just before the onset to now (how far it jumped, how long
       it took from half its rise to within 3 dB of its peak, how far the end lies below its
       peak);
-    - after the onset a struck string only adds its partials, while a voice goes on moving:
-      its pitch glides its harmonics out of their bins, its formants fade some as they raise
-      others, the consonant before a vowel dies away. The mean fall of the spectrum over the
-      hops from the onset to now.
+    - after the onset a struck string's partials hold, while a voice's go on moving: its
+      pitch glides its harmonics out of their bins, its formants fade some as they raise
+      others. How far the spectrum's peaks fell, hop after hop, from the onset to now (the
+      peaks only: the hammer's knock dying away between the partials is not a voice).
     These measures are weighed together (a logistic score, its weights fitted on renders of one
     sampled piano in four rooms against synthetic speech) and a sound scoring below
     strikeThreshold is taken for a voice.
@@ -45,15 +45,15 @@ public:
         float busy = 0.0f;     // mean rise of the spectrum before the onset
         float fallen = 0.0f;   // mean fall of the spectrum before the onset
         float active = 0.0f;   // median rise of the spectrum before the onset
-        float moving = 0.0f;   // mean fall of the spectrum after the onset
+        float moving = 0.0f;   // mean fall of the spectrum's peaks after the onset
         float score = 0.0f;
     };
 
     /** Below this score an onset is taken for a voice; a key struck again while it sounds
         (fast repeats and trills keep the room as busy as speech does) only below
         restrikeThreshold. */
-    static constexpr float strikeThreshold = -0.97f;
-    static constexpr float restrikeThreshold = -6.4f;
+    static constexpr float strikeThreshold = -1.75f;
+    static constexpr float restrikeThreshold = -6.3f;
     /** No voice speaks or sings below C2: lower keys are always taken for struck (the bass
         samples of a sampled piano swell for tens of milliseconds). */
     static constexpr int lowestVoiceKey = 36;
@@ -90,7 +90,7 @@ private:
 
     double rate;
     int block;
-    std::array<float, historyLength> levels{}, rises{}, falls{};
+    std::array<float, historyLength> levels{}, rises{}, falls{}, peakFalls{};
     std::array<bool, historyLength> onsets{};
     std::array<float, contextHops> sorted{};
     int newest = 0;
