@@ -30,8 +30,8 @@
     never reported.
 
     Voiced speech explains as keys too, so an onset's keys are reported only when the sound
-    looks struck (StrikeCheck): a sudden attack that does not swell and then only adds its
-    partials, after a room that only decayed between strikes, not one that kept changing as
+    looks struck (StrikeCheck): a sudden attack that does not swell and whose partials then
+    hold, after a room that only decayed between strikes, not one that kept changing as
     speech does.
 
     Levels are measured against the room: the gate follows the quietest hops heard lately as
