@@ -177,9 +177,6 @@ void StrikeCheck::measureMoving (int hopsSinceOnset)
 
 float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset)
 {
-    const float before = last.score;
-    const bool sameOnset = hops - hopsSinceOnset == measuredOnset;
-    measuredOnset = hops - hopsSinceOnset;
     last = {};
     const int h = std::clamp (hopsSinceOnset, 1, historyLength - 3);
     const float atOnset = std::max (levelAgo (h), levelAgo (h - 1));
@@ -198,10 +195,6 @@ float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset)
                  + fallenWeight * std::min (last.fallen, 1.0f) * 10.0f
                  + activeWeight * std::min (last.active, 1.0f) * 10.0f
                  + movingWeight * std::min (last.moving, 1.0f) * 10.0f;
-    // An onset analysed twice (its high keys, then its low ones on a longer frame) keeps the
-    // better of its scores: a struck string is a struck string however long one listens.
-    if (sameOnset)
-        last.score = std::max (last.score, before);
 
     return last.score;
 }

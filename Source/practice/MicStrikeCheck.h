@@ -66,7 +66,9 @@ public:
 
     /** At an onset's analysis: count samples ending now, starting three hops before the end of
         the onset's hop, which was hopsSinceOnset hops ago. Measures the sound and returns its
-        score. */
+        score. An onset analysed twice (its high keys, then its low ones on a longer frame) is
+        judged each time on what it sounds like by then, not on the better of the two looks:
+        that would give a voice two chances to pass. */
     float measure (const float* samples, int count, int hopsSinceOnset);
 
     /** Whether a key heard in the last sound measured was struck, when it was sounding
@@ -95,7 +97,6 @@ private:
     std::array<float, contextHops> sorted{};
     int newest = 0;
     int64_t hops = 0;
-    int64_t measuredOnset = -1;
     std::vector<float> envelope;
     Measures last;
 };
