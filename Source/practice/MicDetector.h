@@ -35,8 +35,9 @@
     never reported.
 
     Voiced speech explains as keys too, so an onset's keys are reported only when the sound
-    looks struck (StrikeCheck): a sudden attack that does not swell, after a room that only
-    decayed between strikes, not one that kept changing as speech does.
+    looks struck (StrikeCheck): a sudden attack that does not swell and whose partials then
+    hold, after a room that only decayed between strikes, not one that kept changing as
+    speech does.
 
     Levels are measured against the room: the gate follows the quietest hops heard lately as
     well as the calibration's threshold, and the flux and the shares do not depend on the

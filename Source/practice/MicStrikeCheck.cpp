@@ -14,14 +14,20 @@ constexpr double baseSeconds = 0.01;
 constexpr double longestSpanSeconds = 0.25;
 
 // The score's weights, each measure scaled to about one unit first.
-constexpr float bias = 6.364f;
-constexpr float swellWeight = -2.054f;  // per 5 dB, from -10 to 15 dB
-constexpr float attackWeight = 1.191f;  // per 10 dB, from -20 to 40 dB
-constexpr float tailWeight = 1.81f;     // per 5 dB, from -30 to 0 dB
-constexpr float jumpWeight = -1.174f;   // per 10 dB, from 0 to 60 dB
-constexpr float busyWeight = -1.527f;   // per 0.1 of mean rise
-constexpr float fallenWeight = -1.907f; // per 0.1 of mean fall
-constexpr float activeWeight = -0.49f;  // per 0.1 of median rise
+constexpr float bias = 8.94f;
+constexpr float swellWeight = -1.91f;   // per 5 dB, from -10 to 15 dB
+constexpr float attackWeight = 1.001f;  // per 10 dB, from -20 to 40 dB
+constexpr float tailWeight = 1.246f;    // per 5 dB, from -30 to 0 dB
+constexpr float jumpWeight = -0.998f;   // per 10 dB, from 0 to 60 dB
+constexpr float riseWeight = -0.761f;   // per 12.5 ms, from 0 to 50 ms
+constexpr float busyWeight = -1.484f;   // per 0.1 of mean rise
+constexpr float fallenWeight = -2.305f; // per 0.1 of mean fall
+constexpr float activeWeight = -0.786f; // per 0.1 of median rise
+constexpr float movingWeight = -1.236f; // per 0.1 of mean fall of the peaks after the onset
+// A peak of the compressed log spectrum is a partial when it stands this far above the bins two
+// away, and this high: noise has peaks too, lower and flatter.
+constexpr float peakProminence = 0.5f;
+constexpr float peakLowest = 1.0f;
 
 float decibels (float ratio) { return 10.0f * std::log10 (std::max (ratio, 1e-12f)); }
 } // namespace
@@ -45,8 +51,24 @@ void StrikeCheck::addHop (float levelDb, const float* logNow, const float* logTh
     for (int b = 1; b + 1 < bins; ++b)
         fall += std::max (0.0f, std::min ({ logThen[b - 1], logThen[b], logThen[b + 1] }) - logNow[b]);
 
+    // How far the partials heard fluxLag hops ago fell since (against the loudest of the bin
+    // and its neighbours now, so a partial that wavers a little does not fall).
+    double peakFall = 0.0;
+    int peaks = 0;
+
+    for (int b = 2; b + 2 < bins; ++b)
+    {
+        if (logThen[b] < peakLowest || logThen[b] < logThen[b - 1] || logThen[b] < logThen[b + 1]
+            || logThen[b] - std::max (logThen[b - 2], logThen[b + 2]) < peakProminence)
+            continue;
+
+        ++peaks;
+        peakFall += std::max (0.0f, logThen[b] - std::max ({ logNow[b - 1], logNow[b], logNow[b + 1] }));
+    }
+
     ++hops;
     newest = (newest + 1) % historyLength;
+    peakFalls[(size_t) newest] = peaks > 0 ? (float) (peakFall / peaks) : 0.0f;
     levels[(size_t) newest] = levelDb;
     rises[(size_t) newest] = rise;
     onsets[(size_t) newest] = onset;
@@ -91,6 +113,23 @@ void StrikeCheck::measureEnvelope (const float* samples, int count)
     for (int b = blocks - 3; b < blocks; ++b)
         tail += envelope[(size_t) b] / 3.0f;
 
+    // A hammer brings the envelope to its peak within a block or two; a voice's onset, even
+    // after a consonant, takes tens of milliseconds to build its vowel.
+    const float baseDb = decibels (base), topDb = decibels (top);
+    int half = -1, near = -1;
+
+    for (int b = baseBlocks; b < blocks && near < 0; ++b)
+    {
+        const float levelDb = decibels (envelope[(size_t) b]);
+
+        if (half < 0 && levelDb >= 0.5f * (baseDb + topDb))
+            half = b;
+
+        if (levelDb >= topDb - 3.0f)
+            near = b;
+    }
+
+    last.riseMs = half >= 0 && near > half ? (float) ((near - half) * block * 1000.0 / rate) : 0.0f;
     last.tailDb = decibels (tail / std::max (top, 1e-12f));
     last.jumpDb = decibels (top / std::max (base, 1e-12f));
 }
@@ -124,11 +163,20 @@ void StrikeCheck::measureContext (int hopsSinceOnset)
     last.active = sorted[(size_t) count / 2];
 }
 
+void StrikeCheck::measureMoving (int hopsSinceOnset)
+{
+    // From the hop after the onset's to now: the onset's own hop falls where the sound before
+    // it was louder in some bins, which says nothing of what follows.
+    double fall = 0.0;
+
+    for (int ago = 0; ago < hopsSinceOnset; ++ago)
+        fall += peakFalls[(size_t) ((newest - ago + historyLength) % historyLength)];
+
+    last.moving = (float) (fall / hopsSinceOnset);
+}
+
 float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset)
 {
-    const float before = last.score;
-    const bool sameOnset = hops - hopsSinceOnset == measuredOnset;
-    measuredOnset = hops - hopsSinceOnset;
     last = {};
     const int h = std::clamp (hopsSinceOnset, 1, historyLength - 3);
     const float atOnset = std::max (levelAgo (h), levelAgo (h - 1));
@@ -136,18 +184,17 @@ float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset)
     last.swellDb = std::max (levelAgo (0), levelAgo (1)) - atOnset;
     measureEnvelope (samples, count);
     measureContext (h);
+    measureMoving (h);
 
     last.score = bias + swellWeight * std::clamp (last.swellDb, -10.0f, 15.0f) / 5.0f
                  + attackWeight * std::clamp (last.attackDb, -20.0f, 40.0f) / 10.0f
                  + tailWeight * std::clamp (last.tailDb, -30.0f, 0.0f) / 5.0f
                  + jumpWeight * std::clamp (last.jumpDb, 0.0f, 60.0f) / 10.0f
+                 + riseWeight * std::min (last.riseMs, 50.0f) / 12.5f
                  + busyWeight * std::min (last.busy, 1.0f) * 10.0f
                  + fallenWeight * std::min (last.fallen, 1.0f) * 10.0f
-                 + activeWeight * std::min (last.active, 1.0f) * 10.0f;
-    // An onset analysed twice (its high keys, then its low ones on a longer frame) keeps the
-    // better of its scores: a struck string is a struck string however long one listens.
-    if (sameOnset)
-        last.score = std::max (last.score, before);
+                 + activeWeight * std::min (last.active, 1.0f) * 10.0f
+                 + movingWeight * std::min (last.moving, 1.0f) * 10.0f;
 
     return last.score;
 }

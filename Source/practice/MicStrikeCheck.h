@@ -10,8 +10,13 @@
       mean fall and median rise);
     - at the onset a hammer's attack is sudden and then the sound decays, while a vowel swells
       over several hops: the hop levels at and after the onset, and the envelope of the
-      samples in 2.5 ms blocks from just before the onset to now (how far it jumped, how far
-      the end lies below its peak).
+      samples in 2.5 ms blocks from just before the onset to now (how far it jumped, how long
+      it took from half its rise to within 3 dB of its peak, how far the end lies below its
+      peak);
+    - after the onset a struck string's partials hold, while a voice's go on moving: its
+      pitch glides its harmonics out of their bins, its formants fade some as they raise
+      others. How far the spectrum's peaks fell, hop after hop, from the onset to now (the
+      peaks only: the hammer's knock dying away between the partials is not a voice).
     These measures are weighed together (a logistic score, its weights fitted on renders of one
     sampled piano in four rooms against synthetic speech) and a sound scoring below
     strikeThreshold is taken for a voice.
@@ -36,17 +41,19 @@ public:
         float attackDb = 0.0f; // rise of the hop level at the onset over the level before it
         float tailDb = 0.0f;   // the envelope's last blocks against its peak
         float jumpDb = 0.0f;   // the envelope's peak against its level before the onset
+        float riseMs = 0.0f;   // the envelope's time from half its rise (in dB) to 3 dB below its peak
         float busy = 0.0f;     // mean rise of the spectrum before the onset
         float fallen = 0.0f;   // mean fall of the spectrum before the onset
         float active = 0.0f;   // median rise of the spectrum before the onset
+        float moving = 0.0f;   // mean fall of the spectrum's peaks after the onset
         float score = 0.0f;
     };
 
     /** Below this score an onset is taken for a voice; a key struck again while it sounds
         (fast repeats and trills keep the room as busy as speech does) only below
         restrikeThreshold. */
-    static constexpr float strikeThreshold = -1.85f;
-    static constexpr float restrikeThreshold = -4.5f;
+    static constexpr float strikeThreshold = -1.75f;
+    static constexpr float restrikeThreshold = -6.3f;
     /** No voice speaks or sings below C2: lower keys are always taken for struck (the bass
         samples of a sampled piano swell for tens of milliseconds). */
     static constexpr int lowestVoiceKey = 36;
@@ -59,7 +66,9 @@ public:
 
     /** At an onset's analysis: count samples ending now, starting three hops before the end of
         the onset's hop, which was hopsSinceOnset hops ago. Measures the sound and returns its
-        score. */
+        score. An onset analysed twice (its high keys, then its low ones on a longer frame) is
+        judged each time on what it sounds like by then, not on the better of the two looks:
+        that would give a voice two chances to pass. */
     float measure (const float* samples, int count, int hopsSinceOnset);
 
     /** Whether a key heard in the last sound measured was struck, when it was sounding
@@ -76,18 +85,18 @@ private:
     float levelAgo (int hops) const;
     void measureEnvelope (const float* samples, int count);
     void measureContext (int hopsSinceOnset);
+    void measureMoving (int hopsSinceOnset);
 
     static constexpr int historyLength = 48;
     static constexpr int contextHops = 32;
 
     double rate;
     int block;
-    std::array<float, historyLength> levels{}, rises{}, falls{};
+    std::array<float, historyLength> levels{}, rises{}, falls{}, peakFalls{};
     std::array<bool, historyLength> onsets{};
     std::array<float, contextHops> sorted{};
     int newest = 0;
     int64_t hops = 0;
-    int64_t measuredOnset = -1;
     std::vector<float> envelope;
     Measures last;
 };

@@ -196,6 +196,9 @@ const FixtureCase fixtureCases[] = {
     // was struck, even where the lesson waits for the very keys the voice sounds like.
     { "Speech",                  "speech.wav",    1.0f, {},                          {}, {} },
     { "SpeechOverExpectedKeys",  "speech.wav",    1.0f, keysTheVoiceSoundsLike(), {}, {} },
+    // A voice beginning in a quiet room, then singing "la, la, la": the room before it was as
+    // still as between strikes, so only the attack and what follows it tell it from a key.
+    { "VoiceStartingInAQuietRoom", "voice-start.wav", 1.0f, {},                     {}, {} },
 };
 // clang-format on
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the microphone tests' fixtures (tests/practice/mic-fixtures/*.wav) from the fixture
 # MIDI files of micbench make-midi, with MuseScore's General soundfont (MIT licence), and two
-# seconds of synthetic speech (espeak-ng): 48 kHz, 16-bit mono, two seconds at most each.
+# seconds of synthetic speech (espeak-ng) twice: 48 kHz, 16-bit mono, two seconds at most each.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -24,5 +24,9 @@ voice="$(mktemp --suffix .wav)"
 espeak-ng -v fr+f3 -s 150 -w "$voice" \
     "Pose bien les doigts sur le clavier, et garde le poignet souple pendant toute la phrase."
 sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/speech.wav" gain -n -6 trim 1.6 2
+# A voice beginning after half a second of a quiet room, then singing "la": nothing before its
+# first onset tells it from a piano.
+espeak-ng -v en-us -s 150 -w "$voice" "Sing the top note with me: la, la, la."
+sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/voice-start.wav" gain -n -6 pad 0.5 trim 0 2
 rm -f "$voice"
 ls -l "$out"
