@@ -12,6 +12,7 @@
     Everything is allocated at construction; update() allocates nothing. Not thread-safe.
 */
 
+#include <cstddef>
 #include <vector>
 
 namespace mv::mic
@@ -27,7 +28,7 @@ public:
     void update (const float* magnitudes);
 
     /** The floor of a bin as a magnitude; 0 until the first span has passed. */
-    float magnitude (int bin) const { return floors[(size_t) bin]; }
+    float magnitude (int bin) const { return floors[(std::size_t) bin]; }
 
 private:
     int bins;
