@@ -47,9 +47,6 @@ constexpr float roomFloorSmoothing = 0.7f;
 constexpr float roomFloorAbove = 3.0f;
 constexpr double highestFluxFrequency = 8000.0;
 
-// A key this many semitones from a stronger one may be its shadow: the neighbours a short frame
-// blurs together, the keys whose partials all lie on the stronger key's partials, and those
-// below it that share every other partial with it.
 // The summed rise of each bin over the loudest of itself and its neighbours in an earlier
 // frame: a partial that wavers a little in pitch does not rise.
 double risingSum (const float* now, const float* then, int bins)
@@ -72,6 +69,9 @@ double risingSum (const float* now, const float* then, int bins)
     return rise;
 }
 
+// A key this many semitones from a stronger one may be its shadow: the neighbours a short frame
+// blurs together, the keys whose partials all lie on the stronger key's partials, and those
+// below it that share every other partial with it.
 bool related (int key, int stronger)
 {
     const int d = key - stronger;
