@@ -152,7 +152,7 @@ private:
     void decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::vector<MicNote>& out);
     void checkReleases (std::vector<MicNote>& out);
     bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
-                       const std::array<bool, 128>& present) const;
+                       const std::array<float, 128>& uniques, const std::array<bool, 128>& present) const;
     /** The frame of length samples that ended hopsAgo hops ago. */
     const float* frameEnding (int length, int hopsAgo) const
     {
