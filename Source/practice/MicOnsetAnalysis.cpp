@@ -139,12 +139,22 @@ float OnsetAnalysis::explainWith (const bool* keep)
         fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
     std::copy (weights.begin(), weights.end(), readingWeights.begin());
     std::copy (fitted.begin(), fitted.end(), readingFitted.begin());
+    candidates.clear();
 
     for (int k = 0; k < keyTemplates.keyCount(); ++k)
-    {
-        if (frozen[(size_t) k] || sharesWith[(size_t) k] < candidateShare)
-            continue;
+        if (!frozen[(size_t) k] && sharesWith[(size_t) k] >= candidateShare)
+            candidates.push_back (k);
 
+    // However many keys a lesson lists, the strongest few are refitted, as in the free fit.
+    if ((int) candidates.size() > largestCandidates)
+    {
+        std::nth_element (candidates.begin(), candidates.begin() + largestCandidates - 1, candidates.end(),
+                          [this] (int a, int b) { return sharesWith[(size_t) a] > sharesWith[(size_t) b]; });
+        candidates.resize (largestCandidates);
+    }
+
+    for (int k : candidates)
+    {
         std::copy (readingWeights.begin(), readingWeights.end(), weights.begin());
         std::copy (readingFitted.begin(), readingFitted.end(), fitted.begin());
         fitNonNegative (keyTemplates, correlations.data(), weights.data(), fitted.data(), refitSweeps, true,

@@ -52,9 +52,10 @@ public:
     /** Of the last explainWith(), 0 for keys it left out. */
     float shareWith (int key) const;
     /** Of the last explainWith(): how much worse that reading gets without the key, as a part
-        of the new sound's energy (0 for keys it left out or gave too small a share to look at).
-        The free fit may hand a key's own partials to keys the lesson does not expect; among the
-        expected keys alone, what only this key can add is plain. */
+        of the new sound's energy (0 for keys it left out or gave too small a share to look at;
+        the largestCandidates strongest are looked at). The free fit may hand a key's own
+        partials to keys the lesson does not expect; among the expected keys alone, what only
+        this key can add is plain. */
     float uniqueWith (int key) const;
 
     /** Of the last explanation: how far the key's even partials from the fourth up stand out of
