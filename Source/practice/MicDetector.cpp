@@ -310,10 +310,13 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     // The lesson's reading of the sound: the same new sound explained by the keys it expects
     // (and the program's) alone. When that reading fits nearly as well as the free one, the
     // keys the free fit gave to their octaves and neighbours belong to the expected keys.
-    std::array<float, 128> shares{};
+    std::array<float, 128> shares{}, uniques{};
 
     for (int key = first; key <= last; ++key)
+    {
         shares[(size_t) key] = look.share (key);
+        uniques[(size_t) key] = look.uniquePart (key);
+    }
 
     if (anyExpected)
     {
@@ -338,6 +341,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                     continue;
 
                 shares[(size_t) key] = std::max (shares[(size_t) key], look.shareWith (key));
+                uniques[(size_t) key] = std::max (uniques[(size_t) key], look.uniqueWith (key));
                 present[(size_t) key] = present[(size_t) key] || shares[(size_t) key] >= expectedShare;
             }
         }
@@ -381,9 +385,9 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             const bool whenWeaker = other > key + 2 || (lowKey && (other == key + 1 || other == key - 1));
             const bool shadows =
                 present[(size_t) other] && related (key, other)
-                && ((look.uniquePart (key) < shadowUnique
+                && ((uniques[(size_t) key] < shadowUnique
                      && shares[(size_t) key] < (whenWeaker ? 1.0f : shadowRatio) * shares[(size_t) other])
-                    || octaveShadow (look, key, other, shares, present));
+                    || octaveShadow (look, key, other, shares, uniques, present));
 
             // The short frame cannot tell how much of the sound a low key explains: whether a
             // higher key is only a low key's shadow is left to the long frame.
@@ -422,7 +426,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 }
 
 bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
-                                 const std::array<float, 128>& shares,
+                                 const std::array<float, 128>& shares, const std::array<float, 128>& uniques,
                                  const std::array<bool, 128>& present) const
 {
     // The key an octave above a stronger one sounds only on that key's even partials: a piano
@@ -430,7 +434,7 @@ bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
     // struck there lifts the higher even partials above their odd neighbours too. Not in the
     // bass: a low octave struck under the pedal often lifts them no higher than the odd ones.
     if (key != lower + 12 || key < lowestShortKey || shares[(size_t) key] >= shares[(size_t) lower]
-        || look.uniquePart (key) >= octaveUnique)
+        || uniques[(size_t) key] >= octaveUnique)
         return false;
 
     // The other keys heard with them, whose partials may lie on the lower key's odd ones; not

@@ -29,8 +29,10 @@
     key. When the lesson expects keys, the new sound is also explained by those keys alone:
     if that reading leaves little more unexplained than the free one, the expected keys keep
     the shares it gives them (a chord's octaves and neighbours no longer take its keys' sound
-    in the free fit), while a wrong key, which that reading cannot explain, still comes out as
-    what was played. Keys the program is
+    in the free fit), and whether such a key is another's shadow is judged also on the sound
+    only it can add among the expected keys (the free fit may have handed its own partials to
+    keys nobody expects), while a wrong key, which that reading cannot explain, still comes
+    out as what was played. Keys the program is
     sounding take part in the explanation (their sound is not heard as other keys) but are
     never reported.
 
@@ -152,7 +154,7 @@ private:
     void decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::vector<MicNote>& out);
     void checkReleases (std::vector<MicNote>& out);
     bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
-                       const std::array<bool, 128>& present) const;
+                       const std::array<float, 128>& uniques, const std::array<bool, 128>& present) const;
     /** The frame of length samples that ended hopsAgo hops ago. */
     const float* frameEnding (int length, int hopsAgo) const
     {

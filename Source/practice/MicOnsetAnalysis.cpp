@@ -28,9 +28,12 @@ OnsetAnalysis::OnsetAnalysis (double sampleRate, int frameLength, const PitchGri
     , fitted ((size_t) keyTemplates.columnCount(), 0.0f)
     , bestWeights ((size_t) keyTemplates.columnCount(), 0.0f)
     , bestFitted ((size_t) keyTemplates.columnCount(), 0.0f)
+    , readingWeights ((size_t) keyTemplates.columnCount(), 0.0f)
+    , readingFitted ((size_t) keyTemplates.columnCount(), 0.0f)
     , shares ((size_t) keyTemplates.keyCount(), 0.0f)
     , unique ((size_t) keyTemplates.keyCount(), 0.0f)
     , sharesWith ((size_t) keyTemplates.keyCount(), 0.0f)
+    , uniqueWithout ((size_t) keyTemplates.keyCount(), 0.0f)
     , frozen (std::make_unique<bool[]> ((size_t) keyTemplates.columnCount()))
 {
     candidates.reserve ((size_t) keyTemplates.keyCount());
@@ -45,6 +48,7 @@ bool OnsetAnalysis::explain (const float* samples)
     std::fill (unique.begin(), unique.end(), 0.0f);
 
     std::fill (sharesWith.begin(), sharesWith.end(), 0.0f);
+    std::fill (uniqueWithout.begin(), uniqueWithout.end(), 0.0f);
     const int cells = keyTemplates.cellCount();
     total = 0.0;
     energy = 0.0;
@@ -114,6 +118,7 @@ bool OnsetAnalysis::explain (const float* samples)
 float OnsetAnalysis::explainWith (const bool* keep)
 {
     std::fill (sharesWith.begin(), sharesWith.end(), 0.0f);
+    std::fill (uniqueWithout.begin(), uniqueWithout.end(), 0.0f);
 
     if (total <= 0.0 || energy <= 0.0)
         return 1.0f;
@@ -132,7 +137,39 @@ float OnsetAnalysis::explainWith (const bool* keep)
 
     const double within =
         fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
+    std::copy (weights.begin(), weights.end(), readingWeights.begin());
+    std::copy (fitted.begin(), fitted.end(), readingFitted.begin());
+    candidates.clear();
+
+    for (int k = 0; k < keyTemplates.keyCount(); ++k)
+        if (!frozen[(size_t) k] && sharesWith[(size_t) k] >= candidateShare)
+            candidates.push_back (k);
+
+    // However many keys a lesson lists, the strongest few are refitted, as in the free fit.
+    if ((int) candidates.size() > largestCandidates)
+    {
+        std::nth_element (candidates.begin(), candidates.begin() + largestCandidates - 1, candidates.end(),
+                          [this] (int a, int b) { return sharesWith[(size_t) a] > sharesWith[(size_t) b]; });
+        candidates.resize (largestCandidates);
+    }
+
+    for (int k : candidates)
+    {
+        std::copy (readingWeights.begin(), readingWeights.end(), weights.begin());
+        std::copy (readingFitted.begin(), readingFitted.end(), fitted.begin());
+        fitNonNegative (keyTemplates, correlations.data(), weights.data(), fitted.data(), refitSweeps, true,
+                        k, frozen.get());
+        const double without =
+            fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
+        uniqueWithout[(size_t) k] = (float) ((without - within) / energy);
+    }
+
     return (float) ((within - residual) / energy);
+}
+
+float OnsetAnalysis::uniqueWith (int key) const
+{
+    return keyTemplates.contains (key) ? uniqueWithout[(size_t) keyTemplates.columnOf (key)] : 0.0f;
 }
 
 float OnsetAnalysis::shareWith (int key) const

@@ -51,6 +51,12 @@ public:
     float explainWith (const bool* keep);
     /** Of the last explainWith(), 0 for keys it left out. */
     float shareWith (int key) const;
+    /** Of the last explainWith(): how much worse that reading gets without the key, as a part
+        of the new sound's energy (0 for keys it left out or gave too small a share to look at;
+        the largestCandidates strongest are looked at). The free fit may hand a key's own
+        partials to keys the lesson does not expect; among the expected keys alone, what only
+        this key can add is plain. */
+    float uniqueWith (int key) const;
 
     /** Of the last explanation: how far the key's even partials from the fourth up stand out of
         the new sound above their odd neighbours, as a part of those even partials (0 when they
@@ -76,7 +82,8 @@ private:
     KeyTemplates keyTemplates;
     std::vector<float> before, after, newSound;
     std::vector<float> correlations, weights, fitted, bestWeights, bestFitted;
-    std::vector<float> shares, unique, sharesWith;
+    std::vector<float> readingWeights, readingFitted;
+    std::vector<float> shares, unique, sharesWith, uniqueWithout;
     std::unique_ptr<bool[]> frozen; // by column: held at 0 in explainWith()
     double total = 0.0, energy = 0.0, residual = 0.0;
     std::vector<int> candidates;

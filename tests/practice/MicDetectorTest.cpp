@@ -190,6 +190,9 @@ const FixtureCase fixtureCases[] = {
     // though the lesson lists D5 and the sound gives it a large share.
     { "KeyAloneNotItsOctave",    "octave.wav",    1.0f, { { 0.3, withNeighbours ({ 50, 69 }) }, { 0.6, withNeighbours ({ 62 }) }, { 1.2, withNeighbours ({ 50, 69 }) }, { 1.5, withNeighbours ({ 62 }) } }, {}, { 50, 69, 62, 50, 69, 62 } },
     { "KeyAloneFreePlaying",     "octave.wav",    1.0f, {},                          {}, { 50, 69, 62, 50, 69, 62 } },
+    // G#3 with a louder G#4, then D#3 with a softer D#4: each octave is a key the lesson
+    // waits for, though the other key's partials hold all of its own.
+    { "OctaveDyads",             "octaves.wav",   1.0f, { { 0.3, { 56, 68 } }, { 1.1, { 51, 63 } } }, {}, { 56, 68, 51, 63 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -237,9 +240,10 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
 
     // Every note-on within 90 ms of a strike (the fixtures strike at 0.3 s, then every 0.25,
     // 0.3 or 0.8 s).
-    const double period = c.file == std::string ("neighbour.wav") ? 0.8
-                          : c.file == std::string ("octave.wav")  ? 0.3
-                                                                  : 0.25;
+    const double period = c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
+                              ? 0.8
+                          : c.file == std::string ("octave.wav") ? 0.3
+                                                                 : 0.25;
 
     for (const auto& e : events)
     {

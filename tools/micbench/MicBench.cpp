@@ -292,8 +292,9 @@ bool songStrikes (const juce::File& file, double seconds, std::vector<Strike>& s
 }
 
 /** The test suite's fixtures: a held triad, a phrase under the pedal, wrong keys beside the
-    expected ones, a key struck alone after a chord (twice; its octave is never played), and
-    single keys for the calibration window. */
+    expected ones, a key struck alone after a chord (twice; its octave is never played), two
+    octaves struck as dyads (one key much louder than the other), and single keys for the
+    calibration window. */
 bool fixtureMidi (const juce::File& folder)
 {
     std::vector<Strike> pedalled;
@@ -317,6 +318,9 @@ bool fixtureMidi (const juce::File& folder)
                                                                        { 1.2, 0.3, 50, 80 },
                                                                        { 1.2, 0.3, 69, 80 },
                                                                        { 1.5, 0.3, 62, 80 } })
+           && writeMidi (
+               folder.getChildFile ("fixture-octaves.mid"),
+               { { 0.3, 0.6, 56, 75 }, { 0.3, 0.6, 68, 100 }, { 1.1, 0.6, 51, 89 }, { 1.1, 0.6, 63, 73 } })
            && writeMidi (
                folder.getChildFile ("fixture-calibration.mid"),
                { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } });
