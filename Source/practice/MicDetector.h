@@ -199,6 +199,8 @@ private:
 
     float currentLevel = -120.0f;
     float floorDb;
+    // Where the spectrum's logarithm starts to count, in dB (see findOnset).
+    float kneeDb = -120.0f;
 
     // The onset waiting for its analyses.
     bool shortPending = false;
