@@ -43,6 +43,9 @@ constexpr float compressionAboveFloorDb = 10.0f;
 // that rise only a little out of it. It moves this slowly (dB a hop), so that a change of scale
 // is never taken for a rise.
 constexpr float compressionAboveRoomDb = 5.0f;
+// The room's sound lowers the knee no further than this: a room quieter than that is silent
+// for the microphone, and the level floor's knee holds in it as before.
+constexpr float lowestCompressionDb = -80.0f;
 constexpr float compressionChangePerHop = 0.1f;
 // The room's steady sound, bin by bin, is its quietest over a few seconds (spans of a quarter
 // of a second); the onsets look at what rises above this many times that floor, which lies
@@ -244,7 +247,7 @@ bool NoteDetector::findOnset (float level)
     if (roomFloor.medianPower() > 0.0f)
         knee = std::min (knee,
                          std::max (decibels (roomFloor.medianPower() / binsPerLevel) + compressionAboveRoomDb,
-                                   lowestFloorDb + compressionAboveFloorDb));
+                                   lowestCompressionDb));
 
     kneeDb = hopCounter <= 1
                  ? knee
