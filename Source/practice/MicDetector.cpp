@@ -252,8 +252,12 @@ bool NoteDetector::findOnset (float level)
     kneeDb = hopCounter <= 1
                  ? knee
                  : std::clamp (knee, kneeDb - compressionChangePerHop, kneeDb + compressionChangePerHop);
-    const float noiseMagnitude = std::pow (10.0f, kneeDb / 20.0f) * std::sqrt (binsPerLevel);
-    const float scale = 1.0f / std::max (1e-9f, noiseMagnitude);
+    const float scale = 1.0f / std::max (1e-9f, std::pow (10.0f, kneeDb / 20.0f) * std::sqrt (binsPerLevel));
+    // The voice check's measures were weighed on the spectrum as heard, counted from the level
+    // floor's knee: a lower knee makes a noisy room look as busy as speech.
+    const float heardScale = 1.0f
+                             / std::max (1e-9f, std::pow (10.0f, (floorDb + compressionAboveFloorDb) / 20.0f)
+                                                    * std::sqrt (binsPerLevel));
     newestFrame = (newestFrame + 1) % (fluxLag + 1);
     const size_t nowAt = (size_t) newestFrame * (size_t) fluxBins;
     const size_t thenAt = (size_t) ((newestFrame + 1) % (fluxLag + 1)) * (size_t) fluxBins;
@@ -267,7 +271,7 @@ bool NoteDetector::findOnset (float level)
     for (int b = 0; b < fluxBins; ++b)
     {
         const float m = magnitudes[(size_t) b + 1];
-        heard[b] = std::log1p (m * scale);
+        heard[b] = std::log1p (m * heardScale);
         now[b] = std::log1p (std::max (0.0f, m - roomFloorAbove * roomFloor.magnitude (b)) * scale);
     }
 
