@@ -38,6 +38,15 @@ constexpr float floorRisePerSecond = 0.5f;
 constexpr float gateAboveFloorDb = 6.0f;
 // The spectrum's logarithm counts from this far above the floor: quieter bins barely move it.
 constexpr float compressionAboveFloorDb = 10.0f;
+// In a noisy room it counts from just above the room's broadband sound instead: that sound is
+// taken out of each bin already, and counting from higher up flattens the partials of notes
+// that rise only a little out of it. It moves this slowly (dB a hop), so that a change of scale
+// is never taken for a rise.
+constexpr float compressionAboveRoomDb = 5.0f;
+// The room's sound lowers the knee no further than this: a room quieter than that is silent
+// for the microphone, and the level floor's knee holds in it as before.
+constexpr float lowestCompressionDb = -80.0f;
+constexpr float compressionChangePerHop = 0.1f;
 // The room's steady sound, bin by bin, is its quietest over a few seconds (spans of a quarter
 // of a second); the onsets look at what rises above this many times that floor, which lies
 // below the noise's mean.
@@ -229,10 +238,26 @@ bool NoteDetector::findOnset (float level)
     magnitude.compute (frameEnding (magnitude.frameLength(), 0), magnitudes.data());
 
     // A sine of amplitude a reads a x frameLength / 4; noise of that level spreads over the bins
-    // as a x sqrt (3 frameLength / 8).
-    const float noiseMagnitude = std::pow (10.0f, (floorDb + compressionAboveFloorDb) / 20.0f)
-                                 * std::sqrt (0.375f * (float) magnitude.frameLength());
-    const float scale = 1.0f / std::max (1e-9f, noiseMagnitude);
+    // as a x sqrt (3 frameLength / 8), which also reads the room floor's median bin as a level.
+    // The level floor alone would put the knee 10 dB above a noisy room (as soon as a calibration
+    // has measured it, at once), where the quiet partials under the pedal are lost.
+    const float binsPerLevel = 0.375f * (float) magnitude.frameLength();
+    float knee = floorDb + compressionAboveFloorDb;
+
+    if (roomFloor.medianPower() > 0.0f)
+        knee = std::min (knee,
+                         std::max (decibels (roomFloor.medianPower() / binsPerLevel) + compressionAboveRoomDb,
+                                   lowestCompressionDb));
+
+    kneeDb = hopCounter <= 1
+                 ? knee
+                 : std::clamp (knee, kneeDb - compressionChangePerHop, kneeDb + compressionChangePerHop);
+    const float scale = 1.0f / std::max (1e-9f, std::pow (10.0f, kneeDb / 20.0f) * std::sqrt (binsPerLevel));
+    // The voice check's measures were weighed on the spectrum as heard, counted from the level
+    // floor's knee: a lower knee makes a noisy room look as busy as speech.
+    const float heardScale = 1.0f
+                             / std::max (1e-9f, std::pow (10.0f, (floorDb + compressionAboveFloorDb) / 20.0f)
+                                                    * std::sqrt (binsPerLevel));
     newestFrame = (newestFrame + 1) % (fluxLag + 1);
     const size_t nowAt = (size_t) newestFrame * (size_t) fluxBins;
     const size_t thenAt = (size_t) ((newestFrame + 1) % (fluxLag + 1)) * (size_t) fluxBins;
@@ -246,7 +271,7 @@ bool NoteDetector::findOnset (float level)
     for (int b = 0; b < fluxBins; ++b)
     {
         const float m = magnitudes[(size_t) b + 1];
-        heard[b] = std::log1p (m * scale);
+        heard[b] = std::log1p (m * heardScale);
         now[b] = std::log1p (std::max (0.0f, m - roomFloorAbove * roomFloor.magnitude (b)) * scale);
     }
 

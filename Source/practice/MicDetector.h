@@ -9,7 +9,9 @@
     makes none; an onset closer than the analysis delay to the previous one joins it. The
     room's steady sound (SpectralFloor: each bin's quietest over the last few seconds) is taken
     out of each bin first, so a fan or the street neither raises that threshold with its random
-    ups and downs nor hides the partials of a note rising out of it.
+    ups and downs nor hides the partials of a note rising out of it; and the logarithm counts
+    from just above that sound, not from the level a calibration measured in the room, which
+    lies above what is left of it.
 
     After an onset the sound it brought is explained as keys (OnsetAnalysis): the spectrum then
     minus the spectrum just before the onset, so notes still ringing under the pedal do not
@@ -201,6 +203,8 @@ private:
 
     float currentLevel = -120.0f;
     float floorDb;
+    // Where the spectrum's logarithm starts to count, in dB (see findOnset).
+    float kneeDb = -120.0f;
 
     // The onset waiting for its analyses.
     bool shortPending = false;

@@ -19,6 +19,7 @@ SpectralFloor::SpectralFloor (int binCount, int hopsPerSpan, int spanCount, floa
     , smoothed ((size_t) binCount, 0.0f)
     , spanMinima ((size_t) (spans * binCount), unset)
     , floors ((size_t) binCount, 0.0f)
+    , sorted ((size_t) binCount, 0.0f)
 {
 }
 
@@ -59,6 +60,11 @@ void SpectralFloor::update (const float* magnitudes)
             lowest = std::min (lowest, spanMinima[(size_t) k * (size_t) bins + (size_t) b]);
 
         floors[(size_t) b] = std::sqrt (lowest);
+        sorted[(size_t) b] = lowest;
     }
+
+    const auto middle = sorted.begin() + bins / 2;
+    std::nth_element (sorted.begin(), middle, sorted.end());
+    median = *middle;
 }
 } // namespace mv::mic

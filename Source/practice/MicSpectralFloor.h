@@ -30,6 +30,10 @@ public:
     /** The floor of a bin as a magnitude; 0 until the first span has passed. */
     float magnitude (int bin) const { return floors[(std::size_t) bin]; }
 
+    /** The power of the median bin's floor, as of the last complete span (0 before): what the
+        room's broadband sound gives a bin, which a few sustained partials do not lift. */
+    float medianPower() const { return median; }
+
 private:
     int bins;
     int spanHops;
@@ -41,5 +45,7 @@ private:
     std::vector<float> smoothed;   // power, by bin
     std::vector<float> spanMinima; // power, spans x bins, the span filling now at newestSpan
     std::vector<float> floors;     // magnitude, by bin
+    std::vector<float> sorted;     // power, by bin, for the median
+    float median = 0.0f;
 };
 } // namespace mv::mic

@@ -1,5 +1,6 @@
 #include "practice/MicDetector.h"
 #include "MicTestSignals.h"
+#include "practice/MicCalibrator.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -385,50 +386,66 @@ namespace
 TEST (MicDetector, PedalledPhraseIsHeardOverSteadyRoomNoise)
 {
     // A room with a fan or traffic: pink noise from four seconds before the pedalled phrase on,
-    // 20 dB below the phrase's level. The noise's random ups and downs must neither hide the
-    // notes struck under the pedal nor make notes of their own.
+    // 20 and 17 dB below the phrase's level. The noise's random ups and downs must neither hide
+    // the notes struck under the pedal nor make notes of their own, whether or not a calibration
+    // has measured the room (its noise floor then starts where the room is, not below it).
     const double fs = 48000.0;
     const auto phrase = fixture ("pedalled.wav"); // C3 G3 E4 C4 G4 C5 from 0.3 s, every 0.25 s
     const double lead = 4.0;
-    std::vector<float> signal ((size_t) (lead * fs), 0.0f);
-    signal.insert (signal.end(), phrase.begin(), phrase.end());
+    const std::vector<int> keys{ 48, 55, 64, 60, 67, 72 };
     double squares = 0.0;
 
     for (auto sample : phrase)
         squares += (double) sample * sample;
 
     const auto phraseRms = (float) std::sqrt (squares / (double) phrase.size());
-    mictest::addPinkNoise (signal, 0.1f * phraseRms); // 20 dB below
 
-    const std::vector<int> keys{ 48, 55, 64, 60, 67, 72 };
-
-    for (const bool lesson : { false, true })
+    for (const float noiseBelowDb : { 20.0f, 17.0f })
     {
-        mic::NoteDetector detector (fs, mic::Result());
-        // The lesson expects each key from 0.1 s before it is due to 0.2 s after.
-        auto events = runDetector (detector, signal,
-                                   [&] (double time)
-                                   {
-                                       std::vector<int> due;
+        std::vector<float> signal ((size_t) (lead * fs), 0.0f);
+        signal.insert (signal.end(), phrase.begin(), phrase.end());
+        mictest::addPinkNoise (signal, std::pow (10.0f, -noiseBelowDb / 20.0f) * phraseRms);
+        double noiseSquares = 0.0;
 
-                                       for (size_t i = 0; lesson && i < keys.size(); ++i)
+        for (size_t i = 0; i < (size_t) (lead * fs); ++i)
+            noiseSquares += (double) signal[i] * signal[i];
+
+        mic::Result measured;
+        measured.noiseFloorDb = (float) (10.0 * std::log10 (noiseSquares / (lead * fs)));
+        measured.thresholdDb =
+            std::clamp (measured.noiseFloorDb + mic::Calibrator::thresholdMargin, -60.0f, -20.0f);
+
+        for (const auto& run : { std::pair{ false, mic::Result() }, std::pair{ true, mic::Result() },
+                                 std::pair{ false, measured }, std::pair{ true, measured } })
+        {
+            const bool lesson = run.first;
+            mic::NoteDetector detector (fs, run.second);
+            // The lesson expects each key from 0.1 s before it is due to 0.2 s after.
+            auto events = runDetector (detector, signal,
+                                       [&] (double time)
                                        {
-                                           const double at = lead + 0.3 + 0.25 * (double) i;
+                                           std::vector<int> due;
 
-                                           if (time >= at - 0.1 && time <= at + 0.2)
-                                               due.push_back (keys[i]);
-                                       }
+                                           for (size_t i = 0; lesson && i < keys.size(); ++i)
+                                           {
+                                               const double at = lead + 0.3 + 0.25 * (double) i;
 
-                                       detector.setExpected (due);
-                                   });
-        std::vector<MicNote> endings;
-        detector.releaseAll (endings);
+                                               if (time >= at - 0.1 && time <= at + 0.2)
+                                                   due.push_back (keys[i]);
+                                           }
 
-        for (const auto& note : endings)
-            events.push_back ({ note, (int) signal.size() });
+                                           detector.setExpected (due);
+                                       });
+            std::vector<MicNote> endings;
+            detector.releaseAll (endings);
 
-        EXPECT_EQ (noteOnsChecked (events, fs), keys)
-            << (lesson ? "lesson: " : "free: ") << describe (events, fs);
+            for (const auto& note : endings)
+                events.push_back ({ note, (int) signal.size() });
+
+            EXPECT_EQ (noteOnsChecked (events, fs), keys)
+                << (lesson ? "lesson" : "free") << ", noise " << noiseBelowDb << " dB below, room floor "
+                << run.second.noiseFloorDb << " dB: " << describe (events, fs);
+        }
     }
 }
 

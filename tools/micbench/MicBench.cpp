@@ -18,10 +18,14 @@
 //   --block N         samples per call (default 256, as an audio callback gives them)
 //   --expect-few      the lesson expects three keys between G2 and G5 (where voices sing and
 //                     speak), other ones every second, on top of what --mode gives
+//   --measured-room   the detector starts from a calibration that measured the room, as the
+//                     calibration window does, in the file's first quarter of a second (before
+//                     its first note); without it, from the default calibration
 //
 // Thread CPU time (CLOCK_THREAD_CPUTIME_ID) is summed around the detector's calls only, so the
 // figure holds on a loaded machine.
 
+#include "practice/MicCalibrator.h"
 #include "practice/MicDetector.h"
 #include "practice/MicKeySpectra.h"
 #include "song/LuamReader.h"
@@ -495,6 +499,7 @@ struct Options
     int block = 256;
     bool verbose = false;
     bool expectFew = false;
+    bool measuredRoom = false;
     mv::mic::KeySpectra learned;
 };
 
@@ -616,7 +621,34 @@ Figures evaluate (const juce::File& soundFile, const Options& options)
     figures.seconds = (double) samples.size() / sampleRate;
     figures.truth = (int) truth.size();
 
-    mv::mic::NoteDetector detector (sampleRate, mv::mic::Result(), options.learned);
+    mv::mic::Result calibration;
+
+    if (options.measuredRoom)
+    {
+        // As the calibration window measures the room: the 90th percentile of its levels.
+        const auto hop = (size_t) std::lround (sampleRate * 0.0107);
+        std::vector<float> levels;
+
+        for (size_t i = 0; i + hop <= std::min (samples.size(), (size_t) (0.25 * sampleRate)); i += hop)
+        {
+            double squares = 1e-12 * (double) hop;
+
+            for (size_t k = i; k < i + hop; ++k)
+                squares += (double) samples[k] * samples[k];
+
+            levels.push_back ((float) (10.0 * std::log10 (squares / (double) hop)));
+        }
+
+        if (!levels.empty())
+        {
+            std::sort (levels.begin(), levels.end());
+            calibration.noiseFloorDb = levels[(size_t) ((float) (levels.size() - 1) * 0.9f)];
+            calibration.thresholdDb =
+                std::clamp (calibration.noiseFloorDb + mv::mic::Calibrator::thresholdMargin, -60.0f, -20.0f);
+        }
+    }
+
+    mv::mic::NoteDetector detector (sampleRate, calibration, options.learned);
     std::vector<mv::mic::MicNote> out;
     out.reserve (256);
     std::vector<std::pair<double, int>> ons;       // time, key
@@ -790,6 +822,8 @@ int evaluateFiles (int argc, char** argv)
             options.verbose = true;
         else if (arg == "--expect-few")
             options.expectFew = true;
+        else if (arg == "--measured-room")
+            options.measuredRoom = true;
         else if (arg == "--block" && i + 1 < argc)
             options.block = std::max (1, std::atoi (argv[++i]));
         else if (arg == "--learn" && i + 2 < argc)
