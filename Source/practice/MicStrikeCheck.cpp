@@ -219,11 +219,12 @@ bool StrikeCheck::looksStruck (int key, bool sounding) const
                                                         lastLong ? 1.0f : 0.0f,
                                                         sounding ? 1.0f : 0.0f,
                                                         (float) key };
+    const bool linear = last.score >= (sounding ? restrikeThreshold : strikeThreshold);
+
+    if (last.score >= StrikeModel::sureScore || last.attackDb >= StrikeModel::silentRoomAttackDb)
+        return linear;
+
     const float opinion = StrikeModel::score (features);
-
-    if (last.score >= (sounding ? restrikeThreshold : strikeThreshold))
-        return opinion >= StrikeModel::keepThreshold;
-
-    return opinion >= StrikeModel::rescueThreshold;
+    return opinion >= (linear ? StrikeModel::keepThreshold : StrikeModel::rescueThreshold);
 }
 } // namespace mv::mic

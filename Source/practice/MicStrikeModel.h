@@ -46,6 +46,12 @@ struct StrikeModel
     }
 
     static constexpr int featureCount = 12;
+    /** The trees do not overrule the linear score from this score up (a sudden attack out of a
+        quiet room that neither swells nor moves after), nor for a sound that rose this far in
+        one hop: the voices they were fitted on often rose out of digital silence, and a key
+        struck in a very quiet room rises as far. */
+    static constexpr float sureScore = 5.0f;
+    static constexpr float silentRoomAttackDb = 50.0f;
     /** A key the linear score keeps is dropped below keepThreshold; a key it drops is kept from
         rescueThreshold up. */
     static const float keepThreshold;

@@ -27,6 +27,8 @@ from sklearn.ensemble import HistGradientBoostingClassifier
 MEASURES = ["swellDb", "attackDb", "tailDb", "jumpDb", "riseMs", "busy", "fallen", "active", "moving"]
 LOWEST_VOICE_KEY = 36
 STRIKE, RESTRIKE = -1.75, -6.3
+# From this linear score up the trees are not asked (StrikeModel::sureScore).
+SURE, SILENT_ROOM_ATTACK = 5.0, 50.0
 
 
 def read_midi(path):
@@ -135,9 +137,10 @@ def main():
     # Keep every piano key the linear score keeps, with half a unit to spare; take back a key
     # the linear score drops only where the model is surer than of all but ten training voices.
     piano_scores = model.decision_function(piano[:, :-1])
-    keep = piano_scores[passes_first(piano)].min() - 0.5
+    asked = (piano[:, -1] < SURE) & (piano[:, 1] < SILENT_ROOM_ATTACK)
+    keep = piano_scores[passes_first(piano) & asked].min() - 0.5
     voice_scores = model.decision_function(voice[:, :-1])
-    dropped = np.sort(voice_scores[~passes_first(voice)])[::-1]
+    dropped = np.sort(voice_scores[~passes_first(voice) & (voice[:, 1] < SILENT_ROOM_ATTACK)])[::-1]
     rescue = dropped[10] + 1e-3 if len(dropped) > 10 else float("inf")
 
     nodes, roots = [], []
