@@ -385,9 +385,16 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     // From three hops before the onset's hop to now, as far as the ring reaches.
     const int sinceOnset = (int) (hopCounter - hopsAgo - onsetHop);
     const int span = std::min ((sinceOnset + 3) * hop, (int) ring.size() - hopsAgo * hop);
-    strikes.measure (frameEnding (span, hopsAgo), span, sinceOnset);
+    strikes.measure (frameEnding (span, hopsAgo), span, sinceOnset, lowKeys);
 #ifdef QP_MIC_TRACE
-    std::printf ("STRIKE score %.2f\n", strikes.measures().score);
+    // What tools/micbench/fit-voice-check.py reads: the onset, the frame, the measures and
+    // their linear score, then (CAND) each key the voice check is asked about.
+    {
+        const auto& m = strikes.measures();
+        std::printf ("STRIKE %.4f %d %d %.3f %.3f %.3f %.3f %.3f %.4f %.4f %.4f %.4f %.3f\n",
+                     onsetHop * hop / sampleRate, lowKeys ? 1 : 0, sinceOnset, m.swellDb, m.attackDb,
+                     m.tailDb, m.jumpDb, m.riseMs, m.busy, m.fallen, m.active, m.moving, m.score);
+    }
 #endif
 
     const float level = std::clamp ((peakLevel - calibration.thresholdDb) / 45.0f, 0.15f, 1.0f);
@@ -434,6 +441,9 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         const auto found = std::find_if (sounding.begin(), sounding.end(),
                                          [key] (const SoundingNote& note) { return note.key == key; });
 
+#ifdef QP_MIC_TRACE
+        std::printf ("CAND %d %d\n", key, found != sounding.end() ? 1 : 0);
+#endif
         if (!strikes.looksStruck (key, found != sounding.end()))
             continue;
 

@@ -1,5 +1,7 @@
 #include "MicStrikeCheck.h"
 
+#include "MicStrikeModel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -175,9 +177,10 @@ void StrikeCheck::measureMoving (int hopsSinceOnset)
     last.moving = (float) (fall / hopsSinceOnset);
 }
 
-float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset)
+float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset, bool longFrame)
 {
     last = {};
+    lastLong = longFrame;
     const int h = std::clamp (hopsSinceOnset, 1, historyLength - 3);
     const float atOnset = std::max (levelAgo (h), levelAgo (h - 1));
     last.attackDb = atOnset - levelAgo (h + 2);
@@ -197,5 +200,31 @@ float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset)
                  + movingWeight * std::min (last.moving, 1.0f) * 10.0f;
 
     return last.score;
+}
+
+bool StrikeCheck::looksStruck (int key, bool sounding) const
+{
+    if (key < lowestVoiceKey)
+        return true;
+
+    const float features[StrikeModel::featureCount] = { last.swellDb,
+                                                        last.attackDb,
+                                                        last.tailDb,
+                                                        last.jumpDb,
+                                                        last.riseMs,
+                                                        last.busy,
+                                                        last.fallen,
+                                                        last.active,
+                                                        last.moving,
+                                                        lastLong ? 1.0f : 0.0f,
+                                                        sounding ? 1.0f : 0.0f,
+                                                        (float) key };
+    const bool linear = last.score >= (sounding ? restrikeThreshold : strikeThreshold);
+
+    if (last.score >= StrikeModel::sureScore || last.attackDb >= StrikeModel::silentRoomAttackDb)
+        return linear;
+
+    const float opinion = StrikeModel::score (features);
+    return opinion >= (linear ? StrikeModel::keepThreshold : StrikeModel::rescueThreshold);
 }
 } // namespace mv::mic

@@ -19,7 +19,8 @@
       peaks only: the hammer's knock dying away between the partials is not a voice).
     These measures are weighed together (a logistic score, its weights fitted on renders of one
     sampled piano in four rooms against synthetic speech) and a sound scoring below
-    strikeThreshold is taken for a voice.
+    strikeThreshold is taken for a voice, unless a second opinion on how the measures go
+    together (StrikeModel) overrules it.
 
     Costs a pass over the hop's spectrum every hop and a pass over a few hops of samples at an
     onset's analysis; everything is allocated at construction. Not thread-safe: the note
@@ -69,14 +70,13 @@ public:
         score. An onset analysed twice (its high keys, then its low ones on a longer frame) is
         judged each time on what it sounds like by then, not on the better of the two looks:
         that would give a voice two chances to pass. */
-    float measure (const float* samples, int count, int hopsSinceOnset);
+    float measure (const float* samples, int count, int hopsSinceOnset, bool longFrame = false);
 
     /** Whether a key heard in the last sound measured was struck, when it was sounding
-        already or not. */
-    bool looksStruck (int key, bool sounding) const
-    {
-        return key < lowestVoiceKey || last.score >= (sounding ? restrikeThreshold : strikeThreshold);
-    }
+        already or not. The linear score decides first; the trees (StrikeModel) then drop what
+        it kept that looks sung or spoken, and take back what it dropped that looks struck
+        beyond doubt (a key struck while someone talks). */
+    bool looksStruck (int key, bool sounding) const;
 
     /** The measures of the last measure(), which looksStruck() judges. */
     const Measures& measures() const { return last; }
@@ -99,5 +99,6 @@ private:
     int64_t hops = 0;
     std::vector<float> envelope;
     Measures last;
+    bool lastLong = false;
 };
 } // namespace mv::mic
