@@ -276,9 +276,20 @@ bool NoteDetector::findOnset (float level)
     }
 
     const float flux = (float) (risingSum (now, logFrames.data() + thenAt, fluxBins) / fluxBins);
+    // The threshold stands above the flux of the last tenth of a second by a little more than
+    // its usual ups and downs (the median distance from its median). Noise in the room lifts
+    // that flux (its bins flicker around the room floor) but hardly spreads it, so a soft note
+    // still rises out of it; speech and quick playing spread it, and an onset must then stand
+    // out of their ups and downs.
     sortedFlux = fluxHistory;
     std::nth_element (sortedFlux.begin(), sortedFlux.begin() + fluxHistoryLength / 2, sortedFlux.end());
-    const float threshold = 1.5f * sortedFlux[fluxHistoryLength / 2] + onsetFluxRise;
+    const float median = sortedFlux[fluxHistoryLength / 2];
+
+    for (auto& value : sortedFlux)
+        value = std::abs (value - median);
+
+    std::nth_element (sortedFlux.begin(), sortedFlux.begin() + fluxHistoryLength / 2, sortedFlux.end());
+    const float threshold = median + onsetFluxSpread * sortedFlux[fluxHistoryLength / 2] + onsetFluxRise;
     // The voice check's measures were weighed on the spectrum as heard.
     const float* heardThen = heardFrames.data() + thenAt;
     strikes.addHop (level, heard, heardThen, fluxBins,

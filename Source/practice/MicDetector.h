@@ -5,12 +5,13 @@
 
     Every hop (about 10.7 ms) the newest frame of about 43 ms becomes a magnitude spectrum.
     Onsets are rises of its logarithm over the frame two hops before (spectral flux) above a
-    threshold that follows the flux of the last tenth of a second, so a steady hum or noise
-    makes none; an onset closer than the analysis delay to the previous one joins it. The
-    room's steady sound (SpectralFloor: each bin's quietest over the last few seconds) is taken
-    out of each bin first, so a fan or the street neither raises that threshold with its random
-    ups and downs nor hides the partials of a note rising out of it; and the logarithm counts
-    from just above that sound, not from the level a calibration measured in the room, which
+    threshold that follows the flux of the last tenth of a second and how much it varied, so a
+    steady hum or noise makes none while a soft note still rises out of it; an onset closer
+    than the analysis delay to the previous one joins it. The room's steady sound
+    (SpectralFloor: each bin's quietest over the last few seconds) is taken out of each bin
+    first, so a fan or the street neither raises that threshold with its random ups and downs
+    nor hides the partials of a note rising out of it; and the logarithm counts from just
+    above that sound, not from the level a calibration measured in the room, which
     lies above what is left of it.
 
     After an onset the sound it brought is explained as keys (OnsetAnalysis): the spectrum then
@@ -117,8 +118,10 @@ public:
     static constexpr float lessonReadingKeys = 0.5f;
     /** Keys below this are decided on the long frame. */
     static constexpr int lowestShortKey = 48;
-    /** Rise of the spectral flux over its recent median that makes an onset. */
-    static constexpr float onsetFluxRise = 0.07f;
+    /** An onset is a spectral flux above its recent median by onsetFluxRise and onsetFluxSpread
+        times its recent spread (the median distance from that median). */
+    static constexpr float onsetFluxRise = 0.05f;
+    static constexpr float onsetFluxSpread = 3.0f;
     static constexpr float releaseDropDb = 30.0f;
 
     NoteDetector (double sampleRate, const Result& calibration, const KeySpectra& learned = {});

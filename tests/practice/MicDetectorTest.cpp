@@ -386,9 +386,11 @@ namespace
 TEST (MicDetector, PedalledPhraseIsHeardOverSteadyRoomNoise)
 {
     // A room with a fan or traffic: pink noise from four seconds before the pedalled phrase on,
-    // 20 and 17 dB below the phrase's level. The noise's random ups and downs must neither hide
-    // the notes struck under the pedal nor make notes of their own, whether or not a calibration
-    // has measured the room (its noise floor then starts where the room is, not below it).
+    // 20, 17 and 15 dB below the phrase's level. The noise's random ups and downs must neither
+    // hide the notes struck under the pedal nor make notes of their own, whether or not a
+    // calibration has measured the room (its noise floor then starts where the room is, not
+    // below it). The noise lifts the spectral flux all the time but hardly makes it waver: a
+    // soft note rising a little out of it is still an onset.
     const double fs = 48000.0;
     const auto phrase = fixture ("pedalled.wav"); // C3 G3 E4 C4 G4 C5 from 0.3 s, every 0.25 s
     const double lead = 4.0;
@@ -400,7 +402,7 @@ TEST (MicDetector, PedalledPhraseIsHeardOverSteadyRoomNoise)
 
     const auto phraseRms = (float) std::sqrt (squares / (double) phrase.size());
 
-    for (const float noiseBelowDb : { 20.0f, 17.0f })
+    for (const float noiseBelowDb : { 20.0f, 17.0f, 15.0f })
     {
         std::vector<float> signal ((size_t) (lead * fs), 0.0f);
         signal.insert (signal.end(), phrase.begin(), phrase.end());
