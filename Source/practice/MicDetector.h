@@ -56,6 +56,7 @@
 */
 
 #include "MicCalibration.h"
+#include "MicKeyModel.h"
 #include "MicKeySpectra.h"
 #include "MicOnsetAnalysis.h"
 #include "MicReassignedSpectrum.h"
@@ -155,6 +156,17 @@ private:
     void startOnset (float level);
     void decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::vector<MicNote>& out);
     void checkReleases (std::vector<MicNote>& out);
+    /** What the key judgement reads of the whole onset. */
+    struct ReadingFacts
+    {
+        bool anyExpected = false, taken = false;
+        float cost = 1.0f, keys = 0.0f, strongest = 0.0f;
+        int expectedCount = 0, heardCount = 0;
+    };
+    void describeKey (const OnsetAnalysis& look, int key, bool lowKeys, int verdict,
+                      const ReadingFacts& facts, const std::array<float, 128>& shares,
+                      const std::array<float, 128>& uniques, const std::array<bool, 128>& present,
+                      std::array<float, KeyModel::featureCount>& f) const;
     bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
                        const std::array<float, 128>& uniques, const std::array<bool, 128>& present) const;
     /** The frame of length samples that ended hopsAgo hops ago. */
