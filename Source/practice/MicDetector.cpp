@@ -1,5 +1,7 @@
 #include "MicDetector.h"
 
+#include "MicStrikeModel.h"
+
 #include <algorithm>
 #include <cmath>
 #ifdef QP_MIC_TRACE
@@ -420,9 +422,6 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 
     for (int key = first; key <= last; ++key)
     {
-        if (isExpected (key))
-            ++facts.expectedCount;
-
         if (present[(size_t) key])
             ++facts.heardCount;
 
@@ -487,10 +486,16 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                 std::printf (" %.5g", value);
             std::printf ("\n");
 #endif
+            // The trees never heard a voice: a key the rules did not hear they take only where a
+            // voice cannot be, in the bass or after an attack the voice check is sure of.
+            const bool surelyStruck =
+                key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= StrikeModel::sureScore;
+
             if (KeyModel::treeCount > 0)
                 heard = odds >= (isExpected (key) ? KeyModel::expectedThreshold
                                  : anyExpected    ? KeyModel::unexpectedThreshold
-                                                  : KeyModel::freeThreshold);
+                                                  : KeyModel::freeThreshold)
+                        && (verdict == 3 || surelyStruck);
         }
 
         if (!heard)
@@ -525,10 +530,8 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
 {
     using F = KeyModel::Feature;
     const auto k = (size_t) key;
-    f[F::key] = (float) key;
     f[F::longFrame] = lowKeys ? 1.0f : 0.0f;
     f[F::expected] = isExpected (key) ? 1.0f : 0.0f;
-    f[F::expectedCount] = (float) facts.expectedCount;
     f[F::share] = look.share (key);
     f[F::unique] = look.uniquePart (key);
     f[F::shareWith] = facts.anyExpected ? look.shareWith (key) : 0.0f;

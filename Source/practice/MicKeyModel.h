@@ -26,13 +26,14 @@ struct KeyModel
     };
 
     /** The measures of a key, in the order the trees read them. Relative ones, so that they
-        carry to another piano and another room. */
+        carry to another piano and another room: not the key itself, which would let the trees
+        learn one piano's registers, nor how many keys the lesson expects, nor whether the
+        related keys are expected, which would let them learn how a lesson was made up rather
+        than what was played. */
     enum Feature
     {
-        key,
         longFrame,
         expected,
-        expectedCount,
         share,           // of the free fit
         unique,          // of the free fit
         shareWith,       // in the lesson's reading (0 without one)

@@ -34,8 +34,8 @@ spec.loader.exec_module(voice)
 
 FOLDS = 4
 WINDOW = 0.1
-# Columns of KeyModel::Feature that the rows hold, in order.
-EXPECTED, RULE, RELATED_STATE = 2, 13, 32
+# Columns of KeyModel::Feature.
+EXPECTED, RULE = 1, 11
 MODES = ("lesson", "wrong", "learned", "free")
 
 
@@ -100,13 +100,8 @@ class Set:
                         by_time[round(t, 1)].append(-1 if owner is None else groups[(run, name, owner, key)])
                     chords.extend(by_time.values())
         self.x = np.array(x, dtype=np.float32)
-        # Whether the related keys are heard, never whether they are expected: with wrong keys
-        # expected around each played one, that pattern tells the played key, in the
-        # measurement and in no real lesson.
-        self.x[:, RELATED_STATE : RELATED_STATE + 10] = np.mod(self.x[:, RELATED_STATE : RELATED_STATE + 10], 2)
-        for column in os.environ.get("QP_DROP", "").split(","):
-            if column:
-                self.x[:, int(column)] = 0
+        self.rule = self.x[:, RULE] >= 3
+        self.expected = self.x[:, EXPECTED] > 0
         self.y = np.array(y)
         self.meta = meta
         self.group = np.array([m[3] for m in meta])
@@ -150,9 +145,7 @@ def thresholds_for(scores, data):
     no more keys come out where they were not played than the hand-set rules give with wrong
     keys expected (with the default templates and with learned ones): a wrong key beside an
     expected one must still come out as what was played."""
-    x = data.x
-    rule = x[:, RULE] >= 3
-    expected = x[:, EXPECTED] > 0
+    rule, expected = data.rule, data.expected
     base = data.figures(rule)
     show("rules", base)
     best = None
