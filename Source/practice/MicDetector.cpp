@@ -487,9 +487,12 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             std::printf ("\n");
 #endif
             // The trees never heard a voice: a key the rules did not hear they take only where a
-            // voice cannot be, in the bass or after an attack the voice check is sure of.
+            // voice cannot be, in the bass or after an attack the voice check is sure of. In free
+            // playing nothing tells a soft twelfth from the shadow of the key below it, so there
+            // they only drop keys.
             const bool surelyStruck =
-                key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= StrikeModel::sureScore;
+                anyExpected
+                && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= StrikeModel::sureScore);
 
             if (KeyModel::treeCount > 0)
                 heard = odds >= (isExpected (key) ? KeyModel::expectedThreshold
