@@ -1,5 +1,7 @@
 #include "MicDetector.h"
 
+#include "MicStrikeModel.h"
+
 #include <algorithm>
 #include <cmath>
 #ifdef QP_MIC_TRACE
@@ -10,6 +12,13 @@ namespace mv::mic
 {
 namespace
 {
+#ifdef QP_MIC_TRACE
+// The trace lists what the key judgement reads of every key it asks about (fit-key-judge.py).
+constexpr bool traceKeys = true;
+#else
+constexpr bool traceKeys = false;
+#endif
+
 float decibels (double meanSquare)
 {
     return meanSquare <= 1e-12 ? -120.0f : (float) (10.0 * std::log10 (meanSquare));
@@ -354,6 +363,9 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         uniques[(size_t) key] = look.uniquePart (key);
     }
 
+    bool readingTaken = false;
+    float readingCost = 1.0f, readingKeys = 0.0f;
+
     if (anyExpected)
     {
         std::array<bool, 128> keep{};
@@ -369,7 +381,11 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 
         // The reading must be of keys: a clap or a cough is mostly broadband sound, which the
         // noise bands explain as well in either reading.
-        if (cost <= lessonReadingCost && keysShare >= lessonReadingKeys)
+        readingCost = cost;
+        readingKeys = keysShare;
+        readingTaken = cost <= lessonReadingCost && keysShare >= lessonReadingKeys;
+
+        if (readingTaken)
         {
             for (int key = first; key <= last; ++key)
             {
@@ -409,13 +425,32 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 #endif
 
     const float level = std::clamp ((peakLevel - calibration.thresholdDb) / 45.0f, 0.15f, 1.0f);
+    ReadingFacts facts;
+    facts.anyExpected = anyExpected;
+    facts.taken = readingTaken;
+    facts.cost = readingCost;
+    facts.keys = readingKeys;
+
+    for (int key = first; key <= last; ++key)
+    {
+        if (present[(size_t) key])
+            ++facts.heardCount;
+
+        facts.strongest = std::max (facts.strongest, shares[(size_t) key]);
+    }
 
     for (int key = first; key <= last; ++key)
     {
         const bool lowKey = key < lowestShortKey;
 
-        if (!present[(size_t) key] || isAppSounding (key) || reported[(size_t) key]
+        if (isAppSounding (key) || reported[(size_t) key]
             || (lowKey != lowKeys && !(lowKeys && deferred[(size_t) key])))
+            continue;
+
+        const bool candidate = present[(size_t) key] || isExpected (key)
+                               || shares[(size_t) key] >= OnsetAnalysis::candidateShare;
+
+        if (!candidate)
             continue;
 
         bool shadow = false, shadowOfLowKey = false;
@@ -423,7 +458,8 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         // A key below a stronger one holds all of its partials, and so, in the bass, does a key
         // a semitone from a stronger one (the long frame still blurs their partials together):
         // unless it sounds partials of its own it is that key's shadow, however strong.
-        for (int other = std::max (first, key - 24); other <= std::min (last, key + 24) && !shadow; ++other)
+        for (int other = std::max (first, key - 24);
+             present[(size_t) key] && other <= std::min (last, key + 24) && !shadow; ++other)
         {
             const bool whenWeaker = other > key + 2 || (lowKey && (other == key + 1 || other == key - 1));
             const bool shadows =
@@ -440,14 +476,44 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                 shadow = shadows;
         }
 
-        if (shadow)
-            continue;
-
-        if (shadowOfLowKey)
+        if (present[(size_t) key] && !shadow && shadowOfLowKey)
         {
             deferred[(size_t) key] = true;
             continue;
         }
+
+        const int verdict = !present[(size_t) key] ? 0 : shadow ? 1 : 3;
+        bool heard = verdict == 3;
+
+        if (KeyModel::treeCount > 0 || traceKeys)
+        {
+            std::array<float, KeyModel::featureCount> features{};
+            describeKey (look, key, lowKeys, verdict, facts, shares, uniques, present, features);
+            const float odds = KeyModel::score (features.data());
+#ifdef QP_MIC_TRACE
+            std::printf ("KEYROW %.4f %.4f %d %.4f", hopCounter * hop / sampleRate,
+                         onsetHop * hop / sampleRate, key, odds);
+            for (float value : features)
+                std::printf (" %.5g", value);
+            std::printf ("\n");
+#endif
+            // The trees never heard a voice: a key the rules did not hear they take only where a
+            // voice cannot be, in the bass or after an attack the voice check is sure of. In free
+            // playing nothing tells a soft twelfth from the shadow of the key below it, so there
+            // they only drop keys.
+            const bool surelyStruck =
+                anyExpected
+                && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= StrikeModel::sureScore);
+
+            if (KeyModel::treeCount > 0)
+                heard = odds >= (isExpected (key) ? KeyModel::expectedThreshold
+                                 : anyExpected    ? KeyModel::unexpectedThreshold
+                                                  : KeyModel::freeThreshold)
+                        && (verdict == 3 || surelyStruck);
+        }
+
+        if (!heard)
+            continue;
 
         const auto found = std::find_if (sounding.begin(), sounding.end(),
                                          [key] (const SoundingNote& note) { return note.key == key; });
@@ -469,6 +535,62 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         out.push_back ({ key, level, true });
         sounding.push_back ({ key, 0.0f });
     }
+}
+
+void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys, int verdict,
+                                const ReadingFacts& facts, const std::array<float, 128>& shares,
+                                const std::array<float, 128>& uniques, const std::array<bool, 128>& present,
+                                std::array<float, KeyModel::featureCount>& f) const
+{
+    using F = KeyModel::Feature;
+    const auto k = (size_t) key;
+    f[F::longFrame] = lowKeys ? 1.0f : 0.0f;
+    f[F::expected] = isExpected (key) ? 1.0f : 0.0f;
+    f[F::share] = look.share (key);
+    f[F::unique] = look.uniquePart (key);
+    f[F::shareWith] = facts.anyExpected ? look.shareWith (key) : 0.0f;
+    f[F::uniqueWith] = facts.anyExpected ? look.uniqueWith (key) : 0.0f;
+    f[F::readingTaken] = facts.taken ? 1.0f : 0.0f;
+    f[F::readingCost] = facts.anyExpected ? facts.cost : 1.0f;
+    f[F::readingKeys] = facts.anyExpected ? facts.keys : 0.0f;
+    f[F::keptShare] = shares[k];
+    f[F::keptUnique] = uniques[k];
+    f[F::ruleVerdict] = (float) verdict;
+    f[F::learned] = look.templates().isLearned (key) ? 1.0f : 0.0f;
+
+    // The even excesses leave out the keys whose partials lie on the ones measured, as the
+    // octave rule does.
+    std::array<bool, 128> others = present;
+    others[k] = false;
+
+    for (int d : { -1, 1, -2, 2, -12, -19, -24 })
+        if (key - 12 + d >= 0 && key - 12 + d < 128)
+            others[(size_t) (key - 12 + d)] = false;
+
+    f[F::lowerExcess] =
+        look.templates().contains (key - 12) ? look.evenExcess (key - 12, others.data()) : -1.0f;
+    others = present;
+
+    for (int d : { 0, -1, 1, -2, 2, -12, -19, -24, 12 })
+        if (key + d >= 0 && key + d < 128)
+            others[(size_t) (key + d)] = false;
+
+    f[F::ownExcess] = look.evenExcess (key, others.data());
+    f[F::partialsNew] = look.partialsNew (key);
+    f[F::partialsPart] = look.partialsPart (key);
+    f[F::levelAboveFloor] = peakLevel - floorDb;
+    f[F::strongest] = facts.strongest;
+    f[F::shareOfStrongest] = facts.strongest > 0.0f ? shares[k] / facts.strongest : 0.0f;
+
+    for (int r = 0; r < 10; ++r)
+    {
+        const int other = key + KeyModel::relations[r];
+        const bool inside = other >= 0 && other < 128;
+        f[F::relatedShare + r] = inside ? shares[(size_t) other] : 0.0f;
+        f[F::relatedState + r] = inside && present[(size_t) other] ? 1.0f : 0.0f;
+    }
+
+    f[F::heardCount] = (float) facts.heardCount;
 }
 
 bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,

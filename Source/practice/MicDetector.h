@@ -21,23 +21,21 @@
     are decided on a 43 ms frame about 40 ms after the onset; lower keys, whose partials lie
     too close together for so short a frame, on an 85 ms frame about 55 ms after it.
 
-    A key is heard when its share of the new sound, and the part of it no other key explains,
-    are large enough: keys the lesson expects need less than others, so a wrong key beside
-    the expected one, or an octave off, comes out as what was played. A key a semitone or two,
-    an octave, a twelfth or two octaves from a much stronger key heard at the same onset (in
-    the bass, a semitone from any stronger key) is taken for that key's shadow unless it
-    explains sound of its own, and so is a key an octave above a stronger one whose even
-    partials the sound does not lift above their odd neighbours; whether a key of the
-    short frame is only a low key's shadow is left to the long frame, which resolves the low
-    key. When the lesson expects keys, the new sound is also explained by those keys alone:
-    if that reading leaves little more unexplained than the free one, the expected keys keep
-    the shares it gives them (a chord's octaves and neighbours no longer take its keys' sound
-    in the free fit), and whether such a key is another's shadow is judged also on the sound
-    only it can add among the expected keys (the free fit may have handed its own partials to
-    keys nobody expects), while a wrong key, which that reading cannot explain, still comes
-    out as what was played. Keys the program is
-    sounding take part in the explanation (their sound is not heard as other keys) but are
-    never reported.
+    The rules of thumb come first: a key is heard when its share of the new sound, and the part
+    of it no other key explains, are large enough (keys the lesson expects need less than
+    others), unless it is the shadow of a much stronger key a semitone or two, an octave, a
+    twelfth or two octaves away (in the bass, a semitone from any stronger key), or an octave
+    above a stronger key whose even partials the sound does not lift above their odd
+    neighbours; whether a key of the short frame is only a low key's shadow is left to the long
+    frame, which resolves the low key. When the lesson expects keys, the new sound is also
+    explained by those keys alone, and when that reading leaves little more unexplained than
+    the free one the expected keys keep the shares it gives them. Those rules could not tell a
+    soft key an octave or a tone from a louder one from the shadow the louder key casts there,
+    so the last word is the key judgement's (KeyModel): trees fitted on a sampled piano weigh
+    the rules' verdict together with everything measured of the key and of the keys related to
+    it, and a wrong key, which the lesson's reading cannot explain, still comes out as what was
+    played. Keys the program is sounding take part in the explanation (their sound is not
+    heard as other keys) but are never reported.
 
     Voiced speech explains as keys too, so an onset's keys are reported only when the sound
     looks struck (StrikeCheck): a sudden attack that does not swell and whose partials then
@@ -57,6 +55,7 @@
 */
 
 #include "MicCalibration.h"
+#include "MicKeyModel.h"
 #include "MicKeySpectra.h"
 #include "MicOnsetAnalysis.h"
 #include "MicReassignedSpectrum.h"
@@ -158,6 +157,17 @@ private:
     void startOnset (float level);
     void decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::vector<MicNote>& out);
     void checkReleases (std::vector<MicNote>& out);
+    /** What the key judgement reads of the whole onset. */
+    struct ReadingFacts
+    {
+        bool anyExpected = false, taken = false;
+        float cost = 1.0f, keys = 0.0f, strongest = 0.0f;
+        int heardCount = 0;
+    };
+    void describeKey (const OnsetAnalysis& look, int key, bool lowKeys, int verdict,
+                      const ReadingFacts& facts, const std::array<float, 128>& shares,
+                      const std::array<float, 128>& uniques, const std::array<bool, 128>& present,
+                      std::array<float, KeyModel::featureCount>& f) const;
     bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
                        const std::array<float, 128>& uniques, const std::array<bool, 128>& present) const;
     /** The frame of length samples that ended hopsAgo hops ago. */

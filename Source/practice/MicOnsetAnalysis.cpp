@@ -13,6 +13,8 @@ constexpr int fitSweeps = 60;
 constexpr int refitSweeps = 30;
 // Two partials closer than this (40 cents) fall into the same cells.
 constexpr double sharedPartialOctaves = 40.0 / 1200.0;
+// The partials that tell whether a key's own sound is new: the strongest ones of every register.
+constexpr int ownPartials = 4;
 } // namespace
 
 OnsetAnalysis::OnsetAnalysis (double sampleRate, int frameLength, const PitchGrid& pitchGrid,
@@ -189,6 +191,11 @@ float OnsetAnalysis::uniquePart (int key) const
 
 float OnsetAnalysis::partialLevel (int key, int n) const
 {
+    return partialPower (newSound.data(), true, key, n);
+}
+
+float OnsetAnalysis::partialPower (const float* cellsOf, bool squared, int key, int n) const
+{
     const double f = keyTemplates.partialFrequency (key, n);
 
     if (f >= grid.topHz)
@@ -200,9 +207,50 @@ float OnsetAnalysis::partialLevel (int key, int n) const
     double power = 0.0;
 
     for (int c = std::max (0, centre - 2); c <= std::min (grid.cells - 1, centre + 2); ++c)
-        power += (double) newSound[(size_t) c] * newSound[(size_t) c];
+        power += squared ? (double) cellsOf[c] * cellsOf[c] : (double) cellsOf[c];
 
     return (float) std::sqrt (power);
+}
+
+float OnsetAnalysis::partialsNew (int key) const
+{
+    if (!keyTemplates.contains (key))
+        return 0.0f;
+
+    double gained = 0.0, heard = 0.0;
+
+    for (int n = 1; n <= ownPartials; ++n)
+    {
+        const float level = partialLevel (key, n);
+
+        if (level < 0.0f)
+            break;
+
+        gained += level;
+        heard += partialPower (after.data(), false, key, n);
+    }
+
+    return heard > 0.0 ? (float) std::min (1.0, gained / heard) : 0.0f;
+}
+
+float OnsetAnalysis::partialsPart (int key) const
+{
+    if (!keyTemplates.contains (key) || energy <= 0.0)
+        return 0.0f;
+
+    double power = 0.0;
+
+    for (int n = 1; n <= ownPartials; ++n)
+    {
+        const float level = partialLevel (key, n);
+
+        if (level < 0.0f)
+            break;
+
+        power += (double) level * level;
+    }
+
+    return (float) std::sqrt (power / energy);
 }
 
 bool OnsetAnalysis::sharedPartial (int key, int n, const bool* others) const

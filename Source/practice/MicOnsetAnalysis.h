@@ -66,6 +66,13 @@ public:
         in others (128 flags, by key) also sounds are not taken as neighbours. */
     float evenExcess (int key, const bool* others) const;
 
+    /** Of the last explanation: how much of the sound at the key's first partials is new (1 when
+        nothing sounded there before the onset, near 0 when the pedal held them ringing). */
+    float partialsNew (int key) const;
+    /** Of the last explanation: the part of the new sound's magnitude that lies on the key's
+        first partials. */
+    float partialsPart (int key) const;
+
     /** Takes the spectrum of frameLength samples for match(), replacing the last explanation's. */
     void listen (const float* samples);
 
@@ -75,6 +82,9 @@ public:
 
 private:
     float partialLevel (int key, int n) const;
+    /** Root of the power in the cells around partial n of the key, of a spectrum by cell
+        (power, or magnitude when squared is set); -1 above the grid. */
+    float partialPower (const float* cellsOf, bool squared, int key, int n) const;
     bool sharedPartial (int key, int n, const bool* others) const;
 
     PitchGrid grid;

@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Fits the note detector's key judgement (Source/practice/MicKeyModel.cpp) on the keys it
+measured at onsets, and writes that file.
+
+    fit-key-judge.py MIDIDIR DUMPS... [--out FILE] [--report]
+
+Each dump is the standard output of a micbench built with -DQP_MIC_TRACE, run as
+`micbench evaluate --midi MIDIDIR --mode MODE --verbose FILES...`, and named
+SOUNDFONT-CONDITION-MODE.txt (MODE: lesson, wrong, free, or learned for wrong-note runs with
+--learn). For every key the judgement is asked about it prints what was measured (KEYROW). A key
+counts as struck when the MIDI file of the same name holds a note of it within 100 ms of the
+decision and this onset is the one nearest that note among those that asked about the key (a
+key struck once is found once). Fit on the tuning soundfont only.
+
+The trees are fitted on every dump; their thresholds are chosen on out-of-fold scores, with the
+files split into folds (the same piece in every condition and mode falls in the same fold), by
+the F1 the rows would give in each mode and the share of chords found whole.
+
+Needs python3-numpy and python3-sklearn (Debian).
+"""
+import argparse
+import importlib.util
+import os
+import sys
+from collections import defaultdict
+
+import numpy as np
+from sklearn.ensemble import HistGradientBoostingClassifier
+
+here = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location("voice", os.path.join(here, "fit-voice-check.py"))
+voice = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(voice)
+
+FOLDS = 4
+WINDOW = 0.1
+# Columns of KeyModel::Feature.
+EXPECTED, RULE = 1, 11
+MODES = ("lesson", "wrong", "learned", "free")
+
+
+def read_dump(path, midi_dir):
+    """Per file: its name, its true notes and its rows (decision, onset, key, features)."""
+    files, pending = [], []
+    for line in open(path):
+        if line.startswith("KEYROW"):
+            f = line.split()
+            pending.append((float(f[1]), float(f[2]), int(f[3]), [float(x) for x in f[5:]]))
+        elif "\tnotes" in line and not line.startswith(("*", "TOTAL")):
+            name = line.split("\t")[0]
+            midi = os.path.join(midi_dir, name + ".mid")
+            truth = voice.read_midi(midi) if os.path.exists(midi) else []
+            files.append((name, truth, pending))
+            pending = []
+    return files
+
+
+def label(truth, rows):
+    """1 for the rows of the onset nearest each true note among those within the window; and
+    for each true note that onset (None when no onset asked about its key in time)."""
+    labels = np.zeros(len(rows))
+    by_key = defaultdict(list)
+    for i, (decision, onset, key, _) in enumerate(rows):
+        by_key[key].append(i)
+    owners = []
+    for t, key in truth:
+        best = None
+        for i in by_key.get(key, []):
+            if abs(rows[i][0] - t) <= WINDOW and (best is None or abs(rows[i][1] - t) < abs(rows[best][1] - t)):
+                best = i
+        owners.append(None if best is None else rows[best][1])
+        if best is not None:
+            for i in by_key[key]:
+                if rows[i][1] == rows[best][1]:
+                    labels[i] = 1
+    return labels, owners
+
+
+class Set:
+    """The rows, and how they group into decisions (one key at one onset) and chords."""
+
+    def __init__(self, paths, midi_dir):
+        x, y, meta, groups = [], [], [], {}
+        self.notes = defaultdict(int)
+        chords = []
+        for path in paths:
+            run = os.path.basename(path)[: -len(".txt")]
+            mode = run.split("-")[-1]
+            for name, truth, rows in read_dump(path, midi_dir):
+                labels, owners = label(truth, rows)
+                self.notes[mode] += len(truth)
+                for (decision, onset, key, features), l in zip(rows, labels):
+                    g = groups.setdefault((run, name, onset, key), len(groups))
+                    x.append(features)
+                    y.append(l)
+                    meta.append((run, mode, name, g))
+                if mode == "lesson" and name.startswith("chords"):
+                    by_time = defaultdict(list)
+                    for (t, key), owner in zip(truth, owners):
+                        by_time[round(t, 1)].append(-1 if owner is None else groups[(run, name, owner, key)])
+                    chords.extend(by_time.values())
+        self.x = np.array(x, dtype=np.float32)
+        self.rule = self.x[:, RULE] >= 3
+        self.expected = self.x[:, EXPECTED] > 0
+        self.y = np.array(y)
+        self.meta = meta
+        self.group = np.array([m[3] for m in meta])
+        self.groups = len(groups)
+        self.group_label = np.zeros(self.groups)
+        self.group_label[self.group] = self.y
+        self.group_mode = np.zeros(self.groups, dtype=int)
+        self.group_mode[self.group] = [MODES.index(m[1]) for m in meta]
+        self.chords = chords
+        self.names = [m[2] for m in meta]
+        self.free = np.array([m[1] == "free" for m in meta])
+
+    def figures(self, accept):
+        """F1 per mode over the accepted rows, and the part of the chords found whole."""
+        taken = np.bincount(self.group, weights=accept.astype(float), minlength=self.groups) > 0
+        result = {}
+        for i, mode in enumerate(MODES):
+            here = taken & (self.group_mode == i)
+            tp = int((here & (self.group_label > 0)).sum())
+            fp = int((here & (self.group_label == 0)).sum())
+            p, r = tp / max(1, tp + fp), tp / max(1, self.notes[mode])
+            result[mode] = 2 * p * r / max(1e-9, p + r)
+            result[mode + " false"] = fp
+        whole = sum(all(g >= 0 and taken[g] for g in chord) for chord in self.chords)
+        result["whole"] = whole / max(1, len(self.chords))
+        return result
+
+
+def show(name, f):
+    print(f"{name}: " + " ".join(f"{m} {f[m]:.4f}" for m in MODES + ("whole",)), flush=True)
+
+
+def model():
+    return HistGradientBoostingClassifier(
+        max_depth=4, max_iter=150, learning_rate=0.1, min_samples_leaf=40, l2_regularization=1.0, random_state=0
+    )
+
+
+def thresholds_for(scores, data):
+    """The thresholds that find the most chords whole and the best lesson, on condition that
+    no more keys come out where they were not played than the hand-set rules give with wrong
+    keys expected (with the default templates and with learned ones): a wrong key beside an
+    expected one must still come out as what was played."""
+    rule, expected = data.rule, data.expected
+    base = data.figures(rule)
+    show("rules", base)
+    best = None
+    grid = np.arange(-3.0, 3.01, 0.25)
+    for te in grid:
+        for tu in grid:
+            accept = np.where(data.free, rule, np.where(expected, scores >= te, scores >= tu))
+            f = data.figures(accept)
+            if f["wrong false"] > base["wrong false"] or f["learned false"] > base["learned false"]:
+                continue
+            value = f["lesson"] + f["wrong"] + f["learned"] + 0.5 * f["whole"]
+            if best is None or value > best[0]:
+                best = (value, te, tu, f)
+    _, te, tu, f = best
+    show(f"expected {te:.2f} unexpected {tu:.2f}", f)
+    bestf = None
+    for tf in grid:
+        f = data.figures(np.where(data.free, scores >= tf, False))
+        if f["free false"] <= base["free false"] and (bestf is None or f["free"] > bestf[0]):
+            bestf = (f["free"], tf)
+    print(f"free {bestf[1]:.2f}: {bestf[0]:.4f}")
+    return te, tu, bestf[1]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("midi")
+    parser.add_argument("dumps", nargs="+")
+    parser.add_argument("--out", default=os.path.join(here, "../../Source/practice/MicKeyModel.cpp"))
+    args = parser.parse_args()
+
+    data = Set(args.dumps, args.midi)
+    x, y = data.x, data.y
+    names = sorted(set(data.names))
+    # The two chord files in different folds, the pieces spread over all of them.
+    names.sort(key=lambda n: (not n.startswith("chords"), n))
+    folds = np.array([names.index(n) % FOLDS for n in data.names])
+    print(f"rows {len(y)}, struck {int(y.sum())}, decisions {data.groups}", flush=True)
+
+    scores = np.zeros(len(y))
+    for k in range(FOLDS):
+        train = folds != k
+        scores[~train] = model().fit(x[train], y[train]).decision_function(x[~train])
+    te, tu, tf = thresholds_for(scores, data)
+
+    fitted = model().fit(x, y)
+    nodes, roots = [], []
+    for (tree,) in fitted._predictors:
+        roots.append(len(nodes))
+        base = len(nodes)
+        for n in tree.nodes:
+            leaf = bool(n["is_leaf"])
+            nodes.append(
+                (-1 if leaf else int(n["feature_idx"]), float(n["num_threshold"]) if not leaf else 0.0,
+                 0 if leaf else base + int(n["left"]), 0 if leaf else base + int(n["right"]),
+                 float(n["value"]) if leaf else 0.0)
+            )
+    literal = voice.literal
+    with open(args.out, "w") as out:
+        out.write("// Written by tools/micbench/fit-key-judge.py: do not edit by hand.\n")
+        out.write(f"// Fitted on {len(y)} keys asked about, {int(y.sum())} of them struck.\n")
+        out.write('#include "MicKeyModel.h"\n\nnamespace mv::mic\n{\n')
+        out.write(f"const float KeyModel::bias = {literal(float(fitted._baseline_prediction.ravel()[0]))};\n")
+        out.write(f"const float KeyModel::expectedThreshold = {literal(te)};\n")
+        out.write(f"const float KeyModel::unexpectedThreshold = {literal(tu)};\n")
+        out.write(f"const float KeyModel::freeThreshold = {literal(tf)};\n")
+        out.write(f"const int KeyModel::treeCount = {len(roots)};\n")
+        out.write("const int KeyModel::roots[] = {\n" + ",".join(str(r) for r in roots) + "\n};\n")
+        out.write("const KeyModel::Node KeyModel::nodes[] = {\n")
+        for f, t, l, r, v in nodes:
+            out.write(f"    {{ {f}, {literal(t)}, {l}, {r}, {literal(v)} }},\n")
+        out.write("};\n} // namespace mv::mic\n")
+    print(f"trees {len(roots)}, nodes {len(nodes)}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
