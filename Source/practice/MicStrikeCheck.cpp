@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mv::mic
 {
@@ -34,12 +35,14 @@ constexpr float peakLowest = 1.0f;
 float decibels (float ratio) { return 10.0f * std::log10 (std::max (ratio, 1e-12f)); }
 } // namespace
 
-StrikeCheck::StrikeCheck (double sampleRate)
+StrikeCheck::StrikeCheck (double sampleRate, int hopSize)
     : rate (sampleRate)
     , block (std::max (8, (int) std::lround (sampleRate * blockSeconds)))
     , envelope ((size_t) std::max (1, (int) std::ceil (sampleRate * longestSpanSeconds) / block), 0.0f)
+    , talkingHops ((int) std::lround (talkingSeconds * sampleRate / std::max (1, hopSize)))
 {
     levels.fill (-120.0f);
+    voiceOnsets.fill (std::numeric_limits<int64_t>::min() / 2);
 }
 
 void StrikeCheck::addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise,
@@ -177,8 +180,26 @@ void StrikeCheck::measureMoving (int hopsSinceOnset)
     last.moving = (float) (fall / hopsSinceOnset);
 }
 
+void StrikeCheck::startJudging (int64_t onset)
+{
+    if (onset == judgedOnset)
+        return;
+
+    // The onset judged before is over: every key it had sounded spoken.
+    if (asked > 0 && struckKeys == 0)
+    {
+        std::move_backward (voiceOnsets.begin(), voiceOnsets.end() - 1, voiceOnsets.end());
+        voiceOnsets[0] = judgedOnset;
+    }
+
+    judgedOnset = onset;
+    asked = struckKeys = 0;
+    talkingNow = onset - voiceOnsets.back() <= talkingHops;
+}
+
 float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset, bool longFrame)
 {
+    startJudging (hops - hopsSinceOnset);
     last = {};
     lastLong = longFrame;
     const int h = std::clamp (hopsSinceOnset, 1, historyLength - 3);
@@ -202,7 +223,17 @@ float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset,
     return last.score;
 }
 
-bool StrikeCheck::looksStruck (int key, bool sounding) const
+bool StrikeCheck::looksStruck (int key, bool sounding)
+{
+    const bool struck = judge (key, sounding);
+    ++asked;
+    struckKeys += struck ? 1 : 0;
+    // Among a talker's syllables, the few that pass the measures one by one barely do: a key
+    // struck then still rises at once out of a room that only decayed.
+    return struck && !(talkingNow && last.score < talkingScore);
+}
+
+bool StrikeCheck::judge (int key, bool sounding) const
 {
     if (key < lowestVoiceKey)
         return true;

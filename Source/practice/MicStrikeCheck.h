@@ -22,6 +22,14 @@
     strikeThreshold is taken for a voice, unless a second opinion on how the measures go
     together (StrikeModel) overrules it.
 
+    Speech comes in runs of syllables, and most of them are taken for a voice; the few that
+    pass one by one come in the middle of such a run. So the check also remembers the onsets
+    whose keys it all took for a voice: while at least talkingOnsets of them came in the last
+    talkingSeconds, someone is talking, and a key then needs a clearly struck sound
+    (talkingScore) whatever the second opinion or the rise out of silence say. A piano alone
+    never has an onset whose every key sounds spoken; a room that has been quiet for a moment
+    asks no more than before.
+
     Costs a pass over the hop's spectrum every hop and a pass over a few hops of samples at an
     onset's analysis; everything is allocated at construction. Not thread-safe: the note
     detector's reading thread owns it.
@@ -56,10 +64,16 @@ public:
     static constexpr float strikeThreshold = -1.75f;
     static constexpr float restrikeThreshold = -6.3f;
     /** No voice speaks or sings below C2: lower keys are always taken for struck (the bass
-        samples of a sampled piano swell for tens of milliseconds). */
+        samples of a sampled piano swell for tens of milliseconds), unless someone is talking. */
     static constexpr int lowestVoiceKey = 36;
+    /** Someone is talking while this many onsets of the last talkingSeconds had keys that were
+        all taken for a voice; then a key needs at least talkingScore. */
+    static constexpr int talkingOnsets = 2;
+    static constexpr double talkingSeconds = 1.5;
+    static constexpr float talkingScore = 3.0f;
 
-    explicit StrikeCheck (double sampleRate);
+    /** hopSize: the samples between two calls of addHop. */
+    StrikeCheck (double sampleRate, int hopSize);
 
     /** Every hop: its level, the compressed log magnitudes now and fluxLag hops before
         (bins values each), and the spectral flux the detector measured between them. */
@@ -75,8 +89,12 @@ public:
     /** Whether a key heard in the last sound measured was struck, when it was sounding
         already or not. The linear score decides first; the trees (StrikeModel) then drop what
         it kept that looks sung or spoken, and take back what it dropped that looks struck
-        beyond doubt (a key struck while someone talks). */
-    bool looksStruck (int key, bool sounding) const;
+        beyond doubt (a key struck while someone talks). While someone is talking, only a
+        clearly struck sound passes. Remembers the verdict for the talking state. */
+    bool looksStruck (int key, bool sounding);
+
+    /** Whether someone was talking before the onset last measured. */
+    bool talking() const { return talkingNow; }
 
     /** The measures of the last measure(), which looksStruck() judges. */
     const Measures& measures() const { return last; }
@@ -86,6 +104,8 @@ private:
     void measureEnvelope (const float* samples, int count);
     void measureContext (int hopsSinceOnset);
     void measureMoving (int hopsSinceOnset);
+    bool judge (int key, bool sounding) const;
+    void startJudging (int64_t onset);
 
     static constexpr int historyLength = 48;
     static constexpr int contextHops = 32;
@@ -100,5 +120,15 @@ private:
     std::vector<float> envelope;
     Measures last;
     bool lastLong = false;
+
+    // The onset whose keys are being judged (in hops of addHop), how many of its keys were asked
+    // about and how many of them looked struck before the talking rule; the latest onsets whose
+    // keys all sounded spoken, newest first.
+    int talkingHops;
+    int64_t judgedOnset = -1;
+    int asked = 0;
+    int struckKeys = 0;
+    std::array<int64_t, talkingOnsets> voiceOnsets{};
+    bool talkingNow = false;
 };
 } // namespace mv::mic
