@@ -185,8 +185,10 @@ void StrikeCheck::startJudging (int64_t onset)
     if (onset == judgedOnset)
         return;
 
-    // The onset judged before is over: every key it had sounded spoken.
-    if (asked > 0 && struckKeys == 0)
+    // The onset judged before is over: every key it had sounded spoken, or it sounded like
+    // nothing a piano makes (when the lesson expects a few keys, a voice's syllables often
+    // give no key to ask about).
+    if ((asked > 0 && struckKeys == 0) || firstScore < voiceScore)
     {
         std::move_backward (voiceOnsets.begin(), voiceOnsets.end() - 1, voiceOnsets.end());
         voiceOnsets[0] = judgedOnset;
@@ -194,7 +196,9 @@ void StrikeCheck::startJudging (int64_t onset)
 
     judgedOnset = onset;
     asked = struckKeys = 0;
-    talkingNow = onset - voiceOnsets.back() <= talkingHops;
+    firstScore = std::numeric_limits<float>::infinity();
+    voiceHeard = (int) std::count_if (voiceOnsets.begin(), voiceOnsets.end(),
+                                      [this, onset] (int64_t voice) { return onset - voice <= talkingHops; });
 }
 
 float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset, bool longFrame)
@@ -220,6 +224,7 @@ float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset,
                  + activeWeight * std::min (last.active, 1.0f) * 10.0f
                  + movingWeight * std::min (last.moving, 1.0f) * 10.0f;
 
+    firstScore = std::min (firstScore, last.score);
     return last.score;
 }
 
@@ -230,7 +235,10 @@ bool StrikeCheck::looksStruck (int key, bool sounding)
     struckKeys += struck ? 1 : 0;
     // Among a talker's syllables, the few that pass the measures one by one barely do: a key
     // struck then still rises at once out of a room that only decayed.
-    return struck && !(talkingNow && last.score < talkingScore);
+    const float needed = voiceHeard >= 3   ? busyTalkingScore
+                         : voiceHeard == 2 ? talkingScore
+                                           : -std::numeric_limits<float>::infinity();
+    return struck && last.score >= needed;
 }
 
 bool StrikeCheck::judge (int key, bool sounding) const

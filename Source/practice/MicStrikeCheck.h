@@ -24,11 +24,12 @@
 
     Speech comes in runs of syllables, and most of them are taken for a voice; the few that
     pass one by one come in the middle of such a run. So the check also remembers the onsets
-    whose keys it all took for a voice: while at least talkingOnsets of them came in the last
-    talkingSeconds, someone is talking, and a key then needs a clearly struck sound
-    (talkingScore) whatever the second opinion or the rise out of silence say. A piano alone
-    never has an onset whose every key sounds spoken; a room that has been quiet for a moment
-    asks no more than before.
+    whose keys it all took for a voice: while two of them came in the last talkingSeconds,
+    someone is talking, and a key then needs a score of talkingScore; after three, of
+    busyTalkingScore (a clearly struck sound), whatever the second opinion or the rise out of
+    silence say. A piano alone never has an onset whose every key sounds spoken, and a room
+    that has been quiet for a moment asks no more than before. A key struck while someone
+    talks is sometimes lost: fewer of them are lost when the voice was heard less.
 
     Costs a pass over the hop's spectrum every hop and a pass over a few hops of samples at an
     onset's analysis; everything is allocated at construction. Not thread-safe: the note
@@ -66,11 +67,15 @@ public:
     /** No voice speaks or sings below C2: lower keys are always taken for struck (the bass
         samples of a sampled piano swell for tens of milliseconds), unless someone is talking. */
     static constexpr int lowestVoiceKey = 36;
-    /** Someone is talking while this many onsets of the last talkingSeconds had keys that were
-        all taken for a voice; then a key needs at least talkingScore. */
-    static constexpr int talkingOnsets = 2;
+    /** Someone is talking while two onsets or more of the last talkingSeconds had keys that
+        were all taken for a voice: then a key needs at least talkingScore, and with three
+        such onsets or more, busyTalkingScore. */
     static constexpr double talkingSeconds = 1.5;
-    static constexpr float talkingScore = 3.0f;
+    static constexpr float talkingScore = 0.0f;
+    static constexpr float busyTalkingScore = 4.0f;
+    /** An onset scoring below this is a voice's even when no key was asked about: a piano's
+        onsets score far higher, whatever the room. */
+    static constexpr float voiceScore = -8.0f;
 
     /** hopSize: the samples between two calls of addHop. */
     StrikeCheck (double sampleRate, int hopSize);
@@ -93,8 +98,9 @@ public:
         clearly struck sound passes. Remembers the verdict for the talking state. */
     bool looksStruck (int key, bool sounding);
 
-    /** Whether someone was talking before the onset last measured. */
-    bool talking() const { return talkingNow; }
+    /** How many onsets of the last talkingSeconds before the onset last measured had keys
+        that all sounded spoken or sung (at most three). */
+    int voiceOnsetsHeard() const { return voiceHeard; }
 
     /** The measures of the last measure(), which looksStruck() judges. */
     const Measures& measures() const { return last; }
@@ -127,8 +133,9 @@ private:
     int talkingHops;
     int64_t judgedOnset = -1;
     int asked = 0;
+    float firstScore = 0.0f;
     int struckKeys = 0;
-    std::array<int64_t, talkingOnsets> voiceOnsets{};
-    bool talkingNow = false;
+    std::array<int64_t, 3> voiceOnsets{};
+    int voiceHeard = 0;
 };
 } // namespace mv::mic
