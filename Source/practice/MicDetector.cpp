@@ -282,7 +282,8 @@ bool NoteDetector::findOnset (float level)
     // The voice check's measures were weighed on the spectrum as heard.
     const float* heardThen = heardFrames.data() + thenAt;
     strikes.addHop (level, heard, heardThen, fluxBins,
-                    (float) (risingSum (heard, heardThen, fluxBins) / fluxBins), flux > threshold);
+                    (float) (risingSum (heard, heardThen, fluxBins) / fluxBins), flux > threshold,
+                    level <= gateDb());
     const bool wasAbove = fluxHistory.back() > previousThreshold;
     std::rotate (fluxHistory.begin(), fluxHistory.begin() + 1, fluxHistory.end());
     fluxHistory.back() = flux;

@@ -40,14 +40,20 @@ StrikeCheck::StrikeCheck (double sampleRate, int hopSize)
     , block (std::max (8, (int) std::lround (sampleRate * blockSeconds)))
     , envelope ((size_t) std::max (1, (int) std::ceil (sampleRate * longestSpanSeconds) / block), 0.0f)
     , talkingHops ((int) std::lround (talkingSeconds * sampleRate / std::max (1, hopSize)))
+    , quietHops (std::max (1, (int) std::lround (talkingPauseSeconds * sampleRate / std::max (1, hopSize))))
 {
     levels.fill (-120.0f);
     voiceOnsets.fill (std::numeric_limits<int64_t>::min() / 2);
 }
 
 void StrikeCheck::addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise,
-                          bool onset)
+                          bool onset, bool silent)
 {
+    silentHops = silent ? silentHops + 1 : 0;
+
+    if (silentHops == quietHops)
+        voiceOnsets.fill (std::numeric_limits<int64_t>::min() / 2);
+
     // The fall mirrors the detector's rise: a bin counts as fallen by how far it lies below the
     // quietest of itself and its neighbours before, so a partial that wavers a little in pitch
     // does not fall.

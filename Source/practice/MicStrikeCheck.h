@@ -71,6 +71,8 @@ public:
         were all taken for a voice: then a key needs at least talkingScore, and with three
         such onsets or more, busyTalkingScore. */
     static constexpr double talkingSeconds = 1.5;
+    /** A room silent (below the detector's gate) this long has nobody talking in it. */
+    static constexpr double talkingPauseSeconds = 0.4;
     static constexpr float talkingScore = 0.0f;
     static constexpr float busyTalkingScore = 4.0f;
     /** An onset scoring below this is a voice's even when no key was asked about: a piano's
@@ -82,7 +84,8 @@ public:
 
     /** Every hop: its level, the compressed log magnitudes now and fluxLag hops before
         (bins values each), and the spectral flux the detector measured between them. */
-    void addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise, bool onset);
+    void addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise, bool onset,
+                 bool silent = false);
 
     /** At an onset's analysis: count samples ending now, starting three hops before the end of
         the onset's hop, which was hopsSinceOnset hops ago. Measures the sound and returns its
@@ -137,5 +140,7 @@ private:
     int struckKeys = 0;
     std::array<int64_t, 3> voiceOnsets{};
     int voiceHeard = 0;
+    int silentHops = 0;
+    int quietHops;
 };
 } // namespace mv::mic
