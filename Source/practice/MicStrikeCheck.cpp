@@ -52,7 +52,7 @@ void StrikeCheck::addHop (float levelDb, const float* logNow, const float* logTh
     silentHops = silent ? silentHops + 1 : 0;
 
     if (silentHops == quietHops)
-        voiceOnsets.fill (std::numeric_limits<int64_t>::min() / 2);
+        lastPause = hops;
 
     // The fall mirrors the detector's rise: a bin counts as fallen by how far it lies below the
     // quietest of itself and its neighbours before, so a partial that wavers a little in pitch
@@ -204,7 +204,9 @@ void StrikeCheck::startJudging (int64_t onset)
     asked = struckKeys = 0;
     firstScore = std::numeric_limits<float>::infinity();
     voiceHeard = (int) std::count_if (voiceOnsets.begin(), voiceOnsets.end(),
-                                      [this, onset] (int64_t voice) { return onset - voice <= talkingHops; });
+                                      [this, onset] (int64_t voice)
+                                      { return onset - voice <= talkingHops && voice > lastPause; });
+    voiceLately = onset - voiceOnsets[0] <= talkingHops;
 }
 
 float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset, bool longFrame)
@@ -266,7 +268,10 @@ bool StrikeCheck::judge (int key, bool sounding) const
                                                         (float) key };
     const bool linear = last.score >= (sounding ? restrikeThreshold : strikeThreshold);
 
-    if (last.score >= StrikeModel::sureScore || last.attackDb >= StrikeModel::silentRoomAttackDb)
+    // A sound rising out of a pause in someone's speech is the next phrase as often as a key: the
+    // trees are asked about it however far it rose.
+    if (last.score >= StrikeModel::sureScore
+        || (last.attackDb >= StrikeModel::silentRoomAttackDb && !voiceLately))
         return linear;
 
     const float opinion = StrikeModel::score (features);

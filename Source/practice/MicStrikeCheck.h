@@ -38,6 +38,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace mv::mic
@@ -141,6 +142,8 @@ private:
     std::array<int64_t, 3> voiceOnsets{};
     int voiceHeard = 0;
     int silentHops = 0;
+    int64_t lastPause = std::numeric_limits<int64_t>::min() / 2;
+    bool voiceLately = false;
     int quietHops;
 };
 } // namespace mv::mic
