@@ -24,12 +24,15 @@
 
     Speech comes in runs of syllables, and most of them are taken for a voice; the few that
     pass one by one come in the middle of such a run. So the check also remembers the onsets
-    whose keys it all took for a voice: while two of them came in the last talkingSeconds,
-    someone is talking, and a key then needs a score of talkingScore; after three, of
-    busyTalkingScore (a clearly struck sound), whatever the second opinion or the rise out of
-    silence say. A piano alone never has an onset whose every key sounds spoken, and a room
-    that has been quiet for a moment asks no more than before. A key struck while someone
-    talks is sometimes lost: fewer of them are lost when the voice was heard less.
+    whose keys it all took for a voice (or that scored below voiceScore, keys or none): while
+    two of them came in the last talkingSeconds, someone is talking, and a key then needs a
+    score of talkingScore; after three, of busyTalkingScore (a clearly struck sound), whatever
+    the second opinion says. A piano alone never has such an onset. A room silent for
+    talkingPauseSeconds has nobody talking in it any more, so a chord struck when the talker
+    stops is judged as before; but a sound rising out of such a pause, a voice heard lately,
+    is the next phrase as often as a key, and the second opinion is asked about it however far
+    it rose. A key struck while someone talks is sometimes lost: fewer of them when the voice
+    was heard less.
 
     Costs a pass over the hop's spectrum every hop and a pass over a few hops of samples at an
     onset's analysis; everything is allocated at construction. Not thread-safe: the note
@@ -84,9 +87,10 @@ public:
     StrikeCheck (double sampleRate, int hopSize);
 
     /** Every hop: its level, the compressed log magnitudes now and fluxLag hops before
-        (bins values each), and the spectral flux the detector measured between them. */
+        (bins values each), the spectral flux the detector measured between them, whether it
+        found an onset there and whether the room was silent (below its gate). */
     void addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise, bool onset,
-                 bool silent = false);
+                 bool silent);
 
     /** At an onset's analysis: count samples ending now, starting three hops before the end of
         the onset's hop, which was hopsSinceOnset hops ago. Measures the sound and returns its
@@ -98,13 +102,9 @@ public:
     /** Whether a key heard in the last sound measured was struck, when it was sounding
         already or not. The linear score decides first; the trees (StrikeModel) then drop what
         it kept that looks sung or spoken, and take back what it dropped that looks struck
-        beyond doubt (a key struck while someone talks). While someone is talking, only a
-        clearly struck sound passes. Remembers the verdict for the talking state. */
+        beyond doubt (a key struck while someone talks). While someone is talking, a key
+        needs a higher score. Remembers the verdict, to know whether someone talks. */
     bool looksStruck (int key, bool sounding);
-
-    /** How many onsets of the last talkingSeconds before the onset last measured had keys
-        that all sounded spoken or sung (at most three). */
-    int voiceOnsetsHeard() const { return voiceHeard; }
 
     /** The measures of the last measure(), which looksStruck() judges. */
     const Measures& measures() const { return last; }
@@ -131,19 +131,20 @@ private:
     Measures last;
     bool lastLong = false;
 
-    // The onset whose keys are being judged (in hops of addHop), how many of its keys were asked
-    // about and how many of them looked struck before the talking rule; the latest onsets whose
-    // keys all sounded spoken, newest first.
+    // The talking state, in hops of addHop: the span that counts and the silence that ends it;
+    // the onset whose keys are being judged, how many of its keys were asked about, how many
+    // looked struck before the talking rule and its lowest score; the latest onsets that
+    // sounded spoken, newest first; the hop where the last pause began to count.
     int talkingHops;
+    int quietHops;
     int64_t judgedOnset = -1;
     int asked = 0;
-    float firstScore = 0.0f;
     int struckKeys = 0;
+    float firstScore = 0.0f;
     std::array<int64_t, 3> voiceOnsets{};
     int voiceHeard = 0;
+    bool voiceLately = false;
     int silentHops = 0;
     int64_t lastPause = std::numeric_limits<int64_t>::min() / 2;
-    bool voiceLately = false;
-    int quietHops;
 };
 } // namespace mv::mic
