@@ -112,7 +112,7 @@ NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& le
     , magnitude (shortFrameFor (rate))
     , shortLook (rate, shortFrameFor (rate), grid, cal, learned)
     , longLook (rate, 2 * shortFrameFor (rate), grid, cal, learned)
-    , strikes (rate)
+    , strikes (rate, hop)
     , ring ((size_t) (2 * shortFrameFor (rate) + (fluxLag + 1) * hop), 0.0f)
     , magnitudes ((size_t) magnitude.binCount(), 0.0f)
     , roomFloor (fluxBins, hopsFor (rate, roomFloorSpanSeconds, hop), roomFloorSpans, roomFloorSmoothing)
@@ -302,7 +302,8 @@ bool NoteDetector::findOnset (float level)
     // The voice check's measures were weighed on the spectrum as heard.
     const float* heardThen = heardFrames.data() + thenAt;
     strikes.addHop (level, heard, heardThen, fluxBins,
-                    (float) (risingSum (heard, heardThen, fluxBins) / fluxBins), flux > threshold);
+                    (float) (risingSum (heard, heardThen, fluxBins) / fluxBins), flux > threshold,
+                    level <= gateDb());
     const bool wasAbove = fluxHistory.back() > previousThreshold;
     std::rotate (fluxHistory.begin(), fluxHistory.begin() + 1, fluxHistory.end());
     fluxHistory.back() = flux;
@@ -518,10 +519,11 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         const auto found = std::find_if (sounding.begin(), sounding.end(),
                                          [key] (const SoundingNote& note) { return note.key == key; });
 
+        const bool struck = strikes.looksStruck (key, found != sounding.end());
 #ifdef QP_MIC_TRACE
-        std::printf ("CAND %d %d\n", key, found != sounding.end() ? 1 : 0);
+        std::printf ("CAND %d %d %d\n", key, found != sounding.end() ? 1 : 0, struck ? 1 : 0);
 #endif
-        if (!strikes.looksStruck (key, found != sounding.end()))
+        if (!struck)
             continue;
 
         reported[(size_t) key] = true;

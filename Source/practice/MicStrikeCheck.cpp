@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mv::mic
 {
@@ -34,17 +35,25 @@ constexpr float peakLowest = 1.0f;
 float decibels (float ratio) { return 10.0f * std::log10 (std::max (ratio, 1e-12f)); }
 } // namespace
 
-StrikeCheck::StrikeCheck (double sampleRate)
+StrikeCheck::StrikeCheck (double sampleRate, int hopSize)
     : rate (sampleRate)
     , block (std::max (8, (int) std::lround (sampleRate * blockSeconds)))
     , envelope ((size_t) std::max (1, (int) std::ceil (sampleRate * longestSpanSeconds) / block), 0.0f)
+    , talkingHops ((int) std::lround (talkingSeconds * sampleRate / std::max (1, hopSize)))
+    , quietHops (std::max (1, (int) std::lround (talkingPauseSeconds * sampleRate / std::max (1, hopSize))))
 {
     levels.fill (-120.0f);
+    voiceOnsets.fill (std::numeric_limits<int64_t>::min() / 2);
 }
 
 void StrikeCheck::addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise,
-                          bool onset)
+                          bool onset, bool silent)
 {
+    silentHops = silent ? silentHops + 1 : 0;
+
+    if (silentHops == quietHops)
+        lastPause = hops;
+
     // The fall mirrors the detector's rise: a bin counts as fallen by how far it lies below the
     // quietest of itself and its neighbours before, so a partial that wavers a little in pitch
     // does not fall.
@@ -177,8 +186,32 @@ void StrikeCheck::measureMoving (int hopsSinceOnset)
     last.moving = (float) (fall / hopsSinceOnset);
 }
 
+void StrikeCheck::startJudging (int64_t onset)
+{
+    if (onset == judgedOnset)
+        return;
+
+    // The onset judged before is over: every key it had sounded spoken, or it sounded like
+    // nothing a piano makes (when the lesson expects a few keys, a voice's syllables often
+    // give no key to ask about).
+    if ((asked > 0 && struckKeys == 0) || firstScore < voiceScore)
+    {
+        std::move_backward (voiceOnsets.begin(), voiceOnsets.end() - 1, voiceOnsets.end());
+        voiceOnsets[0] = judgedOnset;
+    }
+
+    judgedOnset = onset;
+    asked = struckKeys = 0;
+    firstScore = std::numeric_limits<float>::infinity();
+    voiceHeard = (int) std::count_if (voiceOnsets.begin(), voiceOnsets.end(),
+                                      [this, onset] (int64_t voice)
+                                      { return onset - voice <= talkingHops && voice > lastPause; });
+    voiceLately = onset - voiceOnsets[0] <= talkingHops;
+}
+
 float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset, bool longFrame)
 {
+    startJudging (hops - hopsSinceOnset);
     last = {};
     lastLong = longFrame;
     const int h = std::clamp (hopsSinceOnset, 1, historyLength - 3);
@@ -199,10 +232,24 @@ float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset,
                  + activeWeight * std::min (last.active, 1.0f) * 10.0f
                  + movingWeight * std::min (last.moving, 1.0f) * 10.0f;
 
+    firstScore = std::min (firstScore, last.score);
     return last.score;
 }
 
-bool StrikeCheck::looksStruck (int key, bool sounding) const
+bool StrikeCheck::looksStruck (int key, bool sounding)
+{
+    const bool struck = judge (key, sounding);
+    ++asked;
+    struckKeys += struck ? 1 : 0;
+    // Among a talker's syllables, the few that pass the measures one by one barely do: a key
+    // struck then still rises at once out of a room that only decayed.
+    const float needed = voiceHeard >= 3   ? busyTalkingScore
+                         : voiceHeard == 2 ? talkingScore
+                                           : -std::numeric_limits<float>::infinity();
+    return struck && last.score >= needed;
+}
+
+bool StrikeCheck::judge (int key, bool sounding) const
 {
     if (key < lowestVoiceKey)
         return true;
@@ -221,7 +268,10 @@ bool StrikeCheck::looksStruck (int key, bool sounding) const
                                                         (float) key };
     const bool linear = last.score >= (sounding ? restrikeThreshold : strikeThreshold);
 
-    if (last.score >= StrikeModel::sureScore || last.attackDb >= StrikeModel::silentRoomAttackDb)
+    // A sound rising out of a pause in someone's speech is the next phrase as often as a key: the
+    // trees are asked about it however far it rose.
+    if (last.score >= StrikeModel::sureScore
+        || (last.attackDb >= StrikeModel::silentRoomAttackDb && !voiceLately))
         return linear;
 
     const float opinion = StrikeModel::score (features);

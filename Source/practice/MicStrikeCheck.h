@@ -22,6 +22,18 @@
     strikeThreshold is taken for a voice, unless a second opinion on how the measures go
     together (StrikeModel) overrules it.
 
+    Speech comes in runs of syllables, and most of them are taken for a voice; the few that
+    pass one by one come in the middle of such a run. So the check also remembers the onsets
+    whose keys it all took for a voice (or that scored below voiceScore, keys or none): while
+    two of them came in the last talkingSeconds, someone is talking, and a key then needs a
+    score of talkingScore; after three, of busyTalkingScore (a clearly struck sound), whatever
+    the second opinion says. A piano alone never has such an onset. A room silent for
+    talkingPauseSeconds has nobody talking in it any more, so a chord struck when the talker
+    stops is judged as before; but a sound rising out of such a pause, a voice heard lately,
+    is the next phrase as often as a key, and the second opinion is asked about it however far
+    it rose. A key struck while someone talks is sometimes lost: fewer of them when the voice
+    was heard less.
+
     Costs a pass over the hop's spectrum every hop and a pass over a few hops of samples at an
     onset's analysis; everything is allocated at construction. Not thread-safe: the note
     detector's reading thread owns it.
@@ -29,6 +41,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace mv::mic
@@ -56,14 +69,28 @@ public:
     static constexpr float strikeThreshold = -1.75f;
     static constexpr float restrikeThreshold = -6.3f;
     /** No voice speaks or sings below C2: lower keys are always taken for struck (the bass
-        samples of a sampled piano swell for tens of milliseconds). */
+        samples of a sampled piano swell for tens of milliseconds), unless someone is talking. */
     static constexpr int lowestVoiceKey = 36;
+    /** Someone is talking while two onsets or more of the last talkingSeconds had keys that
+        were all taken for a voice: then a key needs at least talkingScore, and with three
+        such onsets or more, busyTalkingScore. */
+    static constexpr double talkingSeconds = 1.5;
+    /** A room silent (below the detector's gate) this long has nobody talking in it. */
+    static constexpr double talkingPauseSeconds = 0.4;
+    static constexpr float talkingScore = 0.0f;
+    static constexpr float busyTalkingScore = 4.0f;
+    /** An onset scoring below this is a voice's even when no key was asked about: a piano's
+        onsets score far higher, whatever the room. */
+    static constexpr float voiceScore = -8.0f;
 
-    explicit StrikeCheck (double sampleRate);
+    /** hopSize: the samples between two calls of addHop. */
+    StrikeCheck (double sampleRate, int hopSize);
 
     /** Every hop: its level, the compressed log magnitudes now and fluxLag hops before
-        (bins values each), and the spectral flux the detector measured between them. */
-    void addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise, bool onset);
+        (bins values each), the spectral flux the detector measured between them, whether it
+        found an onset there and whether the room was silent (below its gate). */
+    void addHop (float levelDb, const float* logNow, const float* logThen, int bins, float rise, bool onset,
+                 bool silent);
 
     /** At an onset's analysis: count samples ending now, starting three hops before the end of
         the onset's hop, which was hopsSinceOnset hops ago. Measures the sound and returns its
@@ -75,8 +102,9 @@ public:
     /** Whether a key heard in the last sound measured was struck, when it was sounding
         already or not. The linear score decides first; the trees (StrikeModel) then drop what
         it kept that looks sung or spoken, and take back what it dropped that looks struck
-        beyond doubt (a key struck while someone talks). */
-    bool looksStruck (int key, bool sounding) const;
+        beyond doubt (a key struck while someone talks). While someone is talking, a key
+        needs a higher score. Remembers the verdict, to know whether someone talks. */
+    bool looksStruck (int key, bool sounding);
 
     /** The measures of the last measure(), which looksStruck() judges. */
     const Measures& measures() const { return last; }
@@ -86,6 +114,8 @@ private:
     void measureEnvelope (const float* samples, int count);
     void measureContext (int hopsSinceOnset);
     void measureMoving (int hopsSinceOnset);
+    bool judge (int key, bool sounding) const;
+    void startJudging (int64_t onset);
 
     static constexpr int historyLength = 48;
     static constexpr int contextHops = 32;
@@ -100,5 +130,21 @@ private:
     std::vector<float> envelope;
     Measures last;
     bool lastLong = false;
+
+    // The talking state, in hops of addHop: the span that counts and the silence that ends it;
+    // the onset whose keys are being judged, how many of its keys were asked about, how many
+    // looked struck before the talking rule and its lowest score; the latest onsets that
+    // sounded spoken, newest first; the hop where the last pause began to count.
+    int talkingHops;
+    int quietHops;
+    int64_t judgedOnset = -1;
+    int asked = 0;
+    int struckKeys = 0;
+    float firstScore = 0.0f;
+    std::array<int64_t, 3> voiceOnsets{};
+    int voiceHeard = 0;
+    bool voiceLately = false;
+    int silentHops = 0;
+    int64_t lastPause = std::numeric_limits<int64_t>::min() / 2;
 };
 } // namespace mv::mic

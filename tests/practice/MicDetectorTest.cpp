@@ -203,6 +203,9 @@ const FixtureCase fixtureCases[] = {
     // A voice beginning in a quiet room, then singing "la, la, la": the room before it was as
     // still as between strikes, so only the attack and what follows it tell it from a key.
     { "VoiceStartingInAQuietRoom", "voice-start.wav", 1.0f, {},                     {}, {} },
+    // A sentence spoken without a pause: a few of its syllables, one by one, look struck, but
+    // they come among syllables that plainly are a voice's.
+    { "SyllablesOfASentence",    "speech-run.wav", 1.0f, {},                         {}, {} },
 };
 // clang-format on
 

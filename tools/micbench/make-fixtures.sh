@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the microphone tests' fixtures (tests/practice/mic-fixtures/*.wav) from the fixture
 # MIDI files of micbench make-midi, with MuseScore's General soundfont (MIT licence), and two
-# seconds of synthetic speech (espeak-ng) twice: 48 kHz, 16-bit mono, two seconds at most each.
+# seconds of synthetic speech (espeak-ng) three times: 48 kHz, 16-bit mono, two seconds at most each.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -28,5 +28,10 @@ sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/speech.wav" gain -n -6 trim 1.6 2
 # first onset tells it from a piano.
 espeak-ng -v en-us -s 150 -w "$voice" "Sing the top note with me: la, la, la."
 sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/voice-start.wav" gain -n -6 pad 0.5 trim 0 2
+# The first two seconds of a sentence spoken without a pause: each syllable alone can pass for
+# a key, but among the others it is speech.
+espeak-ng -v af+benjamin -s 145 -p 40 -w "$voice" \
+    "Luister mooi na die linkerhand, dan speel ons die hele stuk weer van voor af."
+sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/speech-run.wav" gain -n -6 trim 0 2
 rm -f "$voice"
 ls -l "$out"
