@@ -13,17 +13,13 @@
     Pure function of constant tables: nothing allocated, no state.
 */
 
+#include "MicTrees.h"
+
 namespace mv::mic
 {
 struct KeyModel
 {
-    struct Node
-    {
-        int feature; // -1 for a leaf
-        float threshold;
-        int left, right;
-        float value;
-    };
+    using Node = TreeNode;
 
     /** The measures of a key, in the order the trees read them. Relative ones, so that they
         carry to another piano and another room: not the key itself, which would let the trees
@@ -64,19 +60,7 @@ struct KeyModel
     /** The model's log-odds that the key was struck at the onset. */
     static float score (const float* features)
     {
-        float sum = bias;
-
-        for (int t = 0; t < treeCount; ++t)
-        {
-            int n = roots[t];
-
-            while (nodes[n].feature >= 0)
-                n = features[nodes[n].feature] <= nodes[n].threshold ? nodes[n].left : nodes[n].right;
-
-            sum += nodes[n].value;
-        }
-
-        return sum;
+        return sumOfTrees (bias, nodes, roots, treeCount, features);
     }
 
     /** From these log-odds up a key is heard: one the lesson expects; one it does not expect

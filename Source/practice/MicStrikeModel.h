@@ -13,36 +13,20 @@
     Pure function of constant tables: nothing allocated, no state.
 */
 
+#include "MicTrees.h"
+
 namespace mv::mic
 {
 struct StrikeModel
 {
-    struct Node
-    {
-        int feature; // -1 for a leaf
-        float threshold;
-        int left, right;
-        float value;
-    };
+    using Node = TreeNode;
 
     /** The model's log-odds that the key was struck. features: the nine measures in the order
         of StrikeCheck::Measures, then 1 for the long frame, 1 when the key was sounding, and
         the key. */
     static float score (const float* features)
     {
-        float sum = bias;
-
-        for (int t = 0; t < treeCount; ++t)
-        {
-            int n = roots[t];
-
-            while (nodes[n].feature >= 0)
-                n = features[nodes[n].feature] <= nodes[n].threshold ? nodes[n].left : nodes[n].right;
-
-            sum += nodes[n].value;
-        }
-
-        return sum;
+        return sumOfTrees (bias, nodes, roots, treeCount, features);
     }
 
     static constexpr int featureCount = 12;

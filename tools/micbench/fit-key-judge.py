@@ -192,17 +192,7 @@ def main():
     te, tu, tf = thresholds_for(scores, data)
 
     fitted = model().fit(x, y)
-    nodes, roots = [], []
-    for (tree,) in fitted._predictors:
-        roots.append(len(nodes))
-        base = len(nodes)
-        for n in tree.nodes:
-            leaf = bool(n["is_leaf"])
-            nodes.append(
-                (-1 if leaf else int(n["feature_idx"]), float(n["num_threshold"]) if not leaf else 0.0,
-                 0 if leaf else base + int(n["left"]), 0 if leaf else base + int(n["right"]),
-                 float(n["value"]) if leaf else 0.0)
-            )
+    nodes, roots = voice.tree_tables(fitted)
     literal = voice.literal
     with open(args.out, "w") as out:
         out.write("// Written by tools/micbench/fit-key-judge.py: do not edit by hand.\n")
@@ -212,12 +202,7 @@ def main():
         out.write(f"const float KeyModel::expectedThreshold = {literal(te)};\n")
         out.write(f"const float KeyModel::unexpectedThreshold = {literal(tu)};\n")
         out.write(f"const float KeyModel::freeThreshold = {literal(tf)};\n")
-        out.write(f"const int KeyModel::treeCount = {len(roots)};\n")
-        out.write("const int KeyModel::roots[] = {\n" + ",".join(str(r) for r in roots) + "\n};\n")
-        out.write("const KeyModel::Node KeyModel::nodes[] = {\n")
-        for f, t, l, r, v in nodes:
-            out.write(f"    {{ {f}, {literal(t)}, {l}, {r}, {literal(v)} }},\n")
-        out.write("};\n} // namespace mv::mic\n")
+        voice.write_trees(out, "KeyModel", nodes, roots)
     print(f"trees {len(roots)}, nodes {len(nodes)}")
 
 

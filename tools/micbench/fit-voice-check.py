@@ -115,6 +115,33 @@ def literal(value):
     return text + ("f" if any(c in text for c in ".e") else ".0f")
 
 
+def tree_tables(model):
+    """The fitted trees of a HistGradientBoostingClassifier as one flat table of nodes (feature,
+    threshold, left, right, leaf value; feature -1 for a leaf) and the index of each root."""
+    nodes, roots = [], []
+    for (tree,) in model._predictors:
+        roots.append(len(nodes))
+        base = len(nodes)
+        for n in tree.nodes:
+            leaf = bool(n["is_leaf"])
+            nodes.append(
+                (-1 if leaf else int(n["feature_idx"]), float(n["num_threshold"]) if not leaf else 0.0,
+                 0 if leaf else base + int(n["left"]), 0 if leaf else base + int(n["right"]),
+                 float(n["value"]) if leaf else 0.0)
+            )
+    return nodes, roots
+
+
+def write_trees(out, cls, nodes, roots):
+    """The tables as the C++ definitions of cls's treeCount, roots and nodes (MicTrees.h)."""
+    out.write(f"const int {cls}::treeCount = {len(roots)};\n")
+    out.write(f"const int {cls}::roots[] = {{\n" + ",".join(str(r) for r in roots) + "\n};\n")
+    out.write(f"const {cls}::Node {cls}::nodes[] = {{\n")
+    for f, t, l, r, v in nodes:
+        out.write(f"    {{ {f}, {literal(t)}, {l}, {r}, {literal(v)} }},\n")
+    out.write("};\n} // namespace mv::mic\n")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("midi")
@@ -143,16 +170,7 @@ def main():
     dropped = np.sort(voice_scores[~passes_first(voice) & (voice[:, 1] < SILENT_ROOM_ATTACK)])[::-1]
     rescue = dropped[10] + 1e-3 if len(dropped) > 10 else float("inf")
 
-    nodes, roots = [], []
-    for (tree,) in model._predictors:
-        roots.append(len(nodes))
-        base = len(nodes)
-        for n in tree.nodes:
-            leaf = bool(n["is_leaf"])
-            nodes.append(
-                (-1 if leaf else int(n["feature_idx"]), float(n["num_threshold"]) if not leaf else 0.0,
-                 0 if leaf else base + int(n["left"]), 0 if leaf else base + int(n["right"]), float(n["value"]) if leaf else 0.0)
-            )
+    nodes, roots = tree_tables(model)
 
     with open(args.out, "w") as out:
         out.write("// Written by tools/micbench/fit-voice-check.py: do not edit by hand.\n")
@@ -161,13 +179,7 @@ def main():
         out.write(f"const float StrikeModel::bias = {literal(float(model._baseline_prediction.ravel()[0]))};\n")
         out.write(f"const float StrikeModel::keepThreshold = {literal(keep)};\n")
         out.write(f"const float StrikeModel::rescueThreshold = {literal(rescue)};\n")
-        out.write(f"const int StrikeModel::treeCount = {len(roots)};\n")
-        out.write("const int StrikeModel::roots[] = {\n")
-        out.write(",".join(str(r) for r in roots) + "\n};\n")
-        out.write("const StrikeModel::Node StrikeModel::nodes[] = {\n")
-        for f, t, l, r, v in nodes:
-            out.write(f"    {{ {f}, {literal(t)}, {l}, {r}, {literal(v)} }},\n")
-        out.write("};\n} // namespace mv::mic\n")
+        write_trees(out, "StrikeModel", nodes, roots)
     print(f"piano keys {len(piano)}, voice keys {len(voice)}, keep {keep:.3f}, rescue {rescue:.3f}, nodes {len(nodes)}")
 
 
