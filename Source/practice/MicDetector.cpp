@@ -1,7 +1,5 @@
 #include "MicDetector.h"
 
-#include "MicStrikeModel.h"
-
 #include <algorithm>
 #include <cmath>
 #ifdef QP_MIC_TRACE
@@ -499,12 +497,12 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             std::printf ("\n");
 #endif
             // The trees never heard a voice: a key the rules did not hear they take only where a
-            // voice cannot be, in the bass or after an attack the voice check is sure of. In free
-            // playing nothing tells a soft twelfth from the shadow of the key below it, so there
-            // they only drop keys.
+            // voice cannot be, in the bass, or after an attack the voice check finds clearly
+            // struck. In free playing nothing tells a soft twelfth from the shadow of the key
+            // below it, so there they only drop keys.
             const bool surelyStruck =
                 anyExpected
-                && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= StrikeModel::sureScore);
+                && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= takeBackStrikeScore);
 
             if (KeyModel::treeCount > 0)
                 heard = odds >= (isExpected (key) ? KeyModel::expectedThreshold
