@@ -19,18 +19,19 @@ the F1 the rows would give in each mode and the share of chords found whole.
 Needs python3-numpy and python3-sklearn (Debian).
 """
 import argparse
-import importlib.util
 import os
+import runpy
 import sys
+import types
 from collections import defaultdict
 
 import numpy as np
 from sklearn.ensemble import HistGradientBoostingClassifier
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("voice", os.path.join(here, "fit-voice-check.py"))
-voice = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(voice)
+# The voice check's fitting tool reads the MIDI truth and writes the trees the same way; its file
+# name is not an importable module name, so it is run for its functions.
+voice = types.SimpleNamespace(**runpy.run_path(os.path.join(here, "fit-voice-check.py")))
 
 FOLDS = 4
 WINDOW = 0.1
