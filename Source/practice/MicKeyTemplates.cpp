@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace mv::mic
 {
@@ -29,6 +30,54 @@ void normalise (float* values, int count, float& sum)
     }
 
     sum = (float) total;
+}
+
+// A measured key whose strings stand further than this factor from the model, either way, says
+// more about one recording (a sampled piano whose notes share one sample, a partial taken for
+// another) than about the piano's stringing: it keeps its own template but is not carried to
+// the keys around it.
+constexpr double carriedInharmonicityRange = 3.0;
+
+/** How much stiffer than the default model the learner's strings are at each key the learner
+    has no spectrum of, as log (B / B_model): interpolated in key between the measured keys on
+    either side and held beyond the ends. A piano's inharmonicity changes smoothly from string
+    to string, so the measured keys place the partials of the keys between them better than a
+    model of another piano does. Zero everywhere without a usable measured key. */
+std::vector<double> carriedStiffness (const KeySpectra& learned, int first, int keys)
+{
+    std::vector<double> result ((size_t) std::max (0, keys), 0.0);
+    std::vector<std::pair<int, double>> measured;
+
+    for (const auto& own : learned)
+    {
+        const double ratio = own.inharmonicity / KeyTemplates::defaultInharmonicity (own.key);
+
+        if (ratio > 0.0 && std::abs (std::log (ratio)) <= std::log (carriedInharmonicityRange))
+            measured.emplace_back (own.key, std::log (ratio));
+    }
+
+    if (measured.empty())
+        return result;
+
+    for (int i = 0; i < keys; ++i)
+    {
+        const int key = first + i;
+        const auto above = std::lower_bound (measured.begin(), measured.end(), key,
+                                             [] (const auto& entry, int k) { return entry.first < k; });
+
+        if (above == measured.begin())
+            result[(size_t) i] = above->second;
+        else if (above == measured.end())
+            result[(size_t) i] = measured.back().second;
+        else
+        {
+            const auto below = above - 1;
+            const double t = (double) (key - below->first) / (above->first - below->first);
+            result[(size_t) i] = below->second + t * (above->second - below->second);
+        }
+    }
+
+    return result;
 }
 } // namespace
 
@@ -63,6 +112,7 @@ KeyTemplates::KeyTemplates (double sampleRate, int frameLength, const PitchGrid&
     fundamentals.assign ((size_t) keys, 0.0);
     inharmonicities.assign ((size_t) keys, 0.0);
     const double binHz = sampleRate / frameLength;
+    const auto stiffness = carriedStiffness (learned, first, keys);
 
     for (int key = first; key <= last; ++key)
     {
@@ -70,7 +120,11 @@ KeyTemplates::KeyTemplates (double sampleRate, int frameLength, const PitchGrid&
         const auto* own = findKeySpectrum (learned, key);
         const double f0 = own != nullptr ? 440.0 * std::pow (2.0, (key - 69 + own->cents / 100.0) / 12.0)
                                          : keyFrequency (calibration, key);
-        const double b = own != nullptr ? own->inharmonicity : defaultInharmonicity (key);
+        const double b =
+            own != nullptr
+                ? (double) own->inharmonicity
+                : std::clamp (defaultInharmonicity (key) * std::exp (stiffness[(size_t) (key - first)]), 1e-5,
+                              0.02);
         learnedKeys[(size_t) (key - first)] = own != nullptr;
         fundamentals[(size_t) (key - first)] = f0;
         inharmonicities[(size_t) (key - first)] = b;

@@ -11,7 +11,9 @@
     amplitudes, tuning and inharmonicity are used. Elsewhere a default model of a piano, fitted
     once to the single notes of one sampled piano: partials falling off as 1 / n above a gentle
     bass cut and with a steep fall above 5 kHz, the inharmonicity of a grand's strings
-    (3.5e-4 at middle C, doubling every ten keys up), and the pitch of the calibration.
+    (3.5e-4 at middle C, doubling every ten keys up), and the pitch of the calibration. When
+    some keys were measured, the keys between them keep the model's partials but take the
+    stiffness of the measured strings around them, relative to the model.
 
     Templates hold the square root of power (magnitudes) and have unit length (sum of squares
     1). Built once, with everything allocated at construction; read-only afterwards.

@@ -1,5 +1,6 @@
 #include "practice/MicKeySpectra.h"
 #include "MicTestSignals.h"
+#include "practice/MicKeyTemplates.h"
 
 #include <gtest/gtest.h>
 
@@ -158,4 +159,48 @@ TEST (MicKeySpectra, MeasuringFindsTheTuningInharmonicityAndPartialsOfAKey)
     EXPECT_FALSE (
         mic::measureKeySpectrum (silence.data(), (int) silence.size(), fs, 62, calibration, untouched));
     EXPECT_EQ (untouched, KeySpectrum());
+}
+
+TEST (MicKeySpectra, KeysNotMeasuredTakeTheStiffnessOfTheMeasuredKeysAroundThem)
+{
+    const double fs = 48000.0;
+    const mic::PitchGrid grid (fs);
+    const mic::Result calibration;
+    const auto modelB = [] (int key) { return (double) mic::KeyTemplates::defaultInharmonicity (key); };
+
+    // Strings twice as stiff as the model in the bass, half as stiff in the treble, and one key
+    // measured far off the model (a sample shared by several keys, a partial taken for another).
+    KeySpectra learned;
+    mic::keepKeySpectrum (learned, spectrumOf (45, 0.0f, (float) (2.0 * modelB (45))));
+    mic::keepKeySpectrum (learned, spectrumOf (57, 0.0f, (float) (2.0 * modelB (57))));
+    mic::keepKeySpectrum (learned, spectrumOf (69, 0.0f, (float) (0.05 * modelB (69))));
+    mic::keepKeySpectrum (learned, spectrumOf (81, 0.0f, (float) (0.5 * modelB (81))));
+
+    const mic::KeyTemplates own (fs, 2048, grid, calibration, learned);
+    const mic::KeyTemplates model (fs, 2048, grid, calibration, {});
+
+    // The B that places partial 8 where the templates put it, seen from their fundamental.
+    const auto stiffness = [] (const mic::KeyTemplates& t, int key)
+    {
+        const double r = t.partialFrequency (key, 8) / (8.0 * t.partialFrequency (key, 1));
+        return (r * r - 1.0) / (64.0 - r * r);
+    };
+
+    struct Case
+    {
+        int key;
+        double ratio; // to the model
+    };
+
+    for (const auto& c : { Case{ 51, 2.0 }, Case{ 36, 2.0 }, Case{ 69, 0.05 },
+                           Case{ 75, std::pow (2.0, -0.5) }, Case{ 96, 0.5 } })
+    {
+        SCOPED_TRACE (c.key);
+        EXPECT_NEAR (stiffness (own, c.key) / modelB (c.key), c.ratio, 0.01 * c.ratio);
+        EXPECT_NEAR (stiffness (model, c.key) / modelB (c.key), 1.0, 0.01);
+    }
+
+    // Only measured keys count as the learner's own.
+    EXPECT_TRUE (own.isLearned (57));
+    EXPECT_FALSE (own.isLearned (51));
 }
