@@ -517,7 +517,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         const auto found = std::find_if (sounding.begin(), sounding.end(),
                                          [key] (const SoundingNote& note) { return note.key == key; });
 
-        const bool struck = strikes.looksStruck (key, found != sounding.end());
+        const bool struck = strikes.looksStruck (key, found != sounding.end(), isExpected (key));
 #ifdef QP_MIC_TRACE
         std::printf ("CAND %d %d %d\n", key, found != sounding.end() ? 1 : 0, struck ? 1 : 0);
 #endif

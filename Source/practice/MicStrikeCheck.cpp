@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#ifdef QP_MIC_TRACE
+#include <cstdio>
+#endif
 
 namespace mv::mic
 {
@@ -236,9 +239,10 @@ float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset,
     return last.score;
 }
 
-bool StrikeCheck::looksStruck (int key, bool sounding)
+bool StrikeCheck::looksStruck (int key, bool sounding, bool expected)
 {
-    const bool struck = judge (key, sounding);
+    float opinion = std::numeric_limits<float>::quiet_NaN();
+    const bool struck = judge (key, sounding, opinion);
     ++asked;
     struckKeys += struck ? 1 : 0;
     // Among a talker's syllables, the few that pass the measures one by one barely do: a key
@@ -246,26 +250,52 @@ bool StrikeCheck::looksStruck (int key, bool sounding)
     const float needed = voiceHeard >= 3   ? busyTalkingScore
                          : voiceHeard == 2 ? talkingScore
                                            : -std::numeric_limits<float>::infinity();
-    return struck && last.score >= needed;
+#ifdef QP_MIC_TRACE
+    // For studying the talking state: the key, its verdict before it, and how many voice onsets
+    // were heard lately.
+    std::printf ("TALK %d %d %d %.3f\n", key, struck ? 1 : 0, voiceHeard, last.score);
+#endif
+    if (!struck || last.score >= needed)
+        return struck;
+
+    // A key the lesson waits for, struck under a voice, still looks struck to the trees, which
+    // also heard keys struck while someone talked; a voice rarely lands on such a key. They
+    // never heard the bass, where no voice is.
+    if (!expected || key < lowestVoiceKey)
+        return false;
+
+    if (std::isnan (opinion))
+    {
+        float features[StrikeModel::featureCount];
+        describe (key, sounding, features);
+        opinion = StrikeModel::score (features);
+    }
+
+    return opinion >= StrikeModel::talkingThreshold;
 }
 
-bool StrikeCheck::judge (int key, bool sounding) const
+void StrikeCheck::describe (int key, bool sounding, float* features) const
+{
+    const float values[StrikeModel::featureCount] = { last.swellDb,
+                                                      last.attackDb,
+                                                      last.tailDb,
+                                                      last.jumpDb,
+                                                      last.riseMs,
+                                                      last.busy,
+                                                      last.fallen,
+                                                      last.active,
+                                                      last.moving,
+                                                      lastLong ? 1.0f : 0.0f,
+                                                      sounding ? 1.0f : 0.0f,
+                                                      (float) key };
+    std::copy (std::begin (values), std::end (values), features);
+}
+
+bool StrikeCheck::judge (int key, bool sounding, float& opinion) const
 {
     if (key < lowestVoiceKey)
         return true;
 
-    const float features[StrikeModel::featureCount] = { last.swellDb,
-                                                        last.attackDb,
-                                                        last.tailDb,
-                                                        last.jumpDb,
-                                                        last.riseMs,
-                                                        last.busy,
-                                                        last.fallen,
-                                                        last.active,
-                                                        last.moving,
-                                                        lastLong ? 1.0f : 0.0f,
-                                                        sounding ? 1.0f : 0.0f,
-                                                        (float) key };
     const bool linear = last.score >= (sounding ? restrikeThreshold : strikeThreshold);
 
     // A sound rising out of a pause in someone's speech is the next phrase as often as a key: the
@@ -274,7 +304,9 @@ bool StrikeCheck::judge (int key, bool sounding) const
         || (last.attackDb >= StrikeModel::silentRoomAttackDb && !voiceLately))
         return linear;
 
-    const float opinion = StrikeModel::score (features);
+    float features[StrikeModel::featureCount];
+    describe (key, sounding, features);
+    opinion = StrikeModel::score (features);
     return opinion >= (linear ? StrikeModel::keepThreshold : StrikeModel::rescueThreshold);
 }
 } // namespace mv::mic

@@ -26,8 +26,10 @@
     pass one by one come in the middle of such a run. So the check also remembers the onsets
     whose keys it all took for a voice (or that scored below voiceScore, keys or none): while
     two of them came in the last talkingSeconds, someone is talking, and a key then needs a
-    score of talkingScore; after three, of busyTalkingScore (a clearly struck sound), whatever
-    the second opinion says. A piano alone never has such an onset. A room silent for
+    score of talkingScore; after three, of busyTalkingScore (a clearly struck sound), unless the
+    lesson expects the key and the second opinion is sure it was struck: a voice only now and
+    then lands on a key the lesson waits for, while a learner talked over plays them all. A
+    piano alone never has such an onset. A room silent for
     talkingPauseSeconds has nobody talking in it any more, so a chord struck when the talker
     stops is judged as before; but a sound rising out of such a pause, a voice heard lately,
     is the next phrase as often as a key, and the second opinion is asked about it however far
@@ -100,11 +102,12 @@ public:
     float measure (const float* samples, int count, int hopsSinceOnset, bool longFrame = false);
 
     /** Whether a key heard in the last sound measured was struck, when it was sounding
-        already or not. The linear score decides first; the trees (StrikeModel) then drop what
-        it kept that looks sung or spoken, and take back what it dropped that looks struck
-        beyond doubt (a key struck while someone talks). While someone is talking, a key
-        needs a higher score. Remembers the verdict, to know whether someone talks. */
-    bool looksStruck (int key, bool sounding);
+        already or not and whether the lesson expects it. The linear score decides first; the
+        trees (StrikeModel) then drop what it kept that looks sung or spoken, and take back what
+        it dropped that looks struck beyond doubt (a key struck while someone talks). While
+        someone is talking, a key needs a higher score, unless the lesson expects it and the
+        trees are sure it was struck. Remembers the verdict, to know whether someone talks. */
+    bool looksStruck (int key, bool sounding, bool expected = false);
 
     /** The measures of the last measure(), which looksStruck() judges. */
     const Measures& measures() const { return last; }
@@ -114,7 +117,8 @@ private:
     void measureEnvelope (const float* samples, int count);
     void measureContext (int hopsSinceOnset);
     void measureMoving (int hopsSinceOnset);
-    bool judge (int key, bool sounding) const;
+    bool judge (int key, bool sounding, float& opinion) const;
+    void describe (int key, bool sounding, float* features) const;
     void startJudging (int64_t onset);
 
     static constexpr int historyLength = 48;

@@ -8,7 +8,8 @@
     go together (a busy room is speech before a voice, but also before a key struck while
     someone talks; a slow rise is a vowel after silence, not after a chord). The trees were
     fitted (tools/micbench/fit-voice-check.py) on one sampled piano's onsets, alone and with
-    speech under it, against many synthetic voices, speaking and singing.
+    speech under it, against many synthetic voices, speaking and singing, alone and over that
+    piano.
 
     Pure function of constant tables: nothing allocated, no state.
 */
@@ -40,6 +41,9 @@ struct StrikeModel
         rescueThreshold up. */
     static const float keepThreshold;
     static const float rescueThreshold;
+    /** While someone is talking, a key the lesson expects is let through from this score up
+        however low its linear score: a key struck under a voice. */
+    static const float talkingThreshold;
     static const float bias;
     static const int treeCount;
     static const int roots[];

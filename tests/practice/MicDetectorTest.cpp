@@ -479,4 +479,45 @@ TEST (MicDetector, ChordStruckAsTheVoiceFallsSilentIsHeard)
 
     EXPECT_EQ (ons, (std::vector<int>{ 60, 64, 67 })) << describe (events, fs);
 }
+
+TEST (MicDetector, TriadTheLessonWaitsForIsHeardUnderASentence)
+{
+    // Someone talks on, about 12 dB below the piano, and the learner strikes the triad the
+    // lesson waits for between two of the syllables: the voice has put the detector on its
+    // guard, yet the triad's attack is a piano's.
+    const double fs = 48000.0;
+    const auto voice = fixture ("speech-run.wav", 0.1f);
+    const auto triad = fixture ("triad.wav"); // struck at 0.3 s
+
+    for (double at : { 0.6, 1.0 })
+    {
+        auto signal = voice;
+        const auto start = (size_t) (at * fs);
+
+        for (size_t i = 0; i < triad.size() && start + i < signal.size(); ++i)
+            signal[start + i] += triad[i];
+
+        mic::NoteDetector detector (fs, mic::Result());
+        const double struck = at + 0.3;
+        const auto events =
+            runDetector (detector, signal,
+                         [&] (double time)
+                         {
+                             detector.setExpected (time >= struck - 0.2 && time <= struck + 0.1
+                                                       ? std::vector<int>{ 60, 64, 67 }
+                                                       : std::vector<int>{});
+                         });
+        int heard = 0;
+
+        for (const auto& e : events)
+            if (e.note.on && (e.note.pitch == 60 || e.note.pitch == 64 || e.note.pitch == 67))
+            {
+                EXPECT_NEAR (e.sample / fs, struck + 0.05, 0.05) << at << " s: " << describe (events, fs);
+                ++heard;
+            }
+
+        // The voice hides a key of it now and then, but not the chord.
+        EXPECT_GE (heard, 2) << at << " s: " << describe (events, fs);
+    }
+}
 } // namespace

@@ -2,15 +2,17 @@
 """Fits the voice check's second opinion (Source/practice/MicStrikeModel.cpp) on onsets the
 detector measured, and writes that file.
 
-    fit-voice-check.py MIDIDIR PIANO_DUMPS... --voices VOICE_DUMPS... [--out FILE]
+    fit-voice-check.py MIDIDIR PIANO_DUMPS... --talk TALK_DUMPS... --voices VOICE_DUMPS... [--out FILE]
 
 Each dump is the standard output of a micbench built with -DQP_MIC_TRACE, run as
 `micbench evaluate --midi MIDIDIR --mode free --verbose FILES...` (--mode lesson for pieces with
 a voice under them): for every decided onset it prints its measures (STRIKE) and the keys the
 voice check is asked about (CAND). A piano dump's keys count when the MIDI file of the same name
-holds a note of that key within 100 ms; every key of a voice dump is a voice. Fit on the tuning
-soundfont's renders (make-set.sh), and the voices of make-training-voices.sh and its talk mixes;
-keep the set's speech and make-voices.sh's voices for measuring.
+holds a note of that key within 100 ms; every key of a voice dump is a voice; in a talk dump
+(a piano with a voice under it) the played keys are the piano's and the others the voice's,
+which is how a voice sounds over a ringing piano. Fit on the tuning soundfont's renders
+(make-set.sh), and the voices of make-training-voices.sh and its talk mixes; keep the set's
+speech and make-voices.sh's voices for measuring.
 
 Needs python3-numpy and python3-sklearn (Debian).
 """
@@ -29,6 +31,12 @@ LOWEST_VOICE_KEY = 36
 STRIKE, RESTRIKE = -1.75, -6.3
 # From this linear score up the trees are not asked (StrikeModel::sureScore).
 SURE, SILENT_ROOM_ATTACK = 5.0, 50.0
+# While someone talks, an expected key the linear score would hold back is let through from this
+# opinion up. Chosen on out-of-fold opinions (four folds: by piece, by 20 s of voice) of the
+# training talk mixes and voices with three keys expected: from 2 up one more voice key in 12
+# minutes of speech came through and 30 more of 3436 keys struck under the loudest voice; from 1
+# up, two more and 66.
+TALKING = 2.0
 
 
 def read_midi(path):
@@ -84,9 +92,11 @@ def read_midi(path):
     return notes
 
 
-def read_dump(path, midi_dir, piano):
-    """Rows of (measures..., long frame, sounding, key, base score) per key asked about."""
-    rows, pending = [], []
+def read_dump(path, midi_dir, piano, talk=False):
+    """Rows of (measures..., long frame, sounding, key, base score) per key asked about. With
+    talk (a piano with a voice under it), the rows of keys with no note near are returned apart:
+    the voice's."""
+    rows, voice, pending = [], [], []
     for line in open(path):
         if line.startswith("STRIKE"):
             f = line.split()
@@ -102,11 +112,14 @@ def read_dump(path, midi_dir, piano):
                 for key, sounding in keys:
                     if key < LOWEST_VOICE_KEY:
                         continue
+                    row = measures + [low, sounding, key, score]
                     if piano and not any(k == key and abs(t - onset) <= 0.1 for t, k in truth):
+                        if talk:
+                            voice.append(row)
                         continue
-                    rows.append(measures + [low, sounding, key, score])
+                    rows.append(row)
             pending = []
-    return rows
+    return (rows, voice) if talk else rows
 
 
 def literal(value):
@@ -146,14 +159,19 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("midi")
     parser.add_argument("piano", nargs="+")
+    parser.add_argument("--talk", nargs="*", default=[])
     parser.add_argument("--voices", nargs="+", required=True)
     parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "../../Source/practice/MicStrikeModel.cpp"))
     args = parser.parse_args()
 
-    piano = np.array([r for p in args.piano for r in read_dump(p, args.midi, True)])
+    alone = np.array([r for p in args.piano for r in read_dump(p, args.midi, True)])
+    talks = [read_dump(p, args.midi, True, talk=True) for p in args.talk]
+    under = np.array([r for rows, _ in talks for r in rows]).reshape(-1, alone.shape[1])
+    over = np.array([r for _, rows in talks for r in rows]).reshape(-1, alone.shape[1])
     voice = np.array([r for p in args.voices for r in read_dump(p, args.midi, False)])
-    x = np.vstack([piano[:, :-1], voice[:, :-1]])
-    y = np.r_[np.ones(len(piano)), np.zeros(len(voice))]
+    piano = np.vstack([alone, under])
+    x = np.vstack([piano[:, :-1], voice[:, :-1], over[:, :-1]])
+    y = np.r_[np.ones(len(piano)), np.zeros(len(voice) + len(over))]
     model = HistGradientBoostingClassifier(
         max_depth=3, max_iter=100, learning_rate=0.1, min_samples_leaf=40, l2_regularization=1.0, random_state=0
     ).fit(x, y)
@@ -161,11 +179,13 @@ def main():
     def passes_first(rows):
         return np.where(rows[:, -3] > 0, rows[:, -1] >= RESTRIKE, rows[:, -1] >= STRIKE)
 
-    # Keep every piano key the linear score keeps, with half a unit to spare; take back a key
-    # the linear score drops only where the model is surer than of all but ten training voices.
-    piano_scores = model.decision_function(piano[:, :-1])
-    asked = (piano[:, -1] < SURE) & (piano[:, 1] < SILENT_ROOM_ATTACK)
-    keep = piano_scores[passes_first(piano) & asked].min() - 0.5
+    # Keep every key of the piano alone the linear score keeps, with half a unit to spare (a key
+    # struck while someone talks may look like the voice: that is the trees' to weigh); take back
+    # a key the linear score drops only where the model is surer than of all but ten training
+    # voices.
+    piano_scores = model.decision_function(alone[:, :-1])
+    asked = (alone[:, -1] < SURE) & (alone[:, 1] < SILENT_ROOM_ATTACK)
+    keep = piano_scores[passes_first(alone) & asked].min() - 0.5
     voice_scores = model.decision_function(voice[:, :-1])
     dropped = np.sort(voice_scores[~passes_first(voice) & (voice[:, 1] < SILENT_ROOM_ATTACK)])[::-1]
     rescue = dropped[10] + 1e-3 if len(dropped) > 10 else float("inf")
@@ -174,13 +194,16 @@ def main():
 
     with open(args.out, "w") as out:
         out.write("// Written by tools/micbench/fit-voice-check.py: do not edit by hand.\n")
-        out.write(f"// Fitted on {len(piano)} piano keys and {len(voice)} voice keys.\n")
+        out.write(f"// Fitted on {len(piano)} piano keys ({len(under)} under a voice) and "
+                  f"{len(voice) + len(over)} voice keys ({len(over)} over a piano).\n")
         out.write('#include "MicStrikeModel.h"\n\nnamespace mv::mic\n{\n')
         out.write(f"const float StrikeModel::bias = {literal(float(model._baseline_prediction.ravel()[0]))};\n")
         out.write(f"const float StrikeModel::keepThreshold = {literal(keep)};\n")
         out.write(f"const float StrikeModel::rescueThreshold = {literal(rescue)};\n")
+        out.write(f"const float StrikeModel::talkingThreshold = {literal(TALKING)};\n")
         write_trees(out, "StrikeModel", nodes, roots)
-    print(f"piano keys {len(piano)}, voice keys {len(voice)}, keep {keep:.3f}, rescue {rescue:.3f}, nodes {len(nodes)}")
+    print(f"piano keys {len(piano)} ({len(under)} under a voice), voice keys {len(voice) + len(over)} "
+          f"({len(over)} over a piano), keep {keep:.3f}, rescue {rescue:.3f}, nodes {len(nodes)}")
 
 
 if __name__ == "__main__":

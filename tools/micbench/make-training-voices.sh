@@ -6,11 +6,12 @@
 #
 #   tools/micbench/make-training-voices.sh OUTDIR [SETDIR]
 #
-# Writes OUTDIR/speech-dry.wav, speech-room.wav (four minutes), sung-dry.wav and sung-room.wav
-# (eight minutes). With SETDIR (a set made by make-set.sh) it also mixes that speech under the
-# tuning soundfont's dry pieces and voiced chords, 6 and 20 dB below the piano
-# (OUTDIR/talk6/, OUTDIR/talk20/, named as their MIDI files), so the check also learns what a
-# piano struck while someone talks sounds like.
+# Writes OUTDIR/speech-dry.wav, speech-room.wav (seven minutes, whispered, slow and fast
+# voices among them), sung-dry.wav and sung-room.wav (eight minutes). With SETDIR (a set made by
+# make-set.sh) it also mixes that speech under the tuning soundfont's dry pieces and voiced
+# chords, 6, 12 and 20 dB below the piano (OUTDIR/talk6/, OUTDIR/talk12/, OUTDIR/talk20/, named as
+# their MIDI files), so the check also learns what a piano struck while someone talks sounds like,
+# and what a voice over a ringing piano sounds like.
 set -euo pipefail
 out="${1:?usage: make-training-voices.sh OUTDIR [SETDIR]}"
 set_dir="${2:-}"
@@ -58,6 +59,27 @@ es+Andy|155|50|Uno, dos, tres, cuatro. Uno, dos, tres, cuatro. Muy bien, sigue a
 en+adam|210|40|Quick question before we start: did you bring the new book, or should we use the old one today?
 fr+anika|125|75|Doucement, doucement. Laisse chanter la main droite et accompagne-la sans la couvrir.
 en-gb+m8|145|20|Hmm. Yes. I see. Well, let us take it bar by bar then, and see where it goes wrong.
+lv+m6|135|45|Klausies, kā skan šī frāze, un mēģini to nospēlēt tikpat maigi.
+lt+f3|160|60|Gerai, dabar pabandykime kairės rankos akordus, po vieną taktą.
+sl+m4|120|30|Ne hiti, imaš čas. Najprej poslušaj, potem zaigraj.
+sr+f5|180|70|Одлично! Сада исто то, али мало тише и полако.
+bg+grandpa|125|25|Хайде отначало, и този път следи пръстите на лявата ръка.
+ms+michel|170|50|Cuba dengar nada yang tinggi itu, kemudian nyanyikan bersama saya.
+sw+m7|150|40|Piga noti hii polepole, halafu ongeza kasi kidogo kidogo.
+is+f2|140|65|Þetta var mjög fallegt. Reyndu nú að halda taktinum jöfnum.
+ga+klatt5|155|35|Éist leis an bhfonn seo ar dtús, agus ansin seinn é leat féin.
+cy+m3|165|55|Da iawn! Nawr chwarae'r llinell olaf eto, yn arafach y tro hwn.
+th+f4|130|60|ลองเล่นท่อนนี้ช้าๆ อีกครั้งนะ แล้วค่อยเพิ่มความเร็ว
+yue+m2|145|45|我哋由第二行開始，左手慢慢彈，右手跟住。
+ta+f1|150|70|இந்த பாடலை மெதுவாக வாசியுங்கள், பிறகு வேகமாக.
+fa+m5|160|30|این قسمت را یک بار دیگر آهسته بزن و به ضرب گوش کن.
+he+f5|175|55|יפה מאוד. עכשיו נסה את אותו הקטע עם שתי הידיים.
+en-us+whisperf|140|50|Quietly now. Just listen to the last chord fade away, then lift your hands.
+de+whisper|130|40|Ganz leise jetzt, fast nur gehaucht, und dann langsam lauter werden.
+es+f3|230|55|Rápido, rápido, otra vez desde el principio, sin pararte en los errores, venga.
+it+grandma|95|35|Piano, piano. Con calma. Ogni nota deve cantare.
+en-gb-x-gbclan+travis|205|50|Right then, page seven, second line, the bit with all the sharps. Off you go.
+fr+shelby|190|80|Oh là là, c'est magnifique ! Encore une fois, avec le même sourire dans le son.
 TEXT
 sox -q -n -r 22050 -c 1 "$work/pause.wav" trim 0 0.8
 sox -q -D "${speech[@]}" -r "$rate" -c 1 -b 16 "$out/speech-dry.wav" gain -n -6
@@ -94,7 +116,7 @@ if [ -n "$set_dir" ]; then
         start="$(awk -v i="$i" -v v="$voice_seconds" 'BEGIN { print (i * 37) % (v - 30) }')"
         sox -q "$out/speech-dry.wav" "$work/voice.wav" trim "$start" repeat 3
         sox -q "$work/voice.wav" "$work/voice-cut.wav" trim 0 "$seconds"
-        for below in 6 20; do
+        for below in 6 12 20; do
             mkdir -p "$out/talk$below"
             gain="$(awk -v p="$(rms "$piano")" -v v="$voice_rms" -v d="$below" \
                 'BEGIN { print p / v * 10 ^ (-d / 20) }')"
