@@ -57,4 +57,5 @@ learn_keys=21,33,45,57,69,81,93,105,108,40,52,64,76
     done
 } | nice xargs -P "$jobs" -L 1 bash -c 'name="$0"; "'"$micbench"'" evaluate --verbose "$@" > "'"$dumps"'/$name.txt"'
 
-"$python" "$here/fit-key-judge.py" "$set_dir/midi:$train/midi" "$dumps"/*.txt
+# More threads than cores free makes the fit crawl on a shared machine.
+OMP_NUM_THREADS="$jobs" "$python" "$here/fit-key-judge.py" "$set_dir/midi:$train/midi" "$dumps"/*.txt
