@@ -591,6 +591,9 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
     }
 
     f[F::heardCount] = (float) facts.heardCount;
+    // How struck the attack sounds lets the trees, fitted with voices among the sounds, tell a
+    // voice's harmonics from keys struck softly beside louder ones.
+    f[F::strikeScore] = strikes.measures().score;
 }
 
 bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,

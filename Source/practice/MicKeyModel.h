@@ -51,6 +51,7 @@ struct KeyModel
         relatedShare,                     // ten values: kept shares of the related keys below
         relatedState = relatedShare + 10, // ten values: 1 when heard by the rules
         heardCount = relatedState + 10,   // keys heard by the rules at the onset
+        strikeScore,                      // the voice check's linear score of the attack
         featureCount
     };
 
