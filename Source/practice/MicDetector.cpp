@@ -496,13 +496,11 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                 std::printf (" %.5g", value);
             std::printf ("\n");
 #endif
-            // The trees never heard a voice: a key the rules did not hear they take only where a
-            // voice cannot be, in the bass, or after an attack the voice check finds clearly
-            // struck. In free playing nothing tells a soft twelfth from the shadow of the key
-            // below it, so there they only drop keys.
+            // A voice's harmonics and a soft twelfth over a louder key look most alike where the
+            // rules heard nothing: the trees take such a key only where a voice cannot be, in
+            // the bass, or after an attack that does not sound spoken.
             const bool surelyStruck =
-                anyExpected
-                && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= takeBackStrikeScore);
+                key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= takeBackStrikeScore;
 
             if (KeyModel::treeCount > 0)
                 heard = odds >= (isExpected (key) ? KeyModel::expectedThreshold

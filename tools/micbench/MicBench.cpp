@@ -2,7 +2,7 @@
 // and measures the microphone note detector on rendered sound (see README.md here).
 //
 //   micbench make-midi OUTDIR LIBRARYDIR       the MIDI files of the set
-//   micbench make-training-midi OUTDIR         the key judgement's training material (other seeds)
+//   micbench make-training-midi OUTDIR LIBRARY the key judgement's training material
 //   micbench own-piano IN.mid OUT.wav          the program's own piano, offline, 48 kHz mono
 //   micbench spectra FILE.wav FILE.mid         the key spectra of the notes, as the calibration keeps them
 //   micbench evaluate OPTIONS FILE.wav...      one line of figures per file, then the totals
@@ -271,6 +271,51 @@ std::vector<Strike> repeatedNotes (const std::vector<double>& intervals = { 0.12
     return strikes;
 }
 
+/** Seconds of a shipped piece from its start, or from the first bar line at or after
+    fromSeconds; with pedal, the damper pedal is changed at every bar. */
+bool songStrikes (const juce::File& file, double seconds, std::vector<Strike>& strikes,
+                  std::vector<Pedal>& pedals, double fromSeconds = 0.0)
+{
+    mv::Song song;
+    juce::String error;
+
+    if (!mv::readLuamFile (file, song, error))
+    {
+        std::cerr << file.getFileName() << ": " << error << "\n";
+        return false;
+    }
+
+    const double secondsPerBeat = 60.0 / song.tempo;
+    const double lead = 0.5;
+    const int beatsInBar = std::max (1, song.beatsInBar);
+    const double fromBeat = std::ceil (fromSeconds / secondsPerBeat / beatsInBar) * beatsInBar;
+    double end = 0.0;
+
+    for (const auto& note : song.notes)
+    {
+        if (note.hand == 2 || note.pitch < 21 || note.pitch > 108 || note.start < fromBeat)
+            continue;
+
+        const double start = lead + (note.start - fromBeat) * secondsPerBeat;
+
+        if (start - lead >= seconds)
+            continue;
+
+        strikes.push_back ({ start, std::max (0.05, note.length * secondsPerBeat - 0.02), note.pitch, 80 });
+        end = std::max (end, start + note.length * secondsPerBeat);
+    }
+
+    const double bar = beatsInBar * secondsPerBeat;
+
+    for (double t = lead; t < end; t += bar)
+    {
+        pedals.push_back ({ t + 0.03, true });
+        pedals.push_back ({ t + bar - 0.02, false });
+    }
+
+    return !strikes.empty();
+}
+
 /** The damper pedal held from each even chord until just before the chord after next, so
     that every odd chord is struck over the one before it, still sounding. */
 std::vector<Pedal> pedalOverPairs (const std::vector<Strike>& strikes)
@@ -334,7 +379,7 @@ std::vector<Strike> brokenChordPhrases (unsigned seed, std::vector<Pedal>& pedal
     never holds the set's own chords: random and voiced chords soft, loud and in between,
     struck over the chord before under the pedal or still held, fast repeats on other keys and
     pedalled broken-chord phrases. */
-int makeTrainingMidi (const juce::File& folder)
+int makeTrainingMidi (const juce::File& folder, const juce::File& library)
 {
     folder.createDirectory();
     bool ok = true;
@@ -373,49 +418,21 @@ int makeTrainingMidi (const juce::File& folder)
         write ("phrases-train-" + juce::String (phrases), strikes, pedals);
     }
 
+    // The shipped pieces after the stretch the measuring set plays of them.
+    for (const auto& file : library.findChildFiles (juce::File::findFiles, false, "*.luam"))
+    {
+        std::vector<Strike> strikes;
+        std::vector<Pedal> pedals;
+
+        if (!songStrikes (file, 40.0, strikes, pedals, 30.0))
+            continue;
+
+        const auto name = "later-" + file.getFileNameWithoutExtension();
+        write (name, strikes);
+        write (name + "-pedal", strikes, pedals);
+    }
+
     return ok ? 0 : 1;
-}
-
-/** The first seconds of a shipped piece; with pedal, the damper pedal is changed at every bar. */
-bool songStrikes (const juce::File& file, double seconds, std::vector<Strike>& strikes,
-                  std::vector<Pedal>& pedals)
-{
-    mv::Song song;
-    juce::String error;
-
-    if (!mv::readLuamFile (file, song, error))
-    {
-        std::cerr << file.getFileName() << ": " << error << "\n";
-        return false;
-    }
-
-    const double secondsPerBeat = 60.0 / song.tempo;
-    const double lead = 0.5;
-    double end = 0.0;
-
-    for (const auto& note : song.notes)
-    {
-        if (note.hand == 2 || note.pitch < 21 || note.pitch > 108)
-            continue;
-
-        const double start = lead + note.start * secondsPerBeat;
-
-        if (start - lead >= seconds)
-            continue;
-
-        strikes.push_back ({ start, std::max (0.05, note.length * secondsPerBeat - 0.02), note.pitch, 80 });
-        end = std::max (end, start + note.length * secondsPerBeat);
-    }
-
-    const double bar = std::max (1, song.beatsInBar) * secondsPerBeat;
-
-    for (double t = lead; t < end; t += bar)
-    {
-        pedals.push_back ({ t + 0.03, true });
-        pedals.push_back ({ t + bar - 0.02, false });
-    }
-
-    return !strikes.empty();
 }
 
 /** The test suite's fixtures: a held triad, a phrase under the pedal, wrong keys beside the
@@ -999,8 +1016,8 @@ int main (int argc, char** argv)
     if (command == "make-midi" && argc == 4)
         return makeMidi (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]));
 
-    if (command == "make-training-midi" && argc == 3)
-        return makeTrainingMidi (cwd.getChildFile (argv[2]));
+    if (command == "make-training-midi" && argc == 4)
+        return makeTrainingMidi (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]));
 
     if (command == "own-piano" && argc == 4)
         return ownPiano (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]));
@@ -1015,7 +1032,8 @@ int main (int argc, char** argv)
     if (command == "evaluate")
         return evaluateFiles (argc, argv);
 
-    std::cerr << "usage: micbench make-midi OUTDIR LIBRARYDIR | make-training-midi OUTDIR | own-piano IN.mid "
+    std::cerr << "usage: micbench make-midi OUTDIR LIBRARYDIR | make-training-midi OUTDIR LIBRARYDIR | "
+                 "own-piano IN.mid "
                  "OUT.wav | evaluate [options] "
                  "FILE.wav...\n";
     return 2;

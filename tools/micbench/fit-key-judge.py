@@ -45,9 +45,9 @@ EXPECTED, RULE = 1, 11
 MODES = ("lesson", "wrong", "learned", "free", "voicefree", "voicefew", "talk")
 FREE_MODES = ("free", "voicefree")
 # NoteDetector: a key the rules did not hear is taken back only below this key or after an
-# attack the voice check scores at least takeBackStrikeScore, and only while keys are expected.
+# attack the voice check scores at least takeBackStrikeScore.
 LOWEST_VOICE_KEY = 36
-TAKE_BACK_STRIKE_SCORE = 2.0
+TAKE_BACK_STRIKE_SCORE = 0.0
 
 
 def find_midi(midi_dirs, name):
@@ -102,7 +102,7 @@ class Set:
     """The rows, and how they group into decisions (one key at one onset) and chords."""
 
     def __init__(self, paths, midi_dirs):
-        x, y, meta, groups, keys, strikes = [], [], [], {}, [], []
+        x, y, meta, groups, keys, strikes, pedalled = [], [], [], {}, [], [], []
         self.notes = defaultdict(int)
         self.seconds = defaultdict(float)
         chords = []
@@ -112,6 +112,8 @@ class Set:
             for name, truth, rows in read_dump(path, midi_dirs):
                 labels, owners = label(truth, rows)
                 self.notes[mode] += len(truth)
+                if mode == "lesson" and name.endswith("-pedal"):
+                    self.notes["pedal"] += len(truth)
                 self.seconds[mode] += max([r[0] for r in rows] + [t for t, _ in truth] + [0.0])
                 for (decision, onset, key, strike, features), l in zip(rows, labels):
                     g = groups.setdefault((run, name, onset, key), len(groups))
@@ -120,6 +122,7 @@ class Set:
                     keys.append(key)
                     strikes.append(strike)
                     meta.append((run, mode, name, g))
+                    pedalled.append(mode == "lesson" and name.endswith("-pedal"))
                 if mode == "lesson" and name.startswith("chords"):
                     by_time = defaultdict(list)
                     for (t, key), owner in zip(truth, owners):
@@ -136,20 +139,20 @@ class Set:
         self.group_label[self.group] = self.y
         self.group_mode = np.zeros(self.groups, dtype=int)
         self.group_mode[self.group] = [MODES.index(m[1]) for m in meta]
+        self.group_pedal = np.zeros(self.groups, dtype=bool)
+        self.group_pedal[self.group] = pedalled
         self.chords = chords
         self.names = [m[2] for m in meta]
         self.free = np.array([m[1] in FREE_MODES for m in meta])
         # Where the detector lets the trees take a key the rules did not hear.
         self.key = np.array(keys)
         self.strike = np.array(strikes)
-        self.may_take = ~self.free & ((self.key < LOWEST_VOICE_KEY) | (self.strike >= TAKE_BACK_STRIKE_SCORE))
+        self.may_take = (self.key < LOWEST_VOICE_KEY) | (self.strike >= TAKE_BACK_STRIKE_SCORE)
 
     def accept(self, scores, te, tu, tf):
-        """What the detector reports with these thresholds (before the voice check): in free
-        playing the trees only drop keys the rules heard."""
-        limit = self.rule | self.may_take
-        lesson = np.where(self.expected, scores >= te, scores >= tu) & limit
-        return np.where(self.free, (scores >= tf) & self.rule, lesson)
+        """What the detector reports with these thresholds (before the voice check)."""
+        threshold = np.where(self.free, tf, np.where(self.expected, te, tu))
+        return (scores >= threshold) & (self.rule | self.may_take)
 
     def figures(self, accept):
         """F1 per mode over the accepted rows, and the part of the chords found whole."""
@@ -162,6 +165,8 @@ class Set:
             p, r = tp / max(1, tp + fp), tp / max(1, self.notes[mode])
             result[mode] = 2 * p * r / max(1e-9, p + r)
             result[mode + " false"] = fp
+        # Pedalled pieces: the notes found (the lesson's false keys are counted above).
+        result["pedal"] = int((taken & self.group_pedal & (self.group_label > 0)).sum()) / max(1, self.notes["pedal"])
         whole = sum(all(g >= 0 and taken[g] for g in chord) for chord in self.chords)
         result["whole"] = whole / max(1, len(self.chords))
         return result
@@ -170,7 +175,7 @@ class Set:
 def show(name, f):
     print(
         f"{name}: "
-        + " ".join(f"{m} {f[m]:.4f}" for m in ("lesson", "wrong", "learned", "free", "talk", "whole"))
+        + " ".join(f"{m} {f[m]:.4f}" for m in ("lesson", "wrong", "learned", "free", "talk", "pedal", "whole"))
         + " | false: "
         + " ".join(f"{m} {f[m + ' false']}" for m in MODES),
         flush=True,
@@ -198,7 +203,7 @@ def thresholds_for(scores, data):
             f = data.figures(data.accept(scores, te, tu, np.inf))
             if any(f[m + " false"] > base[m + " false"] for m in ("wrong", "learned", "voicefew", "talk")):
                 continue
-            value = f["lesson"] + f["wrong"] + f["learned"] + 0.5 * f["whole"]
+            value = f["lesson"] + f["wrong"] + f["learned"] + f["pedal"] + 0.5 * f["whole"]
             if best is None or value > best[0]:
                 best = (value, te, tu, f)
     _, te, tu, f = best

@@ -28,7 +28,7 @@ if [ -z "$micbench" ]; then
     micbench="$root/build-mic/tools/micbench/micbench"
 fi
 
-"$micbench" make-training-midi "$out/midi"
+"$micbench" make-training-midi "$out/midi" "$root/Resources/Bibliotheque/morceaux"
 export here
 for midi in "$out"/midi/*.mid; do
     echo "$soundfont $midi $out/fluidr3"
