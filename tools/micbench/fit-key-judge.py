@@ -189,11 +189,12 @@ def model():
 
 
 def thresholds_for(scores, data):
-    """The thresholds that find the most chords whole and the best lesson, on condition that
-    no more keys come out where they were not played than the hand-set rules give with wrong
-    keys expected (with the default templates and with learned ones): a wrong key beside an
-    expected one must still come out as what was played; and that voices alone and voices over
-    the piano give no more false keys than the rules do."""
+    """The thresholds that find the most chords whole and the best lesson, wrong-note and
+    pedalled figures, on condition that the wrong-note F1 (with the default templates and with
+    learned ones) stays at least the hand-set rules' (a wrong key beside an expected one must
+    still come out as what was played), and that voices alone and voices over the piano give no
+    more false keys than the rules do. Holding the wrong keys' count to the rules' instead kept
+    many a soft chord key out for a few more wrong ones."""
     base = data.figures(data.rule)
     show("rules", base)
     best = None
@@ -201,7 +202,9 @@ def thresholds_for(scores, data):
     for te in grid:
         for tu in grid:
             f = data.figures(data.accept(scores, te, tu, np.inf))
-            if any(f[m + " false"] > base[m + " false"] for m in ("wrong", "learned", "voicefew", "talk")):
+            if any(f[m] < base[m] for m in ("wrong", "learned")) or any(
+                f[m + " false"] > base[m + " false"] for m in ("voicefew", "talk")
+            ):
                 continue
             value = f["lesson"] + f["wrong"] + f["learned"] + f["pedal"] + 0.5 * f["whole"]
             if best is None or value > best[0]:
