@@ -1,4 +1,5 @@
 #include "MicDetector.h"
+#include "MicStrikeModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -496,17 +497,25 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                 std::printf (" %.5g", value);
             std::printf ("\n");
 #endif
-            // A voice's harmonics and a soft twelfth over a louder key look most alike where the
-            // rules heard nothing: the trees take such a key only where a voice cannot be, in
-            // the bass, or after an attack that does not sound spoken.
+            // The trees heard only a few synthetic voices: a key the rules did not hear they take
+            // only where a voice cannot be, in the bass, or after an attack the voice check finds
+            // clearly struck. In free playing nothing tells a soft twelfth from the shadow of the key
+            // below it, so there they only drop keys.
             const bool surelyStruck =
-                key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= takeBackStrikeScore;
+                anyExpected
+                && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= takeBackStrikeScore);
+
+            // A sound that leapt out of a silent room is as often a voice's first syllable, to
+            // the trees, as a key (their training voices begin out of digital silence): there
+            // they may add keys but not drop one the rules heard, and the voice check judges it.
+            const bool outOfSilence = strikes.measures().attackDb >= StrikeModel::silentRoomAttackDb;
 
             if (KeyModel::treeCount > 0)
-                heard = odds >= (isExpected (key) ? KeyModel::expectedThreshold
-                                 : anyExpected    ? KeyModel::unexpectedThreshold
-                                                  : KeyModel::freeThreshold)
-                        && (verdict == 3 || surelyStruck);
+                heard = (odds >= (isExpected (key) ? KeyModel::expectedThreshold
+                                  : anyExpected    ? KeyModel::unexpectedThreshold
+                                                   : KeyModel::freeThreshold)
+                         && (verdict == 3 || surelyStruck))
+                        || (outOfSilence && verdict == 3);
         }
 
         if (!heard)

@@ -45,9 +45,9 @@ EXPECTED, RULE = 1, 11
 MODES = ("lesson", "wrong", "learned", "free", "voicefree", "voicefew", "talk")
 FREE_MODES = ("free", "voicefree")
 # NoteDetector: a key the rules did not hear is taken back only below this key or after an
-# attack the voice check scores at least takeBackStrikeScore.
+# attack the voice check scores at least takeBackStrikeScore, and only while keys are expected.
 LOWEST_VOICE_KEY = 36
-TAKE_BACK_STRIKE_SCORE = 0.0
+TAKE_BACK_STRIKE_SCORE = 2.0
 
 
 def find_midi(midi_dirs, name):
@@ -147,7 +147,7 @@ class Set:
         # Where the detector lets the trees take a key the rules did not hear.
         self.key = np.array(keys)
         self.strike = np.array(strikes)
-        self.may_take = (self.key < LOWEST_VOICE_KEY) | (self.strike >= TAKE_BACK_STRIKE_SCORE)
+        self.may_take = ~self.free & ((self.key < LOWEST_VOICE_KEY) | (self.strike >= TAKE_BACK_STRIKE_SCORE))
 
     def accept(self, scores, te, tu, tf):
         """What the detector reports with these thresholds (before the voice check)."""
