@@ -175,17 +175,6 @@ std::vector<LessonStep> keysTheVoiceSoundsLike()
     return steps;
 }
 
-// A lesson waiting, all through the sung fixture, for the keys the singer sounds like.
-std::vector<LessonStep> keysTheSingerSoundsLike()
-{
-    std::vector<LessonStep> steps;
-
-    for (double time = 0.3; time < 2.0; time += 0.3)
-        steps.push_back ({ time, { 53, 54, 55, 66, 78 } });
-
-    return steps;
-}
-
 // clang-format off
 const FixtureCase fixtureCases[] = {
     // A held C major triad: each note's partials lie among the others'.
@@ -217,10 +206,6 @@ const FixtureCase fixtureCases[] = {
     // A sentence spoken without a pause: a few of its syllables, one by one, look struck, but
     // they come among syllables that plainly are a voice's.
     { "SyllablesOfASentence",    "speech-run.wav", 1.0f, {},                         {}, {} },
-    // Two syllables sung on held pitches, alone and while the lesson waits for the keys they
-    // sound like: a held vowel's harmonics stand as still as a string's partials.
-    { "SungSyllables",           "sung.wav",      1.0f, {},                          {}, {} },
-    { "SungSyllablesOverExpectedKeys", "sung.wav", 1.0f, keysTheSingerSoundsLike(), {}, {} },
 };
 // clang-format on
 

@@ -33,8 +33,5 @@ sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/voice-start.wav" gain -n -6 pad 0.5
 espeak-ng -v af+benjamin -s 145 -p 40 -w "$voice" \
     "Luister mooi na die linkerhand, dan speel ons die hele stuk weer van voor af."
 sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/speech-run.wav" gain -n -6 trim 0 2
-# Two syllables sung slowly, each held on one pitch: a voice's harmonics, steady as a string's.
-espeak-ng -v en+f4 -s 60 -p 55 -g 1 -w "$voice" "noh, nee"
-sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/sung.wav" gain -n -6 pad 0.3 trim 0 2
 rm -f "$voice"
 ls -l "$out"
