@@ -1,4 +1,5 @@
 #include "MicDetector.h"
+#include "MicStrikeModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -496,19 +497,25 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                 std::printf (" %.5g", value);
             std::printf ("\n");
 #endif
-            // The trees never heard a voice: a key the rules did not hear they take only where a
-            // voice cannot be, in the bass, or after an attack the voice check finds clearly
-            // struck. In free playing nothing tells a soft twelfth from the shadow of the key
+            // The trees heard only a few synthetic voices: a key the rules did not hear they take
+            // only where a voice cannot be, in the bass, or after an attack the voice check finds
+            // clearly struck. In free playing nothing tells a soft twelfth from the shadow of the key
             // below it, so there they only drop keys.
             const bool surelyStruck =
                 anyExpected
                 && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= takeBackStrikeScore);
 
+            // A sound that leapt out of a silent room is as often a voice's first syllable, to
+            // the trees, as a key (their training voices begin out of digital silence): there
+            // they may add keys but not drop one the rules heard, and the voice check judges it.
+            const bool outOfSilence = strikes.measures().attackDb >= StrikeModel::silentRoomAttackDb;
+
             if (KeyModel::treeCount > 0)
-                heard = odds >= (isExpected (key) ? KeyModel::expectedThreshold
-                                 : anyExpected    ? KeyModel::unexpectedThreshold
-                                                  : KeyModel::freeThreshold)
-                        && (verdict == 3 || surelyStruck);
+                heard = (odds >= (isExpected (key) ? KeyModel::expectedThreshold
+                                  : anyExpected    ? KeyModel::unexpectedThreshold
+                                                   : KeyModel::freeThreshold)
+                         && (verdict == 3 || surelyStruck))
+                        || (outOfSilence && verdict == 3);
         }
 
         if (!heard)
@@ -591,6 +598,9 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
     }
 
     f[F::heardCount] = (float) facts.heardCount;
+    // How struck the attack sounds lets the trees, fitted with voices among the sounds, tell a
+    // voice's harmonics from keys struck softly beside louder ones.
+    f[F::strikeScore] = strikes.measures().score;
 }
 
 bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,

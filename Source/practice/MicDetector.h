@@ -118,7 +118,8 @@ public:
     /** Keys below this are decided on the long frame. */
     static constexpr int lowestShortKey = 48;
     /** Above the voices' lowest key, the key judgement takes a key the rules did not hear only
-        after an attack whose voice-check score is at least this: its trees never heard a voice. */
+        after an attack whose voice-check score is at least this: its trees heard only a few
+        synthetic voices. */
     static constexpr float takeBackStrikeScore = 2.0f;
     /** An onset is a spectral flux above its recent median by onsetFluxRise and onsetFluxSpread
         times its recent spread (the median distance from that median). */

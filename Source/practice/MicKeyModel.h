@@ -3,7 +3,7 @@
 /** Judges whether a key heard at an onset was struck there: boosted decision trees over what
     the note detector measured of the key at that onset (KeyModel::Feature), fitted
     (tools/micbench/fit-key-judge.py) on the onsets of one sampled piano, in lessons, with wrong
-    keys expected beside the played ones, and in free playing.
+    keys expected beside the played ones, and in free playing, and on voices alone and over it.
 
     Hand-set thresholds on a key's share, its unique part and its relation to stronger keys
     could not tell a soft key an octave or a tone from a louder one from the shadow that louder
@@ -51,6 +51,7 @@ struct KeyModel
         relatedShare,                     // ten values: kept shares of the related keys below
         relatedState = relatedShare + 10, // ten values: 1 when heard by the rules
         heardCount = relatedState + 10,   // keys heard by the rules at the onset
+        strikeScore,                      // the voice check's linear score of the attack
         featureCount
     };
 

@@ -2,6 +2,7 @@
 // and measures the microphone note detector on rendered sound (see README.md here).
 //
 //   micbench make-midi OUTDIR LIBRARYDIR       the MIDI files of the set
+//   micbench make-training-midi OUTDIR LIBRARY the key judgement's training material
 //   micbench own-piano IN.mid OUT.wav          the program's own piano, offline, 48 kHz mono
 //   micbench spectra FILE.wav FILE.mid         the key spectra of the notes, as the calibration keeps them
 //   micbench evaluate OPTIONS FILE.wav...      one line of figures per file, then the totals
@@ -109,19 +110,32 @@ std::vector<Strike> singleNotes()
     return strikes;
 }
 
+/** How a chords file is played: its random seed, how many chords of each size, how hard
+    (velocities from velocityFrom, velocitySpan of them), how long each is held and how soon
+    the next one comes. The measuring set's files keep the first values. */
+struct ChordPlaying
+{
+    unsigned seed = 23;
+    int perSize = 24;
+    int velocityFrom = 60;
+    int velocitySpan = 41;
+    double length = 1.0;
+    double spacing = 1.5;
+};
+
 /** Chords of 2 to 5 keys in four registers: one hand within an octave, or two hands (the
     lower one takes one or two keys, the upper one the rest) a fifth to a twelfth apart. */
-std::vector<Strike> chords()
+std::vector<Strike> chords (const ChordPlaying& play = {})
 {
     std::vector<Strike> strikes;
-    std::mt19937 random (23);
+    std::mt19937 random (play.seed);
     const int lowest[] = { 28, 40, 52, 64 };
     double time = 0.5;
     const auto pick = [&] (int from, int span) { return from + (int) (random() % (unsigned) span); };
 
     for (int size = 2; size <= 5; ++size)
     {
-        for (int i = 0; i < 24; ++i)
+        for (int i = 0; i < play.perSize; ++i)
         {
             const int low = lowest[i % 4] + pick (0, 8);
             const bool twoHands = size >= 4 || (size == 3 && i % 2 == 1);
@@ -142,9 +156,11 @@ std::vector<Strike> chords()
 
             for (const auto* hand : { &lower, &upper })
                 for (int key : *hand)
-                    strikes.push_back ({ time, 1.0, std::min (108, key), 60 + (int) (random() % 41) });
+                    strikes.push_back (
+                        { time, play.length, std::min (108, key),
+                          play.velocityFrom + (int) (random() % (unsigned) play.velocitySpan) });
 
-            time += 1.5;
+            time += play.spacing;
         }
     }
 
@@ -156,10 +172,10 @@ std::vector<Strike> chords()
     inversions, open two-hand voicings (a bass octave or root and fifth under a close chord an
     octave or more higher) and octave doublings. The chords file beside it holds the hard
     cases: random keys, clusters deep in the bass. */
-std::vector<Strike> voicedChords()
+std::vector<Strike> voicedChords (ChordPlaying play = { 37 })
 {
     std::vector<Strike> strikes;
-    std::mt19937 random (37);
+    std::mt19937 random (play.seed);
     const auto pick = [&] (int from, int span) { return from + (int) (random() % (unsigned) span); };
     const std::vector<std::vector<int>> triads = { { 0, 4, 7 }, { 0, 3, 7 }, { 0, 3, 6 }, { 0, 4, 8 } };
     const std::vector<std::vector<int>> sevenths = {
@@ -180,7 +196,7 @@ std::vector<Strike> voicedChords()
 
     for (int size = 2; size <= 5; ++size)
     {
-        for (int i = 0; i < 24; ++i)
+        for (int i = 0; i < play.perSize; ++i)
         {
             // Roots from E1 upwards, every register in turn (five-key chords, with their bass
             // an octave or two below the right hand, up to A3).
@@ -225,23 +241,25 @@ std::vector<Strike> voicedChords()
                 chord.insert (std::min (108, root + k));
 
             for (int key : chord)
-                strikes.push_back ({ time, 1.0, key, 60 + (int) (random() % 41) });
+                strikes.push_back ({ time, play.length, key,
+                                     play.velocityFrom + (int) (random() % (unsigned) play.velocitySpan) });
 
-            time += 1.5;
+            time += play.spacing;
         }
     }
 
     return strikes;
 }
 
-std::vector<Strike> repeatedNotes()
+std::vector<Strike> repeatedNotes (const std::vector<double>& intervals = { 0.125, 0.1 },
+                                   const std::vector<int>& keys = { 33, 45, 57, 64, 69, 76, 84, 96 })
 {
     std::vector<Strike> strikes;
     double time = 0.5;
 
-    for (double interval : { 0.125, 0.1 })
+    for (double interval : intervals)
     {
-        for (int key : { 33, 45, 57, 64, 69, 76, 84, 96 })
+        for (int key : keys)
         {
             for (int i = 0; i < 8; ++i)
                 strikes.push_back ({ time + i * interval, interval * 0.8, key, 70 + (i % 3) * 10 });
@@ -253,9 +271,10 @@ std::vector<Strike> repeatedNotes()
     return strikes;
 }
 
-/** The first seconds of a shipped piece; with pedal, the damper pedal is changed at every bar. */
+/** Seconds of a shipped piece from its start, or from the first bar line at or after
+    fromSeconds; with pedal, the damper pedal is changed at every bar. */
 bool songStrikes (const juce::File& file, double seconds, std::vector<Strike>& strikes,
-                  std::vector<Pedal>& pedals)
+                  std::vector<Pedal>& pedals, double fromSeconds = 0.0)
 {
     mv::Song song;
     juce::String error;
@@ -268,14 +287,16 @@ bool songStrikes (const juce::File& file, double seconds, std::vector<Strike>& s
 
     const double secondsPerBeat = 60.0 / song.tempo;
     const double lead = 0.5;
+    const int beatsInBar = std::max (1, song.beatsInBar);
+    const double fromBeat = std::ceil (fromSeconds / secondsPerBeat / beatsInBar) * beatsInBar;
     double end = 0.0;
 
     for (const auto& note : song.notes)
     {
-        if (note.hand == 2 || note.pitch < 21 || note.pitch > 108)
+        if (note.hand == 2 || note.pitch < 21 || note.pitch > 108 || note.start < fromBeat)
             continue;
 
-        const double start = lead + note.start * secondsPerBeat;
+        const double start = lead + (note.start - fromBeat) * secondsPerBeat;
 
         if (start - lead >= seconds)
             continue;
@@ -284,7 +305,7 @@ bool songStrikes (const juce::File& file, double seconds, std::vector<Strike>& s
         end = std::max (end, start + note.length * secondsPerBeat);
     }
 
-    const double bar = std::max (1, song.beatsInBar) * secondsPerBeat;
+    const double bar = beatsInBar * secondsPerBeat;
 
     for (double t = lead; t < end; t += bar)
     {
@@ -293,6 +314,125 @@ bool songStrikes (const juce::File& file, double seconds, std::vector<Strike>& s
     }
 
     return !strikes.empty();
+}
+
+/** The damper pedal held from each even chord until just before the chord after next, so
+    that every odd chord is struck over the one before it, still sounding. */
+std::vector<Pedal> pedalOverPairs (const std::vector<Strike>& strikes)
+{
+    std::set<double> times;
+
+    for (const auto& s : strikes)
+        times.insert (s.time);
+
+    std::vector<Pedal> pedals;
+    const std::vector<double> starts (times.begin(), times.end());
+
+    for (size_t i = 0; i < starts.size(); i += 2)
+    {
+        pedals.push_back ({ starts[i] + 0.03, true });
+        pedals.push_back ({ i + 2 < starts.size() ? starts[i + 2] - 0.02 : starts[i] + 3.0, false });
+    }
+
+    return pedals;
+}
+
+/** Phrases as accompaniments are played: a bass key, then the chord above it broken upwards
+    and down again, a bar to each chord, the damper pedal changed at every bar. */
+std::vector<Strike> brokenChordPhrases (unsigned seed, std::vector<Pedal>& pedals)
+{
+    std::vector<Strike> strikes;
+    std::mt19937 random (seed);
+    const auto pick = [&] (int from, int span) { return from + (int) (random() % (unsigned) span); };
+    const std::vector<std::vector<int>> shapes = { { 0, 7, 12, 16, 19 },
+                                                   { 0, 7, 12, 15, 19 },
+                                                   { 0, 7, 10, 16, 19 },
+                                                   { 0, 12, 16, 19, 24 },
+                                                   { 0, 9, 12, 16, 21 } };
+    double time = 0.5;
+
+    for (int bar = 0; bar < 48; ++bar)
+    {
+        const int bass = 28 + pick (0, 32);
+        const auto& shape = shapes[(size_t) pick (0, (int) shapes.size())];
+        const double step = 0.12 + 0.04 * pick (0, 4);
+        const int velocity = 45 + pick (0, 60);
+        std::vector<int> order (shape.begin(), shape.end());
+
+        for (size_t k = shape.size() - 1; k-- > 1;)
+            order.push_back (shape[k]);
+
+        pedals.push_back ({ time + 0.03, true });
+
+        for (size_t k = 0; k < order.size(); ++k)
+            strikes.push_back ({ time + (double) k * step, step * 0.9, std::min (108, bass + order[k]),
+                                 std::clamp (velocity + pick (0, 21) - 10, 20, 127) });
+
+        time += (double) order.size() * step;
+        pedals.push_back ({ time - 0.02, false });
+    }
+
+    return strikes;
+}
+
+/** The key judgement's training material, made with other seeds than the measuring set so it
+    never holds the set's own chords: random and voiced chords soft, loud and in between,
+    struck over the chord before under the pedal or still held, fast repeats on other keys and
+    pedalled broken-chord phrases. */
+int makeTrainingMidi (const juce::File& folder, const juce::File& library)
+{
+    folder.createDirectory();
+    bool ok = true;
+    const auto write = [&] (const juce::String& name, const std::vector<Strike>& strikes,
+                            const std::vector<Pedal>& pedals = {})
+    { ok = ok && writeMidi (folder.getChildFile (name + ".mid"), strikes, pedals); };
+
+    const ChordPlaying soft{ 0, 24, 25, 40 }, loud{ 0, 24, 75, 50 }, mixed{ 0, 24, 30, 90 };
+    const ChordPlaying held{ 0, 24, 40, 70, 2.4, 1.2 };
+    unsigned seed = 101;
+
+    for (auto play : { soft, loud, mixed, mixed })
+    {
+        play.seed = seed++;
+        write ("chords-train-" + juce::String (play.seed), chords (play));
+        play.seed = seed++;
+        write ("chords-voiced-train-" + juce::String (play.seed), voicedChords (play));
+    }
+
+    for (auto play : { mixed, held })
+    {
+        play.seed = seed++;
+        const auto random = chords (play);
+        write ("chords-pedal-train-" + juce::String (play.seed), random, pedalOverPairs (random));
+        play.seed = seed++;
+        const auto voiced = voicedChords (play);
+        write ("chords-voiced-pedal-train-" + juce::String (play.seed), voiced, pedalOverPairs (voiced));
+    }
+
+    write ("repeats-train", repeatedNotes ({ 0.15, 0.11 }, { 28, 38, 41, 50, 53, 62, 72, 81, 91 }));
+
+    for (unsigned phrases : { 301u, 302u })
+    {
+        std::vector<Pedal> pedals;
+        const auto strikes = brokenChordPhrases (phrases, pedals);
+        write ("phrases-train-" + juce::String (phrases), strikes, pedals);
+    }
+
+    // The shipped pieces after the stretch the measuring set plays of them.
+    for (const auto& file : library.findChildFiles (juce::File::findFiles, false, "*.luam"))
+    {
+        std::vector<Strike> strikes;
+        std::vector<Pedal> pedals;
+
+        if (!songStrikes (file, 40.0, strikes, pedals, 30.0))
+            continue;
+
+        const auto name = "later-" + file.getFileNameWithoutExtension();
+        write (name, strikes);
+        write (name + "-pedal", strikes, pedals);
+    }
+
+    return ok ? 0 : 1;
 }
 
 /** The test suite's fixtures: a held triad, a phrase under the pedal, wrong keys beside the
@@ -876,6 +1016,9 @@ int main (int argc, char** argv)
     if (command == "make-midi" && argc == 4)
         return makeMidi (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]));
 
+    if (command == "make-training-midi" && argc == 4)
+        return makeTrainingMidi (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]));
+
     if (command == "own-piano" && argc == 4)
         return ownPiano (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]));
 
@@ -889,8 +1032,9 @@ int main (int argc, char** argv)
     if (command == "evaluate")
         return evaluateFiles (argc, argv);
 
-    std::cerr
-        << "usage: micbench make-midi OUTDIR LIBRARYDIR | own-piano IN.mid OUT.wav | evaluate [options] "
-           "FILE.wav...\n";
+    std::cerr << "usage: micbench make-midi OUTDIR LIBRARYDIR | make-training-midi OUTDIR LIBRARYDIR | "
+                 "own-piano IN.mid "
+                 "OUT.wav | evaluate [options] "
+                 "FILE.wav...\n";
     return 2;
 }

@@ -2,19 +2,24 @@
 """Fits the note detector's key judgement (Source/practice/MicKeyModel.cpp) on the keys it
 measured at onsets, and writes that file.
 
-    fit-key-judge.py MIDIDIR DUMPS... [--out FILE] [--report]
+    fit-key-judge.py MIDIDIRS DUMPS... [--out FILE]
 
 Each dump is the standard output of a micbench built with -DQP_MIC_TRACE, run as
 `micbench evaluate --midi MIDIDIR --mode MODE --verbose FILES...`, and named
-SOUNDFONT-CONDITION-MODE.txt (MODE: lesson, wrong, free, or learned for wrong-note runs with
---learn). For every key the judgement is asked about it prints what was measured (KEYROW). A key
-counts as struck when the MIDI file of the same name holds a note of it within 100 ms of the
-decision and this onset is the one nearest that note among those that asked about the key (a
-key struck once is found once). Fit on the tuning soundfont only.
+SOURCE-CONDITION-MODE.txt (MODE: lesson, wrong, free, or learned for wrong-note runs with
+--learn; voicefree and voicefew for voices alone, free and with --expect-few; talk for voices
+over pieces in lesson mode). MIDIDIRS lists the MIDI folders, separated by colons; a sound's
+truth is the first MIDI file of its name found there (none for a voice alone). For every key
+the judgement is asked about the dump holds what was measured (KEYROW) and, before it, the
+voice check's linear score of the onset (STRIKE). A key counts as struck when the MIDI file
+holds a note of it within 100 ms of the decision and this onset is the one nearest that note
+among those that asked about the key (a key struck once is found once). Fit on the tuning
+soundfont only (refit-key-judge.sh gathers the dumps).
 
 The trees are fitted on every dump; their thresholds are chosen on out-of-fold scores, with the
 files split into folds (the same piece in every condition and mode falls in the same fold), by
-the F1 the rows would give in each mode and the share of chords found whole.
+the F1 the rows would give in each mode and the share of chords found whole, with the
+detector's limit on keys the hand-set rules did not hear applied as it stands.
 
 Needs python3-numpy and python3-sklearn (Debian).
 """
@@ -37,20 +42,36 @@ FOLDS = 4
 WINDOW = 0.1
 # Columns of KeyModel::Feature.
 EXPECTED, RULE = 1, 11
-MODES = ("lesson", "wrong", "learned", "free")
+MODES = ("lesson", "wrong", "learned", "free", "voicefree", "voicefew", "talk")
+FREE_MODES = ("free", "voicefree")
+# NoteDetector: a key the rules did not hear is taken back only below this key or after an
+# attack the voice check scores at least takeBackStrikeScore, and only while keys are expected.
+LOWEST_VOICE_KEY = 36
+TAKE_BACK_STRIKE_SCORE = 2.0
 
 
-def read_dump(path, midi_dir):
-    """Per file: its name, its true notes and its rows (decision, onset, key, features)."""
-    files, pending = [], []
+def find_midi(midi_dirs, name):
+    for folder in midi_dirs:
+        path = os.path.join(folder, name + ".mid")
+        if os.path.exists(path):
+            return path
+    return None
+
+
+def read_dump(path, midi_dirs):
+    """Per file: its name, its true notes and its rows (decision, onset, key, voice check's
+    score, features)."""
+    files, pending, strike = [], [], 0.0
     for line in open(path):
-        if line.startswith("KEYROW"):
+        if line.startswith("STRIKE"):
+            strike = float(line.split()[-1])
+        elif line.startswith("KEYROW"):
             f = line.split()
-            pending.append((float(f[1]), float(f[2]), int(f[3]), [float(x) for x in f[5:]]))
+            pending.append((float(f[1]), float(f[2]), int(f[3]), strike, [float(x) for x in f[5:]]))
         elif "\tnotes" in line and not line.startswith(("*", "TOTAL")):
             name = line.split("\t")[0]
-            midi = os.path.join(midi_dir, name + ".mid")
-            truth = voice.read_midi(midi) if os.path.exists(midi) else []
+            midi = find_midi(midi_dirs, name)
+            truth = voice.read_midi(midi) if midi else []
             files.append((name, truth, pending))
             pending = []
     return files
@@ -61,7 +82,7 @@ def label(truth, rows):
     for each true note that onset (None when no onset asked about its key in time)."""
     labels = np.zeros(len(rows))
     by_key = defaultdict(list)
-    for i, (decision, onset, key, _) in enumerate(rows):
+    for i, (decision, onset, key, _, _) in enumerate(rows):
         by_key[key].append(i)
     owners = []
     for t, key in truth:
@@ -80,21 +101,28 @@ def label(truth, rows):
 class Set:
     """The rows, and how they group into decisions (one key at one onset) and chords."""
 
-    def __init__(self, paths, midi_dir):
-        x, y, meta, groups = [], [], [], {}
+    def __init__(self, paths, midi_dirs):
+        x, y, meta, groups, keys, strikes, pedalled = [], [], [], {}, [], [], []
         self.notes = defaultdict(int)
+        self.seconds = defaultdict(float)
         chords = []
         for path in paths:
             run = os.path.basename(path)[: -len(".txt")]
             mode = run.split("-")[-1]
-            for name, truth, rows in read_dump(path, midi_dir):
+            for name, truth, rows in read_dump(path, midi_dirs):
                 labels, owners = label(truth, rows)
                 self.notes[mode] += len(truth)
-                for (decision, onset, key, features), l in zip(rows, labels):
+                if mode == "lesson" and name.endswith("-pedal"):
+                    self.notes["pedal"] += len(truth)
+                self.seconds[mode] += max([r[0] for r in rows] + [t for t, _ in truth] + [0.0])
+                for (decision, onset, key, strike, features), l in zip(rows, labels):
                     g = groups.setdefault((run, name, onset, key), len(groups))
                     x.append(features)
                     y.append(l)
+                    keys.append(key)
+                    strikes.append(strike)
                     meta.append((run, mode, name, g))
+                    pedalled.append(mode == "lesson" and name.endswith("-pedal"))
                 if mode == "lesson" and name.startswith("chords"):
                     by_time = defaultdict(list)
                     for (t, key), owner in zip(truth, owners):
@@ -111,9 +139,20 @@ class Set:
         self.group_label[self.group] = self.y
         self.group_mode = np.zeros(self.groups, dtype=int)
         self.group_mode[self.group] = [MODES.index(m[1]) for m in meta]
+        self.group_pedal = np.zeros(self.groups, dtype=bool)
+        self.group_pedal[self.group] = pedalled
         self.chords = chords
         self.names = [m[2] for m in meta]
-        self.free = np.array([m[1] == "free" for m in meta])
+        self.free = np.array([m[1] in FREE_MODES for m in meta])
+        # Where the detector lets the trees take a key the rules did not hear.
+        self.key = np.array(keys)
+        self.strike = np.array(strikes)
+        self.may_take = ~self.free & ((self.key < LOWEST_VOICE_KEY) | (self.strike >= TAKE_BACK_STRIKE_SCORE))
+
+    def accept(self, scores, te, tu, tf):
+        """What the detector reports with these thresholds (before the voice check)."""
+        threshold = np.where(self.free, tf, np.where(self.expected, te, tu))
+        return (scores >= threshold) & (self.rule | self.may_take)
 
     def figures(self, accept):
         """F1 per mode over the accepted rows, and the part of the chords found whole."""
@@ -126,13 +165,21 @@ class Set:
             p, r = tp / max(1, tp + fp), tp / max(1, self.notes[mode])
             result[mode] = 2 * p * r / max(1e-9, p + r)
             result[mode + " false"] = fp
+        # Pedalled pieces: the notes found (the lesson's false keys are counted above).
+        result["pedal"] = int((taken & self.group_pedal & (self.group_label > 0)).sum()) / max(1, self.notes["pedal"])
         whole = sum(all(g >= 0 and taken[g] for g in chord) for chord in self.chords)
         result["whole"] = whole / max(1, len(self.chords))
         return result
 
 
 def show(name, f):
-    print(f"{name}: " + " ".join(f"{m} {f[m]:.4f}" for m in MODES + ("whole",)), flush=True)
+    print(
+        f"{name}: "
+        + " ".join(f"{m} {f[m]:.4f}" for m in ("lesson", "wrong", "learned", "free", "talk", "pedal", "whole"))
+        + " | false: "
+        + " ".join(f"{m} {f[m + ' false']}" for m in MODES),
+        flush=True,
+    )
 
 
 def model():
@@ -142,30 +189,36 @@ def model():
 
 
 def thresholds_for(scores, data):
-    """The thresholds that find the most chords whole and the best lesson, on condition that
-    no more keys come out where they were not played than the hand-set rules give with wrong
-    keys expected (with the default templates and with learned ones): a wrong key beside an
-    expected one must still come out as what was played."""
-    rule, expected = data.rule, data.expected
-    base = data.figures(rule)
+    """The thresholds that find the most chords whole and the best lesson, wrong-note and
+    pedalled figures, on condition that the wrong-note F1 (with the default templates and with
+    learned ones) stays at least the hand-set rules' (a wrong key beside an expected one must
+    still come out as what was played), and that voices alone and voices over the piano give no
+    more false keys than the rules do. Holding the wrong keys' count to the rules' instead kept
+    many a soft chord key out for a few more wrong ones."""
+    base = data.figures(data.rule)
     show("rules", base)
     best = None
     grid = np.arange(-3.0, 3.01, 0.25)
     for te in grid:
         for tu in grid:
-            accept = np.where(data.free, rule, np.where(expected, scores >= te, scores >= tu))
-            f = data.figures(accept)
-            if f["wrong false"] > base["wrong false"] or f["learned false"] > base["learned false"]:
+            f = data.figures(data.accept(scores, te, tu, np.inf))
+            if any(f[m] < base[m] for m in ("wrong", "learned")) or any(
+                f[m + " false"] > base[m + " false"] for m in ("voicefew", "talk")
+            ):
                 continue
-            value = f["lesson"] + f["wrong"] + f["learned"] + 0.5 * f["whole"]
+            value = f["lesson"] + f["wrong"] + f["learned"] + f["pedal"] + 0.5 * f["whole"]
             if best is None or value > best[0]:
                 best = (value, te, tu, f)
     _, te, tu, f = best
     show(f"expected {te:.2f} unexpected {tu:.2f}", f)
     bestf = None
     for tf in grid:
-        f = data.figures(np.where(data.free, scores >= tf, False))
-        if f["free false"] <= base["free false"] and (bestf is None or f["free"] > bestf[0]):
+        f = data.figures(data.accept(scores, np.inf, np.inf, tf))
+        if (
+            f["free false"] <= base["free false"]
+            and f["voicefree false"] <= base["voicefree false"]
+            and (bestf is None or f["free"] > bestf[0])
+        ):
             bestf = (f["free"], tf)
     print(f"free {bestf[1]:.2f}: {bestf[0]:.4f}")
     return te, tu, bestf[1]
@@ -173,12 +226,12 @@ def thresholds_for(scores, data):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("midi")
+    parser.add_argument("midi", help="MIDI folders, separated by colons")
     parser.add_argument("dumps", nargs="+")
     parser.add_argument("--out", default=os.path.join(here, "../../Source/practice/MicKeyModel.cpp"))
     args = parser.parse_args()
 
-    data = Set(args.dumps, args.midi)
+    data = Set(args.dumps, args.midi.split(":"))
     x, y = data.x, data.y
     names = sorted(set(data.names))
     # The two chord files in different folds, the pieces spread over all of them.

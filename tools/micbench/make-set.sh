@@ -31,41 +31,13 @@ micbench="$root/build-mic/tools/micbench/micbench"
 mkdir -p "$out/midi"
 "$micbench" make-midi "$out/midi" "$root/Resources/Bibliotheque/morceaux"
 
-# One MIDI file with one soundfont, then its three other conditions.
-render() {
-    local font="$1" midi="$2" name
-    name="$(basename "$midi" .mid)"
-    local dry="$out/$font/dry/$name.wav"
-    mkdir -p "$out/$font"/{dry,reverb,quiet,noise}
-    local stereo
-    stereo="$(mktemp --suffix .wav)"
-    fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r "$rate" -T wav -F "$stereo" "${soundfonts[$font]}" "$midi" > /dev/null
-    sox -q "$stereo" -b 16 -c 1 "$dry" remix 1,2 gain -3
-    rm -f "$stereo"
-    sox -q "$dry" "$out/$font/reverb/$name.wav" gain -3 reverb 50 50 80 100 10 0
-    sox -q "$dry" "$out/$font/quiet/$name.wav" vol -20dB
-    # Pink noise 20 dB below the sound's RMS (over the whole file, gaps included).
-    local rms seconds noise noiseRms
-    rms="$(sox "$dry" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')"
-    seconds="$(soxi -D "$dry")"
-    noise="$(mktemp --suffix .wav)"
-    sox -q -n -r "$rate" -c 1 -b 16 "$noise" synth "$seconds" pinknoise vol 0.5
-    noiseRms="$(sox "$noise" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')"
-    sox -q -m -v 1 "$dry" -v "$(awk -v s="$rms" -v n="$noiseRms" 'BEGIN { print s / 10 / n }')" "$noise" \
-        "$out/$font/noise/$name.wav"
-    rm -f "$noise"
-}
-export -f render
-export out rate
-export soundfonts_list="${!soundfonts[*]}"
-
+# Each MIDI file with each soundfont, in the four conditions (render.sh).
+export here
 for font in "${!soundfonts[@]}"; do
     for midi in "$out"/midi/*.mid; do
-        echo "$font ${soundfonts[$font]} $midi"
+        echo "${soundfonts[$font]} $midi $out/$font"
     done
-done | nice xargs -P "$jobs" -L 1 bash -c '
-    declare -A soundfonts=([$0]=$1)
-    render "$0" "$2"'
+done | nice xargs -P "$jobs" -L 1 bash -c 'source "$here/render.sh"; render "$0" "$1" "$2"'
 
 # Sounds without played notes: two minutes of each.
 quiet="$out/quiet-sounds"
