@@ -59,3 +59,7 @@ learn_keys=21,33,45,57,69,81,93,105,108,40,52,64,76
 
 # More threads than cores free makes the fit crawl on a shared machine.
 OMP_NUM_THREADS="$jobs" "$python" "$here/fit-key-judge.py" "$set_dir/midi:$train/midi" "$dumps"/*.txt
+# The file is kept in the project's format, so a refit's diff shows only what changed.
+if command -v clang-format > /dev/null; then
+    clang-format -i "$root/Source/practice/MicKeyModel.cpp"
+fi
