@@ -81,6 +81,16 @@ std::vector<double> carriedStiffness (const KeySpectra& learned, int first, int 
 }
 } // namespace
 
+void KeyTemplates::finish (int column)
+{
+    auto* v = templates.data() + (size_t) column * (size_t) cells;
+
+    for (int i = 0; i < cells; ++i)
+        v[i] = compress (v[i]);
+
+    normalise (v, cells, sums[(size_t) column]);
+}
+
 float KeyTemplates::defaultInharmonicity (int key)
 {
     return (float) std::clamp (3.5e-4 * std::pow (2.0, (key - 60) / 10.0), 5e-5, 0.02);
@@ -156,7 +166,7 @@ KeyTemplates::KeyTemplates (double sampleRate, int frameLength, const PitchGrid&
             }
         }
 
-        normalise (values, cells, sums[(size_t) (key - first)]);
+        finish (key - first);
     }
 
     // Broadband bands, triangles an octave and a half wide on a logarithmic axis from 60 Hz up.
@@ -172,7 +182,7 @@ KeyTemplates::KeyTemplates (double sampleRate, int frameLength, const PitchGrid&
             values[cell] =
                 (float) std::max (0.0, 1.0 - std::abs (std::log2 (grid.frequency (cell)) - centre) / spacing);
 
-        normalise (values, cells, sums[(size_t) (keys + band)]);
+        finish (keys + band);
     }
 
     for (int a = 0; a < columns; ++a)

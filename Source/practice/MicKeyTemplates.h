@@ -15,8 +15,11 @@
     some keys were measured, the keys between them keep the model's partials but take the
     stiffness of the measured strings around them, relative to the model.
 
-    Templates hold the square root of power (magnitudes) and have unit length (sum of squares
-    1). Built once, with everything allocated at construction; read-only afterwards.
+    Templates hold magnitudes (the square root of power) raised to the power compression, and
+    have unit length (sum of squares 1): the sound they explain is compressed alike, so that a
+    weak fundamental in the bass or the few partials of a high key weigh in a fit beside the
+    strong partials of the keys around them. Built once, with everything allocated at
+    construction; read-only afterwards.
 */
 
 #include "MicCalibration.h"
@@ -32,6 +35,15 @@ class KeyTemplates
 {
 public:
     static constexpr int noiseBands = 8;
+    /** The power to which magnitudes are raised, in the templates and in the sound fitted. On
+        magnitudes themselves a few strong partials outweigh everything else in a least-squares
+        fit; compressed, the partials that tell a key from its octave or its neighbour count. */
+    static constexpr float compression = 0.6f;
+    /** A magnitude raised to the power compression. */
+    static float compress (float magnitude)
+    {
+        return magnitude > 0.0f ? std::pow (magnitude, compression) : 0.0f;
+    }
 
     /** Templates for the keys lowestKey .. highestKey of the calibration whose fundamental
         lies on the grid, for frames of frameLength samples. */
@@ -48,7 +60,7 @@ public:
 
     /** cellCount values. */
     const float* values (int column) const { return templates.data() + (size_t) column * (size_t) cells; }
-    /** Sum of the template's values: how much of a sound's summed magnitude one unit explains. */
+    /** Sum of the template's values: how much of a compressed sound's sum one unit explains. */
     float sum (int column) const { return sums[(size_t) column]; }
     float overlap (int a, int b) const { return overlaps[(size_t) a * (size_t) columnCount() + (size_t) b]; }
     const float* overlapRow (int column) const
@@ -69,6 +81,9 @@ public:
     static float defaultPartial (int n, double frequency);
 
 private:
+    /** Compresses the column's magnitudes and gives them unit length. */
+    void finish (int column);
+
     int first = 0;
     int keys = 0;
     int cells = 0;

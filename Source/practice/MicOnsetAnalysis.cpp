@@ -25,6 +25,7 @@ OnsetAnalysis::OnsetAnalysis (double sampleRate, int frameLength, const PitchGri
     , before ((size_t) pitchGrid.cells, 0.0f)
     , after ((size_t) pitchGrid.cells, 0.0f)
     , newSound ((size_t) pitchGrid.cells, 0.0f)
+    , fitSound ((size_t) pitchGrid.cells, 0.0f)
     , correlations ((size_t) keyTemplates.columnCount(), 0.0f)
     , weights ((size_t) keyTemplates.columnCount(), 0.0f)
     , fitted ((size_t) keyTemplates.columnCount(), 0.0f)
@@ -55,14 +56,18 @@ bool OnsetAnalysis::explain (const float* samples)
     total = 0.0;
     energy = 0.0;
     residual = 0.0;
+    magnitudeEnergy = 0.0;
 
     for (int c = 0; c < cells; ++c)
     {
         const float gained = after[(size_t) c] - before[(size_t) c];
         const float magnitude = gained > 0.0f ? std::sqrt (gained) : 0.0f;
         newSound[(size_t) c] = magnitude;
-        total += magnitude;
-        energy += (double) magnitude * magnitude;
+        magnitudeEnergy += (double) magnitude * magnitude;
+        const float compressed = KeyTemplates::compress (magnitude);
+        fitSound[(size_t) c] = compressed;
+        total += compressed;
+        energy += (double) compressed * compressed;
     }
 
     const int columns = keyTemplates.columnCount();
@@ -76,7 +81,7 @@ bool OnsetAnalysis::explain (const float* samples)
         double dot = 0.0;
 
         for (int c = 0; c < cells; ++c)
-            dot += (double) t[c] * newSound[(size_t) c];
+            dot += (double) t[c] * fitSound[(size_t) c];
 
         correlations[(size_t) k] = (float) dot;
     }
@@ -87,7 +92,7 @@ bool OnsetAnalysis::explain (const float* samples)
 
     for (int k = 0; k < keyTemplates.keyCount(); ++k)
     {
-        shares[(size_t) k] = (float) (weights[(size_t) k] * keyTemplates.sum (k) / total);
+        shares[(size_t) k] = shareOf (k, weights[(size_t) k]);
 
         if (shares[(size_t) k] >= candidateShare)
             candidates.push_back (k);
@@ -135,7 +140,7 @@ float OnsetAnalysis::explainWith (const bool* keep)
                     frozen.get());
 
     for (int k = 0; k < keyTemplates.keyCount(); ++k)
-        sharesWith[(size_t) k] = (float) (weights[(size_t) k] * keyTemplates.sum (k) / total);
+        sharesWith[(size_t) k] = shareOf (k, weights[(size_t) k]);
 
     const double within =
         fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
@@ -167,6 +172,11 @@ float OnsetAnalysis::explainWith (const bool* keep)
     }
 
     return (float) ((within - residual) / energy);
+}
+
+float OnsetAnalysis::shareOf (int column, float weight) const
+{
+    return (float) (weight * keyTemplates.sum (column) / total);
 }
 
 float OnsetAnalysis::uniqueWith (int key) const
@@ -235,7 +245,7 @@ float OnsetAnalysis::partialsNew (int key) const
 
 float OnsetAnalysis::partialsPart (int key) const
 {
-    if (!keyTemplates.contains (key) || energy <= 0.0)
+    if (!keyTemplates.contains (key) || magnitudeEnergy <= 0.0)
         return 0.0f;
 
     double power = 0.0;
@@ -250,7 +260,7 @@ float OnsetAnalysis::partialsPart (int key) const
         power += (double) level * level;
     }
 
-    return (float) std::sqrt (power / energy);
+    return (float) std::sqrt (power / magnitudeEnergy);
 }
 
 bool OnsetAnalysis::sharedPartial (int key, int n, const bool* others) const
@@ -310,7 +320,7 @@ void OnsetAnalysis::listen (const float* samples)
     spectrum.compute (samples, after.data());
 
     for (auto& value : after)
-        value = std::sqrt (value);
+        value = KeyTemplates::compress (std::sqrt (value));
 }
 
 float OnsetAnalysis::match (int key) const
@@ -324,6 +334,7 @@ float OnsetAnalysis::match (int key) const
     for (int c = 0; c < keyTemplates.cellCount(); ++c)
         dot += (double) t[c] * after[(size_t) c];
 
-    return (float) dot;
+    // Back to magnitudes, so that a key fading by some decibels matches that much less.
+    return dot > 0.0 ? (float) std::pow (dot, 1.0 / KeyTemplates::compression) : 0.0f;
 }
 } // namespace mv::mic

@@ -86,16 +86,21 @@ private:
         (power, or magnitude when squared is set); -1 above the grid. */
     float partialPower (const float* cellsOf, bool squared, int key, int n) const;
     bool sharedPartial (int key, int n, const bool* others) const;
+    /** The part of the new sound a column's weight explains. */
+    float shareOf (int column, float weight) const;
 
     PitchGrid grid;
     ReassignedSpectrum spectrum;
     KeyTemplates keyTemplates;
-    std::vector<float> before, after, newSound;
+    // The new sound as magnitudes, and compressed as the fit sees it.
+    std::vector<float> before, after, newSound, fitSound;
     std::vector<float> correlations, weights, fitted, bestWeights, bestFitted;
     std::vector<float> readingWeights, readingFitted;
     std::vector<float> shares, unique, sharesWith, uniqueWithout;
     std::unique_ptr<bool[]> frozen; // by column: held at 0 in explainWith()
+    // Of the compressed sound (the fit's) and of its magnitudes.
     double total = 0.0, energy = 0.0, residual = 0.0;
+    double magnitudeEnergy = 0.0;
     std::vector<int> candidates;
 };
 } // namespace mv::mic
