@@ -4,11 +4,13 @@
 
     Before the onset it keeps the reassigned spectrum of the sound then; after it, the new
     sound is the power gained since (what was already ringing, under the pedal or not, cancels
-    out), as magnitudes. That new sound is fitted as a non-negative sum of the key templates
-    and the broadband bands (fitNonNegative). Each key's share is the part of the new sound's
-    summed magnitude its weight explains; the keys with a share worth a look are refitted
-    without them, and how much worse that fit gets is the part of the sound only they
-    explain (their unique part).
+    out), as magnitudes. That new sound, compressed as the templates are
+    (KeyTemplates::compression), is fitted as a non-negative sum of the key templates and the
+    broadband bands (fitNonNegative). Each key's share is the part of the compressed new
+    sound's sum its weight explains; the keys with a share worth a look are refitted without
+    them, and how much worse that fit gets is the part of the compressed sound's energy only
+    they explain (their unique part). The measures of single partials (evenExcess,
+    partialsNew, partialsPart) read the magnitudes themselves.
 
     Everything is allocated at construction; explain() allocates nothing. Not thread-safe.
 */

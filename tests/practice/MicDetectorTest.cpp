@@ -194,6 +194,9 @@ const FixtureCase fixtureCases[] = {
     // G#3 with a louder G#4, then D#3 with a softer D#4: each octave is a key the lesson
     // waits for, though the other key's partials hold all of its own.
     { "OctaveDyads",             "octaves.wav",   1.0f, { { 0.3, { 56, 68 } }, { 1.1, { 51, 63 } } }, {}, { 56, 68, 51, 63 } },
+    // B minor and E flat major with the lowest key doubled softly an octave up: the doubling's
+    // partials are few and weak beside the rest of the chord's, yet the lesson waits for it.
+    { "ChordsWithADoubledRoot",  "doubled.wav",   1.0f, { { 0.3, { 47, 59, 62, 66 } }, { 1.1, { 51, 63, 67, 70 } } }, {}, { 59, 62, 66, 47, 51, 63, 67, 70 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -245,6 +248,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
     // Every note-on within 90 ms of a strike (the fixtures strike at 0.3 s, then every 0.25,
     // 0.3 or 0.8 s).
     const double period = c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
+                                  || c.file == std::string ("doubled.wav")
                               ? 0.8
                           : c.file == std::string ("octave.wav") ? 0.3
                                                                  : 0.25;

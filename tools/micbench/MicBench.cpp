@@ -437,7 +437,8 @@ int makeTrainingMidi (const juce::File& folder, const juce::File& library)
 
 /** The test suite's fixtures: a held triad, a phrase under the pedal, wrong keys beside the
     expected ones, a key struck alone after a chord (twice; its octave is never played), two
-    octaves struck as dyads (one key much louder than the other), and single keys for the
+    octaves struck as dyads (one key much louder than the other), two chords whose lowest key is
+    doubled softly an octave up (as the voiced chords double it), and single keys for the
     calibration window. */
 bool fixtureMidi (const juce::File& folder)
 {
@@ -465,6 +466,14 @@ bool fixtureMidi (const juce::File& folder)
            && writeMidi (
                folder.getChildFile ("fixture-octaves.mid"),
                { { 0.3, 0.6, 56, 75 }, { 0.3, 0.6, 68, 100 }, { 1.1, 0.6, 51, 89 }, { 1.1, 0.6, 63, 73 } })
+           && writeMidi (folder.getChildFile ("fixture-doubled.mid"), { { 0.3, 0.6, 47, 95 },
+                                                                        { 0.3, 0.6, 59, 63 },
+                                                                        { 0.3, 0.6, 62, 84 },
+                                                                        { 0.3, 0.6, 66, 80 },
+                                                                        { 1.1, 0.6, 51, 90 },
+                                                                        { 1.1, 0.6, 63, 81 },
+                                                                        { 1.1, 0.6, 67, 84 },
+                                                                        { 1.1, 0.6, 70, 77 } })
            && writeMidi (
                folder.getChildFile ("fixture-calibration.mid"),
                { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } });
