@@ -196,7 +196,7 @@ const FixtureCase fixtureCases[] = {
     { "OctaveDyads",             "octaves.wav",   1.0f, { { 0.3, { 56, 68 } }, { 1.1, { 51, 63 } } }, {}, { 56, 68, 51, 63 } },
     // B minor and E flat major with the lowest key doubled softly an octave up: the doubling's
     // partials are few and weak beside the rest of the chord's, yet the lesson waits for it.
-    { "ChordsWithADoubledRoot",  "doubled.wav",   1.0f, { { 0.3, { 47, 59, 62, 66 } }, { 1.1, { 51, 63, 67, 70 } } }, {}, { 59, 62, 66, 47, 51, 63, 67, 70 } },
+    { "ChordsWithADoubledRoot",  "doubled.wav",   1.0f, { { 0.3, { 47, 59, 62, 66 } }, { 1.1, { 51, 63, 67, 70 } } }, {}, { 62, 66, 47, 59, 51, 63, 67, 70 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
