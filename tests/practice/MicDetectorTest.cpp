@@ -194,6 +194,10 @@ const FixtureCase fixtureCases[] = {
     // G#3 with a louder G#4, then D#3 with a softer D#4: each octave is a key the lesson
     // waits for, though the other key's partials hold all of its own.
     { "OctaveDyads",             "octaves.wav",   1.0f, { { 0.3, { 56, 68 } }, { 1.1, { 51, 63 } } }, {}, { 56, 68, 51, 63 } },
+    // Two chords deep in the bass, the first out of a silent room: the long frame cannot part
+    // their lowest keys' partials, so no key alone explains much of the sound, but the lesson
+    // waits for each of them.
+    { "BassChords",              "bass.wav",      1.0f, { { 0.3, { 38, 40, 43, 46 } }, { 1.1, { 43, 47, 50, 55 } } }, {}, { 38, 40, 43, 46, 50, 55, 43, 47 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -245,6 +249,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
     // Every note-on within 90 ms of a strike (the fixtures strike at 0.3 s, then every 0.25,
     // 0.3 or 0.8 s).
     const double period = c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
+                                  || c.file == std::string ("bass.wav")
                               ? 0.8
                           : c.file == std::string ("octave.wav") ? 0.3
                                                                  : 0.25;
