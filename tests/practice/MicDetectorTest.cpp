@@ -197,7 +197,7 @@ const FixtureCase fixtureCases[] = {
     // Two chords deep in the bass, the first out of a silent room: the long frame cannot part
     // their lowest keys' partials, so no key alone explains much of the sound, but the lesson
     // waits for each of them.
-    { "BassChords",              "bass.wav",      1.0f, { { 0.3, { 38, 40, 43, 46 } }, { 1.1, { 43, 47, 50, 55 } } }, {}, { 38, 40, 43, 46, 50, 55, 43, 47 } },
+    { "BassChords",              "bass.wav",      1.0f, { { 0.3, { 38, 40, 43, 46 } }, { 1.1, { 43, 47, 50, 55 } } }, {}, { 38, 40, 43, 46, 50, 43, 47, 55 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
