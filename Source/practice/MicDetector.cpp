@@ -499,11 +499,16 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 #endif
             // The trees heard only a few synthetic voices: a key the rules did not hear they take
             // only where a voice cannot be, in the bass, or after an attack the voice check finds
-            // clearly struck. In free playing nothing tells a soft twelfth from the shadow of the key
-            // below it, so there they only drop keys.
+            // clearly struck. A low key of a chord shares nearly every partial with the keys above
+            // it, so the rules rarely hear it; on the long frame, where a voice's partials would
+            // have to hold still for 85 ms, an attack that leans to struck is enough there. In
+            // free playing nothing tells a soft twelfth from the shadow of the key below it, so
+            // there they only drop keys.
+            const float takeBackScore =
+                lowKeys && key < lowestShortKey ? takeBackBassStrikeScore : takeBackStrikeScore;
             const bool surelyStruck =
                 anyExpected
-                && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= takeBackStrikeScore);
+                && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= takeBackScore);
 
             // A sound that leapt out of a silent room is as often a voice's first syllable, to
             // the trees, as a key (their training voices begin out of digital silence): there

@@ -121,6 +121,8 @@ public:
         after an attack whose voice-check score is at least this: its trees heard only a few
         synthetic voices. */
     static constexpr float takeBackStrikeScore = 2.0f;
+    /** The same for a key below lowestShortKey, decided on the long frame. */
+    static constexpr float takeBackBassStrikeScore = 0.0f;
     /** An onset is a spectral flux above its recent median by onsetFluxRise and onsetFluxSpread
         times its recent spread (the median distance from that median). */
     static constexpr float onsetFluxRise = 0.05f;

@@ -197,6 +197,10 @@ const FixtureCase fixtureCases[] = {
     // B minor and E flat major with the lowest key doubled softly an octave up: the doubling's
     // partials are few and weak beside the rest of the chord's, yet the lesson waits for it.
     { "ChordsWithADoubledRoot",  "doubled.wav",   1.0f, { { 0.3, { 47, 59, 62, 66 } }, { 1.1, { 51, 63, 67, 70 } } }, {}, { 62, 66, 47, 59, 51, 63, 67, 70 } },
+    // Two chords deep in the bass, the first out of a silent room: the long frame cannot part
+    // their lowest keys' partials, so no key alone explains much of the sound, but the lesson
+    // waits for each of them.
+    { "BassChords",              "bass.wav",      1.0f, { { 0.3, { 38, 40, 43, 46 } }, { 1.1, { 43, 47, 50, 55 } } }, {}, { 38, 40, 43, 46, 50, 43, 47, 55 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -249,6 +253,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
     // 0.3 or 0.8 s).
     const double period = c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
                                   || c.file == std::string ("doubled.wav")
+                                  || c.file == std::string ("bass.wav")
                               ? 0.8
                           : c.file == std::string ("octave.wav") ? 0.3
                                                                  : 0.25;

@@ -438,8 +438,9 @@ int makeTrainingMidi (const juce::File& folder, const juce::File& library)
 /** The test suite's fixtures: a held triad, a phrase under the pedal, wrong keys beside the
     expected ones, a key struck alone after a chord (twice; its octave is never played), two
     octaves struck as dyads (one key much louder than the other), two chords whose lowest key is
-    doubled softly an octave up (as the voiced chords double it), and single keys for the
-    calibration window. */
+    doubled softly an octave up (as the voiced chords double it), two chords deep in the bass
+    (voiced as in the chords-voiced set, whose lowest keys the short frame cannot part), and single
+    keys for the calibration window. */
 bool fixtureMidi (const juce::File& folder)
 {
     std::vector<Strike> pedalled;
@@ -474,6 +475,14 @@ bool fixtureMidi (const juce::File& folder)
                                                                         { 1.1, 0.6, 63, 81 },
                                                                         { 1.1, 0.6, 67, 84 },
                                                                         { 1.1, 0.6, 70, 77 } })
+           && writeMidi (folder.getChildFile ("fixture-bass.mid"), { { 0.3, 0.6, 38, 93 },
+                                                                     { 0.3, 0.6, 40, 68 },
+                                                                     { 0.3, 0.6, 43, 92 },
+                                                                     { 0.3, 0.6, 46, 83 },
+                                                                     { 1.1, 0.6, 43, 89 },
+                                                                     { 1.1, 0.6, 47, 73 },
+                                                                     { 1.1, 0.6, 50, 62 },
+                                                                     { 1.1, 0.6, 55, 69 } })
            && writeMidi (
                folder.getChildFile ("fixture-calibration.mid"),
                { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } });

@@ -48,6 +48,10 @@ FREE_MODES = ("free", "voicefree")
 # attack the voice check scores at least takeBackStrikeScore, and only while keys are expected.
 LOWEST_VOICE_KEY = 36
 TAKE_BACK_STRIKE_SCORE = 2.0
+# ... or, for a key below LOWEST_SHORT_KEY decided on the long frame, at least this.
+LOWEST_SHORT_KEY = 48
+TAKE_BACK_BASS_STRIKE_SCORE = 0.0
+LONG_FRAME = 0
 
 
 def find_midi(midi_dirs, name):
@@ -147,7 +151,11 @@ class Set:
         # Where the detector lets the trees take a key the rules did not hear.
         self.key = np.array(keys)
         self.strike = np.array(strikes)
-        self.may_take = ~self.free & ((self.key < LOWEST_VOICE_KEY) | (self.strike >= TAKE_BACK_STRIKE_SCORE))
+        bass = (self.x[:, LONG_FRAME] > 0) & (self.key < LOWEST_SHORT_KEY)
+        self.may_take = ~self.free & (
+            (self.key < LOWEST_VOICE_KEY)
+            | (self.strike >= np.where(bass, TAKE_BACK_BASS_STRIKE_SCORE, TAKE_BACK_STRIKE_SCORE))
+        )
 
     def accept(self, scores, te, tu, tf):
         """What the detector reports with these thresholds (before the voice check)."""
