@@ -38,7 +38,7 @@ public:
     /** The power to which magnitudes are raised, in the templates and in the sound fitted. On
         magnitudes themselves a few strong partials outweigh everything else in a least-squares
         fit; compressed, the partials that tell a key from its octave or its neighbour count. */
-    static constexpr float compression = 0.6f;
+    static constexpr float compression = 0.8f;
     /** A magnitude raised to the power compression. */
     static float compress (float magnitude)
     {
