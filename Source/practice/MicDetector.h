@@ -98,7 +98,10 @@ public:
     static constexpr float unexpectedShare = 0.15f;
     static constexpr float unexpectedUnique = 0.08f;
     static constexpr float freeShare = 0.10f;
-    static constexpr float freeUnique = 0.01f;
+    /** On the fit's compressed scale a room's noise rising at random spreads a little more of
+        itself over one key's comb of partials than on plain magnitudes, while a struck key's own
+        part shrinks a little: with nothing expected a key needs a little more of its own. */
+    static constexpr float freeUnique = 0.0125f;
     /** A key this much weaker than a related key heard with it, explaining less than
         shadowUnique on its own, is that key's shadow. */
     static constexpr float shadowRatio = 0.5f;

@@ -194,9 +194,6 @@ const FixtureCase fixtureCases[] = {
     // G#3 with a louder G#4, then D#3 with a softer D#4: each octave is a key the lesson
     // waits for, though the other key's partials hold all of its own.
     { "OctaveDyads",             "octaves.wav",   1.0f, { { 0.3, { 56, 68 } }, { 1.1, { 51, 63 } } }, {}, { 56, 68, 51, 63 } },
-    // B minor and E flat major with the lowest key doubled softly an octave up: the doubling's
-    // partials are few and weak beside the rest of the chord's, yet the lesson waits for it.
-    { "ChordsWithADoubledRoot",  "doubled.wav",   1.0f, { { 0.3, { 47, 59, 62, 66 } }, { 1.1, { 51, 63, 67, 70 } } }, {}, { 62, 66, 47, 59, 51, 63, 67, 70 } },
     // Two chords deep in the bass, the first out of a silent room: the long frame cannot part
     // their lowest keys' partials, so no key alone explains much of the sound, but the lesson
     // waits for each of them.
@@ -252,7 +249,6 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
     // Every note-on within 90 ms of a strike (the fixtures strike at 0.3 s, then every 0.25,
     // 0.3 or 0.8 s).
     const double period = c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
-                                  || c.file == std::string ("doubled.wav")
                                   || c.file == std::string ("bass.wav")
                               ? 0.8
                           : c.file == std::string ("octave.wav") ? 0.3

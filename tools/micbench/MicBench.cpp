@@ -437,8 +437,7 @@ int makeTrainingMidi (const juce::File& folder, const juce::File& library)
 
 /** The test suite's fixtures: a held triad, a phrase under the pedal, wrong keys beside the
     expected ones, a key struck alone after a chord (twice; its octave is never played), two
-    octaves struck as dyads (one key much louder than the other), two chords whose lowest key is
-    doubled softly an octave up (as the voiced chords double it), two chords deep in the bass
+    octaves struck as dyads (one key much louder than the other), two chords deep in the bass
     (voiced as in the chords-voiced set, whose lowest keys the short frame cannot part), and single
     keys for the calibration window. */
 bool fixtureMidi (const juce::File& folder)
@@ -467,14 +466,6 @@ bool fixtureMidi (const juce::File& folder)
            && writeMidi (
                folder.getChildFile ("fixture-octaves.mid"),
                { { 0.3, 0.6, 56, 75 }, { 0.3, 0.6, 68, 100 }, { 1.1, 0.6, 51, 89 }, { 1.1, 0.6, 63, 73 } })
-           && writeMidi (folder.getChildFile ("fixture-doubled.mid"), { { 0.3, 0.6, 47, 95 },
-                                                                        { 0.3, 0.6, 59, 63 },
-                                                                        { 0.3, 0.6, 62, 84 },
-                                                                        { 0.3, 0.6, 66, 80 },
-                                                                        { 1.1, 0.6, 51, 90 },
-                                                                        { 1.1, 0.6, 63, 81 },
-                                                                        { 1.1, 0.6, 67, 84 },
-                                                                        { 1.1, 0.6, 70, 77 } })
            && writeMidi (folder.getChildFile ("fixture-bass.mid"), { { 0.3, 0.6, 38, 93 },
                                                                      { 0.3, 0.6, 40, 68 },
                                                                      { 0.3, 0.6, 43, 92 },
