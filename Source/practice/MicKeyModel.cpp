@@ -6,8 +6,8 @@ namespace mv::mic
 {
 const float KeyModel::bias = -1.9714448f;
 const float KeyModel::expectedThreshold = -1.25f;
-const float KeyModel::unexpectedThreshold = 1.0f;
-const float KeyModel::freeThreshold = -2.0f;
+const float KeyModel::unexpectedThreshold = -1.5f;
+const float KeyModel::freeThreshold = -0.25f;
 const int KeyModel::treeCount = 150;
 const int KeyModel::roots[] = {
     0,    31,   62,   93,   124,  155,  186,  217,  248,  279,  310,  341,  372,  403,  434,  465,  496,

@@ -65,13 +65,15 @@ def find_midi(midi_dirs, name):
 def read_dump(path, midi_dirs):
     """Per file: its name, its true notes and its rows (decision, onset, key, voice check's
     score, features)."""
-    files, pending, strike = [], [], 0.0
+    files, pending, strike, expecting = [], [], 0.0, True
     for line in open(path):
         if line.startswith("STRIKE"):
             strike = float(line.split()[-1])
+        elif line.startswith("EXPECTING"):
+            expecting = line.split()[1] == "1"
         elif line.startswith("KEYROW"):
             f = line.split()
-            pending.append((float(f[1]), float(f[2]), int(f[3]), strike, [float(x) for x in f[5:]]))
+            pending.append((float(f[1]), float(f[2]), int(f[3]), strike, [float(x) for x in f[5:]], expecting))
         elif "\tnotes" in line and not line.startswith(("*", "TOTAL")):
             name = line.split("\t")[0]
             midi = find_midi(midi_dirs, name)
@@ -86,7 +88,7 @@ def label(truth, rows):
     for each true note that onset (None when no onset asked about its key in time)."""
     labels = np.zeros(len(rows))
     by_key = defaultdict(list)
-    for i, (decision, onset, key, _, _) in enumerate(rows):
+    for i, (decision, onset, key, *_) in enumerate(rows):
         by_key[key].append(i)
     owners = []
     for t, key in truth:
@@ -106,7 +108,7 @@ class Set:
     """The rows, and how they group into decisions (one key at one onset) and chords."""
 
     def __init__(self, paths, midi_dirs):
-        x, y, meta, groups, keys, strikes, pedalled = [], [], [], {}, [], [], []
+        x, y, meta, groups, keys, strikes, pedalled, expecting = [], [], [], {}, [], [], [], []
         self.notes = defaultdict(int)
         self.seconds = defaultdict(float)
         chords = []
@@ -119,12 +121,13 @@ class Set:
                 if mode == "lesson" and name.endswith("-pedal"):
                     self.notes["pedal"] += len(truth)
                 self.seconds[mode] += max([r[0] for r in rows] + [t for t, _ in truth] + [0.0])
-                for (decision, onset, key, strike, features), l in zip(rows, labels):
+                for (decision, onset, key, strike, features, anything), l in zip(rows, labels):
                     g = groups.setdefault((run, name, onset, key), len(groups))
                     x.append(features)
                     y.append(l)
                     keys.append(key)
                     strikes.append(strike)
+                    expecting.append(anything)
                     meta.append((run, mode, name, g))
                     pedalled.append(mode == "lesson" and name.endswith("-pedal"))
                 if mode == "lesson" and name.startswith("chords"):
@@ -147,7 +150,9 @@ class Set:
         self.group_pedal[self.group] = pedalled
         self.chords = chords
         self.names = [m[2] for m in meta]
-        self.free = np.array([m[1] in FREE_MODES for m in meta])
+        # As the detector judges: by the free-playing threshold wherever the lesson expects
+        # nothing at that moment, in a lesson's pauses too.
+        self.free = np.array([m[1] in FREE_MODES for m in meta]) | ~np.array(expecting, dtype=bool)
         # Where the detector lets the trees take a key the rules did not hear.
         self.key = np.array(keys)
         self.strike = np.array(strikes)
@@ -207,9 +212,10 @@ def thresholds_for(scores, data):
     show("rules", base)
     best = None
     grid = np.arange(-3.0, 3.01, 0.25)
+    # Where nothing is expected the rules decide while the lesson's thresholds are chosen.
     for te in grid:
         for tu in grid:
-            f = data.figures(data.accept(scores, te, tu, np.inf))
+            f = data.figures(data.accept(scores, te, tu, -np.inf))
             if any(f[m] < base[m] for m in ("wrong", "learned")) or any(
                 f[m + " false"] > base[m + " false"] for m in ("voicefew", "talk")
             ):
@@ -219,16 +225,22 @@ def thresholds_for(scores, data):
                 best = (value, te, tu, f)
     _, te, tu, f = best
     show(f"expected {te:.2f} unexpected {tu:.2f}", f)
-    bestf = None
+    # The free-playing threshold also judges a lesson's pauses, where a talker's syllables land:
+    # of the thresholds that keep voices to no more false keys than the rules give, the highest
+    # whose free-playing F1 stays within 0.001 of the best.
+    tried = []
     for tf in grid:
-        f = data.figures(data.accept(scores, np.inf, np.inf, tf))
+        f = data.figures(data.accept(scores, te, tu, tf))
         if (
             f["free false"] <= base["free false"]
             and f["voicefree false"] <= base["voicefree false"]
-            and (bestf is None or f["free"] > bestf[0])
+            and f["talk false"] <= best[3]["talk false"]
         ):
-            bestf = (f["free"], tf)
-    print(f"free {bestf[1]:.2f}: {bestf[0]:.4f}")
+            tried.append((tf, f))
+    top = max(f["free"] for _, f in tried)
+    bestf = max(((tf, f) for tf, f in tried if f["free"] >= top - 0.001), key=lambda t: t[0])
+    bestf = (bestf[1]["free"], bestf[0], bestf[1])
+    show(f"free {bestf[1]:.2f}", bestf[2])
     return te, tu, bestf[1]
 
 
