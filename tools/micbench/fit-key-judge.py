@@ -223,8 +223,8 @@ def thresholds_for(scores, data):
             value = f["lesson"] + f["wrong"] + f["learned"] + f["pedal"] + 0.5 * f["whole"]
             if best is None or value > best[0]:
                 best = (value, te, tu, f)
-    _, te, tu, f = best
-    show(f"expected {te:.2f} unexpected {tu:.2f}", f)
+    _, te, tu, lesson = best
+    show(f"expected {te:.2f} unexpected {tu:.2f}", lesson)
     # The free-playing threshold also judges a lesson's pauses, where a talker's syllables land:
     # of the thresholds that keep voices to no more false keys than the rules give, the highest
     # whose free-playing F1 stays within 0.001 of the best.
@@ -234,14 +234,13 @@ def thresholds_for(scores, data):
         if (
             f["free false"] <= base["free false"]
             and f["voicefree false"] <= base["voicefree false"]
-            and f["talk false"] <= best[3]["talk false"]
+            and f["talk false"] <= lesson["talk false"]
         ):
             tried.append((tf, f))
     top = max(f["free"] for _, f in tried)
-    bestf = max(((tf, f) for tf, f in tried if f["free"] >= top - 0.001), key=lambda t: t[0])
-    bestf = (bestf[1]["free"], bestf[0], bestf[1])
-    show(f"free {bestf[1]:.2f}", bestf[2])
-    return te, tu, bestf[1]
+    tf, f = max(((tf, f) for tf, f in tried if f["free"] >= top - 0.001), key=lambda t: t[0])
+    show(f"free {tf:.2f}", f)
+    return te, tu, tf
 
 
 def main():
