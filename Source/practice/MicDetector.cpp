@@ -380,7 +380,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             keysShare += look.shareWith (key);
 
         // The reading must be of keys: a clap or a cough is mostly broadband sound, which the
-        // noise bands explain as well in either reading.
+        // expected keys explain little of, and only at a cost the free fit's bands do not pay.
         readingCost = cost;
         readingKeys = keysShare;
         readingTaken = cost <= lessonReadingCost && keysShare >= lessonReadingKeys;
