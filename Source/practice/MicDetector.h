@@ -114,8 +114,9 @@ public:
     static constexpr float octaveExcess = 0.15f;
     /** When the keys the lesson expects explain the new sound alone with at most this much
         more of its energy left over than a free explanation, their shares in that reading
-        count... */
-    static constexpr float lessonReadingCost = 0.1f;
+        count... The reading has no broadband bands, so whatever of a chord the free fit gave
+        them it pays for too: a bass cluster struck out of a quiet room costs 0.1 to 0.17. */
+    static constexpr float lessonReadingCost = 0.2f;
     /** ... and when the expected keys explain at least this part of the new sound in it. */
     static constexpr float lessonReadingKeys = 0.5f;
     /** Keys below this are decided on the long frame. */

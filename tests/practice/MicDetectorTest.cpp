@@ -198,6 +198,10 @@ const FixtureCase fixtureCases[] = {
     // their lowest keys' partials, so no key alone explains much of the sound, but the lesson
     // waits for each of them.
     { "BassChords",              "bass.wav",      1.0f, { { 0.3, { 38, 40, 43, 46 } }, { 1.1, { 43, 47, 50, 55 } } }, {}, { 38, 40, 43, 46, 50, 43, 47, 55 } },
+    // Close chords in the bass, each with a softer key a minor third or a tone above a louder
+    // one: their partials lie so densely that broadband sound fits them nearly as well as the
+    // keys do, but the lesson waits for the soft key too.
+    { "BassClusters",            "cluster.wav",   1.0f, { { 0.3, { 33, 36, 44 } }, { 1.1, { 28, 30, 39 } } }, {}, { 33, 36, 44, 28, 30, 39 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -250,6 +254,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
     // 0.3 or 0.8 s).
     const double period = c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
                                   || c.file == std::string ("bass.wav")
+                                  || c.file == std::string ("cluster.wav")
                               ? 0.8
                           : c.file == std::string ("octave.wav") ? 0.3
                                                                  : 0.25;

@@ -438,8 +438,9 @@ int makeTrainingMidi (const juce::File& folder, const juce::File& library)
 /** The test suite's fixtures: a held triad, a phrase under the pedal, wrong keys beside the
     expected ones, a key struck alone after a chord (twice; its octave is never played), two
     octaves struck as dyads (one key much louder than the other), two chords deep in the bass
-    (voiced as in the chords-voiced set, whose lowest keys the short frame cannot part), and single
-    keys for the calibration window. */
+    (voiced as in the chords-voiced set, whose lowest keys the short frame cannot part), two
+    close chords in the bass whose softer keys lie between louder ones, and single keys for the
+    calibration window. */
 bool fixtureMidi (const juce::File& folder)
 {
     std::vector<Strike> pedalled;
@@ -474,6 +475,12 @@ bool fixtureMidi (const juce::File& folder)
                                                                      { 1.1, 0.6, 47, 73 },
                                                                      { 1.1, 0.6, 50, 62 },
                                                                      { 1.1, 0.6, 55, 69 } })
+           && writeMidi (folder.getChildFile ("fixture-cluster.mid"), { { 0.3, 0.6, 33, 88 },
+                                                                        { 0.3, 0.6, 36, 67 },
+                                                                        { 0.3, 0.6, 44, 86 },
+                                                                        { 1.1, 0.6, 28, 97 },
+                                                                        { 1.1, 0.6, 30, 75 },
+                                                                        { 1.1, 0.6, 39, 69 } })
            && writeMidi (
                folder.getChildFile ("fixture-calibration.mid"),
                { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } });
