@@ -5,7 +5,7 @@
 namespace mv::mic
 {
 const float KeyModel::bias = -1.9714428f;
-const float KeyModel::expectedThreshold = -0.75f;
+const float KeyModel::expectedThreshold = -1.0f;
 const float KeyModel::unexpectedThreshold = -1.0f;
 const float KeyModel::freeThreshold = -0.5f;
 const int KeyModel::treeCount = 150;

@@ -52,6 +52,11 @@ TAKE_BACK_STRIKE_SCORE = 2.0
 LOWEST_SHORT_KEY = 48
 TAKE_BACK_BASS_STRIKE_SCORE = 0.0
 LONG_FRAME = 0
+# How much the chords found whole weigh against the F1 figures when the thresholds are chosen.
+# Out of fold the sum barely moves from one threshold step to the next (a step down finds about
+# 0.02 more chords whole for 0.01 of wrong-note F1); at 0.5 the choice fell on the step that
+# leaves a soft key a tone above a louder one in a bass chord unheard.
+WHOLE_WEIGHT = 0.75
 
 
 def find_midi(midi_dirs, name):
@@ -220,7 +225,7 @@ def thresholds_for(scores, data):
                 f[m + " false"] > base[m + " false"] for m in ("voicefew", "talk")
             ):
                 continue
-            value = f["lesson"] + f["wrong"] + f["learned"] + f["pedal"] + 0.5 * f["whole"]
+            value = f["lesson"] + f["wrong"] + f["learned"] + f["pedal"] + WHOLE_WEIGHT * f["whole"]
             if best is None or value > best[0]:
                 best = (value, te, tu, f)
     _, te, tu, lesson = best
