@@ -373,7 +373,10 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         for (int key = 0; key < 128; ++key)
             keep[(size_t) key] = isExpected (key) || isAppSounding (key);
 
-        const float cost = look.explainWith (keep.data());
+        // Above the bass the bands stay: there a reading of a chord with one key the learner
+        // did not play (a minor third for a major one) costs little without them, and its key
+        // would take the played one's partials.
+        const float cost = look.explainWith (keep.data(), !lowKeys);
         float keysShare = 0.0f;
 
         for (int key = first; key <= last; ++key)
@@ -383,7 +386,8 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         // expected keys explain little of, and only at a cost the free fit's bands do not pay.
         readingCost = cost;
         readingKeys = keysShare;
-        readingTaken = cost <= lessonReadingCost && keysShare >= lessonReadingKeys;
+        readingTaken =
+            cost <= (lowKeys ? lessonReadingCostLong : lessonReadingCost) && keysShare >= lessonReadingKeys;
 
         if (readingTaken)
         {

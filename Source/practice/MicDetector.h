@@ -114,9 +114,12 @@ public:
     static constexpr float octaveExcess = 0.15f;
     /** When the keys the lesson expects explain the new sound alone with at most this much
         more of its energy left over than a free explanation, their shares in that reading
-        count... The reading has no broadband bands, so whatever of a chord the free fit gave
-        them it pays for too: a bass cluster struck out of a quiet room costs 0.1 to 0.17. */
-    static constexpr float lessonReadingCost = 0.2f;
+        count... A triad with one key other than the lesson's costs 0.12 or more. */
+    static constexpr float lessonReadingCost = 0.1f;
+    /** ... or this much on the long frame. The reading has no broadband bands, so whatever of
+        a chord the free fit gave them it pays for too, and the long frame cannot part a bass
+        cluster's dense partials: one struck out of a quiet room costs 0.1 to 0.17. */
+    static constexpr float lessonReadingCostLong = 0.2f;
     /** ... and when the expected keys explain at least this part of the new sound in it. */
     static constexpr float lessonReadingKeys = 0.5f;
     /** Keys below this are decided on the long frame. */

@@ -122,7 +122,7 @@ bool OnsetAnalysis::explain (const float* samples)
     return true;
 }
 
-float OnsetAnalysis::explainWith (const bool* keep)
+float OnsetAnalysis::explainWith (const bool* keep, bool withBands)
 {
     std::fill (sharesWith.begin(), sharesWith.end(), 0.0f);
     std::fill (uniqueWithout.begin(), uniqueWithout.end(), 0.0f);
@@ -133,12 +133,12 @@ float OnsetAnalysis::explainWith (const bool* keep)
     for (int k = 0; k < keyTemplates.keyCount(); ++k)
         frozen[(size_t) k] = !keep[keyTemplates.firstKey() + k];
 
-    // Nor the broadband bands: the partials of a chord packed close in the bass lie so densely
-    // that a band fits them about as well as the keys do, and took the share of the chord's
-    // quieter keys. Among the expected keys alone, whatever their partials can explain is
-    // theirs; a clap or a cough, which no key explains, makes this reading cost much more.
+    // Without the broadband bands (in the bass): the partials of a chord packed close there lie
+    // so densely that a band fits them about as well as the keys do, and took the share of the
+    // chord's quieter keys. Among the expected keys alone, whatever their partials can explain
+    // is theirs; a clap or a cough, which no key explains, makes this reading cost much more.
     for (int k = keyTemplates.keyCount(); k < keyTemplates.columnCount(); ++k)
-        frozen[(size_t) k] = true;
+        frozen[(size_t) k] = !withBands;
 
     // From the free fit, without the keys left out.
     std::copy (bestWeights.begin(), bestWeights.end(), weights.begin());

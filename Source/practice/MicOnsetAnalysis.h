@@ -48,9 +48,9 @@ public:
     float uniquePart (int key) const;
 
     /** Explains the last explanation's new sound again with only the keys whose flag is set in
-        keep (128 flags, by key), without the broadband bands, and returns how much worse that
-        fit is than the free one, as a part of the new sound's energy. */
-    float explainWith (const bool* keep);
+        keep (128 flags, by key), and the broadband bands when asked, and returns how much worse
+        that fit is than the free one, as a part of the new sound's energy. */
+    float explainWith (const bool* keep, bool withBands);
     /** Of the last explainWith(), 0 for keys it left out. */
     float shareWith (int key) const;
     /** Of the last explainWith(): how much worse that reading gets without the key, as a part

@@ -272,6 +272,31 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
 INSTANTIATE_TEST_SUITE_P (Renders, MicDetectorFixtures, ::testing::ValuesIn (fixtureCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// The lesson waits for a triad with one key a semitone off the one the learner plays: the
+// lesson's three keys explain the sound fairly well, but the key it waits for and the learner
+// missed must not be taken as played, or the lesson would pass a wrong note.
+TEST (MicDetector, AKeyBesideTheOnePlayedIsNotTakenForIt)
+{
+    const double fs = 48000.0;
+    const auto sound = fixture ("triad.wav", 1.0f);
+
+    for (const auto& [expected, unplayed] : std::vector<std::pair<std::vector<int>, int>>{
+             { { 60, 63, 67 }, 63 }, { { 60, 64, 68 }, 68 }, { { 59, 64, 67 }, 59 }, { { 60, 65, 67 }, 65 } })
+    {
+        mic::NoteDetector detector (fs, mic::Result());
+        const auto events = runDetector (detector, sound, [&] (double) { detector.setExpected (expected); });
+        const auto heard = noteOnsChecked (events, fs);
+
+        EXPECT_EQ (std::count (heard.begin(), heard.end(), unplayed), 0)
+            << unplayed << " " << describe (events, fs);
+
+        for (int key : expected)
+            if (key != unplayed)
+                EXPECT_EQ (std::count (heard.begin(), heard.end(), key), 1)
+                    << key << " " << describe (events, fs);
+    }
+}
+
 TEST (MicDetector, SteadyNoiseAndHumMakeNoNotes)
 {
     const double fs = 48000.0;

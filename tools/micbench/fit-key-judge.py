@@ -53,10 +53,7 @@ LOWEST_SHORT_KEY = 48
 TAKE_BACK_BASS_STRIKE_SCORE = 0.0
 LONG_FRAME = 0
 # How much the chords found whole weigh against the F1 figures when the thresholds are chosen.
-# Out of fold the sum barely moves from one threshold step to the next (a step down finds about
-# 0.02 more chords whole for 0.01 of wrong-note F1); at 0.5 the choice fell on the step that
-# leaves a soft key a tone above a louder one in a bass chord unheard.
-WHOLE_WEIGHT = 0.75
+WHOLE_WEIGHT = 0.5
 
 
 def find_midi(midi_dirs, name):
@@ -216,7 +213,9 @@ def thresholds_for(scores, data):
     base = data.figures(data.rule)
     show("rules", base)
     best = None
-    grid = np.arange(-3.0, 3.01, 0.25)
+    # Out of fold the sum barely moves from one step to the next (a quarter step down finds about
+    # 0.02 more chords whole for 0.01 of wrong-note F1), so the steps are eighths.
+    grid = np.arange(-3.0, 3.01, 0.125)
     # Where nothing is expected the rules decide while the lesson's thresholds are chosen.
     for te in grid:
         for tu in grid:
