@@ -711,7 +711,10 @@ void explain (const std::vector<TrueNote>& truth, const std::vector<std::pair<do
 
         for (const auto& note : truth)
             if (std::abs (note.time - time) <= 0.1)
-                keys += " " + std::to_string (note.key);
+            {
+                keys += ' ';
+                keys += std::to_string (note.key);
+            }
 
         return keys;
     };
