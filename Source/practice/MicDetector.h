@@ -114,7 +114,7 @@ public:
     static constexpr float octaveExcess = 0.15f;
     /** When the keys the lesson expects explain the new sound alone with at most this much
         more of its energy left over than a free explanation, their shares in that reading
-        count... A triad with one key other than the lesson's costs 0.12 or more. */
+        count... */
     static constexpr float lessonReadingCost = 0.1f;
     /** ... or this much on the long frame. The reading has no broadband bands, so whatever of
         a chord the free fit gave them it pays for too, and the long frame cannot part a bass
