@@ -17,6 +17,9 @@ constexpr const char* firstLine = "qp-mic-spectra 1";
 constexpr size_t largestFile = 64 * 1024;
 constexpr float largestInharmonicity = 0.05f;
 
+// A key whose third partial lies above this is measured from two partials.
+constexpr double fewPartialsAboveHz = 8000.0;
+
 void writeNumber (std::string& text, float value)
 {
     char buffer[32];
@@ -325,7 +328,11 @@ bool measureKeySpectrum (const float* samples, int count, double sampleRate, int
 
     const double cents = 1200.0 * std::log2 (f0 / expected);
 
-    if (found.size() < 3 || largest <= 0.0f || std::abs (cents) > 60.0)
+    // The highest strings of many pianos sound little beyond their second partial, so up there
+    // two partials are enough to know the key; lower down three keep a stray peak from passing.
+    const size_t fewest = 3.0 * expected > fewPartialsAboveHz ? 2 : 3;
+
+    if (found.size() < fewest || largest <= 0.0f || std::abs (cents) > 60.0)
         return false;
 
     for (auto& amplitude : spectrum.partials)

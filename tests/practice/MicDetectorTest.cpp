@@ -292,8 +292,10 @@ TEST (MicDetector, AKeyBesideTheOnePlayedIsNotTakenForIt)
 
         for (int key : expected)
             if (key != unplayed)
+            {
                 EXPECT_EQ (std::count (heard.begin(), heard.end(), key), 1)
                     << key << " " << describe (events, fs);
+            }
     }
 }
 

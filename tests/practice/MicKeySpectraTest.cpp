@@ -159,6 +159,27 @@ TEST (MicKeySpectra, MeasuringFindsTheTuningInharmonicityAndPartialsOfAKey)
     EXPECT_FALSE (
         mic::measureKeySpectrum (silence.data(), (int) silence.size(), fs, 62, calibration, untouched));
     EXPECT_EQ (untouched, KeySpectrum());
+
+    // The top of a piano sounds little beyond its second partial: two are enough there (A7, C8),
+    // not in the middle (E4), where a third must be heard.
+    const std::vector<double> twoPartials{ 0.1, 0.01 };
+
+    for (const auto& [key, measured] :
+         std::vector<std::pair<int, bool>>{ { 105, true }, { 108, true }, { 64, false } })
+    {
+        SCOPED_TRACE (key);
+        const auto sound = stiffString (fs, mictest::equalTempered (key, 20.0), 0.0, twoPartials, 0.3);
+        KeySpectrum spectrum;
+        ASSERT_EQ (mic::measureKeySpectrum (sound.data(), (int) sound.size(), fs, key, calibration, spectrum),
+                   measured);
+
+        if (measured)
+        {
+            EXPECT_NEAR (spectrum.cents, 20.0, 3.0);
+            EXPECT_EQ (spectrum.partials[0], 1.0f);
+            EXPECT_NEAR (spectrum.partials[1], 0.1f, 0.03f);
+        }
+    }
 }
 
 TEST (MicKeySpectra, KeysNotMeasuredTakeTheStiffnessOfTheMeasuredKeysAroundThem)
