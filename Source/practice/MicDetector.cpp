@@ -373,10 +373,9 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         for (int key = 0; key < 128; ++key)
             keep[(size_t) key] = isExpected (key) || isAppSounding (key);
 
-        // Above the bass the bands stay: there a reading of a chord with one key the learner
-        // did not play (a minor third for a major one) costs little without them, and its key
-        // would take the played one's partials.
-        const float cost = look.explainWith (keep.data(), !lowKeys);
+        // Without the broadband bands, on both frames: the partials of a chord lie so densely
+        // that a band fits them about as well as the keys do, and took the quieter keys' shares.
+        const float cost = look.explainWith (keep.data(), false);
         float keysShare = 0.0f;
 
         for (int key = first; key <= last; ++key)
@@ -394,6 +393,13 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             for (int key = first; key <= last; ++key)
             {
                 if (!keep[(size_t) key])
+                    continue;
+
+                // Without the bands a chord with one key the learner did not play (a minor third
+                // for a major one) costs little, and the lesson's key would take the played
+                // one's partials: it keeps its share only if it fits better than the neighbour.
+                if (!lowKeys && !present[(size_t) key] && look.shareWith (key) >= expectedShare
+                    && neighbourFitsBetter (look, key, cost, keep))
                     continue;
 
                 shares[(size_t) key] = std::max (shares[(size_t) key], look.shareWith (key));
@@ -554,6 +560,32 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         out.push_back ({ key, level, true });
         sounding.push_back ({ key, 0.0f });
     }
+}
+
+bool NoteDetector::neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep)
+{
+    const auto& templates = look.templates();
+    int rival = -1;
+
+    for (int d : { -12, -2, -1, 1, 2, 12 })
+    {
+        const int other = key + d;
+
+        if (templates.contains (other) && !keep[(size_t) other] && look.share (other) >= rivalShare
+            && (rival < 0 || look.share (other) > look.share (rival)))
+            rival = other;
+    }
+
+    if (rival < 0)
+        return false;
+
+    // The same reading with the neighbour in the key's place; the reading's own shares stay.
+    keep[(size_t) key] = false;
+    keep[(size_t) rival] = true;
+    const float swapped = look.costWith (keep.data(), false);
+    keep[(size_t) key] = true;
+    keep[(size_t) rival] = false;
+    return swapped < cost - rivalFitsBetter;
 }
 
 void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys, int verdict,

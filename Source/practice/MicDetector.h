@@ -114,12 +114,18 @@ public:
     static constexpr float octaveExcess = 0.15f;
     /** When the keys the lesson expects explain the new sound alone with at most this much
         more of its energy left over than a free explanation, their shares in that reading
-        count... */
-    static constexpr float lessonReadingCost = 0.1f;
-    /** ... or this much on the long frame. The reading has no broadband bands, so whatever of
-        a chord the free fit gave them it pays for too, and the long frame cannot part a bass
-        cluster's dense partials: one struck out of a quiet room costs 0.1 to 0.17. */
+        count. The reading has no broadband bands, so whatever of a chord the free fit gave them
+        it pays for too... */
+    static constexpr float lessonReadingCost = 0.12f;
+    /** ... more on the long frame, which cannot part a bass cluster's dense partials: one
+        struck out of a quiet room costs 0.1 to 0.17. */
     static constexpr float lessonReadingCostLong = 0.2f;
+    /** From lowestShortKey up, an expected key the free fit did not hear takes no share from
+        the reading when a key the lesson does not expect a semitone, a tone or an octave from
+        it, with at least rivalShare of the free fit, explains the new sound in its place with
+        rivalFitsBetter less of its energy left over. */
+    static constexpr float rivalShare = 0.04f;
+    static constexpr float rivalFitsBetter = 0.02f;
     /** ... and when the expected keys explain at least this part of the new sound in it. */
     static constexpr float lessonReadingKeys = 0.5f;
     /** Keys below this are decided on the long frame. */
@@ -181,6 +187,10 @@ private:
                       const ReadingFacts& facts, const std::array<float, 128>& shares,
                       const std::array<float, 128>& uniques, const std::array<bool, 128>& present,
                       std::array<float, KeyModel::featureCount>& f) const;
+    /** Whether the expected key's strongest unexpected neighbour in the free fit explains the
+        sound better than the key does, in the lesson's reading that cost cost (keep: its keys,
+        restored on return). Fits once, at onsets only. */
+    bool neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep);
     bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
                        const std::array<float, 128>& uniques, const std::array<bool, 128>& present) const;
     /** The frame of length samples that ended hopsAgo hops ago. */

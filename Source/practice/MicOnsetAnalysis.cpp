@@ -130,27 +130,11 @@ float OnsetAnalysis::explainWith (const bool* keep, bool withBands)
     if (total <= 0.0 || energy <= 0.0)
         return 1.0f;
 
-    for (int k = 0; k < keyTemplates.keyCount(); ++k)
-        frozen[(size_t) k] = !keep[keyTemplates.firstKey() + k];
-
-    // Without the broadband bands (in the bass): the partials of a chord packed close there lie
-    // so densely that a band fits them about as well as the keys do, and took the share of the
-    // chord's quieter keys. Among the expected keys alone, whatever their partials can explain
-    // is theirs; a clap or a cough, which no key explains, makes this reading cost much more.
-    for (int k = keyTemplates.keyCount(); k < keyTemplates.columnCount(); ++k)
-        frozen[(size_t) k] = !withBands;
-
-    // From the free fit, without the keys left out.
-    std::copy (bestWeights.begin(), bestWeights.end(), weights.begin());
-    std::copy (bestFitted.begin(), bestFitted.end(), fitted.begin());
-    fitNonNegative (keyTemplates, correlations.data(), weights.data(), fitted.data(), refitSweeps, true, -1,
-                    frozen.get());
+    const double within = fitWith (keep, withBands);
 
     for (int k = 0; k < keyTemplates.keyCount(); ++k)
         sharesWith[(size_t) k] = shareOf (k, weights[(size_t) k]);
 
-    const double within =
-        fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
     std::copy (weights.begin(), weights.end(), readingWeights.begin());
     std::copy (fitted.begin(), fitted.end(), readingFitted.begin());
     candidates.clear();
@@ -179,6 +163,34 @@ float OnsetAnalysis::explainWith (const bool* keep, bool withBands)
     }
 
     return (float) ((within - residual) / energy);
+}
+
+float OnsetAnalysis::costWith (const bool* keep, bool withBands)
+{
+    if (total <= 0.0 || energy <= 0.0)
+        return 1.0f;
+
+    return (float) ((fitWith (keep, withBands) - residual) / energy);
+}
+
+double OnsetAnalysis::fitWith (const bool* keep, bool withBands)
+{
+    for (int k = 0; k < keyTemplates.keyCount(); ++k)
+        frozen[(size_t) k] = !keep[keyTemplates.firstKey() + k];
+
+    // Without the broadband bands: the partials of a chord lie so densely that a band fits them
+    // about as well as the keys do, and took the share of the chord's quieter keys. Among the
+    // expected keys alone, whatever their partials can explain is theirs; a clap or a cough,
+    // which no key explains, makes this reading cost much more.
+    for (int k = keyTemplates.keyCount(); k < keyTemplates.columnCount(); ++k)
+        frozen[(size_t) k] = !withBands;
+
+    // From the free fit, without the keys left out.
+    std::copy (bestWeights.begin(), bestWeights.end(), weights.begin());
+    std::copy (bestFitted.begin(), bestFitted.end(), fitted.begin());
+    fitNonNegative (keyTemplates, correlations.data(), weights.data(), fitted.data(), refitSweeps, true, -1,
+                    frozen.get());
+    return fitResidual (keyTemplates, energy, correlations.data(), weights.data(), fitted.data());
 }
 
 float OnsetAnalysis::shareOf (int column, float weight) const

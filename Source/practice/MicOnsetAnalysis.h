@@ -51,6 +51,9 @@ public:
         keep (128 flags, by key), and the broadband bands when asked, and returns how much worse
         that fit is than the free one, as a part of the new sound's energy. */
     float explainWith (const bool* keep, bool withBands);
+    /** What explainWith() returns, without measuring shares or unique parts: the last
+        explainWith()'s readings stay as they were. */
+    float costWith (const bool* keep, bool withBands);
     /** Of the last explainWith(), 0 for keys it left out. */
     float shareWith (int key) const;
     /** Of the last explainWith(): how much worse that reading gets without the key, as a part
@@ -83,6 +86,9 @@ public:
     float match (int key) const;
 
 private:
+    /** Fits the new sound with only the kept keys (and the bands when asked), into weights and
+        fitted; returns the residual energy. */
+    double fitWith (const bool* keep, bool withBands);
     float partialLevel (int key, int n) const;
     /** Root of the power in the cells around partial n of the key, of a spectrum by cell
         (power, or magnitude when squared is set); -1 above the grid. */

@@ -202,6 +202,9 @@ const FixtureCase fixtureCases[] = {
     // one: their partials lie so densely that broadband sound fits them nearly as well as the
     // keys do, but the lesson waits for the soft key too.
     { "BassClusters",            "cluster.wav",   1.0f, { { 0.3, { 33, 36, 44 } }, { 1.1, { 28, 30, 39 } } }, {}, { 33, 36, 44, 28, 30, 39 } },
+    // Chords above the bass, each with a soft key a ninth or a minor ninth below a louder one:
+    // the broadband bands fit the soft key's few partials about as well as it does.
+    { "SoftKeyUnderAChord",      "chords.wav",    1.0f, { { 0.3, { 52, 61, 72, 76 } }, { 1.1, { 40, 49, 60, 63 } } }, {}, { 52, 61, 72, 76, 49, 60, 63, 40 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -255,6 +258,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
     const double period = c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
                                   || c.file == std::string ("bass.wav")
                                   || c.file == std::string ("cluster.wav")
+                                  || c.file == std::string ("chords.wav")
                               ? 0.8
                           : c.file == std::string ("octave.wav") ? 0.3
                                                                  : 0.25;

@@ -48,7 +48,7 @@ TEST (MicOnsetAnalysis, TheLessonsReadingFitsTheChordPlayedAndNoOther)
     EXPECT_NEAR (look.explainWith (every.data(), true), 0.0f, 1e-3f);
 
     const auto played = keysOf ({ 48, 55, 64 });
-    EXPECT_LE (look.explainWith (played.data(), true), mic::NoteDetector::lessonReadingCost);
+    EXPECT_LE (look.explainWith (played.data(), false), mic::NoteDetector::lessonReadingCost);
 
     for (int key : { 48, 55, 64 })
         EXPECT_GE (look.shareWith (key), mic::NoteDetector::expectedShare) << key;
@@ -56,5 +56,5 @@ TEST (MicOnsetAnalysis, TheLessonsReadingFitsTheChordPlayedAndNoOther)
     EXPECT_EQ (look.shareWith (60), 0.0f); // a key the reading leaves out
 
     for (const auto& wrong : { keysOf ({ 49, 56, 65 }), keysOf ({ 47, 54, 63 }), keysOf ({ 48, 55 }) })
-        EXPECT_GT (look.explainWith (wrong.data(), true), mic::NoteDetector::lessonReadingCost);
+        EXPECT_GT (look.explainWith (wrong.data(), false), mic::NoteDetector::lessonReadingCost);
 }
