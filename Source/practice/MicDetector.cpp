@@ -537,11 +537,11 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // they may add keys but not drop one the rules heard, and the voice check judges it.
             const bool outOfSilence = strikes.measures().attackDb >= StrikeModel::silentRoomAttackDb;
 
-            // A key struck in the place of an expected one is heard as in free playing: by the
-            // trees alone, and not out of a silent room on the rules' word, where a voice's
-            // syllable beside an expected key would pass.
+            // A key struck in the place of an expected one needs the trees' word as any other
+            // key the lesson does not expect: not out of a silent room on the rules' alone,
+            // where a voice's syllable beside an expected key would pass.
             if (KeyModel::treeCount > 0 && standsIn[(size_t) key] && verdict == 3)
-                heard = odds >= KeyModel::freeThreshold;
+                heard = odds >= KeyModel::unexpectedThreshold;
             else if (KeyModel::treeCount > 0)
                 heard = (odds >= (isExpected (key) ? KeyModel::expectedThreshold
                                   : anyExpected    ? KeyModel::unexpectedThreshold
