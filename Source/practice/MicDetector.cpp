@@ -644,8 +644,12 @@ bool NoteDetector::standsInFor (const OnsetAnalysis& look, int key) const
     {
         const int asked = key + d;
 
+        // A key heard at an earlier onset and still sounding was played: it sounds no new
+        // energy here because it is not new, not because another key took its place.
         if (asked >= first && asked <= last && isExpected (asked) && !isAppSounding (asked)
-            && look.share (asked) < expectedShare)
+            && look.share (asked) < expectedShare
+            && std::none_of (sounding.begin(), sounding.end(),
+                             [asked] (const SoundingNote& note) { return note.key == asked; }))
             return true;
     }
 

@@ -182,7 +182,7 @@ private:
                       const std::array<float, 128>& uniques, const std::array<bool, 128>& present,
                       std::array<float, KeyModel::featureCount>& f) const;
     /** Whether the lesson expects a key beside key or an octave from it (not one the program
-        sounds) that the free fit would not hear. */
+        sounds, nor one already heard and still sounding) that the free fit would not hear. */
     bool standsInFor (const OnsetAnalysis& look, int key) const;
     bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
                        const std::array<float, 128>& uniques, const std::array<bool, 128>& present) const;
