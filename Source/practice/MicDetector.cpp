@@ -353,16 +353,19 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     }
 
     // A key the lesson does not expect, beside or an octave from one it expects that the free
-    // fit would not hear, is most likely the key struck in its place: it is judged as in free
-    // playing. The stricter bar for unexpected keys is there to keep the partials and shadows
-    // of the expected keys out, and here the expected key did not sound.
+    // fit would not hear, is most likely the key struck in its place: it is judged by the free
+    // playing share. The stricter bar for unexpected keys is there to keep the partials and
+    // shadows of the expected keys out, and here the expected key did not sound. It must still
+    // explain as much on its own as a key that is no louder key's shadow: a low key whose
+    // higher partials lie on a key struck far above it (further than the shadow rules look)
+    // explains less.
     std::array<bool, 128> standsIn{};
 
     if (anyExpected)
         for (int key = first; key <= last; ++key)
         {
             standsIn[(size_t) key] = !present[(size_t) key] && !isExpected (key) && !isAppSounding (key)
-                                     && look.share (key) >= freeShare && look.uniquePart (key) >= freeUnique
+                                     && look.share (key) >= freeShare && look.uniquePart (key) >= shadowUnique
                                      && standsInFor (look, key);
             present[(size_t) key] = present[(size_t) key] || standsIn[(size_t) key];
         }
