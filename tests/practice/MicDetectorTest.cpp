@@ -297,8 +297,10 @@ TEST (MicDetector, AKeyBesideTheOnePlayedIsNotTakenForIt)
 
         for (int key : expected)
             if (key != unplayed)
+            {
                 EXPECT_EQ (std::count (heard.begin(), heard.end(), key), 1)
                     << key << " " << describe (events, fs);
+            }
 
         EXPECT_EQ (std::count (heard.begin(), heard.end(), played), 1)
             << played << " " << describe (events, fs);
@@ -306,7 +308,9 @@ TEST (MicDetector, AKeyBesideTheOnePlayedIsNotTakenForIt)
         // The triad is struck at 0.3 s.
         for (const auto& e : events)
             if (e.note.on)
+            {
                 EXPECT_NEAR (e.sample / fs, 0.3 + 0.05, 0.05) << e.note.pitch << " " << describe (events, fs);
+            }
     }
 }
 
