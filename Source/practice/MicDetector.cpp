@@ -352,6 +352,24 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                                               : share >= freeShare && unique >= freeUnique;
     }
 
+    // A key the lesson does not expect, beside or an octave from one it expects that the free
+    // fit would not hear, is most likely the key struck in its place: it is judged by the free
+    // playing share. The stricter bar for unexpected keys is there to keep the partials and
+    // shadows of the expected keys out, and here the expected key did not sound. It must still
+    // explain as much on its own as a key that is no louder key's shadow: a low key whose
+    // higher partials lie on a key struck far above it (further than the shadow rules look)
+    // explains less.
+    std::array<bool, 128> standsIn{};
+
+    if (anyExpected)
+        for (int key = first; key <= last; ++key)
+        {
+            standsIn[(size_t) key] = !present[(size_t) key] && !isExpected (key) && !isAppSounding (key)
+                                     && look.share (key) >= freeShare && look.uniquePart (key) >= shadowUnique
+                                     && standsInFor (look, key);
+            present[(size_t) key] = present[(size_t) key] || standsIn[(size_t) key];
+        }
+
     // The lesson's reading of the sound: the same new sound explained by the keys it expects
     // (and the program's) alone. When that reading fits nearly as well as the free one, the
     // keys the free fit gave to their octaves and neighbours belong to the expected keys.
@@ -528,7 +546,12 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // they may add keys but not drop one the rules heard, and the voice check judges it.
             const bool outOfSilence = strikes.measures().attackDb >= StrikeModel::silentRoomAttackDb;
 
-            if (KeyModel::treeCount > 0)
+            // A key struck in the place of an expected one needs the trees' word as any other
+            // key the lesson does not expect: not out of a silent room on the rules' alone,
+            // where a voice's syllable beside an expected key would pass.
+            if (KeyModel::treeCount > 0 && standsIn[(size_t) key] && verdict == 3)
+                heard = odds >= KeyModel::unexpectedThreshold;
+            else if (KeyModel::treeCount > 0)
                 heard = (odds >= (isExpected (key) ? KeyModel::expectedThreshold
                                   : anyExpected    ? KeyModel::unexpectedThreshold
                                                    : KeyModel::freeThreshold)
@@ -645,6 +668,27 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
     // How struck the attack sounds lets the trees, fitted with voices among the sounds, tell a
     // voice's harmonics from keys struck softly beside louder ones.
     f[F::strikeScore] = strikes.measures().score;
+}
+
+bool NoteDetector::standsInFor (const OnsetAnalysis& look, int key) const
+{
+    const int first = look.templates().firstKey();
+    const int last = first + look.templates().keyCount() - 1;
+
+    for (int d : { -12, -2, -1, 1, 2, 12 })
+    {
+        const int asked = key + d;
+
+        // A key heard at an earlier onset and still sounding was played: it sounds no new
+        // energy here because it is not new, not because another key took its place.
+        if (asked >= first && asked <= last && isExpected (asked) && !isAppSounding (asked)
+            && look.share (asked) < expectedShare
+            && std::none_of (sounding.begin(), sounding.end(),
+                             [asked] (const SoundingNote& note) { return note.key == asked; }))
+            return true;
+    }
+
+    return false;
 }
 
 bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,

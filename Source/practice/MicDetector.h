@@ -191,6 +191,9 @@ private:
         sound better than the key does, in the lesson's reading that cost cost (keep: its keys,
         restored on return). Fits once, at onsets only. */
     bool neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep);
+    /** Whether the lesson expects a key beside key or an octave from it (not one the program
+        sounds, nor one already heard and still sounding) that the free fit would not hear. */
+    bool standsInFor (const OnsetAnalysis& look, int key) const;
     bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
                        const std::array<float, 128>& uniques, const std::array<bool, 128>& present) const;
     /** The frame of length samples that ended hopsAgo hops ago. */

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 using namespace mv;
 using mic::MicNote;
@@ -276,16 +277,20 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
 INSTANTIATE_TEST_SUITE_P (Renders, MicDetectorFixtures, ::testing::ValuesIn (fixtureCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// The lesson waits for a triad with one key a semitone off the one the learner plays: the
-// lesson's three keys explain the sound fairly well, but the key it waits for and the learner
-// missed must not be taken as played, or the lesson would pass a wrong note.
+// The lesson waits for a triad with one key a semitone or a tone off the one the learner plays:
+// the lesson's three keys explain the sound fairly well, but the key it waits for and the
+// learner missed must not be taken as played, or the lesson would pass a wrong note; and the
+// key the learner struck instead must be heard, on time, so the lesson can say which it was.
 TEST (MicDetector, AKeyBesideTheOnePlayedIsNotTakenForIt)
 {
     const double fs = 48000.0;
     const auto sound = fixture ("triad.wav", 1.0f);
 
-    for (const auto& [expected, unplayed] : std::vector<std::pair<std::vector<int>, int>>{
-             { { 60, 63, 67 }, 63 }, { { 60, 64, 68 }, 68 }, { { 59, 64, 67 }, 59 }, { { 60, 65, 67 }, 65 } })
+    for (const auto& [expected, unplayed, played] :
+         std::vector<std::tuple<std::vector<int>, int, int>>{ { { 60, 63, 67 }, 63, 64 },
+                                                              { { 60, 64, 68 }, 68, 67 },
+                                                              { { 59, 64, 67 }, 59, 60 },
+                                                              { { 60, 65, 67 }, 65, 64 } })
     {
         mic::NoteDetector detector (fs, mic::Result());
         const auto events = runDetector (detector, sound, [&] (double) { detector.setExpected (expected); });
@@ -299,6 +304,16 @@ TEST (MicDetector, AKeyBesideTheOnePlayedIsNotTakenForIt)
             {
                 EXPECT_EQ (std::count (heard.begin(), heard.end(), key), 1)
                     << key << " " << describe (events, fs);
+            }
+
+        EXPECT_EQ (std::count (heard.begin(), heard.end(), played), 1)
+            << played << " " << describe (events, fs);
+
+        // The triad is struck at 0.3 s.
+        for (const auto& e : events)
+            if (e.note.on)
+            {
+                EXPECT_NEAR (e.sample / fs, 0.3 + 0.05, 0.05) << e.note.pitch << " " << describe (events, fs);
             }
     }
 }

@@ -11,8 +11,10 @@
 // sound without one, like speech or hum, has no notes: everything heard is false). Options:
 //   --midi DIR        where the MIDI files are
 //   --mode M          lesson (the lesson's keys expected), wrong (also each true key's
-//                     neighbours at 1, 2 and 12 semitones), free (nothing expected),
-//                     sounding (the program sounds the notes itself, as through its loudspeaker)
+//                     neighbours at 1, 2 and 12 semitones), swapped (about a third of the
+//                     notes played beside or an octave off the key the lesson expects, which
+//                     is not played), free (nothing expected), sounding (the program sounds
+//                     the notes itself, as through its loudspeaker)
 //   --learn WAV MID   measures the key spectra of the notes of MID in WAV, as the calibration
 //                     window does, and gives them to the detector
 //   --learn-keys LIST the keys to learn (comma separated; default: every key of MID)
@@ -671,6 +673,10 @@ struct Figures
 {
     int truth = 0, found = 0, reported = 0;
     int chords = 0, wholeChords = 0;
+    // In the mode "swapped": the notes played instead of the key the lesson expected, how many
+    // of them were heard as the key played, and how often the expected key, not played, was.
+    bool swappedMode = false;
+    int swapped = 0, swappedFound = 0, passed = 0;
     double seconds = 0.0, cpuSeconds = 0.0;
     std::vector<double> latencies; // ms
 };
@@ -683,22 +689,27 @@ double threadSeconds()
 }
 
 /** The keys the lesson expects at a time: the notes due from 100 ms before to 200 ms after it
-    (the lesson's step around the play position), with their neighbours in the mode "wrong". */
-std::vector<int> expectedAt (const std::vector<TrueNote>& truth, double time, const std::string& mode)
+    (the lesson's step around the play position), with their neighbours in the mode "wrong".
+    lessonKeys holds, note by note, the key the lesson asks for (in the mode "swapped" not
+    always the key played). */
+std::vector<int> expectedAt (const std::vector<TrueNote>& truth, const std::vector<int>& lessonKeys,
+                             double time, const std::string& mode)
 {
     std::set<int> keys;
 
     if (mode == "free")
         return {};
 
-    for (const auto& note : truth)
+    for (size_t i = 0; i < truth.size(); ++i)
     {
+        const auto& note = truth[i];
+
         if (note.time > time + 0.1)
             break;
 
         if (mode == "sounding" ? (note.time <= time && note.end > time) : note.time >= time - 0.2)
         {
-            keys.insert (note.key);
+            keys.insert (lessonKeys[i]);
 
             if (mode == "wrong")
                 for (int d : { -12, -2, -1, 1, 2, 12 })
@@ -707,6 +718,42 @@ std::vector<int> expectedAt (const std::vector<TrueNote>& truth, double time, co
     }
 
     return { keys.begin(), keys.end() };
+}
+
+/** The key the lesson asks for, note by note. In the mode "swapped" about one note in three
+    (drawn from a fixed seed, so every run and every soundfont swaps the same notes) is asked
+    for at 1, 2 or 12 semitones from the key played, up or down. A note is swapped only where
+    nothing else within 300 ms plays or is asked for at the key played or the key asked for,
+    so that the key played is surely unexpected and the key asked for surely unplayed. */
+std::vector<int> lessonKeysOf (const std::vector<TrueNote>& truth, const std::string& mode)
+{
+    std::vector<int> keys;
+
+    for (const auto& note : truth)
+        keys.push_back (note.key);
+
+    if (mode != "swapped")
+        return keys;
+
+    std::mt19937 random (90u);
+    constexpr int offsets[] = { -12, -2, -1, 1, 2, 12 };
+
+    for (size_t i = 0; i < truth.size(); ++i)
+    {
+        const bool swap = random() % 3 == 0;
+        const int asked = truth[i].key + offsets[random() % 6];
+        bool clear = swap && asked >= 21 && asked <= 108;
+
+        for (size_t j = 0; j < truth.size() && clear; ++j)
+            if (j != i && std::abs (truth[j].time - truth[i].time) < 0.3)
+                clear = truth[j].key != truth[i].key && truth[j].key != asked && keys[j] != asked
+                        && keys[j] != truth[i].key;
+
+        if (clear)
+            keys[i] = asked;
+    }
+
+    return keys;
 }
 
 /** Prints each missed note and each false note-on with what was played around it. */
@@ -785,8 +832,10 @@ Figures evaluate (const juce::File& soundFile, const Options& options)
     const auto samples = readSound (soundFile, sampleRate);
     const auto midi = options.midiFolder.getChildFile (soundFile.getFileNameWithoutExtension() + ".mid");
     const auto truth = midi.existsAsFile() ? readTruth (midi) : std::vector<TrueNote>{};
+    const auto lessonKeys = lessonKeysOf (truth, options.mode);
     figures.seconds = (double) samples.size() / sampleRate;
     figures.truth = (int) truth.size();
+    figures.swappedMode = options.mode == "swapped";
 
     mv::mic::Result calibration;
 
@@ -843,7 +892,7 @@ Figures evaluate (const juce::File& soundFile, const Options& options)
         // The main screen gives the expected keys at 60 Hz.
         if (now >= nextTick)
         {
-            auto keys = expectedAt (truth, now, options.mode);
+            auto keys = expectedAt (truth, lessonKeys, now, options.mode);
 
             if (options.expectFew)
             {
@@ -896,6 +945,28 @@ Figures evaluate (const juce::File& soundFile, const Options& options)
         }
     }
 
+    // A swapped note's expected key, not played, heard near it passes the wrong note.
+    for (size_t t = 0; t < truth.size(); ++t)
+    {
+        if (lessonKeys[t] == truth[t].key)
+            continue;
+
+        ++figures.swapped;
+        figures.swappedFound += found[t] ? 1 : 0;
+        bool passed = false;
+
+        for (size_t o = 0; o < ons.size() && !passed; ++o)
+            if (!used[o] && ons[o].second == lessonKeys[t] && std::abs (ons[o].first - truth[t].time) <= 0.1)
+                used[o] = passed = true;
+
+        figures.passed += passed ? 1 : 0;
+
+        if (options.verbose)
+            std::printf ("  swapped %3d asked as %3d at %7.3f: played key %s%s\n", truth[t].key,
+                         lessonKeys[t], truth[t].time, found[t] ? "heard" : "missed",
+                         passed ? ", asked key passed" : "");
+    }
+
     if (options.verbose)
         explain (truth, ons, used, found);
 
@@ -941,6 +1012,20 @@ void printFigures (const std::string& name, const Figures& f)
                  percentile (f.latencies, 0.5), percentile (f.latencies, 0.95),
                  f.seconds > 0 ? (f.reported - f.found) * 60.0 / f.seconds : 0.0,
                  f.seconds > 0 ? 100.0 * f.cpuSeconds / f.seconds : 0.0);
+
+    if (f.swappedMode)
+    {
+        // The wrong keys played heard as played, the expected ones not played heard (a wrong
+        // note passed), the other notes heard, and false notes besides those passed.
+        const int others = f.truth - f.swapped;
+        std::printf ("%s\tswapped %d\tplayed heard %d (%.3f)\texpected passed %d (%.3f)\tothers heard "
+                     "%d/%d (%.3f)\tother false %d\n",
+                     name.c_str(), f.swapped, f.swappedFound,
+                     f.swapped > 0 ? (double) f.swappedFound / f.swapped : 0.0, f.passed,
+                     f.swapped > 0 ? (double) f.passed / f.swapped : 0.0, f.found - f.swappedFound, others,
+                     others > 0 ? (double) (f.found - f.swappedFound) / others : 0.0,
+                     f.reported - f.found - f.passed);
+    }
 }
 
 mv::mic::KeySpectra learn (const juce::File& soundFile, const juce::File& midiFile, const std::set<int>& keys)
@@ -1023,6 +1108,10 @@ int evaluateFiles (int argc, char** argv)
         total.found += figures.found;
         total.reported += figures.reported;
         total.chords += figures.chords;
+        total.swappedMode = figures.swappedMode;
+        total.swapped += figures.swapped;
+        total.swappedFound += figures.swappedFound;
+        total.passed += figures.passed;
         total.wholeChords += figures.wholeChords;
         total.seconds += figures.seconds;
         total.cpuSeconds += figures.cpuSeconds;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures the microphone note detector on the set that make-set.sh made, and prints the
 # tables of README.md ("Figures"): per soundfont and condition, lesson, wrong-note and free
-# playing F1, whole chords, pedalled recall, latency and CPU; then the false notes per minute
-# on sounds without played notes, and the wrong-note F1 with the learner's own key spectra.
+# playing F1, whole chords, pedalled recall, latency and CPU; the keys played in the place of
+# expected ones (swapped); then the false notes per minute on sounds without played notes, and
+# the wrong-note F1 with the learner's own key spectra.
 #
 #   tools/micbench/evaluate.sh [SETDIR [OUTDIR [MICBENCH]]]
 #
@@ -31,7 +32,7 @@ learn_keys=21,33,45,57,69,81,93,105,108,40,52,64,76
 {
     for font in $fonts; do
         for condition in dry reverb quiet noise; do
-            for mode in lesson wrong free; do
+            for mode in lesson wrong swapped free; do
                 echo "$font-$condition-$mode evaluate --midi $set_dir/midi --mode $mode" "$set_dir/$font/$condition"/*.wav
             done
             echo "$font-$condition-learned evaluate --midi $set_dir/midi --mode wrong --learn $set_dir/$font/dry/singles.wav $set_dir/midi/singles.mid --learn-keys $learn_keys" "$set_dir/$font/$condition"/*.wav

@@ -20,6 +20,19 @@ def read(path):
     return rows
 
 
+SWAPPED = re.compile(
+    r"^TOTAL\tswapped (?P<swapped>\d+)\tplayed heard (?P<heard>\d+) .*?\texpected passed (?P<passed>\d+) "
+    r".*?\tothers heard (?P<others>\d+)/(?P<othernotes>\d+) .*?\tother false (?P<false>\d+)")
+
+
+def read_swapped(path):
+    for line in open(path):
+        m = SWAPPED.match(line)
+        if m:
+            return {k: int(v) for k, v in m.groupdict().items()}
+    return None
+
+
 def total(rows, keep):
     picked = [r for n, r in rows.items() if n != "TOTAL" and keep(n)]
     notes = sum(r["notes"] for r in picked)
@@ -64,6 +77,21 @@ def main(folder):
                   f"| {total(learned, everything)['f1']:.3f} " if learned else "| - ",
                   end="")
             print(f"| {t['median']:.0f} / {t['p95']:.0f} | {t['cpu']:.2f} |")
+    swapped = {k: read_swapped(os.path.join(folder, k + ".txt")) for k in runs if k.endswith("-swapped")}
+    if any(swapped.values()):
+        print()
+        print("| soundfont | condition | wrong key played, heard | expected key not played, heard "
+              "| other keys heard | other false notes |")
+        print("|---|---|---|---|---|---|")
+        for font in fonts:
+            for condition in ("dry", "reverb", "quiet", "noise"):
+                s = swapped.get(f"{font}-{condition}-swapped")
+                if not s:
+                    continue
+                print(f"| {font} | {condition} | {s['heard']}/{s['swapped']} ({s['heard'] / max(1, s['swapped']):.3f}) "
+                      f"| {s['passed']} ({s['passed'] / max(1, s['swapped']):.3f}) "
+                      f"| {s['others']}/{s['othernotes']} ({s['others'] / max(1, s['othernotes']):.3f}) "
+                      f"| {s['false']} |")
     print()
     print("| sound without played notes | false notes a minute (free) | (lesson expecting a piece) "
           "| (lesson expecting three keys) |")
