@@ -406,18 +406,20 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         readingTaken =
             cost <= (lowKeys ? lessonReadingCostLong : lessonReadingCost) && keysShare >= lessonReadingKeys;
 
+        // Without the bands a chord with one key the learner did not play (a minor third for a
+        // major one) costs little, and the lesson's key would take the played one's partials.
+        // When a key the lesson does not expect beside one of its keys fits better in that
+        // key's place, the reading is not of the sound played: none of it is taken.
+        for (int key = first; readingTaken && !lowKeys && key <= last; ++key)
+            if (keep[(size_t) key] && !present[(size_t) key] && look.shareWith (key) >= expectedShare
+                && neighbourFitsBetter (look, key, cost, keep))
+                readingTaken = false;
+
         if (readingTaken)
         {
             for (int key = first; key <= last; ++key)
             {
                 if (!keep[(size_t) key])
-                    continue;
-
-                // Without the bands a chord with one key the learner did not play (a minor third
-                // for a major one) costs little, and the lesson's key would take the played
-                // one's partials: it keeps its share only if it fits better than the neighbour.
-                if (!lowKeys && !present[(size_t) key] && look.shareWith (key) >= expectedShare
-                    && neighbourFitsBetter (look, key, cost, keep))
                     continue;
 
                 shares[(size_t) key] = std::max (shares[(size_t) key], look.shareWith (key));

@@ -120,10 +120,10 @@ public:
     /** ... more on the long frame, which cannot part a bass cluster's dense partials: one
         struck out of a quiet room costs 0.1 to 0.17. */
     static constexpr float lessonReadingCostLong = 0.2f;
-    /** From lowestShortKey up, an expected key the free fit did not hear takes no share from
-        the reading when a key the lesson does not expect a semitone, a tone or an octave from
-        it, with at least rivalShare of the free fit, explains the new sound in its place with
-        rivalFitsBetter less of its energy left over. */
+    /** From lowestShortKey up, the reading is not taken when an expected key the free fit did
+        not hear would take a share from it while a key the lesson does not expect a semitone, a
+        tone or an octave from it, with at least rivalShare of the free fit, explains the new
+        sound in its place with rivalFitsBetter less of its energy left over. */
     static constexpr float rivalShare = 0.04f;
     static constexpr float rivalFitsBetter = 0.02f;
     /** ... and when the expected keys explain at least this part of the new sound in it. */
