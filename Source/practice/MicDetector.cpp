@@ -95,6 +95,9 @@ bool related (int key, int stronger)
     return d == 1 || d == -1 || d == 2 || d == -2 || d == 12 || d == -12 || d == 19 || d == -19 || d == 24
            || d == -24;
 }
+
+// The keys a learner strikes in the place of the one meant: beside it, or an octave off.
+constexpr int missedBy[] = { -12, -2, -1, 1, 2, 12 };
 } // namespace
 
 NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& learned)
@@ -592,7 +595,7 @@ bool NoteDetector::neighbourFitsBetter (OnsetAnalysis& look, int key, float cost
     const auto& templates = look.templates();
     int rival = -1;
 
-    for (int d : { -12, -2, -1, 1, 2, 12 })
+    for (int d : missedBy)
     {
         const int other = key + d;
 
@@ -674,16 +677,13 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
 
 bool NoteDetector::standsInFor (const OnsetAnalysis& look, int key) const
 {
-    const int first = look.templates().firstKey();
-    const int last = first + look.templates().keyCount() - 1;
-
-    for (int d : { -12, -2, -1, 1, 2, 12 })
+    for (int d : missedBy)
     {
         const int asked = key + d;
 
         // A key heard at an earlier onset and still sounding was played: it sounds no new
         // energy here because it is not new, not because another key took its place.
-        if (asked >= first && asked <= last && isExpected (asked) && !isAppSounding (asked)
+        if (look.templates().contains (asked) && isExpected (asked) && !isAppSounding (asked)
             && look.share (asked) < expectedShare
             && std::none_of (sounding.begin(), sounding.end(),
                              [asked] (const SoundingNote& note) { return note.key == asked; }))
