@@ -98,6 +98,16 @@ bool related (int key, int stronger)
 
 // The keys a learner strikes in the place of the one meant: beside it, or an octave off.
 constexpr int missedBy[] = { -12, -2, -1, 1, 2, 12 };
+
+// Whether a key struck in the place of this one was heard.
+bool besideStandIn (const std::array<bool, 128>& standsIn, int key)
+{
+    for (int d : missedBy)
+        if (key + d >= 0 && key + d < 128 && standsIn[(size_t) (key + d)])
+            return true;
+
+    return false;
+}
 } // namespace
 
 NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& learned)
@@ -412,10 +422,15 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         // Without the bands a chord with one key the learner did not play (a minor third for a
         // major one) costs little, and the lesson's key would take the played one's partials.
         // When a key the lesson does not expect beside one of its keys fits better in that
-        // key's place, the reading is not of the sound played: none of it is taken.
-        for (int key = first; readingTaken && !lowKeys && key <= last; ++key)
-            if (keep[(size_t) key] && !present[(size_t) key] && look.shareWith (key) >= expectedShare
-                && neighbourFitsBetter (look, key, cost, keep))
+        // key's place, the reading is not of the sound played: none of it is taken. That holds
+        // for a key the free fit heard only on the partials of the key struck in its place too,
+        // and on the long frame for the keys it decides, whose dense partials let a neighbour
+        // fit a little better by chance: there it must fit much better.
+        for (int key = first; readingTaken && key <= last; ++key)
+            if (keep[(size_t) key] && (!present[(size_t) key] || besideStandIn (standsIn, key))
+                && look.shareWith (key) >= expectedShare && (!lowKeys || key < lowestShortKey)
+                && neighbourFitsBetter (look, key, cost, keep,
+                                        lowKeys ? rivalFitsBetterLong : rivalFitsBetter))
                 readingTaken = false;
 
         if (readingTaken)
@@ -590,7 +605,8 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     }
 }
 
-bool NoteDetector::neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep)
+bool NoteDetector::neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep,
+                                        float margin)
 {
     const auto& templates = look.templates();
     int rival = -1;
@@ -613,7 +629,7 @@ bool NoteDetector::neighbourFitsBetter (OnsetAnalysis& look, int key, float cost
     const float swapped = look.costWith (keep.data(), false);
     keep[(size_t) key] = true;
     keep[(size_t) rival] = false;
-    return swapped < cost - rivalFitsBetter;
+    return swapped < cost - margin;
 }
 
 void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys, int verdict,
@@ -681,10 +697,22 @@ bool NoteDetector::standsInFor (const OnsetAnalysis& look, int key) const
     {
         const int asked = key + d;
 
+        if (!look.templates().contains (asked) || !isExpected (asked) || isAppSounding (asked))
+            continue;
+
+        // The expected key may keep a share of the free fit on the struck key's partials: weaker
+        // than half the struck key's and explaining next to nothing on its own, it is that key's
+        // shadow, not a key struck with it. An octave above, where it lies on the struck key's
+        // even partials, the octave rule's bars tell it (which then judges it as that key's shadow).
+        const bool silent =
+            look.share (asked) < expectedShare
+            || (look.share (asked) < shadowRatio * look.share (key) && look.uniquePart (asked) < shadowUnique)
+            || (asked == key + 12 && key >= lowestShortKey && look.share (asked) < look.share (key)
+                && look.uniquePart (asked) < octaveUnique);
+
         // A key heard at an earlier onset and still sounding was played: it sounds no new
         // energy here because it is not new, not because another key took its place.
-        if (look.templates().contains (asked) && isExpected (asked) && !isAppSounding (asked)
-            && look.share (asked) < expectedShare
+        if (silent
             && std::none_of (sounding.begin(), sounding.end(),
                              [asked] (const SoundingNote& note) { return note.key == asked; }))
             return true;

@@ -120,12 +120,16 @@ public:
     /** ... more on the long frame, which cannot part a bass cluster's dense partials: one
         struck out of a quiet room costs 0.1 to 0.17. */
     static constexpr float lessonReadingCostLong = 0.2f;
-    /** From lowestShortKey up, the reading is not taken when an expected key the free fit did
-        not hear would take a share from it while a key the lesson does not expect a semitone, a
-        tone or an octave from it, with at least rivalShare of the free fit, explains the new
-        sound in its place with rivalFitsBetter less of its energy left over. */
+    /** The reading is not taken when an expected key the free fit did not hear (or heard only
+        as the shadow of a key struck in its place) would take a share from it while a key the
+        lesson does not expect a semitone, a tone or an octave from it, with at least rivalShare
+        of the free fit, explains the new sound in its place with rivalFitsBetter less of its
+        energy left over. */
     static constexpr float rivalShare = 0.04f;
     static constexpr float rivalFitsBetter = 0.02f;
+    /** The same on the long frame, for the keys below lowestShortKey: there a chord's low keys
+        lie so close that a neighbour of a key struck often fits by 0.02 to 0.055 better. */
+    static constexpr float rivalFitsBetterLong = 0.06f;
     /** ... and when the expected keys explain at least this part of the new sound in it. */
     static constexpr float lessonReadingKeys = 0.5f;
     /** Keys below this are decided on the long frame. */
@@ -188,11 +192,13 @@ private:
                       const std::array<float, 128>& uniques, const std::array<bool, 128>& present,
                       std::array<float, KeyModel::featureCount>& f) const;
     /** Whether the expected key's strongest unexpected neighbour in the free fit explains the
-        sound better than the key does, in the lesson's reading that cost cost (keep: its keys,
-        restored on return). Fits once, at onsets only. */
-    bool neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep);
+        sound by margin better than the key does, in the lesson's reading that cost cost (keep:
+        its keys, restored on return). Fits once, at onsets only. */
+    bool neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep,
+                              float margin);
     /** Whether the lesson expects a key beside key or an octave from it (not one the program
-        sounds, nor one already heard and still sounding) that the free fit would not hear. */
+        sounds, nor one already heard and still sounding) that the free fit would not hear, or
+        would hear only as key's shadow. */
     bool standsInFor (const OnsetAnalysis& look, int key) const;
     bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
                        const std::array<float, 128>& uniques, const std::array<bool, 128>& present) const;
