@@ -192,6 +192,9 @@ const FixtureCase fixtureCases[] = {
     // though the lesson lists D5 and the sound gives it a large share.
     { "KeyAloneNotItsOctave",    "octave.wav",    1.0f, { { 0.3, withNeighbours ({ 50, 69 }) }, { 0.6, withNeighbours ({ 62 }) }, { 1.2, withNeighbours ({ 50, 69 }) }, { 1.5, withNeighbours ({ 62 }) } }, {}, { 50, 69, 62, 50, 69, 62 } },
     { "KeyAloneFreePlaying",     "octave.wav",    1.0f, {},                          {}, { 50, 69, 62, 50, 69, 62 } },
+    // The same, the lesson waiting for D5 where D4 is struck: D5 lies on D4's even partials, but
+    // it is D4 that was struck, and the lesson must not pass the octave it waits for.
+    { "KeyAloneInPlaceOfItsOctave", "octave.wav", 1.0f, { { 0.3, { 50, 69 } }, { 0.6, { 74 } }, { 1.2, { 50, 69 } }, { 1.5, { 74 } } }, {}, { 50, 69, 62, 50, 69, 62 } },
     // G#3 with a louder G#4, then D#3 with a softer D#4: each octave is a key the lesson
     // waits for, though the other key's partials hold all of its own.
     { "OctaveDyads",             "octaves.wav",   1.0f, { { 0.3, { 56, 68 } }, { 1.1, { 51, 63 } } }, {}, { 56, 68, 51, 63 } },
