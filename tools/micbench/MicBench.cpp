@@ -18,6 +18,10 @@
 //   --learn WAV MID   measures the key spectra of the notes of MID in WAV, as the calibration
 //                     window does, and gives them to the detector
 //   --learn-keys LIST the keys to learn (comma separated; default: every key of MID)
+//   --learn-only P    keeps one part of each learned spectrum and takes the rest from the
+//                     default model: amplitudes (the partials' levels; the model's tuning and
+//                     inharmonicity) or tuning (the measured pitch and inharmonicity; the
+//                     model's levels)
 //   --block N         samples per call (default 256, as an audio callback gives them)
 //   --expect-few      the lesson expects three keys between G2 and G5 (where voices sing and
 //                     speak), other ones every second, on top of what --mode gives
@@ -1028,6 +1032,33 @@ void printFigures (const std::string& name, const Figures& f)
     }
 }
 
+/** Keeps only one part of each measured spectrum (see --learn-only); the rest is the model's. */
+void keepOnly (mv::mic::KeySpectra& spectra, const std::string& part)
+{
+    for (auto& own : spectra)
+    {
+        if (part == "amplitudes")
+        {
+            own.cents = 0.0f;
+            own.inharmonicity = mv::mic::KeyTemplates::defaultInharmonicity (own.key);
+            continue;
+        }
+
+        const double f0 = 440.0 * std::pow (2.0, (own.key - 69 + own.cents / 100.0) / 12.0);
+        float strongest = 0.0f;
+
+        for (int n = 1; n <= mv::mic::KeySpectrum::partialCount; ++n)
+        {
+            const double f = n * f0 * std::sqrt (1.0 + own.inharmonicity * n * n);
+            own.partials[(size_t) n - 1] = mv::mic::KeyTemplates::defaultPartial (n, f);
+            strongest = std::max (strongest, own.partials[(size_t) n - 1]);
+        }
+
+        for (auto& amplitude : own.partials)
+            amplitude = strongest > 0.0f ? amplitude / strongest : 0.0f;
+    }
+}
+
 mv::mic::KeySpectra learn (const juce::File& soundFile, const juce::File& midiFile, const std::set<int>& keys)
 {
     double sampleRate = rate;
@@ -1061,6 +1092,7 @@ int evaluateFiles (int argc, char** argv)
     std::vector<juce::File> files;
     juce::File learnSound, learnMidi;
     std::set<int> learnKeys;
+    std::string learnOnly;
 
     for (int i = 2; i < argc; ++i)
     {
@@ -1083,6 +1115,9 @@ int evaluateFiles (int argc, char** argv)
             learnSound = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
             learnMidi = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
         }
+        else if (arg == "--learn-only" && i + 1 < argc
+                 && (std::string (argv[i + 1]) == "amplitudes" || std::string (argv[i + 1]) == "tuning"))
+            learnOnly = argv[++i];
         else if (arg == "--learn-keys" && i + 1 < argc)
         {
             for (const auto& word : juce::StringArray::fromTokens (argv[++i], ",", ""))
@@ -1095,6 +1130,10 @@ int evaluateFiles (int argc, char** argv)
     if (learnSound != juce::File())
     {
         options.learned = learn (learnSound, learnMidi, learnKeys);
+
+        if (!learnOnly.empty())
+            keepOnly (options.learned, learnOnly);
+
         std::printf ("# learned %d keys\n", (int) options.learned.size());
     }
 
