@@ -18,6 +18,12 @@
 //   --learn WAV MID   measures the key spectra of the notes of MID in WAV, as the calibration
 //                     window does, and gives them to the detector
 //   --learn-keys LIST the keys to learn (comma separated; default: every key of MID)
+//   --learn-shared WAV MID  learns the levels of the keys of MID in WAV from their partials
+//                     that no other note sounding shares (the model's tuning kept)
+//   --learn-only P    keeps one part of each learned spectrum and takes the rest from the
+//                     default model: amplitudes (the partials' levels; the model's tuning and
+//                     inharmonicity) or tuning (the measured pitch and inharmonicity; the
+//                     model's levels)
 //   --block N         samples per call (default 256, as an audio callback gives them)
 //   --expect-few      the lesson expects three keys between G2 and G5 (where voices sing and
 //                     speak), other ones every second, on top of what --mode gives
@@ -31,6 +37,7 @@
 #include "practice/MicCalibrator.h"
 #include "practice/MicDetector.h"
 #include "practice/MicKeySpectra.h"
+#include "practice/MicSpectrum.h"
 #include "song/LuamReader.h"
 #include "song/Song.h"
 #include "sound/PianoSound.h"
@@ -1028,6 +1035,33 @@ void printFigures (const std::string& name, const Figures& f)
     }
 }
 
+/** Keeps only one part of each measured spectrum (see --learn-only); the rest is the model's. */
+void keepOnly (mv::mic::KeySpectra& spectra, const std::string& part)
+{
+    for (auto& own : spectra)
+    {
+        if (part == "amplitudes")
+        {
+            own.cents = 0.0f;
+            own.inharmonicity = mv::mic::KeyTemplates::defaultInharmonicity (own.key);
+            continue;
+        }
+
+        const double f0 = 440.0 * std::pow (2.0, (own.key - 69 + own.cents / 100.0) / 12.0);
+        float strongest = 0.0f;
+
+        for (int n = 1; n <= mv::mic::KeySpectrum::partialCount; ++n)
+        {
+            const double f = n * f0 * std::sqrt (1.0 + own.inharmonicity * n * n);
+            own.partials[(size_t) n - 1] = mv::mic::KeyTemplates::defaultPartial (n, f);
+            strongest = std::max (strongest, own.partials[(size_t) n - 1]);
+        }
+
+        for (auto& amplitude : own.partials)
+            amplitude = strongest > 0.0f ? amplitude / strongest : 0.0f;
+    }
+}
+
 mv::mic::KeySpectra learn (const juce::File& soundFile, const juce::File& midiFile, const std::set<int>& keys)
 {
     double sampleRate = rate;
@@ -1055,12 +1089,173 @@ mv::mic::KeySpectra learn (const juce::File& soundFile, const juce::File& midiFi
     return spectra;
 }
 
+/** Key spectra as a lesson could learn them from what the learner plays, knowing which keys
+    were struck: from every note of MID in WAV, the levels of the partials that no other note
+    sounding then shares (the new sound of a frame from the attack, less the frame before it),
+    each against the default model's; per key, the median over its notes, each note's overall
+    level taken out. Partials never found alone keep the model's level. The model's tuning and
+    inharmonicity are kept (see --learn-only). */
+mv::mic::KeySpectra learnShared (const juce::File& soundFile, const juce::File& midiFile)
+{
+    using mv::mic::KeySpectrum;
+    using mv::mic::KeyTemplates;
+    double sampleRate = rate;
+    const auto samples = readSound (soundFile, sampleRate);
+    const auto truth = readTruth (midiFile);
+    int frame = 64;
+
+    while (frame * 2 <= sampleRate * 0.2)
+        frame *= 2;
+
+    mv::mic::MagnitudeSpectrum analyser (frame);
+    std::vector<float> before ((size_t) analyser.binCount()), after ((size_t) analyser.binCount());
+    const double binHz = sampleRate / frame;
+    const int top = std::min (analyser.binCount() - 2, (int) (0.45 * sampleRate / binHz));
+    const auto partialHz = [] (int key, int n)
+    {
+        const double f0 = 440.0 * std::pow (2.0, (key - 69) / 12.0);
+        return n * f0 * std::sqrt (1.0 + KeyTemplates::defaultInharmonicity (key) * n * n);
+    };
+    // By key: each note's log-ratios to the model, by partial (NaN where not measured).
+    std::map<int, std::vector<std::array<double, KeySpectrum::partialCount>>> notes;
+
+    for (size_t i = 0; i < truth.size(); ++i)
+    {
+        const auto& note = truth[i];
+        const auto start = (size_t) std::max (0.0, (note.time + 0.01) * sampleRate);
+
+        if (start < (size_t) frame || start + (size_t) frame > samples.size())
+            continue;
+
+        analyser.compute (samples.data() + start, after.data());
+        analyser.compute (samples.data() + start - (size_t) frame - (size_t) (0.02 * sampleRate),
+                          before.data());
+
+        for (size_t b = 0; b < after.size(); ++b)
+            after[b] = std::sqrt (std::max (0.0f, after[b] * after[b] - before[b] * before[b]));
+
+        std::vector<float> sorted (after.begin() + 1, after.begin() + top);
+        std::nth_element (sorted.begin(), sorted.begin() + (long) sorted.size() / 2, sorted.end());
+        const float floor = std::max (1e-9f, sorted[sorted.size() / 2]);
+        std::array<double, KeySpectrum::partialCount> ratios;
+        ratios.fill (std::nan (""));
+        int measured = 0;
+
+        for (int n = 1; n <= KeySpectrum::partialCount; ++n)
+        {
+            const double f = partialHz (note.key, n);
+
+            if (f >= 0.45 * sampleRate || f / binHz >= top - 1)
+                break;
+
+            bool shared = false;
+
+            for (size_t j = 0; j < truth.size() && !shared; ++j)
+            {
+                const auto& other = truth[j];
+
+                if (j == i || other.time > note.time + 0.05 || other.end < note.time - 0.3)
+                    continue;
+
+                const int m = (int) std::lround (f / partialHz (other.key, 1));
+
+                for (int k = std::max (1, m - 1); k <= m + 1 && !shared; ++k)
+                    shared = std::abs (1200.0 * std::log2 (f / partialHz (other.key, k))) < 40.0;
+            }
+
+            if (shared)
+                continue;
+
+            const double halfWidth =
+                std::max (1.5 * binHz, std::min (0.33 * partialHz (note.key, 1), f * 0.035));
+            const int from = std::max (1, (int) std::floor ((f - halfWidth) / binHz));
+            const int to = std::min (top, (int) std::ceil ((f + halfWidth) / binHz));
+            int peak = from;
+
+            for (int bin = from; bin <= to; ++bin)
+                if (after[(size_t) bin] > after[(size_t) peak])
+                    peak = bin;
+
+            if (after[(size_t) peak] < 4.0f * floor)
+                continue;
+
+            ratios[(size_t) n - 1] =
+                std::log (after[(size_t) peak]) - std::log (KeyTemplates::defaultPartial (n, f));
+            ++measured;
+        }
+
+        if (measured >= 2)
+            notes[note.key].push_back (ratios);
+    }
+
+    const auto median = [] (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    mv::mic::KeySpectra spectra;
+
+    for (const auto& [key, list] : notes)
+    {
+        // The key's profile and each note's level, a few rounds each from the other.
+        std::array<double, KeySpectrum::partialCount> profile{};
+        std::vector<double> offsets (list.size(), 0.0);
+
+        for (int round = 0; round < 5; ++round)
+        {
+            for (size_t i = 0; i < list.size(); ++i)
+            {
+                std::vector<double> values;
+
+                for (int n = 0; n < KeySpectrum::partialCount; ++n)
+                    if (!std::isnan (list[i][(size_t) n]))
+                        values.push_back (list[i][(size_t) n] - profile[(size_t) n]);
+
+                offsets[i] = median (values);
+            }
+
+            for (int n = 0; n < KeySpectrum::partialCount; ++n)
+            {
+                std::vector<double> values;
+
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (!std::isnan (list[i][(size_t) n]))
+                        values.push_back (list[i][(size_t) n] - offsets[i]);
+
+                profile[(size_t) n] = median (values);
+            }
+        }
+
+        KeySpectrum spectrum;
+        spectrum.key = key;
+        spectrum.inharmonicity = KeyTemplates::defaultInharmonicity (key);
+        float strongest = 0.0f;
+
+        for (int n = 1; n <= KeySpectrum::partialCount; ++n)
+        {
+            const double f = partialHz (key, n);
+            spectrum.partials[(size_t) n - 1] =
+                (float) (KeyTemplates::defaultPartial (n, f) * std::exp (profile[(size_t) n - 1]));
+            strongest = std::max (strongest, spectrum.partials[(size_t) n - 1]);
+        }
+
+        for (auto& amplitude : spectrum.partials)
+            amplitude = strongest > 0.0f ? amplitude / strongest : 0.0f;
+
+        mv::mic::keepKeySpectrum (spectra, spectrum);
+    }
+
+    return spectra;
+}
+
 int evaluateFiles (int argc, char** argv)
 {
     Options options;
     std::vector<juce::File> files;
     juce::File learnSound, learnMidi;
     std::set<int> learnKeys;
+    std::string learnOnly;
+    juce::File sharedSound, sharedMidi;
 
     for (int i = 2; i < argc; ++i)
     {
@@ -1083,6 +1278,14 @@ int evaluateFiles (int argc, char** argv)
             learnSound = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
             learnMidi = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
         }
+        else if (arg == "--learn-only" && i + 1 < argc
+                 && (std::string (argv[i + 1]) == "amplitudes" || std::string (argv[i + 1]) == "tuning"))
+            learnOnly = argv[++i];
+        else if (arg == "--learn-shared" && i + 2 < argc)
+        {
+            sharedSound = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+            sharedMidi = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        }
         else if (arg == "--learn-keys" && i + 1 < argc)
         {
             for (const auto& word : juce::StringArray::fromTokens (argv[++i], ",", ""))
@@ -1092,9 +1295,19 @@ int evaluateFiles (int argc, char** argv)
             files.push_back (juce::File::getCurrentWorkingDirectory().getChildFile (arg));
     }
 
+    if (sharedSound != juce::File())
+    {
+        options.learned = learnShared (sharedSound, sharedMidi);
+        std::printf ("# learned %d keys from their unshared partials\n", (int) options.learned.size());
+    }
+
     if (learnSound != juce::File())
     {
         options.learned = learn (learnSound, learnMidi, learnKeys);
+
+        if (!learnOnly.empty())
+            keepOnly (options.learned, learnOnly);
+
         std::printf ("# learned %d keys\n", (int) options.learned.size());
     }
 
