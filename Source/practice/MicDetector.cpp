@@ -108,6 +108,9 @@ bool besideStandIn (const std::array<bool, 128>& standsIn, int key)
 
     return false;
 }
+
+// The semitones from a fundamental to its second to eighth harmonics (the nearest keys).
+constexpr int harmonicsAbove[] = { 12, 19, 24, 28, 31, 34, 36 };
 } // namespace
 
 NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& learned)
@@ -344,6 +347,12 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     if (!look.explain (frameEnding (look.frameLength(), hopsAgo)))
         return;
 
+    // How struck the attack sounds, from three hops before the onset's hop to now, as far as
+    // the ring reaches: measured first, since a key struck in place of an expected one needs it.
+    const int sinceOnset = (int) (hopCounter - hopsAgo - onsetHop);
+    const int span = std::min ((sinceOnset + 3) * hop, (int) ring.size() - hopsAgo * hop);
+    strikes.measure (frameEnding (span, hopsAgo), span, sinceOnset, lowKeys);
+
     const auto& templates = look.templates();
     const int first = templates.firstKey();
     const int last = first + templates.keyCount() - 1;
@@ -371,7 +380,10 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     // shadows of the expected keys out, and here the expected key did not sound. It must still
     // explain as much on its own as a key that is no louder key's shadow: a low key whose
     // higher partials lie on a key struck far above it (further than the shadow rules look)
-    // explains less.
+    // explains less. Nor may it be a harmonic of a lower, stronger sound that is no key heard
+    // here, unless the attack is clearly struck: a voice's fundamental glides between two keys,
+    // neither of which explains it alone, while its formants lift harmonics octaves above it
+    // far higher than a string's partials; one of them beside an expected key would pass.
     std::array<bool, 128> standsIn{};
 
     if (anyExpected)
@@ -379,8 +391,14 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         {
             standsIn[(size_t) key] = !present[(size_t) key] && !isExpected (key) && !isAppSounding (key)
                                      && look.share (key) >= freeShare && look.uniquePart (key) >= shadowUnique
-                                     && standsInFor (look, key);
+                                     && standsInFor (look, key)
+                                     && (strikes.measures().score >= takeBackScoreFor (key, lowKeys)
+                                         || !onHarmonicOfUnheardSound (look, key, present));
             present[(size_t) key] = present[(size_t) key] || standsIn[(size_t) key];
+#ifdef QP_MIC_TRACE
+            if (standsIn[(size_t) key])
+                std::printf ("STANDIN %.4f %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key);
+#endif
         }
 
     // The lesson's reading of the sound: the same new sound explained by the keys it expects
@@ -457,10 +475,6 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     std::printf ("\n");
 #endif
 
-    // From three hops before the onset's hop to now, as far as the ring reaches.
-    const int sinceOnset = (int) (hopCounter - hopsAgo - onsetHop);
-    const int span = std::min ((sinceOnset + 3) * hop, (int) ring.size() - hopsAgo * hop);
-    strikes.measure (frameEnding (span, hopsAgo), span, sinceOnset, lowKeys);
 #ifdef QP_MIC_TRACE
     // What tools/micbench/fit-voice-check.py reads: the onset, the frame, the measures and
     // their linear score, then (CAND) each key the voice check is asked about.
@@ -555,11 +569,9 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // have to hold still for 85 ms, an attack that leans to struck is enough there. In
             // free playing nothing tells a soft twelfth from the shadow of the key below it, so
             // there they only drop keys.
-            const float takeBackScore =
-                lowKeys && key < lowestShortKey ? takeBackBassStrikeScore : takeBackStrikeScore;
-            const bool surelyStruck =
-                anyExpected
-                && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= takeBackScore);
+            const bool surelyStruck = anyExpected
+                                      && (key < StrikeCheck::lowestVoiceKey
+                                          || strikes.measures().score >= takeBackScoreFor (key, lowKeys));
 
             // A sound that leapt out of a silent room is as often a voice's first syllable, to
             // the trees, as a key (their training voices begin out of digital silence): there
@@ -689,6 +701,26 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
     // How struck the attack sounds lets the trees, fitted with voices among the sounds, tell a
     // voice's harmonics from keys struck softly beside louder ones.
     f[F::strikeScore] = strikes.measures().score;
+}
+
+float NoteDetector::takeBackScoreFor (int key, bool lowKeys)
+{
+    return lowKeys && key < lowestShortKey ? takeBackBassStrikeScore : takeBackStrikeScore;
+}
+
+bool NoteDetector::onHarmonicOfUnheardSound (const OnsetAnalysis& look, int key,
+                                             const std::array<bool, 128>& present)
+{
+    for (int below : harmonicsAbove)
+    {
+        const int lower = key - below;
+
+        if (look.templates().contains (lower) && !present[(size_t) lower]
+            && look.share (lower) > look.share (key))
+            return true;
+    }
+
+    return false;
 }
 
 bool NoteDetector::standsInFor (const OnsetAnalysis& look, int key) const

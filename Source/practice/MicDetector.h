@@ -136,7 +136,8 @@ public:
     static constexpr int lowestShortKey = 48;
     /** Above the voices' lowest key, the key judgement takes a key the rules did not hear only
         after an attack whose voice-check score is at least this: its trees heard only a few
-        synthetic voices. */
+        synthetic voices. A key struck in place of an expected one that may be a lower sound's
+        harmonic needs it too. */
     static constexpr float takeBackStrikeScore = 2.0f;
     /** The same for a key below lowestShortKey, decided on the long frame. */
     static constexpr float takeBackBassStrikeScore = 0.0f;
@@ -200,6 +201,13 @@ private:
         sounds, nor one already heard and still sounding) that the free fit would not hear, or
         would hear only as key's shadow. */
     bool standsInFor (const OnsetAnalysis& look, int key) const;
+    /** Whether a lower key with a larger share in the free fit, which the rules did not hear
+        (present), lies an octave to three octaves below key, where key would be its second to
+        eighth harmonic. */
+    static bool onHarmonicOfUnheardSound (const OnsetAnalysis& look, int key,
+                                          const std::array<bool, 128>& present);
+    /** The voice-check score from which the trees may take a key the rules did not hear. */
+    static float takeBackScoreFor (int key, bool lowKeys);
     bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
                        const std::array<float, 128>& uniques, const std::array<bool, 128>& present) const;
     /** The frame of length samples that ended hopsAgo hops ago. */

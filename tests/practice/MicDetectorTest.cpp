@@ -221,6 +221,9 @@ const FixtureCase fixtureCases[] = {
     // A sentence spoken without a pause: a few of its syllables, one by one, look struck, but
     // they come among syllables that plainly are a voice's.
     { "SyllablesOfASentence",    "speech-run.wav", 1.0f, {},                         {}, {} },
+    // A sentence's first syllable out of a silent room, beside a key the lesson waits for: a
+    // harmonic of the voice, not a key struck in that key's place.
+    { "VoiceBesideAnExpectedKey", "voice-first.wav", 1.0f, { { 0.1, { 49, 71, 73 } }, { 0.4, { 49, 71, 73 } } }, {}, {} },
 };
 // clang-format on
 

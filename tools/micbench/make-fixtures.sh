@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the microphone tests' fixtures (tests/practice/mic-fixtures/*.wav) from the fixture
 # MIDI files of micbench make-midi, with MuseScore's General soundfont (MIT licence), and two
-# seconds of synthetic speech (espeak-ng) three times: 48 kHz, 16-bit mono, two seconds at most each.
+# seconds of synthetic speech (espeak-ng) four times: 48 kHz, 16-bit mono, two seconds at most each.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -33,5 +33,9 @@ sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/voice-start.wav" gain -n -6 pad 0.5
 espeak-ng -v af+benjamin -s 145 -p 40 -w "$voice" \
     "Luister mooi na die linkerhand, dan speel ons die hele stuk weer van voor af."
 sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/speech-run.wav" gain -n -6 trim 0 2
+# The first syllables of a sentence out of a silent room: the voice's fundamental glides between
+# two keys while its formants lift a harmonic on D5, beside a key a lesson may wait for.
+espeak-ng -v it+m3 -s 170 -w "$voice" "Adesso proviamo la scala di sol maggiore con tutte e due le mani."
+sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/voice-first.wav" gain -n -6 trim 0 2
 rm -f "$voice"
 ls -l "$out"
