@@ -333,6 +333,7 @@ void NoteDetector::startOnset (float level)
     peakLevel = level;
     reported.fill (false);
     deferred.fill (false);
+    shortRival.fill (-1);
     shortLook.takeBefore (frameEnding (shortLook.frameLength(), fluxLag));
     longLook.takeBefore (frameEnding (longLook.frameLength(), fluxLag));
 }
@@ -426,12 +427,30 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         // for a key the free fit heard only on the partials of the key struck in its place too,
         // and on the long frame for the keys it decides, whose dense partials let a neighbour
         // fit a little better by chance: there it must fit much better.
+        // The short frame, which the long one cannot overrule there, notes for the low keys the
+        // neighbour that fits better in their place by its own margin: where both frames find the
+        // same neighbour, the long frame needs no more than that margin either.
+        if (readingTaken && !lowKeys)
+            for (int key = first; key < lowestShortKey; ++key)
+            {
+                int rival = -1;
+
+                if (keep[(size_t) key] && look.shareWith (key) >= expectedShare
+                    && neighbourFitsBetter (look, key, cost, keep, rivalFitsBetter, -1, rival))
+                    shortRival[(size_t) key] = rival;
+            }
+
         for (int key = first; readingTaken && key <= last; ++key)
+        {
+            int rival = -1;
+
             if (keep[(size_t) key] && (!present[(size_t) key] || besideStandIn (standsIn, key))
                 && look.shareWith (key) >= expectedShare && (!lowKeys || key < lowestShortKey)
                 && neighbourFitsBetter (look, key, cost, keep,
-                                        lowKeys ? rivalFitsBetterLong : rivalFitsBetter))
+                                        lowKeys ? rivalFitsBetterLong : rivalFitsBetter,
+                                        lowKeys ? shortRival[(size_t) key] : -1, rival))
                 readingTaken = false;
+        }
 
         if (readingTaken)
         {
@@ -606,10 +625,10 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 }
 
 bool NoteDetector::neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep,
-                                        float margin)
+                                        float margin, int agreed, int& rival)
 {
     const auto& templates = look.templates();
-    int rival = -1;
+    rival = -1;
 
     for (int d : missedBy)
     {
@@ -629,7 +648,7 @@ bool NoteDetector::neighbourFitsBetter (OnsetAnalysis& look, int key, float cost
     const float swapped = look.costWith (keep.data(), false);
     keep[(size_t) key] = true;
     keep[(size_t) rival] = false;
-    return swapped < cost - margin;
+    return swapped < cost - margin || (rival == agreed && swapped < cost - rivalFitsBetter);
 }
 
 void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys, int verdict,

@@ -195,7 +195,7 @@ private:
         sound by margin better than the key does, in the lesson's reading that cost cost (keep:
         its keys, restored on return). Fits once, at onsets only. */
     bool neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep,
-                              float margin);
+                              float margin, int agreed, int& rival);
     /** Whether the lesson expects a key beside key or an octave from it (not one the program
         sounds, nor one already heard and still sounding) that the free fit would not hear, or
         would hear only as key's shadow. */
@@ -261,6 +261,9 @@ private:
     std::array<bool, 128> reported{};
     // Keys of the short frame that only a low key shadows, decided on the long frame.
     std::array<bool, 128> deferred{};
+    // For the keys below lowestShortKey, the neighbour that fitted better in their place in the
+    // short frame's reading of this onset (-1: none).
+    std::array<int, 128> shortRival{};
 
     std::vector<SoundingNote> sounding;
     std::array<std::atomic<bool>, 128> expected;
