@@ -138,6 +138,7 @@ NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& le
     for (auto& count : appSounding)
         count.store (0, std::memory_order_relaxed);
 
+    shortRival.fill (-1);
     sounding.reserve (128);
 }
 
@@ -420,16 +421,10 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         readingTaken =
             cost <= (lowKeys ? lessonReadingCostLong : lessonReadingCost) && keysShare >= lessonReadingKeys;
 
-        // Without the bands a chord with one key the learner did not play (a minor third for a
-        // major one) costs little, and the lesson's key would take the played one's partials.
-        // When a key the lesson does not expect beside one of its keys fits better in that
-        // key's place, the reading is not of the sound played: none of it is taken. That holds
-        // for a key the free fit heard only on the partials of the key struck in its place too,
-        // and on the long frame for the keys it decides, whose dense partials let a neighbour
-        // fit a little better by chance: there it must fit much better.
-        // The short frame, which the long one cannot overrule there, notes for the low keys the
-        // neighbour that fits better in their place by its own margin: where both frames find the
-        // same neighbour, the long frame needs no more than that margin either.
+        // The short frame does not decide the low keys, but it reads them over a shorter span,
+        // whose partials blur otherwise: it notes the neighbour that fits better in a low key's
+        // place by its own margin, and where the long frame finds the same one, that margin is
+        // enough there too.
         if (readingTaken && !lowKeys)
             for (int key = first; key < lowestShortKey; ++key)
             {
@@ -440,6 +435,13 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                     shortRival[(size_t) key] = rival;
             }
 
+        // Without the bands a chord with one key the learner did not play (a minor third for a
+        // major one) costs little, and the lesson's key would take the played one's partials.
+        // When a key the lesson does not expect beside one of its keys fits better in that
+        // key's place, the reading is not of the sound played: none of it is taken. That holds
+        // for a key the free fit heard only on the partials of the key struck in its place too,
+        // and on the long frame for the keys it decides, whose dense partials let a neighbour
+        // fit a little better by chance: there it must fit much better.
         for (int key = first; readingTaken && key <= last; ++key)
         {
             int rival = -1;
