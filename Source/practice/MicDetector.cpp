@@ -141,6 +141,7 @@ NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& le
     for (auto& count : appSounding)
         count.store (0, std::memory_order_relaxed);
 
+    shortRival.fill (-1);
     sounding.reserve (128);
 }
 
@@ -336,6 +337,7 @@ void NoteDetector::startOnset (float level)
     peakLevel = level;
     reported.fill (false);
     deferred.fill (false);
+    shortRival.fill (-1);
     shortLook.takeBefore (frameEnding (shortLook.frameLength(), fluxLag));
     longLook.takeBefore (frameEnding (longLook.frameLength(), fluxLag));
 }
@@ -437,6 +439,20 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         readingTaken =
             cost <= (lowKeys ? lessonReadingCostLong : lessonReadingCost) && keysShare >= lessonReadingKeys;
 
+        // The short frame does not decide the low keys, but it reads them over a shorter span,
+        // whose partials blur otherwise: it notes the neighbour that fits better in a low key's
+        // place by its own margin, and where the long frame finds the same one, that margin is
+        // enough there too.
+        if (readingTaken && !lowKeys)
+            for (int key = first; key < lowestShortKey; ++key)
+            {
+                int rival = -1;
+
+                if (keep[(size_t) key] && look.shareWith (key) >= expectedShare
+                    && neighbourFitsBetter (look, key, cost, keep, rivalFitsBetter, -1, rival))
+                    shortRival[(size_t) key] = rival;
+            }
+
         // Without the bands a chord with one key the learner did not play (a minor third for a
         // major one) costs little, and the lesson's key would take the played one's partials.
         // When a key the lesson does not expect beside one of its keys fits better in that
@@ -445,11 +461,16 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         // and on the long frame for the keys it decides, whose dense partials let a neighbour
         // fit a little better by chance: there it must fit much better.
         for (int key = first; readingTaken && key <= last; ++key)
+        {
+            int rival = -1;
+
             if (keep[(size_t) key] && (!present[(size_t) key] || besideStandIn (standsIn, key))
                 && look.shareWith (key) >= expectedShare && (!lowKeys || key < lowestShortKey)
                 && neighbourFitsBetter (look, key, cost, keep,
-                                        lowKeys ? rivalFitsBetterLong : rivalFitsBetter))
+                                        lowKeys ? rivalFitsBetterLong : rivalFitsBetter,
+                                        lowKeys ? shortRival[(size_t) key] : -1, rival))
                 readingTaken = false;
+        }
 
         if (readingTaken)
         {
@@ -618,10 +639,10 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 }
 
 bool NoteDetector::neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep,
-                                        float margin)
+                                        float margin, int agreed, int& rival)
 {
     const auto& templates = look.templates();
-    int rival = -1;
+    rival = -1;
 
     for (int d : missedBy)
     {
@@ -641,7 +662,7 @@ bool NoteDetector::neighbourFitsBetter (OnsetAnalysis& look, int key, float cost
     const float swapped = look.costWith (keep.data(), false);
     keep[(size_t) key] = true;
     keep[(size_t) rival] = false;
-    return swapped < cost - margin;
+    return swapped < cost - margin || (rival == agreed && swapped < cost - rivalFitsBetter);
 }
 
 void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys, int verdict,

@@ -128,7 +128,8 @@ public:
     static constexpr float rivalShare = 0.04f;
     static constexpr float rivalFitsBetter = 0.02f;
     /** The same on the long frame, for the keys below lowestShortKey: there a chord's low keys
-        lie so close that a neighbour of a key struck often fits by 0.02 to 0.055 better. */
+        lie so close that a neighbour of a key struck often fits by 0.02 to 0.055 better (unless
+        the short frame's reading found the same neighbour fitting better by rivalFitsBetter). */
     static constexpr float rivalFitsBetterLong = 0.06f;
     /** ... and when the expected keys explain at least this part of the new sound in it. */
     static constexpr float lessonReadingKeys = 0.5f;
@@ -193,10 +194,11 @@ private:
                       const std::array<float, 128>& uniques, const std::array<bool, 128>& present,
                       std::array<float, KeyModel::featureCount>& f) const;
     /** Whether the expected key's strongest unexpected neighbour in the free fit explains the
-        sound by margin better than the key does, in the lesson's reading that cost cost (keep:
-        its keys, restored on return). Fits once, at onsets only. */
+        sound by margin better than the key does (by rivalFitsBetter when that neighbour is agreed),
+        in the lesson's reading that cost cost (keep: its keys, restored on return); rival is set
+        to that neighbour (-1: none). Fits once, at onsets only. */
     bool neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep,
-                              float margin);
+                              float margin, int agreed, int& rival);
     /** Whether the lesson expects a key beside key or an octave from it (not one the program
         sounds, nor one already heard and still sounding) that the free fit would not hear, or
         would hear only as key's shadow. */
@@ -269,6 +271,9 @@ private:
     std::array<bool, 128> reported{};
     // Keys of the short frame that only a low key shadows, decided on the long frame.
     std::array<bool, 128> deferred{};
+    // For the keys below lowestShortKey, the neighbour that fitted better in their place in the
+    // short frame's reading of this onset (-1: none).
+    std::array<int, 128> shortRival{};
 
     std::vector<SoundingNote> sounding;
     std::array<std::atomic<bool>, 128> expected;

@@ -583,3 +583,50 @@ TEST (MicDetector, TriadTheLessonWaitsForIsHeardUnderASentence)
     }
 }
 } // namespace
+
+TEST (MicDetector, ABassKeyStruckInPlaceOfTheExpectedOneDoesNotPassIt)
+{
+    // The long frame reads a bass chord's dense partials: the neighbour struck in place of the
+    // expected key fits only a little better there, as phantom neighbours of struck keys do, but
+    // the short frame's reading finds the same neighbour.
+    const double fs = 48000.0;
+    struct Swap
+    {
+        const char* file;
+        std::vector<int> first, second;
+        int struck, asked;
+    };
+
+    for (const auto& s :
+         std::vector<Swap>{ { "bass.wav", { 38, 40, 43, 46 }, { 43, 47, 50, 55 }, 43, 41 },
+                            { "bass.wav", { 38, 40, 43, 46 }, { 43, 47, 50, 55 }, 43, 42 },
+                            { "chords.wav", { 52, 61, 72, 76 }, { 40, 49, 60, 63 }, 40, 42 } })
+    {
+        mic::NoteDetector detector (fs, mic::Result());
+        auto second = s.second;
+        std::replace (second.begin(), second.end(), s.struck, s.asked);
+
+        // The fixtures strike at 0.3 s and 1.1 s.
+        const auto events = runDetector (detector, fixture (s.file),
+                                         [&] (double time)
+                                         {
+                                             if (time >= 0.1 && time <= 0.4)
+                                                 detector.setExpected (s.first);
+                                             else if (time >= 0.9 && time <= 1.2)
+                                                 detector.setExpected (second);
+                                             else
+                                                 detector.setExpected ({});
+                                         });
+        const auto heard = noteOnsChecked (events, fs);
+        EXPECT_EQ (std::count (heard.begin(), heard.end(), s.asked), 0)
+            << s.asked << " " << describe (events, fs);
+
+        for (int key : heard)
+        {
+            const bool struck = std::count (s.first.begin(), s.first.end(), key)
+                                    + std::count (s.second.begin(), s.second.end(), key)
+                                > 0;
+            EXPECT_TRUE (struck) << key << " " << describe (events, fs);
+        }
+    }
+}
