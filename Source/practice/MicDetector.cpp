@@ -459,16 +459,21 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         // key's place, the reading is not of the sound played: none of it is taken. That holds
         // for a key the free fit heard only on the partials of the key struck in its place too,
         // and on the long frame for the keys it decides, whose dense partials let a neighbour
-        // fit a little better by chance: there it must fit much better.
+        // fit a little better by chance: there it must fit much better. The short frame's low
+        // keys were fitted just above, with the same reading and margin.
         for (int key = first; readingTaken && key <= last; ++key)
         {
-            int rival = -1;
+            if (!keep[(size_t) key] || (present[(size_t) key] && !besideStandIn (standsIn, key))
+                || look.shareWith (key) < expectedShare || (lowKeys && key >= lowestShortKey))
+                continue;
 
-            if (keep[(size_t) key] && (!present[(size_t) key] || besideStandIn (standsIn, key))
-                && look.shareWith (key) >= expectedShare && (!lowKeys || key < lowestShortKey)
-                && neighbourFitsBetter (look, key, cost, keep,
-                                        lowKeys ? rivalFitsBetterLong : rivalFitsBetter,
-                                        lowKeys ? shortRival[(size_t) key] : -1, rival))
+            int rival = -1;
+            const bool fittedAbove = !lowKeys && key < lowestShortKey;
+
+            if (fittedAbove ? shortRival[(size_t) key] >= 0
+                            : neighbourFitsBetter (look, key, cost, keep,
+                                                   lowKeys ? rivalFitsBetterLong : rivalFitsBetter,
+                                                   lowKeys ? shortRival[(size_t) key] : -1, rival))
                 readingTaken = false;
         }
 
