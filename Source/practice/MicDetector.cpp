@@ -109,6 +109,16 @@ bool besideStandIn (const std::array<bool, 128>& standsIn, int key)
     return false;
 }
 
+// Whether a key the rules heard lies where key could be its shadow.
+bool besideHeardKey (int key, const std::array<bool, 128>& present)
+{
+    for (int other = std::max (0, key - 24); other <= std::min (127, key + 24); ++other)
+        if (present[(size_t) other] && related (key, other))
+            return true;
+
+    return false;
+}
+
 // The semitones from a fundamental to its second to eighth harmonics (the nearest keys).
 constexpr int harmonicsAbove[] = { 12, 19, 24, 28, 31, 34, 36 };
 } // namespace
@@ -602,7 +612,12 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // A sound that leapt out of a silent room is as often a voice's first syllable, to
             // the trees, as a key (their training voices begin out of digital silence): there
             // they may add keys but not drop one the rules heard, and the voice check judges it.
-            const bool outOfSilence = strikes.measures().attackDb >= StrikeModel::silentRoomAttackDb;
+            // Not a key beside, or an octave, a twelfth or two octaves from, another key the
+            // rules heard: whether it is that key's shadow is what the trees were fitted to
+            // tell, out of silence as anywhere, and the rules cannot (the lesson's reading gives
+            // the neighbours and octaves it lists a share of the keys struck beside them).
+            const bool outOfSilence = strikes.measures().attackDb >= StrikeModel::silentRoomAttackDb
+                                      && !besideHeardKey (key, present);
 
             // A key struck in the place of an expected one needs the trees' word as any other
             // key the lesson does not expect: not out of a silent room on the rules' alone,

@@ -209,6 +209,10 @@ const FixtureCase fixtureCases[] = {
     // Chords above the bass, each with a soft key a ninth or a minor ninth below a louder one:
     // the broadband bands fit the soft key's few partials about as well as it does.
     { "SoftKeyUnderAChord",      "chords.wav",    1.0f, { { 0.3, { 52, 61, 72, 76 } }, { 1.1, { 40, 49, 60, 63 } } }, {}, { 52, 61, 72, 76, 49, 60, 63, 40 } },
+    // Two open voicings out of a silent room, the lesson listing every key's neighbours and
+    // octaves: its reading gives the octave below the lowest key (D2 under D3) a share of that
+    // key's partials, but nothing struck it.
+    { "VoicedChordsAmongNeighbours", "voiced.wav", 1.0f, { { 0.3, withNeighbours ({ 50, 57, 72, 74, 77 }) }, { 1.1, withNeighbours ({ 41, 53, 72, 76, 77 }) } }, {}, { 50, 57, 72, 74, 77, 53, 72, 76, 77, 41 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -262,13 +266,13 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
 
     // Every note-on within 90 ms of a strike (the fixtures strike at 0.3 s, then every 0.25,
     // 0.3 or 0.8 s).
-    const double period = c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
-                                  || c.file == std::string ("bass.wav")
-                                  || c.file == std::string ("cluster.wav")
-                                  || c.file == std::string ("chords.wav")
-                              ? 0.8
-                          : c.file == std::string ("octave.wav") ? 0.3
-                                                                 : 0.25;
+    const double period =
+        c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
+                || c.file == std::string ("bass.wav") || c.file == std::string ("cluster.wav")
+                || c.file == std::string ("chords.wav") || c.file == std::string ("voiced.wav")
+            ? 0.8
+        : c.file == std::string ("octave.wav") ? 0.3
+                                               : 0.25;
 
     for (const auto& e : events)
     {
