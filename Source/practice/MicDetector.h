@@ -133,9 +133,12 @@ public:
     static constexpr float rivalFitsBetterLong = 0.06f;
     /** ... and when the expected keys explain at least this part of the new sound in it. */
     static constexpr float lessonReadingKeys = 0.5f;
-    /** Keys below this are decided on the long frame: the bass, and C3 and C♯3, whose
-        fundamentals lie 14 to 22 Hz from those of the keys a tone to a minor third away, closer
-        than the short frame parts them (a struck C3 beside A♯2 and E3 got no share there). */
+    /** Keys below this are decided on the long frame: the bass, and C3 and C♯3, whose lowest
+        partials lie only some 10 to 30 Hz from those of the keys a chord holds around them,
+        which the short frame blurs together (a soft C3 under F♯1, A1, A♯2 and E3 got no share
+        there, 0.08 on the long frame). From D3 up the long frame lets through more of the
+        neighbours a lesson lists beside the keys struck than it finds keys the short frame
+        missed. */
     static constexpr int lowestShortKey = 50;
     /** C3: below it lies the bass, where only the long frame tells how much of the sound a key
         explains (a higher key that only such a key seems to shadow is left to that frame), no
