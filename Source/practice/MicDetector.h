@@ -135,7 +135,7 @@ public:
     static constexpr float lessonReadingKeys = 0.5f;
     /** Keys below this are decided on the long frame: the bass, and C3 and C♯3, whose lowest
         partials lie only some 10 to 30 Hz from those of the keys a chord holds around them,
-        which the short frame blurs together (a soft C3 under F♯1, A1, A♯2 and E3 got no share
+        which the short frame blurs together (a soft C3 among F♯1, A1, A♯2 and E3 got no share
         there, 0.08 on the long frame). From D3 up the long frame lets through more of the
         neighbours a lesson lists beside the keys struck than it finds keys the short frame
         missed. */
