@@ -571,7 +571,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 
             // The short frame cannot tell how much of the sound a low key explains: whether a
             // higher key is only a low key's shadow is left to the long frame.
-            if (shadows && !lowKeys && other < lowestShortKey)
+            if (shadows && !lowKeys && other < lowestMiddleKey)
                 shadowOfLowKey = true;
             else
                 shadow = shadows;
@@ -746,7 +746,7 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
 
 float NoteDetector::takeBackScoreFor (int key, bool lowKeys)
 {
-    return lowKeys && key < lowestShortKey ? takeBackBassStrikeScore : takeBackStrikeScore;
+    return lowKeys && key < lowestMiddleKey ? takeBackBassStrikeScore : takeBackStrikeScore;
 }
 
 bool NoteDetector::onHarmonicOfUnheardSound (const OnsetAnalysis& look, int key,
@@ -780,7 +780,7 @@ bool NoteDetector::standsInFor (const OnsetAnalysis& look, int key) const
         const bool silent =
             look.share (asked) < expectedShare
             || (look.share (asked) < shadowRatio * look.share (key) && look.uniquePart (asked) < shadowUnique)
-            || (asked == key + 12 && key >= lowestShortKey && look.share (asked) < look.share (key)
+            || (asked == key + 12 && key >= lowestMiddleKey && look.share (asked) < look.share (key)
                 && look.uniquePart (asked) < octaveUnique);
 
         // A key heard at an earlier onset and still sounding was played: it sounds no new
@@ -802,7 +802,7 @@ bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
     // whose second partial is stronger than the model's gives it a large share, but only a key
     // struck there lifts the higher even partials above their odd neighbours too. Not in the
     // bass: a low octave struck under the pedal often lifts them no higher than the odd ones.
-    if (key != lower + 12 || key < lowestShortKey || shares[(size_t) key] >= shares[(size_t) lower]
+    if (key != lower + 12 || key < lowestMiddleKey || shares[(size_t) key] >= shares[(size_t) lower]
         || uniques[(size_t) key] >= octaveUnique)
         return false;
 

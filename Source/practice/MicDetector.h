@@ -17,7 +17,7 @@
     After an onset the sound it brought is explained as keys (OnsetAnalysis): the spectrum then
     minus the spectrum just before the onset, so notes still ringing under the pedal do not
     count again, fitted as a non-negative sum of key templates (the learner's own key spectra
-    where the calibration window measured them, a model of a piano elsewhere). Keys from C3 up
+    where the calibration window measured them, a model of a piano elsewhere). Keys from D3 up
     are decided on a 43 ms frame about 40 ms after the onset; lower keys, whose partials lie
     too close together for so short a frame, on an 85 ms frame about 55 ms after it.
 
@@ -106,7 +106,7 @@ public:
         shadowUnique on its own, is that key's shadow. */
     static constexpr float shadowRatio = 0.5f;
     static constexpr float shadowUnique = 0.02f;
-    /** A key from lowestShortKey up, an octave above a stronger one heard with it and
+    /** A key from lowestMiddleKey up, an octave above a stronger one heard with it and
         explaining less than octaveUnique on its own, is that key's shadow while the lower
         key's even partials stand out of their odd neighbours by less than octaveExcess
         (OnsetAnalysis::evenExcess). */
@@ -133,14 +133,25 @@ public:
     static constexpr float rivalFitsBetterLong = 0.06f;
     /** ... and when the expected keys explain at least this part of the new sound in it. */
     static constexpr float lessonReadingKeys = 0.5f;
-    /** Keys below this are decided on the long frame. */
-    static constexpr int lowestShortKey = 48;
+    /** Keys below this are decided on the long frame: the bass, and C3 and C♯3, whose lowest
+        partials lie only some 10 to 30 Hz from those of the keys a chord holds around them,
+        which the short frame blurs together (a soft C3 among F♯1, A1, A♯2 and E3 got no share
+        there, 0.08 on the long frame). From D3 up the long frame lets through more of the
+        neighbours a lesson lists beside the keys struck than it finds keys the short frame
+        missed. */
+    static constexpr int lowestShortKey = 50;
+    /** C3: below it lies the bass, where only the long frame tells how much of the sound a key
+        explains (a higher key that only such a key seems to shadow is left to that frame), no
+        voice holds its partials still for the long frame (takeBackBassStrikeScore), and a low
+        octave struck under the pedal often lifts its even partials no higher than its odd ones
+        (the octave rule does not judge the key above it). */
+    static constexpr int lowestMiddleKey = 48;
     /** Above the voices' lowest key, the key judgement takes a key the rules did not hear only
         after an attack whose voice-check score is at least this: its trees heard only a few
         synthetic voices. A key struck in place of an expected one that may be a lower sound's
         harmonic needs it too. */
     static constexpr float takeBackStrikeScore = 2.0f;
-    /** The same for a key below lowestShortKey, decided on the long frame. */
+    /** The same for a key below lowestMiddleKey, decided on the long frame. */
     static constexpr float takeBackBassStrikeScore = 0.0f;
     /** An onset is a spectral flux above its recent median by onsetFluxRise and onsetFluxSpread
         times its recent spread (the median distance from that median). */

@@ -208,11 +208,15 @@ const FixtureCase fixtureCases[] = {
     { "BassClusters",            "cluster.wav",   1.0f, { { 0.3, { 33, 36, 44 } }, { 1.1, { 28, 30, 39 } } }, {}, { 33, 36, 44, 28, 30, 39 } },
     // Chords above the bass, each with a soft key a ninth or a minor ninth below a louder one:
     // the broadband bands fit the soft key's few partials about as well as it does.
-    { "SoftKeyUnderAChord",      "chords.wav",    1.0f, { { 0.3, { 52, 61, 72, 76 } }, { 1.1, { 40, 49, 60, 63 } } }, {}, { 52, 61, 72, 76, 49, 60, 63, 40 } },
+    { "SoftKeyUnderAChord",      "chords.wav",    1.0f, { { 0.3, { 52, 61, 72, 76 } }, { 1.1, { 40, 49, 60, 63 } } }, {}, { 52, 61, 72, 76, 60, 63, 40, 49 } },
     // Two open voicings out of a silent room, the lesson listing every key's neighbours and
     // octaves: its reading gives the octave below the lowest key (D2 under D3) a share of that
     // key's partials, but nothing struck it.
     { "VoicedChordsAmongNeighbours", "voiced.wav", 1.0f, { { 0.3, withNeighbours ({ 50, 57, 72, 74, 77 }) }, { 1.1, withNeighbours ({ 41, 53, 72, 76, 77 }) } }, {}, { 50, 57, 72, 74, 77, 53, 72, 76, 77, 41 } },
+    // A soft C#3 over E2 under louder keys, twice: in the second chord its lowest partials lie so
+    // close to the other keys' that the short frame gives them to D3 and D#3; the long frame,
+    // which decides C#3, parts them.
+    { "SoftTenorKeyInAChord",    "tenor.wav",     1.0f, { { 0.3, { 40, 49, 60, 63 } }, { 1.1, { 40, 49, 62, 67, 70 } } }, {}, { 60, 63, 40, 49, 62, 67, 70, 40, 49 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -270,6 +274,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
         c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
                 || c.file == std::string ("bass.wav") || c.file == std::string ("cluster.wav")
                 || c.file == std::string ("chords.wav") || c.file == std::string ("voiced.wav")
+                || c.file == std::string ("tenor.wav")
             ? 0.8
         : c.file == std::string ("octave.wav") ? 0.3
                                                : 0.25;

@@ -449,7 +449,8 @@ int makeTrainingMidi (const juce::File& folder, const juce::File& library)
     octaves struck as dyads (one key much louder than the other), two chords deep in the bass
     (voiced as in the chords-voiced set, whose lowest keys the short frame cannot part), two
     close chords in the bass whose softer keys lie between louder ones, two open five-key voicings
-    over a low key (its lower octave never played), and single keys for the calibration window. */
+    over a low key (its lower octave never played), a soft C♯3 over E2 under louder keys, twice,
+    and single keys for the calibration window. */
 bool fixtureMidi (const juce::File& folder)
 {
     std::vector<Strike> pedalled;
@@ -508,6 +509,15 @@ bool fixtureMidi (const juce::File& folder)
                                                                        { 1.1, 0.6, 72, 89 },
                                                                        { 1.1, 0.6, 76, 88 },
                                                                        { 1.1, 0.6, 77, 96 } })
+           && writeMidi (folder.getChildFile ("fixture-tenor.mid"), { { 0.3, 0.6, 40, 82 },
+                                                                      { 0.3, 0.6, 49, 66 },
+                                                                      { 0.3, 0.6, 60, 69 },
+                                                                      { 0.3, 0.6, 63, 81 },
+                                                                      { 1.1, 0.6, 40, 97 },
+                                                                      { 1.1, 0.6, 49, 61 },
+                                                                      { 1.1, 0.6, 62, 89 },
+                                                                      { 1.1, 0.6, 67, 82 },
+                                                                      { 1.1, 0.6, 70, 100 } })
            && writeMidi (
                folder.getChildFile ("fixture-calibration.mid"),
                { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } });

@@ -48,8 +48,8 @@ FREE_MODES = ("free", "voicefree")
 # attack the voice check scores at least takeBackStrikeScore, and only while keys are expected.
 LOWEST_VOICE_KEY = 36
 TAKE_BACK_STRIKE_SCORE = 2.0
-# ... or, for a key below LOWEST_SHORT_KEY decided on the long frame, at least this.
-LOWEST_SHORT_KEY = 48
+# ... or, for a key below LOWEST_MIDDLE_KEY (C3) decided on the long frame, at least this.
+LOWEST_MIDDLE_KEY = 48
 TAKE_BACK_BASS_STRIKE_SCORE = 0.0
 LONG_FRAME = 0
 # How much the chords found whole weigh against the F1 figures when the thresholds are chosen.
@@ -158,7 +158,7 @@ class Set:
         # Where the detector lets the trees take a key the rules did not hear.
         self.key = np.array(keys)
         self.strike = np.array(strikes)
-        bass = (self.x[:, LONG_FRAME] > 0) & (self.key < LOWEST_SHORT_KEY)
+        bass = (self.x[:, LONG_FRAME] > 0) & (self.key < LOWEST_MIDDLE_KEY)
         self.may_take = ~self.free & (
             (self.key < LOWEST_VOICE_KEY)
             | (self.strike >= np.where(bass, TAKE_BACK_BASS_STRIKE_SCORE, TAKE_BACK_STRIKE_SCORE))
