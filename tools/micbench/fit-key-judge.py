@@ -2,12 +2,12 @@
 """Fits the note detector's key judgement (Source/practice/MicKeyModel.cpp) on the keys it
 measured at onsets, and writes that file.
 
-    fit-key-judge.py MIDIDIRS DUMPS... [--out FILE]
+    fit-key-judge.py MIDIDIRS DUMPS... [--out FILE] [--lesson-thresholds EXPECTED UNEXPECTED]
 
 Each dump is the standard output of a micbench built with -DQP_MIC_TRACE, run as
 `micbench evaluate --midi MIDIDIR --mode MODE --verbose FILES...`, and named
-SOURCE-CONDITION-MODE.txt (MODE: lesson, wrong, free, or learned for wrong-note runs with
---learn; voicefree and voicefew for voices alone, free and with --expect-few; talk for voices
+SOURCE-CONDITION-MODE.txt (MODE: lesson, wrong, swapped, free, or learned for wrong-note runs
+with --learn; voicefree and voicefew for voices alone, free and with --expect-few; talk for voices
 over pieces in lesson mode). MIDIDIRS lists the MIDI folders, separated by colons; a sound's
 truth is the first MIDI file of its name found there (none for a voice alone). For every key
 the judgement is asked about the dump holds what was measured (KEYROW) and, before it, the
@@ -42,7 +42,7 @@ FOLDS = 4
 WINDOW = 0.1
 # Columns of KeyModel::Feature.
 EXPECTED, RULE = 1, 11
-MODES = ("lesson", "wrong", "learned", "free", "voicefree", "voicefew", "talk")
+MODES = ("lesson", "wrong", "learned", "swapped", "free", "voicefree", "voicefew", "talk")
 FREE_MODES = ("free", "voicefree")
 # NoteDetector: a key the rules did not hear is taken back only below this key or after an
 # attack the voice check scores at least takeBackStrikeScore, and only while keys are expected.
@@ -150,6 +150,8 @@ class Set:
         self.group_mode[self.group] = [MODES.index(m[1]) for m in meta]
         self.group_pedal = np.zeros(self.groups, dtype=bool)
         self.group_pedal[self.group] = pedalled
+        self.group_expected = np.zeros(self.groups, dtype=bool)
+        self.group_expected[self.group] = self.expected
         self.chords = chords
         self.names = [m[2] for m in meta]
         # As the detector judges: by the free-playing threshold wherever the lesson expects
@@ -182,6 +184,11 @@ class Set:
             result[mode + " false"] = fp
         # Pedalled pieces: the notes found (the lesson's false keys are counted above).
         result["pedal"] = int((taken & self.group_pedal & (self.group_label > 0)).sum()) / max(1, self.notes["pedal"])
+        # Swapped runs: the keys played in the place of expected ones heard, and the expected
+        # keys, not played, passed.
+        swapped = taken & (self.group_mode == MODES.index("swapped"))
+        result["swapped heard"] = int((swapped & ~self.group_expected & (self.group_label > 0)).sum())
+        result["swapped passed"] = int((swapped & self.group_expected & (self.group_label == 0)).sum())
         whole = sum(all(g >= 0 and taken[g] for g in chord) for chord in self.chords)
         result["whole"] = whole / max(1, len(self.chords))
         return result
@@ -190,7 +197,8 @@ class Set:
 def show(name, f):
     print(
         f"{name}: "
-        + " ".join(f"{m} {f[m]:.4f}" for m in ("lesson", "wrong", "learned", "free", "talk", "pedal", "whole"))
+        + " ".join(f"{m} {f[m]:.4f}" for m in ("lesson", "wrong", "learned", "swapped", "free", "talk", "pedal", "whole"))
+        + f" | swapped heard {f['swapped heard']} passed {f['swapped passed']}"
         + " | false: "
         + " ".join(f"{m} {f[m + ' false']}" for m in MODES),
         flush=True,
@@ -203,11 +211,12 @@ def model():
     )
 
 
-def thresholds_for(scores, data):
-    """The thresholds that find the most chords whole and the best lesson, wrong-note and
-    pedalled figures, on condition that the wrong-note F1 (with the default templates and with
-    learned ones) stays at least the hand-set rules' (a wrong key beside an expected one must
-    still come out as what was played), and that voices alone and voices over the piano give no
+def thresholds_for(scores, data, fixed=None):
+    """The thresholds that find the most chords whole and the best lesson, wrong-note, swapped
+    and pedalled figures, on condition that the wrong-note F1 (with the default templates and with
+    learned ones) and the swapped runs' F1 stay at least the hand-set rules' (a wrong key beside
+    an expected one must still come out as what was played, and so must a key struck in the
+    place of an expected one, which only the swapped runs strike while keys are expected), and that voices alone and voices over the piano give no
     more false keys than the rules do. Holding the wrong keys' count to the rules' instead kept
     many a soft chord key out for a few more wrong ones."""
     base = data.figures(data.rule)
@@ -220,15 +229,19 @@ def thresholds_for(scores, data):
     for te in grid:
         for tu in grid:
             f = data.figures(data.accept(scores, te, tu, -np.inf))
-            if any(f[m] < base[m] for m in ("wrong", "learned")) or any(
+            if any(f[m] < base[m] for m in ("wrong", "learned", "swapped")) or any(
                 f[m + " false"] > base[m + " false"] for m in ("voicefew", "talk")
             ):
                 continue
-            value = f["lesson"] + f["wrong"] + f["learned"] + f["pedal"] + WHOLE_WEIGHT * f["whole"]
+            value = f["lesson"] + f["wrong"] + f["learned"] + f["swapped"] + f["pedal"] + WHOLE_WEIGHT * f["whole"]
             if best is None or value > best[0]:
                 best = (value, te, tu, f)
     _, te, tu, lesson = best
-    show(f"expected {te:.2f} unexpected {tu:.2f}", lesson)
+    show(f"expected {te:.3f} unexpected {tu:.3f}", lesson)
+    if fixed:
+        te, tu = fixed
+        lesson = data.figures(data.accept(scores, te, tu, -np.inf))
+        show(f"given: expected {te:.3f} unexpected {tu:.3f}", lesson)
     # The free-playing threshold also judges a lesson's pauses, where a talker's syllables land:
     # of the thresholds that keep voices to no more false keys than the rules give, the highest
     # whose free-playing F1 stays within 0.001 of the best.
@@ -243,7 +256,7 @@ def thresholds_for(scores, data):
             tried.append((tf, f))
     top = max(f["free"] for _, f in tried)
     tf, f = max(((tf, f) for tf, f in tried if f["free"] >= top - 0.001), key=lambda t: t[0])
-    show(f"free {tf:.2f}", f)
+    show(f"free {tf:.3f}", f)
     return te, tu, tf
 
 
@@ -252,6 +265,13 @@ def main():
     parser.add_argument("midi", help="MIDI folders, separated by colons")
     parser.add_argument("dumps", nargs="+")
     parser.add_argument("--out", default=os.path.join(here, "../../Source/practice/MicKeyModel.cpp"))
+    parser.add_argument(
+        "--lesson-thresholds",
+        nargs=2,
+        type=float,
+        metavar=("EXPECTED", "UNEXPECTED"),
+        help="take these instead of the chosen ones (the free-playing one is still chosen for them)",
+    )
     args = parser.parse_args()
 
     data = Set(args.dumps, args.midi.split(":"))
@@ -266,7 +286,7 @@ def main():
     for k in range(FOLDS):
         train = folds != k
         scores[~train] = model().fit(x[train], y[train]).decision_function(x[~train])
-    te, tu, tf = thresholds_for(scores, data)
+    te, tu, tf = thresholds_for(scores, data, args.lesson_thresholds)
 
     fitted = model().fit(x, y)
     nodes, roots = voice.tree_tables(fitted)

@@ -42,7 +42,9 @@ learn_keys=21,33,45,57,69,81,93,105,108,40,52,64,76
     for source in "fluidr3 $set_dir/midi $set_dir/fluidr3" "train $train/midi $train/fluidr3"; do
         read -r name midi sounds <<< "$source"
         for condition in dry reverb quiet noise; do
-            for mode in lesson wrong free; do
+            # Swapped: the trees see keys struck in the place of expected ones, which no other
+            # mode strikes while the lesson expects keys.
+            for mode in lesson wrong swapped free; do
                 echo "$name-$condition-$mode --midi $midi --mode $mode" "$sounds/$condition"/*.wav
             done
             echo "$name-$condition-learned --midi $midi --mode wrong $learn --learn-keys $learn_keys" "$sounds/$condition"/*.wav
@@ -58,7 +60,9 @@ learn_keys=21,33,45,57,69,81,93,105,108,40,52,64,76
 } | nice xargs -P "$jobs" -L 1 bash -c 'name="$0"; "'"$micbench"'" evaluate --verbose "$@" > "'"$dumps"'/$name.txt"'
 
 # More threads than cores free makes the fit crawl on a shared machine.
-OMP_NUM_THREADS="$jobs" "$python" "$here/fit-key-judge.py" "$set_dir/midi:$train/midi" "$dumps"/*.txt
+# LESSON_THRESHOLDS="EXPECTED UNEXPECTED" takes those lesson thresholds instead of the chosen ones.
+OMP_NUM_THREADS="$jobs" "$python" "$here/fit-key-judge.py" "$set_dir/midi:$train/midi" "$dumps"/*.txt \
+    ${LESSON_THRESHOLDS:+--lesson-thresholds $LESSON_THRESHOLDS}
 # The file is kept in the project's format, so a refit's diff shows only what changed.
 if command -v clang-format > /dev/null; then
     clang-format -i "$root/Source/practice/MicKeyModel.cpp"
