@@ -176,6 +176,17 @@ std::vector<LessonStep> keysTheVoiceSoundsLike()
     return steps;
 }
 
+// The lesson's E4s of the repeat fixture, struck every tenth of a second from 0.3 s.
+std::vector<LessonStep> repeatedKey()
+{
+    std::vector<LessonStep> steps;
+
+    for (int i = 0; i < 8; ++i)
+        steps.push_back ({ 0.3 + i * 0.1, { 64 } });
+
+    return steps;
+}
+
 // clang-format off
 const FixtureCase fixtureCases[] = {
     // A held C major triad: each note's partials lie among the others'.
@@ -209,6 +220,9 @@ const FixtureCase fixtureCases[] = {
     // Chords above the bass, each with a soft key a ninth or a minor ninth below a louder one:
     // the broadband bands fit the soft key's few partials about as well as it does.
     { "SoftKeyUnderAChord",      "chords.wav",    1.0f, { { 0.3, { 52, 61, 72, 76 } }, { 1.1, { 40, 49, 60, 63 } } }, {}, { 52, 61, 72, 76, 49, 60, 63, 40 } },
+    // E4 struck every tenth of a second, softer after louder, each let go just before the
+    // next: the louder strike before a softer one still rings when the new one begins.
+    { "FastRepeatedKey",         "repeat.wav",    1.0f, repeatedKey(), {}, { 64, 64, 64, 64, 64, 64, 64, 64 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -260,7 +274,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
 
     EXPECT_EQ (noteOnsChecked (events, fs), c.heard) << describe (events, fs);
 
-    // Every note-on within 90 ms of a strike (the fixtures strike at 0.3 s, then every 0.25,
+    // Every note-on within 90 ms of a strike (the fixtures strike at 0.3 s, then every 0.1, 0.25,
     // 0.3 or 0.8 s).
     const double period = c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
                                   || c.file == std::string ("bass.wav")
@@ -268,6 +282,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                                   || c.file == std::string ("chords.wav")
                               ? 0.8
                           : c.file == std::string ("octave.wav") ? 0.3
+                          : c.file == std::string ("repeat.wav") ? 0.1
                                                                  : 0.25;
 
     for (const auto& e : events)

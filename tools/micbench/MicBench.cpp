@@ -448,8 +448,8 @@ int makeTrainingMidi (const juce::File& folder, const juce::File& library)
     expected ones, a key struck alone after a chord (twice; its octave is never played), two
     octaves struck as dyads (one key much louder than the other), two chords deep in the bass
     (voiced as in the chords-voiced set, whose lowest keys the short frame cannot part), two
-    close chords in the bass whose softer keys lie between louder ones, and single keys for the
-    calibration window. */
+    close chords in the bass whose softer keys lie between louder ones, a key struck eight
+    times in quick succession, and single keys for the calibration window. */
 bool fixtureMidi (const juce::File& folder)
 {
     std::vector<Strike> pedalled;
@@ -460,6 +460,13 @@ bool fixtureMidi (const juce::File& folder)
         pedalled.push_back ({ time, 0.2, key, 90 });
         time += 0.25;
     }
+
+    // E4 struck eight times, every tenth of a second, softer after louder as in the set's
+    // repeats.
+    std::vector<Strike> repeated;
+
+    for (int i = 0; i < 8; ++i)
+        repeated.push_back ({ 0.3 + i * 0.1, 0.08, 64, 70 + (i % 3) * 10 });
 
     return writeMidi (folder.getChildFile ("fixture-triad.mid"),
                       { { 0.3, 1.2, 60, 90 }, { 0.3, 1.2, 64, 90 }, { 0.3, 1.2, 67, 90 } })
@@ -498,6 +505,7 @@ bool fixtureMidi (const juce::File& folder)
                                                                        { 1.1, 0.6, 49, 66 },
                                                                        { 1.1, 0.6, 60, 69 },
                                                                        { 1.1, 0.6, 63, 81 } })
+           && writeMidi (folder.getChildFile ("fixture-repeat.mid"), repeated)
            && writeMidi (
                folder.getChildFile ("fixture-calibration.mid"),
                { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } });
