@@ -350,6 +350,22 @@ void NoteDetector::startOnset (float level)
     shortRival.fill (-1);
     shortLook.takeBefore (frameEnding (shortLook.frameLength(), fluxLag));
     longLook.takeBefore (frameEnding (longLook.frameLength(), fluxLag));
+
+    // A key let go just before it is struck again (fast repeats, a trill) falls under its damper
+    // in the very hops before the new strike, while the flux already rises. Against the frame
+    // two hops before, the louder strike before it still rings, and a softer strike after a
+    // louder one seems to bring nothing at the key's partials: the sounding keys whose partials
+    // fell with the whole sound are measured from the quietest of those frames instead.
+    std::array<bool, 128> ringing{};
+
+    for (const auto& note : sounding)
+        ringing[(size_t) note.key] = true;
+
+    for (int hopsAgo = fluxLag - 1; hopsAgo >= 0; --hopsAgo)
+    {
+        shortLook.takeDamping (frameEnding (shortLook.frameLength(), hopsAgo), ringing.data());
+        longLook.takeDamping (frameEnding (longLook.frameLength(), hopsAgo), ringing.data());
+    }
 }
 
 void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::vector<MicNote>& out)

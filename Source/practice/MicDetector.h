@@ -16,7 +16,9 @@
 
     After an onset the sound it brought is explained as keys (OnsetAnalysis): the spectrum then
     minus the spectrum just before the onset, so notes still ringing under the pedal do not
-    count again, fitted as a non-negative sum of key templates (the learner's own key spectra
+    count again (a sounding key whose damper fell in the last hops before it, as the whole
+    sound did, from the quieter frame: a soft strike after a louder one on a key played fast
+    again), fitted as a non-negative sum of key templates (the learner's own key spectra
     where the calibration window measured them, a model of a piano elsewhere). Keys from D3 up
     are decided on a 43 ms frame about 40 ms after the onset; lower keys, whose partials lie
     too close together for so short a frame, on an 85 ms frame about 55 ms after it.

@@ -44,6 +44,65 @@ OnsetAnalysis::OnsetAnalysis (double sampleRate, int frameLength, const PitchGri
 
 void OnsetAnalysis::takeBefore (const float* samples) { spectrum.compute (samples, before.data()); }
 
+void OnsetAnalysis::takeDamping (const float* samples, const bool* keys)
+{
+    // The later frame goes where explain() computes its own; the cells to lower are marked in
+    // newSound, which explain() writes afresh too.
+    spectrum.compute (samples, after.data());
+    double now = 0.0, was = 0.0;
+
+    for (size_t c = 0; c < before.size(); ++c)
+    {
+        now += after[c];
+        was += before[c];
+    }
+
+    // A chord struck over ringing keys, or partials beating, lower single cells; only a damper
+    // makes the whole sound fall this fast.
+    if (now >= dampedSound * was)
+        return;
+
+    std::fill (newSound.begin(), newSound.end(), 0.0f);
+    const int end = keyTemplates.firstKey() + keyTemplates.keyCount();
+
+    for (int key = keyTemplates.firstKey(); key < end; ++key)
+    {
+        if (!keys[key])
+            continue;
+
+        double keyNow = 0.0, keyWas = 0.0;
+        int partials = 0;
+
+        for (int n = 1; n <= ownPartials; ++n)
+        {
+            const float then = partialPower (before.data(), false, key, n);
+
+            if (then < 0.0f)
+                break;
+
+            const float later = partialPower (after.data(), false, key, n);
+            keyWas += (double) then * then;
+            keyNow += (double) later * later;
+            partials = n;
+        }
+
+        if (partials == 0 || keyNow >= dampedKey * keyWas)
+            continue;
+
+        for (int n = 1; n <= partials; ++n)
+        {
+            const int centre = (int) std::lround (grid.cellOf (keyTemplates.partialFrequency (key, n)));
+
+            for (int c = std::max (0, centre - 2); c <= std::min (grid.cells - 1, centre + 2); ++c)
+                newSound[(size_t) c] = 1.0f;
+        }
+    }
+
+    for (size_t c = 0; c < before.size(); ++c)
+        if (newSound[c] > 0.0f)
+            before[c] = std::min (before[c], after[c]);
+}
+
 bool OnsetAnalysis::explain (const float* samples)
 {
     spectrum.compute (samples, after.data());

@@ -38,6 +38,14 @@ public:
 
     /** The frameLength samples just before the onset. */
     void takeBefore (const float* samples);
+    /** A later frame, still before the new sound: when the sound as a whole fell below
+        dampedSound of the sound before since it was taken (keys were let go), each key flagged
+        in keys (128 flags, by key) whose first partials fell below dampedKey of theirs keeps,
+        cell by cell around them, the quieter of the two. */
+    void takeDamping (const float* samples, const bool* keys);
+    /** About 1.5 dB in two hops: far steeper than a ringing string's own decay. */
+    static constexpr float dampedSound = 0.7f;
+    static constexpr float dampedKey = 0.7f;
 
     /** Explains the new sound in frameLength samples after the onset; false when nothing was
         gained. */

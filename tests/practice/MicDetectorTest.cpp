@@ -176,6 +176,17 @@ std::vector<LessonStep> keysTheVoiceSoundsLike()
     return steps;
 }
 
+// The lesson's E4s of the repeat fixture, struck every tenth of a second from 0.3 s.
+std::vector<LessonStep> repeatedKey()
+{
+    std::vector<LessonStep> steps;
+
+    for (int i = 0; i < 8; ++i)
+        steps.push_back ({ 0.3 + i * 0.1, { 64 } });
+
+    return steps;
+}
+
 // clang-format off
 const FixtureCase fixtureCases[] = {
     // A held C major triad: each note's partials lie among the others'.
@@ -217,6 +228,9 @@ const FixtureCase fixtureCases[] = {
     // close to the other keys' that the short frame gives them to D3 and D#3; the long frame,
     // which decides C#3, parts them.
     { "SoftTenorKeyInAChord",    "tenor.wav",     1.0f, { { 0.3, { 40, 49, 60, 63 } }, { 1.1, { 40, 49, 62, 67, 70 } } }, {}, { 60, 63, 40, 49, 62, 67, 70, 40, 49 } },
+    // E4 struck every tenth of a second, softer after louder, each let go just before the
+    // next: the louder strike before a softer one still rings when the new one begins.
+    { "FastRepeatedKey",         "repeat.wav",    1.0f, repeatedKey(), {}, { 64, 64, 64, 64, 64, 64, 64, 64 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -268,7 +282,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
 
     EXPECT_EQ (noteOnsChecked (events, fs), c.heard) << describe (events, fs);
 
-    // Every note-on within 90 ms of a strike (the fixtures strike at 0.3 s, then every 0.25,
+    // Every note-on within 90 ms of a strike (the fixtures strike at 0.3 s, then every 0.1, 0.25,
     // 0.3 or 0.8 s).
     const double period =
         c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
@@ -277,6 +291,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                 || c.file == std::string ("tenor.wav")
             ? 0.8
         : c.file == std::string ("octave.wav") ? 0.3
+        : c.file == std::string ("repeat.wav") ? 0.1
                                                : 0.25;
 
     for (const auto& e : events)

@@ -450,7 +450,7 @@ int makeTrainingMidi (const juce::File& folder, const juce::File& library)
     (voiced as in the chords-voiced set, whose lowest keys the short frame cannot part), two
     close chords in the bass whose softer keys lie between louder ones, two open five-key voicings
     over a low key (its lower octave never played), a soft C♯3 over E2 under louder keys, twice,
-    and single keys for the calibration window. */
+    a key struck eight times in quick succession, and single keys for the calibration window. */
 bool fixtureMidi (const juce::File& folder)
 {
     std::vector<Strike> pedalled;
@@ -461,6 +461,13 @@ bool fixtureMidi (const juce::File& folder)
         pedalled.push_back ({ time, 0.2, key, 90 });
         time += 0.25;
     }
+
+    // E4 struck eight times, every tenth of a second, softer after louder as in the set's
+    // repeats.
+    std::vector<Strike> repeated;
+
+    for (int i = 0; i < 8; ++i)
+        repeated.push_back ({ 0.3 + i * 0.1, 0.08, 64, 70 + (i % 3) * 10 });
 
     return writeMidi (folder.getChildFile ("fixture-triad.mid"),
                       { { 0.3, 1.2, 60, 90 }, { 0.3, 1.2, 64, 90 }, { 0.3, 1.2, 67, 90 } })
@@ -518,6 +525,7 @@ bool fixtureMidi (const juce::File& folder)
                                                                       { 1.1, 0.6, 62, 89 },
                                                                       { 1.1, 0.6, 67, 82 },
                                                                       { 1.1, 0.6, 70, 100 } })
+           && writeMidi (folder.getChildFile ("fixture-repeat.mid"), repeated)
            && writeMidi (
                folder.getChildFile ("fixture-calibration.mid"),
                { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } });

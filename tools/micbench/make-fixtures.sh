@@ -11,7 +11,7 @@ out="$root/tests/practice/mic-fixtures"
 midi="$(mktemp -d)"
 "$root/build-mic/tools/micbench/micbench" make-midi "$midi" "$root/Resources/Bibliotheque/morceaux" > /dev/null
 mkdir -p "$out"
-for name in triad pedalled neighbour octave octaves bass cluster chords voiced tenor calibration; do
+for name in triad pedalled neighbour octave octaves bass cluster chords voiced tenor repeat calibration; do
     stereo="$(mktemp --suffix .wav)"
     fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" "$font" "$midi/fixture-$name.mid" > /dev/null
     sox -q "$stereo" -b 16 -c 1 "$out/$name.wav" remix 1,2 gain -3 trim 0 2
