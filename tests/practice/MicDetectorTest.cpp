@@ -36,15 +36,16 @@ std::string describe (const std::vector<TimedNote>& events, double fs)
     return text.str();
 }
 
-/** Feeds the signal hop by hop and notes where each event came out; beforeHop, when given, is
-    told the time of each hop first (a lesson changing the keys it expects). */
+/** Feeds the signal hop by hop (or in blocks of the given size, as a device gives them) and
+    notes where each event came out; beforeHop, when given, is told the time of each hop or block
+    first (a lesson changing the keys it expects). */
 std::vector<TimedNote> runDetector (mic::NoteDetector& detector, const std::vector<float>& signal,
-                                    const std::function<void (double)>& beforeHop = {})
+                                    const std::function<void (double)>& beforeHop = {}, int block = 0)
 {
     std::vector<TimedNote> events;
     std::vector<MicNote> out;
     out.reserve (256);
-    const int hop = detector.getHopSize();
+    const int hop = block > 0 ? block : detector.getHopSize();
 
     for (int i = 0; i < (int) signal.size(); i += hop)
     {
@@ -231,6 +232,10 @@ const FixtureCase fixtureCases[] = {
     // E4 struck every tenth of a second, softer after louder, each let go just before the
     // next: the louder strike before a softer one still rings when the new one begins.
     { "FastRepeatedKey",         "repeat.wav",    1.0f, repeatedKey(), {}, { 64, 64, 64, 64, 64, 64, 64, 64 } },
+    // Without the lesson waiting for E4, the softest strikes straight after the loudest (0.6 and
+    // 0.9 s) add too little new sound at the key's partials to tell them from the ringing string,
+    // and the key judgement drops them; every other strike is heard once.
+    { "FastRepeatedKeyFreePlaying", "repeat.wav", 1.0f, {},                       {}, { 64, 64, 64, 64, 64, 64 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -345,6 +350,36 @@ TEST (MicDetector, AKeyBesideTheOnePlayedIsNotTakenForIt)
             {
                 EXPECT_NEAR (e.sample / fs, 0.3 + 0.05, 0.05) << e.note.pitch << " " << describe (events, fs);
             }
+    }
+}
+
+// The reading thread hands the detector whatever the device gives, not hops: the same strikes
+// must come out, in the hop that ends within the block, whatever the block size.
+TEST (MicDetector, TheDeviceBlockSizeChangesNothingHeard)
+{
+    const double fs = 48000.0;
+
+    for (const char* file : { "repeat.wav", "chords.wav" })
+    {
+        const auto sound = fixture (file);
+        mic::NoteDetector byHops (fs, mic::Result());
+        const auto expected = runDetector (byHops, sound);
+        ASSERT_FALSE (expected.empty()) << file;
+
+        for (int block : { 256, 480, 512, 1024 })
+        {
+            mic::NoteDetector detector (fs, mic::Result());
+            const auto events = runDetector (detector, sound, {}, block);
+            ASSERT_EQ (events.size(), expected.size())
+                << file << " in blocks of " << block << ": " << describe (events, fs);
+
+            for (size_t i = 0; i < events.size(); ++i)
+            {
+                EXPECT_EQ (events[i].note, expected[i].note) << file << " in blocks of " << block;
+                EXPECT_GE (events[i].sample, expected[i].sample) << file << " in blocks of " << block;
+                EXPECT_LT (events[i].sample, expected[i].sample + block) << file << " in blocks of " << block;
+            }
+        }
     }
 }
 
