@@ -635,6 +635,16 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             const bool outOfSilence = strikes.measures().attackDb >= StrikeModel::silentRoomAttackDb
                                       && !besideHeardKey (key, present);
 
+            // A key struck again straight after its damper fell, in free playing: its new sound
+            // is measured over its own falling release, which the trees never saw, and they drop
+            // a softer strike after a louder one that the rules hear. Only when it is the key
+            // that brought most of the new sound and no key beside it or an octave or a twelfth
+            // from it was heard: a key still ringing whose partials fell as fast just after its
+            // own attack, under another key's partials, is what the trees drop there.
+            const bool restruck = !anyExpected && look.damped (key) && verdict == 3
+                                  && !besideHeardKey (key, present)
+                                  && shares[(size_t) key] >= facts.strongest;
+
             // A key struck in the place of an expected one needs the trees' word as any other
             // key the lesson does not expect: not out of a silent room on the rules' alone,
             // where a voice's syllable beside an expected key would pass.
@@ -645,7 +655,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                                   : anyExpected    ? KeyModel::unexpectedThreshold
                                                    : KeyModel::freeThreshold)
                          && (verdict == 3 || surelyStruck))
-                        || (outOfSilence && verdict == 3);
+                        || (outOfSilence && verdict == 3) || restruck;
         }
 
         if (!heard)

@@ -42,7 +42,11 @@ OnsetAnalysis::OnsetAnalysis (double sampleRate, int frameLength, const PitchGri
     candidates.reserve ((size_t) keyTemplates.keyCount());
 }
 
-void OnsetAnalysis::takeBefore (const float* samples) { spectrum.compute (samples, before.data()); }
+void OnsetAnalysis::takeBefore (const float* samples)
+{
+    spectrum.compute (samples, before.data());
+    dampedKeys.fill (false);
+}
 
 void OnsetAnalysis::takeDamping (const float* samples, const bool* keys)
 {
@@ -88,6 +92,8 @@ void OnsetAnalysis::takeDamping (const float* samples, const bool* keys)
 
         if (partials == 0 || keyNow >= dampedKey * keyWas)
             continue;
+
+        dampedKeys[(size_t) key] = true;
 
         for (int n = 1; n <= partials; ++n)
         {

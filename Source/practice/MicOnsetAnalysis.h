@@ -18,6 +18,7 @@
 #include "MicKeyTemplates.h"
 #include "MicReassignedSpectrum.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
         in keys (128 flags, by key) whose first partials fell below dampedKey of theirs keeps,
         cell by cell around them, the quieter of the two. */
     void takeDamping (const float* samples, const bool* keys);
+    /** Whether takeDamping lowered the key's cells since the last takeBefore: a key let go in
+        the hops before the onset, most likely struck again. */
+    bool damped (int key) const { return key >= 0 && key < 128 && dampedKeys[(size_t) key]; }
     /** About 1.5 dB in two hops: far steeper than a ringing string's own decay. */
     static constexpr float dampedSound = 0.7f;
     static constexpr float dampedKey = 0.7f;
@@ -110,6 +114,7 @@ private:
     KeyTemplates keyTemplates;
     // The new sound as magnitudes, and compressed as the fit sees it.
     std::vector<float> before, after, newSound, fitSound;
+    std::array<bool, 128> dampedKeys{};
     std::vector<float> correlations, weights, fitted, bestWeights, bestFitted;
     std::vector<float> readingWeights, readingFitted;
     std::vector<float> shares, unique, sharesWith, uniqueWithout;
