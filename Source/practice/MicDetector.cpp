@@ -640,10 +640,12 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // a softer strike after a louder one that the rules hear. Only when it is the key
             // that brought most of the new sound and no key beside it or an octave or a twelfth
             // from it was heard: a key still ringing whose partials fell as fast just after its
-            // own attack, under another key's partials, is what the trees drop there.
+            // own attack, under another key's partials, is what the trees drop there. A voice
+            // over a released key lifts its partials again too: above the bass the attack must
+            // lean to struck.
             const bool restruck = !anyExpected && look.damped (key) && verdict == 3
-                                  && !besideHeardKey (key, present)
-                                  && shares[(size_t) key] >= facts.strongest;
+                                  && !besideHeardKey (key, present) && shares[(size_t) key] >= facts.strongest
+                                  && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= 0.0f);
 
             // A key struck in the place of an expected one needs the trees' word as any other
             // key the lesson does not expect: not out of a silent room on the rules' alone,

@@ -232,10 +232,10 @@ const FixtureCase fixtureCases[] = {
     // E4 struck every tenth of a second, softer after louder, each let go just before the
     // next: the louder strike before a softer one still rings when the new one begins.
     { "FastRepeatedKey",         "repeat.wav",    1.0f, repeatedKey(), {}, { 64, 64, 64, 64, 64, 64, 64, 64 } },
-    // Without the lesson waiting for E4, the softest strikes straight after the loudest (0.6 and
-    // 0.9 s) add too little new sound at the key's partials to tell them from the ringing string,
-    // and the key judgement drops them; every other strike is heard once.
-    { "FastRepeatedKeyFreePlaying", "repeat.wav", 1.0f, {},                       {}, { 64, 64, 64, 64, 64, 64 } },
+    // Without the lesson waiting for E4: the softest strikes straight after the loudest (0.6 and
+    // 0.9 s) add little new sound over the string's own release, which the key judgement alone
+    // would drop; each strike is still heard once.
+    { "FastRepeatedKeyFreePlaying", "repeat.wav", 1.0f, {},                       {}, { 64, 64, 64, 64, 64, 64, 64, 64 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
