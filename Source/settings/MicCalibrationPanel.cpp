@@ -252,8 +252,7 @@ void MicCalibrationPanel::keyboardSizeChosen()
 void MicCalibrationPanel::restart()
 {
     calibration.reset();
-    spectra.clear();
-    attackSample = -1;
+    recorder.clear();
     keyboardSize.setSelectedId (0, juce::dontSendNotification);
     stepText();
 }
@@ -415,14 +414,8 @@ void MicCalibrationPanel::timerCallback()
     if (rate <= 0.0)
         return;
 
-    if (yin == nullptr || yin->sampleRate != rate)
-    {
-        yin = std::make_unique<YinAnalyser> (rate, 0.15f);
-        window.resize ((size_t) juce::nextPowerOfTwo (2 * yin->maximumLag), 0.0f);
-        history.assign ((size_t) std::max ((int) window.size(), (int) (1.5 * rate)), 0.0f);
-        historyEnd = 0;
-        attackSample = -1;
-    }
+    if (recorder.sampleRate() != rate)
+        recorder.prepare (rate);
 
     const int waiting = fifo.getNumReady();
 
@@ -430,111 +423,20 @@ void MicCalibrationPanel::timerCallback()
         return;
 
     keepSamples (waiting);
-
-    // The newest window of the history.
-    const int size = (int) window.size();
-    const int historySize = (int) history.size();
-
-    for (int i = 0; i < size; ++i)
-        window[(size_t) i] = history[(size_t) ((historyEnd - size + i + historySize) % historySize)];
-
     time += waiting / rate;
 
-    double sum = 0.0;
-
-    for (auto sample : window)
-        sum += (double) sample * sample;
-
-    const double rms = std::sqrt (sum / size);
-    const float level = rms <= 1e-6 ? -120.0f : (float) (20.0 * std::log10 (rms));
-    const auto [pitch, clarity] = yinPitch (*yin, window.data(), size);
-    const Calibrator::Reading reading{ time, level, pitch, clarity };
-
+    const auto reading = recorder.measure (time);
     analyseReading (reading);
-    recordKeySpectrum (reading, waiting);
+
+    if (recorder.record (reading, waiting, calibration) >= 0)
+        repaint();
 }
 
 void MicCalibrationPanel::keepSamples (int count)
 {
-    const int historySize = (int) history.size();
     const auto scope = fifo.read (count);
-    const auto append = [&] (int start, int length)
-    {
-        for (int i = 0; i < length; ++i)
-        {
-            history[(size_t) historyEnd] = queue[(size_t) (start + i)];
-            historyEnd = (historyEnd + 1) % historySize;
-        }
-    };
-
-    append (scope.startIndex1, scope.blockSize1);
-    append (scope.startIndex2, scope.blockSize2);
-    received += count;
-}
-
-void MicCalibrationPanel::recordKeySpectrum (const Calibrator::Reading& reading, int newSamples)
-{
-    const double rate = sampleRate.load();
-    const float threshold = calibration.result().thresholdDb;
-    const bool loud = reading.levelDb > threshold;
-    const bool wasLoud = previousLevel > threshold;
-    const float rise = reading.levelDb - previousLevel;
-    previousLevel = reading.levelDb;
-
-    // The room's noise is measured first: the threshold is not known before.
-    if (calibration.getStep() == Calibrator::roomNoise || rate <= 0.0)
-    {
-        attackSample = -1;
-        return;
-    }
-
-    // An attack: the sound comes up, or a new key is struck over one still ringing (the level
-    // of the 85 ms window climbs for a few readings after any attack: not a new one).
-    const bool settled = attackSample < 0 || (double) (received - attackSample) / rate >= 0.15;
-
-    if (loud && (!wasLoud || (rise > 6.0f && settled)))
-    {
-        attackSample = received - newSamples;
-        attackPitches.clear();
-        return;
-    }
-
-    if (attackSample < 0)
-        return;
-
-    const double elapsed = (double) (received - attackSample) / rate;
-
-    if (loud && elapsed >= Calibrator::noteDelay && reading.pitchHz > 0.0f
-        && reading.clarity >= Calibrator::minimumClarity)
-        attackPitches.push_back (12.0f * std::log2 (reading.pitchHz / 440.0f) + 69.0f);
-
-    if (loud && elapsed < keySpectrumSeconds() + 0.05)
-        return;
-
-    // Enough heard (or the key let go): the key is the middle of the clear pitches.
-    const auto count = (int) std::min<int64_t> (received - attackSample, (int64_t) history.size());
-
-    if (attackPitches.size() >= 3 && count >= (int) (keySpectrumSeconds() * rate))
-    {
-        std::sort (attackPitches.begin(), attackPitches.end());
-        const int key = (int) std::lround (attackPitches[attackPitches.size() / 2]);
-        const int historySize = (int) history.size();
-        std::vector<float> sound ((size_t) count);
-
-        for (int i = 0; i < count; ++i)
-            sound[(size_t) i] = history[(size_t) ((historyEnd - count + i + historySize) % historySize)];
-
-        KeySpectrum spectrum;
-
-        if (key >= 0 && key <= 127
-            && measureKeySpectrum (sound.data(), count, rate, key, calibration.result(), spectrum))
-        {
-            keepKeySpectrum (spectra, spectrum);
-            repaint();
-        }
-    }
-
-    attackSample = -1;
+    recorder.append (queue.data() + scope.startIndex1, scope.blockSize1);
+    recorder.append (queue.data() + scope.startIndex2, scope.blockSize2);
 }
 
 //==================================================================================================
@@ -694,7 +596,7 @@ void MicCalibrationPanel::drawKeyboard (juce::Graphics& g, juce::Rectangle<int> 
                 g.setColour (theme::success);
                 g.fillEllipse (box.getCentreX() - d / 2.0f, box.getBottom() - 1.7f * d, d, d);
             }
-            else if (findKeySpectrum (spectra, key) != nullptr)
+            else if (findKeySpectrum (recorder.spectra(), key) != nullptr)
             {
                 // Heard and learnt, though not part of the tuning: a ring where the dot would be.
                 const float d = dotDiameter (box);

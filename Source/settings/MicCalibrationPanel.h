@@ -27,8 +27,7 @@
 
 #include "practice/MicCalibrator.h"
 #include "practice/MicInput.h"
-#include "practice/MicKeySpectra.h"
-#include "practice/MicPitch.h"
+#include "practice/MicKeyRecorder.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -79,7 +78,7 @@ public:
 
     const Calibrator& calibrator() const { return calibration; }
     /** The spectra of the keys heard so far, emptied by "Recommencer". */
-    const KeySpectra& keySpectra() const { return spectra; }
+    const KeySpectra& keySpectra() const { return recorder.spectra(); }
     int heardKey() const { return heard; }
     juce::Rectangle<int> meterBounds() const { return meterArea; }
     juce::Rectangle<int> keyboardBounds() const { return keyboardArea; }
@@ -106,7 +105,6 @@ public:
 private:
     void openMicrophone (MicInput::DeviceTypeFactory deviceType);
     void keepSamples (int count);
-    void recordKeySpectrum (const Calibrator::Reading& reading, int newSamples);
     void microphoneChosen();
     void keyboardSizeChosen();
     void restart();
@@ -114,21 +112,13 @@ private:
 
     const keycolours::Palette& palette;
     Calibrator calibration;
-    std::unique_ptr<YinAnalyser> yin;
     juce::AudioDeviceManager deviceManager;
     const bool audioOpened;
     bool microphoneMissing = false;
     juce::AbstractFifo fifo{ queueSize };
     std::vector<float> queue;
-    std::vector<float> window;
-    // The last second and a half of sound, for measuring a key from its attack.
-    std::vector<float> history;
-    int historyEnd = 0;
-    int64_t received = 0;
-    int64_t attackSample = -1;
-    std::vector<float> attackPitches;
-    float previousLevel = -120.0f;
-    KeySpectra spectra;
+    // Hears the keys played, for their spectra.
+    KeyRecorder recorder;
     std::atomic<double> sampleRate{ 0.0 };
     double time = 0.0;
     float lastLevel = -120.0f;
