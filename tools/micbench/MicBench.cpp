@@ -20,6 +20,11 @@
 //   --learn-keys LIST the keys to learn (comma separated; default: every key of MID)
 //   --learn-shared WAV MID  learns the levels of the keys of MID in WAV from their partials
 //                     that no other note sounding shares (the model's tuning kept)
+//   --learn-panel WAV MID  the key spectra the calibration window keeps when the keys of WAV
+//                     are played after a finished calibration (it names each key itself; MID
+//                     gives the A keys the calibration asks for); --learn-keys filters them
+//   --learn-report    with --learn-panel: prints each key kept against the key played, the keys
+//                     never kept, and each spectrum against --learn's
 //   --learn-only P    keeps one part of each learned spectrum and takes the rest from the
 //                     default model: amplitudes (the partials' levels; the model's tuning and
 //                     inharmonicity) or tuning (the measured pitch and inharmonicity; the
@@ -36,6 +41,7 @@
 
 #include "practice/MicCalibrator.h"
 #include "practice/MicDetector.h"
+#include "practice/MicKeyRecorder.h"
 #include "practice/MicKeySpectra.h"
 #include "practice/MicSpectrum.h"
 #include "song/LuamReader.h"
@@ -1117,6 +1123,197 @@ mv::mic::KeySpectra learn (const juce::File& soundFile, const juce::File& midiFi
     return spectra;
 }
 
+/** Key spectra as the calibration window keeps them (KeyRecorder: it names each key itself, from
+    the pitch of its attack), from WAV played after a finished calibration: the room (WAV's first
+    0.4 s, before its first note, over and over), the 88-key preset chosen, every A of MID played
+    as the window asks for it, then the whole of WAV. With report, prints (lines starting "#")
+    each key kept against the key MID says was played, the keys of MID never kept, and how far
+    each spectrum kept lies from the one --learn measures knowing the key. Only keys in keys are
+    kept (every key when empty). */
+mv::mic::KeySpectra learnPanel (const juce::File& soundFile, const juce::File& midiFile, const std::set<int>& keys,
+                                bool report)
+{
+    using mv::mic::Calibrator;
+    double sampleRate = rate;
+    const auto samples = readSound (soundFile, sampleRate);
+    const auto truth = readTruth (midiFile);
+    mv::mic::KeyRecorder recorder;
+    recorder.prepare (sampleRate);
+    Calibrator calibrator;
+    calibrator.reset();
+    const int tick = (int) std::lround (0.02 * sampleRate); // the window's timer: 20 ms
+    double time = 0.0;
+    // The sweep's attacks as they ended; its first sample among those the recorder was given.
+    std::vector<mv::mic::KeyRecorder::Attack> attacks;
+    int64_t given = 0, sweepStart = -1;
+
+    const auto listen = [&] (const float* sound, size_t count)
+    {
+        for (size_t i = 0; i < count; i += (size_t) tick)
+        {
+            const int n = (int) std::min ((size_t) tick, count - i);
+            recorder.append (sound + i, n);
+            given += n;
+            time += n / sampleRate;
+            const auto reading = recorder.measure (time);
+            calibrator.feed (reading);
+            const int ended = recorder.lastAttack().count;
+            recorder.record (reading, n, calibrator);
+
+            if (sweepStart >= 0 && recorder.lastAttack().count != ended)
+                attacks.push_back (recorder.lastAttack());
+        }
+    };
+
+    const auto firstNote = truth.empty() ? 0.5 : truth.front().time;
+    const auto roomLength = std::min (samples.size(), (size_t) (std::min (0.4, firstNote - 0.05) * sampleRate));
+    std::vector<float> room;
+
+    while (roomLength > 0 && room.size() < (size_t) (2.6 * sampleRate))
+        room.insert (room.end(), samples.begin(), samples.begin() + (long) roomLength);
+
+    if (room.empty())
+        room.assign ((size_t) (2.6 * sampleRate), 0.0f);
+
+    const auto silence = [&] (double seconds)
+    {
+        for (double left = seconds; left > 0.0; left -= (double) room.size() / sampleRate)
+            listen (room.data(), std::min (room.size(), (size_t) (left * sampleRate)));
+    };
+
+    silence (2.6);
+    calibrator.setKeyboardRange (21, 108);
+
+    for (const auto& note : truth)
+    {
+        if (calibrator.getStep() != Calibrator::referenceKeys || calibrator.targetKeys().empty())
+            break;
+
+        if (note.key != calibrator.targetKeys().front())
+            continue;
+
+        const auto from = (size_t) std::max (0.0, (note.time - 0.1) * sampleRate);
+        const auto to = std::min (samples.size(), (size_t) ((note.end + 0.2) * sampleRate));
+        const int index = calibrator.getReferenceIndex();
+
+        // As a learner would: once more when the window did not take the key, then skip it.
+        for (int attempt = 0; attempt < 2 && calibrator.getReferenceIndex() == index
+                              && calibrator.getStep() == Calibrator::referenceKeys;
+             ++attempt)
+        {
+            if (from < to)
+                listen (samples.data() + from, to - from);
+
+            silence (0.5);
+        }
+
+        if (calibrator.getReferenceIndex() == index && calibrator.getStep() == Calibrator::referenceKeys)
+        {
+            if (report)
+                std::printf ("# calibration: A key %d not taken (heard %d), skipped\n", note.key,
+                             calibrator.getLastKey());
+
+            calibrator.skipKey();
+        }
+    }
+
+    if (report)
+        std::printf ("# calibration %s, A4 %.2f Hz, threshold %.1f dB\n",
+                     calibrator.getStep() == Calibrator::done ? "done" : "NOT DONE",
+                     calibrator.result().referenceA4, calibrator.result().thresholdDb);
+
+    // A learner's strikes fall anywhere in the window's 20 ms ticks, not on their starts.
+    silence (0.013);
+    sweepStart = given;
+    listen (samples.data(), samples.size());
+    silence (1.0);
+
+    auto spectra = recorder.spectra();
+
+    if (!keys.empty())
+        std::erase_if (spectra, [&] (const mv::mic::KeySpectrum& s) { return keys.count (s.key) == 0; });
+
+    if (!report)
+        return spectra;
+
+    // What was kept against what was played: the note struck nearest the attack, within 0.1 s,
+    // else the last one struck before it.
+    std::set<int> played, right;
+    int wrong = 0;
+
+    for (const auto& note : truth)
+        played.insert (note.key);
+
+    for (const auto& attack : attacks)
+    {
+        const double second = (double) (attack.start - sweepStart) / sampleRate;
+        int truthKey = -1;
+        double nearest = 0.1;
+
+        for (const auto& note : truth)
+            if (std::abs (note.time - second) < nearest)
+            {
+                nearest = std::abs (note.time - second);
+                truthKey = note.key;
+            }
+
+        for (const auto& note : truth)
+            if (nearest >= 0.1 && note.time < second)
+                truthKey = note.key;
+
+        if (attack.kept && attack.key == truthKey)
+        {
+            right.insert (attack.key);
+            continue;
+        }
+
+        if (attack.kept)
+            ++wrong;
+
+        std::printf ("# attack at %.2f s (%d struck): named %d from %d clear readings, %s\n", second, truthKey,
+                     attack.key, attack.clearReadings, attack.kept ? "KEPT UNDER ANOTHER KEY" : "not kept");
+    }
+
+    std::string missing;
+
+    for (int key : played)
+        if (right.count (key) == 0)
+            missing += " " + std::to_string (key);
+
+    std::printf ("# panel: %d keys kept (%d of %d under the key played, %d under another), never kept "
+                 "under the key played:%s\n",
+                 (int) recorder.spectra().size(), (int) right.size(), (int) played.size(), wrong,
+                 missing.c_str());
+
+    // Against --learn's spectra, measured knowing the key: tuning, stiffness and levels.
+    const auto oracle = learn (soundFile, midiFile, {});
+
+    for (const auto& own : recorder.spectra())
+    {
+        const auto* known = mv::mic::findKeySpectrum (oracle, own.key);
+
+        if (known == nullptr || right.count (own.key) == 0)
+            continue;
+
+        double sum = 0.0;
+        int count = 0;
+
+        for (size_t n = 0; n < own.partials.size(); ++n)
+            if (std::max (own.partials[n], known->partials[n]) >= 0.03f)
+            {
+                const double db = 20.0 * std::log10 (std::max (1e-3f, own.partials[n]) / std::max (1e-3f, known->partials[n]));
+                sum += db * db;
+                ++count;
+            }
+
+        std::printf ("# key %d: cents %+.1f (oracle %+.1f), B %.2e (oracle %.2e), partials rms %.1f dB over %d\n",
+                     own.key, own.cents, known->cents, own.inharmonicity, known->inharmonicity,
+                     count > 0 ? std::sqrt (sum / count) : 0.0, count);
+    }
+
+    return spectra;
+}
+
 /** Key spectra as a lesson could learn them from what the learner plays, knowing which keys
     were struck: from every note of MID in WAV, the levels of the partials that no other note
     sounding then shares (the new sound of a frame from the attack, less the frame before it),
@@ -1284,6 +1481,8 @@ int evaluateFiles (int argc, char** argv)
     std::set<int> learnKeys;
     std::string learnOnly;
     juce::File sharedSound, sharedMidi;
+    juce::File panelSound, panelMidi;
+    bool panelReport = false;
 
     for (int i = 2; i < argc; ++i)
     {
@@ -1306,6 +1505,13 @@ int evaluateFiles (int argc, char** argv)
             learnSound = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
             learnMidi = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
         }
+        else if (arg == "--learn-panel" && i + 2 < argc)
+        {
+            panelSound = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+            panelMidi = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        }
+        else if (arg == "--learn-report")
+            panelReport = true;
         else if (arg == "--learn-only" && i + 1 < argc
                  && (std::string (argv[i + 1]) == "amplitudes" || std::string (argv[i + 1]) == "tuning"))
             learnOnly = argv[++i];
@@ -1337,6 +1543,12 @@ int evaluateFiles (int argc, char** argv)
             keepOnly (options.learned, learnOnly);
 
         std::printf ("# learned %d keys\n", (int) options.learned.size());
+    }
+
+    if (panelSound != juce::File())
+    {
+        options.learned = learnPanel (panelSound, panelMidi, learnKeys, panelReport);
+        std::printf ("# learned %d keys as the calibration window keeps them\n", (int) options.learned.size());
     }
 
     Figures total;
