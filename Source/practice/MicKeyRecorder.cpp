@@ -113,7 +113,8 @@ int KeyRecorder::record (const Calibrator::Reading& reading, int newSamples, con
         KeySpectrum spectrum;
 
         if (key >= 0 && key <= 127
-            && measureKeySpectrum (sound.data(), count, rate, key, calibrator.result(), spectrum))
+            && measureKeySpectrum (sound.data(), count, rate, key, calibrator.result(), spectrum)
+            && !soundOfAnotherKey (sound.data(), count, rate, spectrum))
         {
             keepKeySpectrum (kept, spectrum);
             keptKey = key;

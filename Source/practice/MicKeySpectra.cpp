@@ -344,3 +344,97 @@ bool measureKeySpectrum (const float* samples, int count, double sampleRate, int
     return true;
 }
 } // namespace mv::mic
+
+namespace mv::mic
+{
+bool soundOfAnotherKey (const float* samples, int count, double sampleRate, const KeySpectrum& measured)
+{
+    const int frame = frameFor (sampleRate);
+
+    if (samples == nullptr || count < frame || sampleRate <= 0.0)
+        return true;
+
+    MagnitudeSpectrum analyser (frame);
+    std::vector<float> magnitudes ((size_t) analyser.binCount());
+    analyser.compute (samples, magnitudes.data());
+
+    const double binHz = sampleRate / frame;
+    const int top = std::min (analyser.binCount() - 2, (int) (0.45 * sampleRate / binHz));
+    const double f0 = 440.0 * std::pow (2.0, (measured.key - 69 + measured.cents / 100.0) / 12.0);
+    const double b = measured.inharmonicity;
+
+    // The largest peak within a bin and a half (or 1 %) of where partial x of this key's string
+    // lies, x a whole or a fraction; 0 when none is a peak.
+    const auto peakAt = [&] (double x)
+    {
+        const double hz = x * f0 * std::sqrt (1.0 + b * x * x);
+        const double halfWidth = std::max (1.5 * binHz, 0.01 * hz);
+        const int from = std::max (1, (int) std::floor ((hz - halfWidth) / binHz));
+        const int to = std::min (top, (int) std::ceil ((hz + halfWidth) / binHz));
+        float peak = 0.0f;
+
+        for (int bin = from; bin <= to; ++bin)
+            if (magnitudes[(size_t) bin] >= magnitudes[(size_t) bin - 1]
+                && magnitudes[(size_t) bin] >= magnitudes[(size_t) bin + 1])
+                peak = std::max (peak, magnitudes[(size_t) bin]);
+
+        return peak;
+    };
+
+    float own = 0.0f;
+    std::array<float, 9> partial{};
+
+    for (int n = 1; n <= 8; ++n)
+    {
+        partial[(size_t) n] = peakAt (n);
+        own = std::max (own, partial[(size_t) n]);
+    }
+
+    if (own <= 0.0f)
+        return true;
+
+    // A tenth of the strongest partial: far above what a room or a neighbour's ringing leaves
+    // there, far below what a string gives its own partials.
+    const float present = 0.1f * own;
+
+    for (const int step : { 2, 3 })
+    {
+        // The key an octave (a twelfth) above sounds only every second (third) partial of this one.
+        float between = 0.0f;
+
+        for (int n = 1; n <= 8; ++n)
+            if (n % step != 0)
+                between = std::max (between, partial[(size_t) n]);
+
+        if (between < present)
+            return true;
+
+        // The key an octave (a twelfth) below fills the partials between this one's, where they
+        // lie three bins from them at least (no piano has a key below A0). Two of them, one
+        // above this key's fundamental, or one strong one: a single weak peak below the
+        // fundamental is the body's resonance or the hammer's knock, which many keys have.
+        if (measured.key - (step == 2 ? 12 : 19) < 21 || f0 / step < 3.0 * binHz)
+            continue;
+
+        int heard = 0;
+        bool aboveFundamental = false, strong = false;
+
+        for (int m = 1; m < 4 * step; ++m)
+        {
+            const float peak = m % step != 0 ? peakAt ((double) m / step) : 0.0f;
+
+            if (peak >= present)
+            {
+                ++heard;
+                aboveFundamental = aboveFundamental || m > step;
+                strong = strong || peak >= 3.0f * present;
+            }
+        }
+
+        if ((heard >= 2 && aboveFundamental) || strong)
+            return true;
+    }
+
+    return false;
+}
+} // namespace mv::mic

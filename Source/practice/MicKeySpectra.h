@@ -78,4 +78,12 @@ double keySpectrumSeconds();
     three partials found). */
 bool measureKeySpectrum (const float* samples, int count, double sampleRate, int key,
                          const Result& calibration, KeySpectrum& out);
+
+/** True when a sound measured as a key (measured, from measureKeySpectrum on the same samples)
+    is rather the key an octave or a twelfth above it (this key's partials between every second
+    or third one are missing) or below it (that key's partials between this key's are there).
+    A pitch names a key by its period, which a strong second or third partial halves or thirds
+    and a weak fundamental doubles; such a sound kept under the wrong key would mislead the
+    detector on that key. Also true when the samples are too few to tell. */
+bool soundOfAnotherKey (const float* samples, int count, double sampleRate, const KeySpectrum& measured);
 } // namespace mv::mic
