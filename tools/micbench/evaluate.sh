@@ -3,7 +3,9 @@
 # tables of README.md ("Figures"): per soundfont and condition, lesson, wrong-note and free
 # playing F1, whole chords, pedalled recall, latency and CPU; the keys played in the place of
 # expected ones (swapped); then the false notes per minute on sounds without played notes, and
-# the wrong-note F1 with the learner's own key spectra.
+# the wrong-note F1 with the learner's own key spectra: 13 keys measured knowing the key, and
+# every key as the calibration window keeps them (it names each key itself) when the learner
+# plays them all, one after another, in the room of the row.
 #
 #   tools/micbench/evaluate.sh [SETDIR [OUTDIR [MICBENCH]]]
 #
@@ -35,6 +37,7 @@ learn_keys=21,33,45,57,69,81,93,105,108,40,52,64,76
             for mode in lesson wrong swapped free; do
                 echo "$font-$condition-$mode evaluate --midi $set_dir/midi --mode $mode" "$set_dir/$font/$condition"/*.wav
             done
+            echo "$font-$condition-everykey evaluate --midi $set_dir/midi --mode wrong --learn-panel $set_dir/$font/$condition/singles.wav $set_dir/midi/singles.mid" "$set_dir/$font/$condition"/*.wav
             echo "$font-$condition-learned evaluate --midi $set_dir/midi --mode wrong --learn $set_dir/$font/dry/singles.wav $set_dir/midi/singles.mid --learn-keys $learn_keys" "$set_dir/$font/$condition"/*.wav
         done
     done

@@ -52,8 +52,8 @@ def main(folder):
     runs = {os.path.basename(p)[:-4]: read(p) for p in glob.glob(os.path.join(folder, "*.txt"))}
     fonts = sorted({k.split("-")[0] for k in runs if k.count("-") >= 2 and not k.startswith(("quiet", "own"))})
     print("| soundfont | condition | lesson F1 | wrong-note F1 | free F1 | whole chords | pedalled recall "
-          "| voiced chords whole | learned wrong-note F1 | latency median / p95 ms | CPU % |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+          "| voiced chords whole | learned wrong-note F1 | learned, every key | latency median / p95 ms | CPU % |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     for font in fonts:
         for condition in ("dry", "reverb", "quiet", "noise"):
             key = f"{font}-{condition}"
@@ -65,6 +65,7 @@ def main(folder):
             voiced = total(lesson, lambda n: n == "chords-voiced")
             pedal = total(lesson, lambda n: n.endswith("-pedal"))
             learned = runs.get(f"{key}-learned")
+            every = runs.get(f"{key}-everykey")
             t = lesson["TOTAL"]
             print(f"| {font} | {condition} | {total(lesson, everything)['f1']:.3f} "
                   f"| {total(runs[key + '-wrong'], everything)['f1']:.3f} "
@@ -76,6 +77,7 @@ def main(folder):
                   f"({100 * voiced['whole'] / max(1, voiced['chords']):.0f} %) "
                   f"| {total(learned, everything)['f1']:.3f} " if learned else "| - ",
                   end="")
+            print(f"| {total(every, everything)['f1']:.3f} " if every else "| - ", end="")
             print(f"| {t['median']:.0f} / {t['p95']:.0f} | {t['cpu']:.2f} |")
     swapped = {k: read_swapped(os.path.join(folder, k + ".txt")) for k in runs if k.endswith("-swapped")}
     if any(swapped.values()):
