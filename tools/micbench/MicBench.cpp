@@ -534,7 +534,8 @@ bool fixtureMidi (const juce::File& folder)
            && writeMidi (folder.getChildFile ("fixture-repeat.mid"), repeated)
            && writeMidi (
                folder.getChildFile ("fixture-calibration.mid"),
-               { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } });
+               { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } })
+           && writeMidi (folder.getChildFile ("fixture-treble.mid"), { { 0.2, 0.5, 98, 78 }, { 1.0, 0.5, 99, 92 } });
 }
 
 int makeMidi (const juce::File& folder, const juce::File& library)
@@ -1130,8 +1131,8 @@ mv::mic::KeySpectra learn (const juce::File& soundFile, const juce::File& midiFi
     each key kept against the key MID says was played, the keys of MID never kept, and how far
     each spectrum kept lies from the one --learn measures knowing the key. Only keys in keys are
     kept (every key when empty). */
-mv::mic::KeySpectra learnPanel (const juce::File& soundFile, const juce::File& midiFile, const std::set<int>& keys,
-                                bool report)
+mv::mic::KeySpectra learnPanel (const juce::File& soundFile, const juce::File& midiFile,
+                                const std::set<int>& keys, bool report)
 {
     using mv::mic::Calibrator;
     double sampleRate = rate;
@@ -1166,7 +1167,8 @@ mv::mic::KeySpectra learnPanel (const juce::File& soundFile, const juce::File& m
     };
 
     const auto firstNote = truth.empty() ? 0.5 : truth.front().time;
-    const auto roomLength = std::min (samples.size(), (size_t) (std::min (0.4, firstNote - 0.05) * sampleRate));
+    const auto roomLength =
+        std::min (samples.size(), (size_t) (std::min (0.4, firstNote - 0.05) * sampleRate));
     std::vector<float> room;
 
     while (roomLength > 0 && room.size() < (size_t) (2.6 * sampleRate))
@@ -1270,8 +1272,9 @@ mv::mic::KeySpectra learnPanel (const juce::File& soundFile, const juce::File& m
         if (attack.kept)
             ++wrong;
 
-        std::printf ("# attack at %.2f s (%d struck): named %d from %d clear readings, %s\n", second, truthKey,
-                     attack.key, attack.clearReadings, attack.kept ? "KEPT UNDER ANOTHER KEY" : "not kept");
+        std::printf ("# attack at %.2f s (%d struck): named %d from %d clear readings, %s\n", second,
+                     truthKey, attack.key, attack.clearReadings,
+                     attack.kept ? "KEPT UNDER ANOTHER KEY" : "not kept");
     }
 
     std::string missing;
@@ -1301,14 +1304,17 @@ mv::mic::KeySpectra learnPanel (const juce::File& soundFile, const juce::File& m
         for (size_t n = 0; n < own.partials.size(); ++n)
             if (std::max (own.partials[n], known->partials[n]) >= 0.03f)
             {
-                const double db = 20.0 * std::log10 (std::max (1e-3f, own.partials[n]) / std::max (1e-3f, known->partials[n]));
+                const double db =
+                    20.0
+                    * std::log10 (std::max (1e-3f, own.partials[n]) / std::max (1e-3f, known->partials[n]));
                 sum += db * db;
                 ++count;
             }
 
-        std::printf ("# key %d: cents %+.1f (oracle %+.1f), B %.2e (oracle %.2e), partials rms %.1f dB over %d\n",
-                     own.key, own.cents, known->cents, own.inharmonicity, known->inharmonicity,
-                     count > 0 ? std::sqrt (sum / count) : 0.0, count);
+        std::printf (
+            "# key %d: cents %+.1f (oracle %+.1f), B %.2e (oracle %.2e), partials rms %.1f dB over %d\n",
+            own.key, own.cents, known->cents, own.inharmonicity, known->inharmonicity,
+            count > 0 ? std::sqrt (sum / count) : 0.0, count);
     }
 
     return spectra;
@@ -1548,7 +1554,8 @@ int evaluateFiles (int argc, char** argv)
     if (panelSound != juce::File())
     {
         options.learned = learnPanel (panelSound, panelMidi, learnKeys, panelReport);
-        std::printf ("# learned %d keys as the calibration window keeps them\n", (int) options.learned.size());
+        std::printf ("# learned %d keys as the calibration window keeps them\n",
+                     (int) options.learned.size());
     }
 
     Figures total;

@@ -18,6 +18,13 @@ for name in triad pedalled neighbour octave octaves bass cluster chords voiced t
     cp "$midi/fixture-$name.mid" "$out/$name.mid"
     rm -f "$stereo"
 done
+# D7 then D#7 in a reverberant room (render.sh's reverb): the pitch of D#7 over D7's echo reads
+# an octave low.
+stereo="$(mktemp --suffix .wav)"
+fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" "$font" "$midi/fixture-treble.mid" > /dev/null
+sox -q "$stereo" -b 16 -c 1 "$out/treble.wav" remix 1,2 gain -3 gain -3 reverb 50 50 80 100 10 0 trim 0 2
+cp "$midi/fixture-treble.mid" "$out/treble.mid"
+rm -f "$stereo"
 rm -rf "$midi"
 # Two seconds from the middle of a sentence of a synthetic voice (espeak-ng): speech, no keys.
 voice="$(mktemp --suffix .wav)"
