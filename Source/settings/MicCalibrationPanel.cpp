@@ -330,10 +330,11 @@ void MicCalibrationPanel::stepText()
             break;
     }
 
-    // Once done, the panel still learns what the learner's keys sound like: ask for a few more.
+    // Once done, the panel still learns what the learner's keys sound like, and the detector
+    // knows the piano best with every key learnt: ask for all of them, one after another.
     if (step == Calibrator::done)
-        message = i18n::translate (
-            "Tu peux jouer encore quelques touches, des graves aux aiguës : j'apprends le son de ton piano.");
+        message = i18n::translate ("Joue chaque touche, une à une, de la plus grave à la plus aiguë : plus "
+                                   "j'en entends, mieux je connais ton piano.");
 
     // With no microphone nothing will ever be heard: say so rather than show an empty line.
     if (message.isEmpty() && audioOpened && microphoneMissing)

@@ -217,7 +217,8 @@ TEST_F (MicCalibrationPanelTest, StepTextFollowsTheStepAndTheStatus)
                   click (r.panel, "skip");
           },
           "Calibration terminée. Clavier de 49 touches (Do2 à Do6), la de référence 440.0 Hz.",
-          "Tu peux jouer encore quelques touches, des graves aux aiguës : j'apprends le son de ton piano.",
+          "Joue chaque touche, une à une, de la plus grave à la plus aiguë : plus j'en entends, mieux je "
+          "connais ton piano.",
           true, false, true },
     };
 
@@ -512,7 +513,7 @@ TEST_F (MicCalibrationPanelTest, ARenderedPianoAsTheMicrophoneLeavesTheSpectraOf
     }
 
     EXPECT_EQ (panel.calibrator().getStep(), Calibrator::done);
-    EXPECT_TRUE (textOf (panel, "feedback").endsWith (utf8 ("j'apprends le son de ton piano.")));
+    EXPECT_TRUE (textOf (panel, "feedback").endsWith (utf8 ("mieux je connais ton piano.")));
 
     std::vector<int> keys;
     for (const auto& spectrum : panel.keySpectra())
@@ -537,5 +538,35 @@ TEST_F (MicCalibrationPanelTest, ARenderedPianoAsTheMicrophoneLeavesTheSpectraOf
 
     click (panel, "restart");
     EXPECT_TRUE (panel.keySpectra().empty());
+}
+
+TEST_F (MicCalibrationPanelTest, AKeyWhosePitchReadsAnOctaveOffIsNotLearnt)
+{
+    auto fake = std::make_shared<mictest::FakeMicrophone>();
+    MicCalibrationPanel panel (palette(), nullptr, true, mictest::fakeDeviceType (fake));
+    ASSERT_TRUE (panel.isListening());
+
+    const auto listen = [&] (const std::vector<float>& sound)
+    {
+        for (size_t i = 0; i < sound.size(); i += 960)
+        {
+            ASSERT_TRUE (fake->play (
+                { sound.begin() + (long) i, sound.begin() + (long) std::min (sound.size(), i + 960) }));
+            panel.timerCallback();
+        }
+    };
+
+    // D7 then D#7 in a reverberant room: over D7's echo the pitch of D#7 reads D#6, whose
+    // every other partial the sound lacks. Kept as D#6 it would mislead the detector there.
+    const auto piano = renderedPiano ("treble.wav");
+    ASSERT_FALSE (piano.empty());
+    listen (std::vector<float> (48000 * 26 / 10, 0.0f));
+    listen (piano);
+    listen (std::vector<float> (48000 / 2, 0.0f));
+
+    std::vector<int> keys;
+    for (const auto& spectrum : panel.keySpectra())
+        keys.push_back (spectrum.key);
+    EXPECT_EQ (keys, (std::vector<int>{ 98 }));
 }
 } // namespace
