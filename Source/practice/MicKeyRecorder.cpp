@@ -91,7 +91,9 @@ int KeyRecorder::record (const Calibrator::Reading& reading, int newSamples, con
         && reading.clarity >= Calibrator::minimumClarity)
         attackPitches.push_back (12.0f * std::log2 (reading.pitchHz / 440.0f) + 69.0f);
 
-    if (loud && elapsed < keySpectrumSeconds() + 0.05)
+    // A high key may fall below the threshold before its frame is whole: its sound is kept all
+    // the same, so wait for the frame.
+    if (elapsed < keySpectrumSeconds() + (loud ? 0.05 : 0.0))
         return -1;
 
     // Enough heard (or the key let go): the key is the middle of the clear pitches.
