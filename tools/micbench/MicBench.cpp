@@ -535,7 +535,8 @@ bool fixtureMidi (const juce::File& folder)
            && writeMidi (
                folder.getChildFile ("fixture-calibration.mid"),
                { { 0.2, 0.4, 45, 90 }, { 0.65, 0.4, 57, 90 }, { 1.1, 0.4, 64, 90 }, { 1.55, 0.4, 76, 90 } })
-           && writeMidi (folder.getChildFile ("fixture-treble.mid"), { { 0.2, 0.5, 98, 78 }, { 1.0, 0.5, 99, 92 } });
+           && writeMidi (folder.getChildFile ("fixture-treble.mid"),
+                         { { 0.2, 0.5, 98, 78 }, { 1.0, 0.5, 99, 92 } });
 }
 
 int makeMidi (const juce::File& folder, const juce::File& library)
