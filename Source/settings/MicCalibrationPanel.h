@@ -10,7 +10,7 @@
 
     From the lowest-key step on, the panel also keeps what each key the learner plays clearly
     sounds like (its partials, measured on the first 0.2 s after the attack: KeySpectra), and
-    when the calibration is done it asks for a few more keys; openCalibrationWindow() saves
+    when the calibration is done it asks for every key, one at a time; openCalibrationWindow() saves
     those spectra in the companion file beside the settings, for the note detector.
 
     It works beside the microphone input of the note input hub: both may hold an input device
