@@ -343,10 +343,7 @@ bool measureKeySpectrum (const float* samples, int count, double sampleRate, int
     out = spectrum;
     return true;
 }
-} // namespace mv::mic
 
-namespace mv::mic
-{
 bool soundOfAnotherKey (const float* samples, int count, double sampleRate, const KeySpectrum& measured)
 {
     const int frame = frameFor (sampleRate);
