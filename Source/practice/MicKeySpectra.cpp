@@ -104,6 +104,26 @@ int frameFor (double sampleRate)
 
     return frame;
 }
+
+/** The magnitudes of a frame's first samples, with the width of a bin and the highest bin a
+    partial is looked for in (below 0.45 of the sample rate, two bins from the end). */
+struct FrameSpectrum
+{
+    std::vector<float> magnitudes;
+    double binHz = 0.0;
+    int top = 0;
+};
+
+FrameSpectrum frameSpectrum (const float* samples, int frame, double sampleRate)
+{
+    MagnitudeSpectrum analyser (frame);
+    FrameSpectrum spectrum;
+    spectrum.magnitudes.resize ((size_t) analyser.binCount());
+    analyser.compute (samples, spectrum.magnitudes.data());
+    spectrum.binHz = sampleRate / frame;
+    spectrum.top = std::min (analyser.binCount() - 2, (int) (0.45 * sampleRate / spectrum.binHz));
+    return spectrum;
+}
 } // namespace
 
 void keepKeySpectrum (KeySpectra& spectra, const KeySpectrum& spectrum)
@@ -230,12 +250,10 @@ bool measureKeySpectrum (const float* samples, int count, double sampleRate, int
     if (samples == nullptr || count < frame || sampleRate <= 0.0 || key < 0 || key > 127)
         return false;
 
-    MagnitudeSpectrum analyser (frame);
-    std::vector<float> magnitudes ((size_t) analyser.binCount());
-    analyser.compute (samples, magnitudes.data());
-
-    const double binHz = sampleRate / frame;
-    const int top = std::min (analyser.binCount() - 2, (int) (0.45 * sampleRate / binHz));
+    const auto analysed = frameSpectrum (samples, frame, sampleRate);
+    const auto& magnitudes = analysed.magnitudes;
+    const double binHz = analysed.binHz;
+    const int top = analysed.top;
 
     // The level of what lies between the partials: the median bin.
     std::vector<float> sorted (magnitudes.begin() + 1, magnitudes.begin() + top);
@@ -351,12 +369,10 @@ bool soundOfAnotherKey (const float* samples, int count, double sampleRate, cons
     if (samples == nullptr || count < frame || sampleRate <= 0.0)
         return true;
 
-    MagnitudeSpectrum analyser (frame);
-    std::vector<float> magnitudes ((size_t) analyser.binCount());
-    analyser.compute (samples, magnitudes.data());
-
-    const double binHz = sampleRate / frame;
-    const int top = std::min (analyser.binCount() - 2, (int) (0.45 * sampleRate / binHz));
+    const auto analysed = frameSpectrum (samples, frame, sampleRate);
+    const auto& magnitudes = analysed.magnitudes;
+    const double binHz = analysed.binHz;
+    const int top = analysed.top;
     const double f0 = 440.0 * std::pow (2.0, (measured.key - 69 + measured.cents / 100.0) / 12.0);
     const double b = measured.inharmonicity;
 
