@@ -45,6 +45,11 @@ void Calibrator::reset()
     lastLevel = -120.0f;
 }
 
+float Calibrator::thresholdFor (float noiseDb)
+{
+    return std::clamp (noiseDb + thresholdMargin, lowestThresholdDb, highestThresholdDb);
+}
+
 void Calibrator::feed (const Reading& r)
 {
     const float delta = r.levelDb - lastLevel;
@@ -69,7 +74,7 @@ void Calibrator::feed (const Reading& r)
             const float noise = sorted[index];
 
             calibration.noiseFloorDb = noise;
-            calibration.thresholdDb = std::clamp (noise + thresholdMargin, -60.0f, -20.0f);
+            calibration.thresholdDb = thresholdFor (noise);
             status = noise > noisyLevel ? noisyRoom : noStatus;
             step = lowestKey;
             phase = waitingForSound;

@@ -71,9 +71,18 @@ public:
     static constexpr double retriggerDelay = 1.0;
     static constexpr float minimumClarity = 0.85f;
     static constexpr float thresholdMargin = 12.0f;
+    // A silent input's threshold stays well above its hiss, yet low enough for a piano heard
+    // through a microphone set 20 dB down: its keys peak near -45 dBFS and ring on below
+    // -60 dBFS, where a higher bound misses most of the A keys and of the keys learnt after.
+    static constexpr float lowestThresholdDb = -72.0f;
+    static constexpr float highestThresholdDb = -20.0f;
     static constexpr float noisyLevel = -30.0f;
 
     Calibrator() = default;
+
+    /** The level a sound must pass to count as played, in a room whose noise (the 90th
+        percentile of its levels) is noiseDb. */
+    static float thresholdFor (float noiseDb);
 
     void reset();
     void feed (const Reading& reading);

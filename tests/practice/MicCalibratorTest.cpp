@@ -67,7 +67,8 @@ TEST_P (MicCalibratorNoise, ThresholdIsTheNoisePlusTwelveWithinBounds)
 
 INSTANTIATE_TEST_SUITE_P (Cases, MicCalibratorNoise,
                           ::testing::Values (NoiseCase{ -70.0f, -58.0f, Calibrator::noStatus },
-                                             NoiseCase{ -75.0f, -60.0f, Calibrator::noStatus },
+                                             NoiseCase{ -75.0f, -63.0f, Calibrator::noStatus },
+                                             NoiseCase{ -90.0f, -72.0f, Calibrator::noStatus },
                                              NoiseCase{ -25.0f, -20.0f, Calibrator::noisyRoom }));
 
 TEST (MicCalibrator, NoiseIsThe90thPercentileOfTwoAndAHalfSeconds)

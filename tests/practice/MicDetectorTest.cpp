@@ -538,8 +538,7 @@ TEST (MicDetector, PedalledPhraseIsHeardOverSteadyRoomNoise)
 
         mic::Result measured;
         measured.noiseFloorDb = (float) (10.0 * std::log10 (noiseSquares / (lead * fs)));
-        measured.thresholdDb =
-            std::clamp (measured.noiseFloorDb + mic::Calibrator::thresholdMargin, -60.0f, -20.0f);
+        measured.thresholdDb = mic::Calibrator::thresholdFor (measured.noiseFloorDb);
 
         for (const auto& run : { std::pair{ false, mic::Result() }, std::pair{ true, mic::Result() },
                                  std::pair{ false, measured }, std::pair{ true, measured } })

@@ -431,7 +431,7 @@ TEST_F (MicCalibrationPanelTest, AFakeMicrophoneMovesTheCalibrationAndOutlinesTh
 
     listen (std::vector<float> (48000 * 26 / 10, 0.0f));
     ASSERT_EQ (panel.calibrator().getStep(), Calibrator::lowestKey);
-    EXPECT_EQ (panel.calibrator().result().thresholdDb, -60.0f);
+    EXPECT_EQ (panel.calibrator().result().thresholdDb, Calibrator::lowestThresholdDb);
 
     const auto tone = mictest::harmonicTone (48000.0, mictest::equalTempered (21), 48000 * 7 / 10);
     listen (tone);
@@ -479,46 +479,58 @@ std::vector<float> renderedPiano (const char* name)
     return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
 }
 
-TEST_F (MicCalibrationPanelTest, ARenderedPianoAsTheMicrophoneLeavesTheSpectraOfItsKeys)
+/** The room, then A2 (the lowest key), A3 (the highest: no A between them, so the calibration
+    is done), and E4 and E5 played after it, each key then a silence as a learner plays them;
+    the piano at gain (the calibration file peaks near -25 dBFS). */
+void calibrateWithRenderedPiano (MicCalibrationPanel& panel, mictest::FakeMicrophone& fake, float gain)
 {
-    auto fake = std::make_shared<mictest::FakeMicrophone>();
-    MicCalibrationPanel panel (palette(), nullptr, true, mictest::fakeDeviceType (fake));
-    panel.setSize (920, 600);
-    ASSERT_TRUE (panel.isListening());
-
     const int tick = 960; // 20 ms at 48 kHz, as the timer reads it
     auto listen = [&] (const std::vector<float>& sound)
     {
         for (size_t i = 0; i < sound.size(); i += tick)
         {
-            ASSERT_TRUE (fake->play (
+            ASSERT_TRUE (fake.play (
                 { sound.begin() + (long) i, sound.begin() + (long) std::min (sound.size(), i + tick) }));
             panel.timerCallback();
         }
     };
 
-    // The room first, then A2 (the lowest key), A3 (the highest: no A between them, so the
-    // calibration is done), and E4 and E5 played after it.
-    const auto piano = renderedPiano ("calibration.wav");
+    auto piano = renderedPiano ("calibration.wav");
     ASSERT_FALSE (piano.empty());
+    for (auto& sample : piano)
+        sample *= gain;
+
     listen (std::vector<float> (48000 * 26 / 10, 0.0f));
     ASSERT_EQ (panel.calibrator().getStep(), Calibrator::lowestKey);
     EXPECT_TRUE (panel.keySpectra().empty());
-    // Each key (struck every 0.45 s from 0.2 s) then a silence, as a learner plays them.
+    // Each key is struck every 0.45 s from 0.2 s.
     for (int note = 0; note < 4; ++note)
     {
         const auto from = piano.begin() + (long) ((0.2 + 0.45 * note) * 48000);
         listen ({ from, from + (long) (0.42 * 48000) });
         listen (std::vector<float> (48000 / 2, 0.0f));
     }
+}
 
-    EXPECT_EQ (panel.calibrator().getStep(), Calibrator::done);
-    EXPECT_TRUE (textOf (panel, "feedback").endsWith (utf8 ("mieux je connais ton piano.")));
-
+std::vector<int> learntKeys (const MicCalibrationPanel& panel)
+{
     std::vector<int> keys;
     for (const auto& spectrum : panel.keySpectra())
         keys.push_back (spectrum.key);
-    EXPECT_EQ (keys, (std::vector<int>{ 45, 57, 64, 76 }));
+    return keys;
+}
+
+TEST_F (MicCalibrationPanelTest, ARenderedPianoAsTheMicrophoneLeavesTheSpectraOfItsKeys)
+{
+    auto fake = std::make_shared<mictest::FakeMicrophone>();
+    MicCalibrationPanel panel (palette(), nullptr, true, mictest::fakeDeviceType (fake));
+    panel.setSize (920, 600);
+    ASSERT_TRUE (panel.isListening());
+    calibrateWithRenderedPiano (panel, *fake, 1.0f);
+
+    EXPECT_EQ (panel.calibrator().getStep(), Calibrator::done);
+    EXPECT_TRUE (textOf (panel, "feedback").endsWith (utf8 ("mieux je connais ton piano.")));
+    EXPECT_EQ (learntKeys (panel), (std::vector<int>{ 45, 57, 64, 76 }));
 
     for (const auto& spectrum : panel.keySpectra())
     {
@@ -538,6 +550,17 @@ TEST_F (MicCalibrationPanelTest, ARenderedPianoAsTheMicrophoneLeavesTheSpectraOf
 
     click (panel, "restart");
     EXPECT_TRUE (panel.keySpectra().empty());
+}
+
+TEST_F (MicCalibrationPanelTest, AMicrophoneSet20DbDownIsCalibratedAndLearnsTheSameKeys)
+{
+    auto fake = std::make_shared<mictest::FakeMicrophone>();
+    MicCalibrationPanel panel (palette(), nullptr, true, mictest::fakeDeviceType (fake));
+    ASSERT_TRUE (panel.isListening());
+    calibrateWithRenderedPiano (panel, *fake, 0.1f);
+
+    EXPECT_EQ (panel.calibrator().getStep(), Calibrator::done);
+    EXPECT_EQ (learntKeys (panel), (std::vector<int>{ 45, 57, 64, 76 }));
 }
 
 TEST_F (MicCalibrationPanelTest, AKeyWhosePitchReadsAnOctaveOffIsNotLearnt)
@@ -564,9 +587,6 @@ TEST_F (MicCalibrationPanelTest, AKeyWhosePitchReadsAnOctaveOffIsNotLearnt)
     listen (piano);
     listen (std::vector<float> (48000 / 2, 0.0f));
 
-    std::vector<int> keys;
-    for (const auto& spectrum : panel.keySpectra())
-        keys.push_back (spectrum.key);
-    EXPECT_EQ (keys, (std::vector<int>{ 98 }));
+    EXPECT_EQ (learntKeys (panel), (std::vector<int>{ 98 }));
 }
 } // namespace

@@ -902,8 +902,7 @@ Figures evaluate (const juce::File& soundFile, const Options& options)
         {
             std::sort (levels.begin(), levels.end());
             calibration.noiseFloorDb = levels[(size_t) ((float) (levels.size() - 1) * 0.9f)];
-            calibration.thresholdDb =
-                std::clamp (calibration.noiseFloorDb + mv::mic::Calibrator::thresholdMargin, -60.0f, -20.0f);
+            calibration.thresholdDb = mv::mic::Calibrator::thresholdFor (calibration.noiseFloorDb);
         }
     }
 
