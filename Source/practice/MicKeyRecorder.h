@@ -39,9 +39,9 @@ public:
 
     /** Follows the sound through one reading, newSamples after the one before: an attack
         starts a key, and once enough of it was heard (or it was let go) the key it names is
-        measured and kept. Returns the key whose spectrum was kept now, else -1 (lastAttack() tells whether an attack just
-        ended). Nothing is
-        kept while the calibrator still measures the room: the threshold is not known yet. */
+        measured and kept. Returns the key whose spectrum was kept now, else -1 (lastAttack()
+        tells whether an attack just ended). Nothing is kept while the calibrator still
+        measures the room: the threshold is not known yet. */
     int record (const Calibrator::Reading& reading, int newSamples, const Calibrator& calibrator);
 
     /** The last attack that ended: the key its pitches named (-1 when fewer than three readings
