@@ -49,13 +49,17 @@ target_compile_definitions (qp_juce
 target_include_directories (qp_juce INTERFACE $<TARGET_PROPERTY:qp_juce,INCLUDE_DIRECTORIES>)
 
 # The windows' redraw timers are taken in hand while the program rests (see
-# Source/platform/WindowRedraws.h): every program linking the framework hands the framework's
-# calls that start and stop a timer to that file first. It is built into this library, so that
-# whatever links the framework finds it.
-target_sources (qp_juce PRIVATE ${CMAKE_SOURCE_DIR}/Source/platform/WindowRedraws.cpp)
+# Source/platform/WindowRedraws.h), and every event read from the X server may wake it (see
+# Source/platform/XEventWake.h): every program linking the framework hands the framework's calls
+# that start and stop a timer, and its call of the embedding hook made for every event, to those
+# files first. They are built into this library, so that whatever links the framework finds them.
+target_sources (qp_juce PRIVATE ${CMAKE_SOURCE_DIR}/Source/platform/WindowRedraws.cpp
+                                ${CMAKE_SOURCE_DIR}/Source/platform/XEventWake.cpp)
 target_link_options (qp_juce INTERFACE
     "LINKER:--wrap=_ZN4juce5Timer12startTimerHzEi"
-    "LINKER:--wrap=_ZN4juce5Timer9stopTimerEv")
+    "LINKER:--wrap=_ZN4juce5Timer10startTimerEi"
+    "LINKER:--wrap=_ZN4juce5Timer9stopTimerEv"
+    "LINKER:--wrap=_ZN4juce22juce_handleXEmbedEventEPNS_13ComponentPeerEPv")
 
 # No LTO: it only adds link-time noise here.
 set_target_properties (qp_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -3,6 +3,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "StrandedXEvents.h"
+#include "XEventWake.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,12 +12,11 @@ namespace mv
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
-class StrandedXEventWatch final : private juce::Timer, public juce::DeletedAtShutdown
+class StrandedXEventWatch final : public juce::DeletedAtShutdown
 {
 public:
     ~StrandedXEventWatch() override
     {
-        stopTimer();
         if (wakeWindow != 0)
             if (auto* display = frameworkDisplay())
             {
@@ -26,29 +26,13 @@ public:
         clearSingletonInstance();
     }
 
-    void start()
+    void start() { started = true; }
+
+    void checkNow()
     {
         if (started)
-            return;
-        started = true;
-        startTimer (busyMs);
+            check();
     }
-
-    void pace (bool resting)
-    {
-        // Often enough that a stranded click is answered as soon as the learner expects; while
-        // the screen rests (no tooltip, no menu, no dialog: nothing asks the server for
-        // replies) a few times a second is enough, and the resting screen's own beat checks
-        // (checkNow): a timer of the framework would wake the program several times more.
-        if (!started)
-            return;
-        if (resting)
-            stopTimer();
-        else if (!isTimerRunning())
-            startTimer (busyMs);
-    }
-
-    void checkNow() { timerCallback(); }
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (StrandedXEventWatch)
 
@@ -61,7 +45,7 @@ private:
         return system != nullptr ? system->getDisplay() : nullptr;
     }
 
-    void timerCallback() override
+    void check()
     {
         auto* display = frameworkDisplay();
         if (display == nullptr)
@@ -79,6 +63,8 @@ private:
             wakeWindow = XCreateWindow (display, DefaultRootWindow (display), -1, -1, 1, 1, 0, CopyFromParent,
                                         InputOnly, CopyFromParent, 0, &attributes);
             wakeAtom = XInternAtom (display, "QUENBREL_WAKE_UP", False);
+            // Its messages hand on events already counted: they are no input of their own.
+            xEventWake::ignoreWindow (wakeWindow);
         }
         if (wakeWindow == 0)
             return;
@@ -91,8 +77,6 @@ private:
         XFlush (display);
     }
 
-    static constexpr int busyMs = 20;
-
     bool started = false;
 
     ::Window wakeWindow = 0;
@@ -104,12 +88,6 @@ JUCE_IMPLEMENT_SINGLETON (StrandedXEventWatch)
 
 void startStrandedXEventWatch() { StrandedXEventWatch::getInstance()->start(); }
 
-void paceStrandedXEventWatch (bool resting)
-{
-    if (auto* watch = StrandedXEventWatch::getInstanceWithoutCreating())
-        watch->pace (resting);
-}
-
 void checkStrandedXEventsNow()
 {
     if (auto* watch = StrandedXEventWatch::getInstanceWithoutCreating())
@@ -117,7 +95,6 @@ void checkStrandedXEventsNow()
 }
 #else
 void startStrandedXEventWatch() {}
-void paceStrandedXEventWatch (bool) {}
 void checkStrandedXEventsNow() {}
 #endif
 } // namespace mv

@@ -12,20 +12,17 @@
     opens nothing, and the next key (Escape) arrives together with the stranded click, before
     the list it asks for, and closes the whole dialog.
 
-    startStrandedXEventWatch checks the library's queue fifty times a second (a count, with no
-    request to the server) and, when events wait there, sends the program a harmless message
-    through the server, so that the socket becomes readable and the framework reads the queue
-    in order. While the screen rests, the screen's own slow beat checks instead
-    (checkStrandedXEventsNow). Message thread only; nothing on other systems. */
+    checkStrandedXEventsNow counts the library's queue (a count, with no request to the server)
+    and, when events wait there, sends the program a harmless message through the server, so
+    that the socket becomes readable and the framework reads the queue in order. The main
+    screen calls it on every tick, at its full rate while anything moves and on its slow beat
+    while it rests: no timer of its own wakes the program, which otherwise sleeps on the
+    server's connection (XEventWake.h). Message thread only; nothing on other systems. */
 
 namespace mv
 {
-/** Starts the watch, once for the program's life; later calls do nothing. */
+/** Allows the checks, once for the program's life; later calls do nothing. */
 void startStrandedXEventWatch();
-
-/** While the screen rests the watch's own timer stands still (the screen calls
-    checkStrandedXEventsNow on its beat instead); nothing before the watch is started. */
-void paceStrandedXEventWatch (bool resting);
 
 /** Checks the queue once, now; nothing before the watch is started. */
 void checkStrandedXEventsNow();

@@ -10,12 +10,15 @@
 #include <atomic>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 extern "C"
 {
     void __real__ZN4juce5Timer12startTimerHzEi (juce::Timer*, int);
+    void __real__ZN4juce5Timer10startTimerEi (juce::Timer*, int);
     void __real__ZN4juce5Timer9stopTimerEv (juce::Timer*);
     void __wrap__ZN4juce5Timer12startTimerHzEi (juce::Timer* timer, int hz);
+    void __wrap__ZN4juce5Timer10startTimerEi (juce::Timer* timer, int milliseconds);
     void __wrap__ZN4juce5Timer9stopTimerEv (juce::Timer* timer);
 }
 
@@ -36,6 +39,10 @@ struct Registry
     std::array<RedrawTimer, 16> timers{};
     int size = 0;
     bool resting = false;
+    /** The desktop's pointer watch (its timer, once seen), held back while resting: the
+        interval it asked for, 0 when it was not running. */
+    juce::Timer* desktop = nullptr;
+    int desktopMs = 0;
 
     RedrawTimer* find (const juce::Timer* timer)
     {
@@ -65,6 +72,10 @@ bool isRedrawTimer (const juce::Timer& timer)
     redrawType.store (&type, std::memory_order_relaxed);
     return true;
 }
+/** Whether a timer is the desktop's: while any global mouse listener exists (every text field
+    has one, to hear clicks outside it), it asks the X server where the pointer is ten times a
+    second (fifty while it moves), to tell them of moves no window reports. */
+bool isDesktopTimer (const juce::Timer& timer) { return typeid (timer) == typeid (juce::Desktop); }
 } // namespace
 
 void rest (bool resting)
@@ -80,7 +91,22 @@ void rest (bool resting)
         else
             __real__ZN4juce5Timer12startTimerHzEi (entry.timer, entry.hz);
     }
+    // The pointer watch rests too: a move over a window of the program ends the rest first.
+    if (auto* desktop = registry.desktop)
+    {
+        if (resting)
+        {
+            registry.desktopMs = desktop->isTimerRunning() ? desktop->getTimerInterval() : 0;
+            __real__ZN4juce5Timer9stopTimerEv (desktop);
+        }
+        else if (const int ms = std::exchange (registry.desktopMs, 0); ms > 0)
+        {
+            __real__ZN4juce5Timer10startTimerEi (desktop, ms);
+        }
+    }
 }
+
+bool isPointerWatchRunning() { return registry.desktop != nullptr && registry.desktop->isTimerRunning(); }
 
 bool isResting() { return registry.resting; }
 
@@ -124,8 +150,25 @@ void __wrap__ZN4juce5Timer12startTimerHzEi (juce::Timer* timer, int hz)
     __real__ZN4juce5Timer12startTimerHzEi (timer, hz);
 }
 
+void __wrap__ZN4juce5Timer10startTimerEi (juce::Timer* timer, int milliseconds)
+{
+    if (timer != nullptr && mv::windowRedraws::isDesktopTimer (*timer))
+    {
+        registry.desktop = timer;
+        if (registry.resting)
+        {
+            // Kept for the end of the rest.
+            registry.desktopMs = milliseconds;
+            return;
+        }
+    }
+    __real__ZN4juce5Timer10startTimerEi (timer, milliseconds);
+}
+
 void __wrap__ZN4juce5Timer9stopTimerEv (juce::Timer* timer)
 {
+    if (timer != nullptr && timer == registry.desktop && registry.resting)
+        registry.desktopMs = 0;
     // A window's redraw timer is stopped only as its window goes.
     if (timer != nullptr && mv::windowRedraws::isRedrawTimer (*timer))
         if (auto* known = registry.find (timer))

@@ -15,6 +15,11 @@
     resting gets its timer at once. Where the framework's redraw timer is not found (another
     framework version or platform), nothing changes: its timers simply keep running.
 
+    The desktop's watch of the pointer rests with them: while any global mouse listener exists
+    (every text field has one, to hear clicks outside itself), the framework asks the X server
+    where the pointer is ten times a second, for moves no window reports. A move over a window
+    of the program ends the rest before anything needs it.
+
     Message thread only. */
 
 namespace mv::windowRedraws
@@ -30,4 +35,7 @@ void paintPending();
 /** Redraw timers known (one per window on Linux) and how many of them run now. */
 int count();
 int running();
+
+/** Whether the desktop's pointer watch runs now (false before it was ever started). */
+bool isPointerWatchRunning();
 } // namespace mv::windowRedraws

@@ -948,3 +948,52 @@ TEST_F (MainRoad, OnScreenARestingScreenStopsItsTimersAndAnyChangeWakesIt)
     EXPECT_TRUE (waitFor (awake, 10000));
     s.removeChildComponent (&painted);
 }
+
+// A dialog left open rests with the screen, the framework's timers of both windows stopped; the
+// learner's keys and pointer in the dialog wake them all. A list opened in the dialog keeps the
+// screen awake while it shows.
+TEST_F (MainRoad, OnScreenAnOpenDialogRestsWithTheScreenAndItsInputWakesIt)
+{
+    mv::settings::write (mv::settings::tourOffered, true);
+    openWindow();
+    auto& s = screen();
+    const auto rest = [&]
+    {
+        noticeMs += 60000;
+        for (int i = 0; i < 400 && !s.tickPace.isResting(); ++i)
+            tick();
+        return s.tickPace.isResting();
+    };
+    const auto awake = [&] { return !s.tickPace.isResting(); };
+
+    auto* box = settingsBox (false);
+    ASSERT_NE (box, nullptr);
+    // A text field, as the library's search: the framework then watches the pointer on a timer.
+    juce::TextEditor field;
+    field.setBounds (0, 0, 80, 20);
+    s.addAndMakeVisible (field);
+    // The pointer off both windows, so that nothing under it changes meanwhile.
+    input.moveTo ({ 0, 0 });
+    waitFor ([] { return false; }, 200);
+
+    ASSERT_TRUE (rest()) << "the open dialog kept the screen awake";
+    EXPECT_GE (mv::windowRedraws::count(), 2);
+    EXPECT_EQ (mv::windowRedraws::running(), 0);
+    EXPECT_FALSE (mv::windowRedraws::isPointerWatchRunning());
+
+    // A key in the dialog.
+    input.key ("Tab");
+    EXPECT_TRUE (waitFor (awake, 10000)) << "a key in the dialog did not wake the screen";
+    EXPECT_EQ (mv::windowRedraws::running(), mv::windowRedraws::count());
+    EXPECT_TRUE (mv::windowRedraws::isPointerWatchRunning());
+
+    // The pointer over the dialog, and a click that opens a list: awake while the list shows.
+    ASSERT_TRUE (rest());
+    input.clickAtOnce (*box);
+    EXPECT_TRUE (waitFor (awake, 10000)) << "the pointer in the dialog did not wake the screen";
+    ASSERT_TRUE (waitFor ([] { return openList() != nullptr; }));
+    EXPECT_FALSE (rest()) << "the screen rested under an open list";
+    ASSERT_TRUE (escapeClosesTheListOnly());
+    EXPECT_TRUE (rest());
+    s.removeChildComponent (&field);
+}

@@ -8,6 +8,7 @@
 #include "platform/ProgramFolders.h"
 #include "platform/SettingsKeys.h"
 #include "platform/WindowRedraws.h"
+#include "platform/XEventWake.h"
 #include "practice/TakeFolders.h"
 #include "song/Accidentals.h"
 #include "song/BuiltInSongs.h"
@@ -430,6 +431,11 @@ void MainComponent::build (const Options& options)
 
     tickAtFullRate();
     addMouseListener (&wakeOnMouse, true);
+    // Whatever the server brings to any window of the program wakes the resting tick: a
+    // dialog's keys and pointer as much as this screen's.
+    if (interactive)
+        xEventWake::setListener ([] (void* screen) { static_cast<MainComponent*> (screen)->wakeTick(); },
+                                 this);
 
     songBox.setComponentID ("songBox");
     statusLabel.setComponentID ("status");
@@ -448,7 +454,9 @@ void MainComponent::build (const Options& options)
 
 MainComponent::~MainComponent()
 {
-    // The computer keyboard goes first, so that no key arrives while the rest is taken down.
+    // The computer keyboard and the server's events go first, so that no key arrives while the
+    // rest is taken down.
+    xEventWake::removeListener (this);
     pcKeyboard.reset();
     setLookAndFeel (nullptr);
     closeSettingsDialog();

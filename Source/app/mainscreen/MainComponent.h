@@ -220,7 +220,8 @@ public:
     void tickAtFullRate();
     /** Follows the window the screen shows in, for changes that come with no input. */
     void watchWindow();
-    bool otherWindowShown() const;
+    /** A window of the moment over the screen: a menu, a list, a call-out box, a tooltip. */
+    bool popUpShown() const;
     void handleAsyncUpdate() override;
 
     //==============================================================================

@@ -90,11 +90,12 @@ void MainComponent::timerCallback()
     fallingNotesView.advance (dt);
 
     // Nothing is repainted when nothing moved, and the tick rests when nothing else waits on
-    // it: a program left open on a stopped lesson then costs next to nothing. A notice on show
-    // keeps the full rate, so that it leaves on time.
+    // it: a program left open on a stopped lesson then costs next to nothing, whatever dialogs
+    // are open (any event the server brings to any window wakes it). A notice on show keeps the
+    // full rate, so that it leaves on time.
     const bool waiting = inputArrived || folding || libraryLoader != nullptr || learnDivision.has_value()
                          || soundNotice.text.isNotEmpty() || hintNotice.text.isNotEmpty()
-                         || takeNotice.text.isNotEmpty() || otherWindowShown();
+                         || takeNotice.text.isNotEmpty() || popUpShown();
     const auto views = viewsStampOf (lesson, scoring, keyboardPanel, fallingNotesView, chordGridView);
     if (!playing && views == paintedViews && !viewsStillMoving (fallingNotesView, chordGridView))
     {
@@ -114,14 +115,17 @@ void MainComponent::timerCallback()
     keyboardPanel.repaint();
 }
 
-bool MainComponent::otherWindowShown() const
+bool MainComponent::popUpShown() const
 {
-    // A dialog, a menu or a tooltip: its mouse does not pass through this screen, so the tick
-    // keeps its full rate while one shows.
+    // A menu, a list, a call-out box or a tooltip is there for a moment and follows the pointer
+    // with questions to the server of its own (whose answers bring the events that came
+    // meanwhile, which only the tick's check hands on): the tick keeps its full rate while one
+    // shows. A dialog, left open, rests with the screen.
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (const auto* window = desktop.getComponent (i);
-            window != nullptr && window->isVisible() && window != getTopLevelComponent())
+            window != nullptr && window->isVisible() && window != getTopLevelComponent()
+            && dynamic_cast<const juce::ResizableWindow*> (window) == nullptr)
             return true;
     return false;
 }
@@ -135,14 +139,15 @@ void MainComponent::paceTick (bool busy)
         else
             tickAtFullRate();
     }
-    if (tickPace.isResting())
+    // An X event a question to the server left in the client library's queue is handed on, at
+    // every tick, resting or not.
+    checkStrandedXEventsNow();
+    if (tickPace.isResting() && windowsRested)
     {
-        // What the timers stopped for the rest would have done, this slow beat does: a stranded
-        // X event is handed on, and what asked to be painted meanwhile (with no input: a change
-        // of a device, a finished job) is painted.
-        checkStrandedXEventsNow();
-        if (windowsRested)
-            windowRedraws::paintPending();
+        // What the redraw timers stopped for the rest would have done, this slow beat does: what
+        // asked to be painted meanwhile (with no input: a change of a device, a finished job, a
+        // caret's blink) is painted.
+        windowRedraws::paintPending();
     }
 }
 
@@ -151,7 +156,6 @@ void MainComponent::rest()
     // Every timer that need not run stops, ours and the framework's, so that the program left
     // alone wakes a few times a second at most; any input brings them back (wakeTick).
     startTimer (TickPace::restingMs);
-    paceStrandedXEventWatch (true);
     tooltipWindow.reset();
     tourController.setResting (true);
     keyboardPanel.keys.setWatchingKeys (false);
@@ -170,7 +174,6 @@ void MainComponent::rest()
 void MainComponent::tickAtFullRate()
 {
     startTimerHz (TickPace::busyHz);
-    paceStrandedXEventWatch (false);
     tourController.setResting (false);
     keyboardPanel.keys.setWatchingKeys (true);
     if (std::exchange (windowsRested, false))
