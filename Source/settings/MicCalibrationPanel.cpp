@@ -218,7 +218,17 @@ void MicCalibrationPanel::openMicrophone (MicInput::DeviceTypeFactory deviceType
         }
     }
 
-    startTimer (20);
+    followMicrophone();
+}
+
+void MicCalibrationPanel::followMicrophone()
+{
+    // Only sound from a microphone moves anything here: with none open, the window left alone
+    // wakes for nothing.
+    if (microphoneMissing)
+        stopTimer();
+    else if (!isTimerRunning())
+        startTimer (20);
 }
 
 bool MicCalibrationPanel::isListening() const
@@ -233,6 +243,7 @@ void MicCalibrationPanel::microphoneChosen()
     setup.useDefaultInputChannels = true;
     const auto error = deviceManager.setAudioDeviceSetup (setup, true);
     microphoneMissing = error.isNotEmpty() || deviceManager.getCurrentAudioDevice() == nullptr;
+    followMicrophone();
     stepText();
 }
 

@@ -99,13 +99,15 @@ public:
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override {}
 
-    /** Every 20 ms: analyses the newest window of sound. */
+    /** Every 20 ms while a microphone is open: analyses the newest window of sound. */
     void timerCallback() override;
 
 private:
     void openMicrophone (MicInput::DeviceTypeFactory deviceType);
     void keepSamples (int count);
     void microphoneChosen();
+    /** Runs the 20 ms analysis only while a microphone is open. */
+    void followMicrophone();
     void keyboardSizeChosen();
     void restart();
     juce::Colour keyColour (int key, const std::vector<int>& targets) const;

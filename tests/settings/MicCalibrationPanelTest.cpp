@@ -414,6 +414,7 @@ TEST_F (MicCalibrationPanelTest, AFakeMicrophoneMovesTheCalibrationAndOutlinesTh
     MicCalibrationPanel panel (palette(), nullptr, true, mictest::fakeDeviceType (fake));
     panel.setSize (920, 600);
     ASSERT_TRUE (panel.isListening());
+    EXPECT_TRUE (panel.isTimerRunning()) << "the sound of an open microphone is looked at";
     EXPECT_EQ (dynamic_cast<juce::ComboBox*> (panel.findChildWithID ("microphones"))->getText(),
                "Test microphone");
     EXPECT_EQ (textOf (panel, "feedback"), "");
@@ -451,6 +452,7 @@ TEST_F (MicCalibrationPanelTest, WithoutAMicrophoneItSaysSoAndNothingIsMeasured)
     MicCalibrationPanel panel (palette(), nullptr, true, mictest::fakeDeviceType (fake));
     EXPECT_FALSE (panel.isListening());
     EXPECT_EQ (textOf (panel, "feedback"), noMicrophone);
+    EXPECT_FALSE (panel.isTimerRunning()) << "with nothing to hear, the window wakes for nothing";
 
     panel.timerCallback();
     EXPECT_EQ (panel.calibrator().getStep(), Calibrator::roomNoise);
