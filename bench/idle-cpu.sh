@@ -7,8 +7,13 @@
 # its threads). Where perf may watch the program, `perf stat` counts the same window a second
 # way (its threads' task clock, exact rather than in ticks, and their context switches).
 #
-# Five cases, each a fresh start: the very first start (the tour offer over the screen), then
-# each display (staff, falling notes, both, chord grid) with the offer already answered.
+# Nine cases, each a fresh start: the very first start (the tour offer over the screen), then
+# each display (staff, falling notes, both, chord grid) with the offer already answered, then
+# the staff display with one window left open over it (the library browser, the settings
+# dialog, the score editor, the microphone calibration window; opened after the first frame,
+# as their buttons open them: QP_OPEN_AT_START, see Source/app/MainWindow.h). Beside the
+# threads' wake-ups a second, the busiest thread's own (by its name) is given: each thread
+# should wake fewer than 20 times a second at rest.
 #
 #   bench/idle-cpu.sh [PROGRAM] [SECONDS] [ROUNDS]
 #
@@ -65,9 +70,22 @@ Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
 
-# Voluntary context switches of every thread: each is a sleep the thread woke from.
-wake_ups() {
-    cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
+# Voluntary context switches of every thread, one line per thread ("TID NAME COUNT"): each is a
+# sleep the thread woke from.
+thread_wake_ups() {
+    local task
+    for task in /proc/"$1"/task/*; do
+        [ -r "$task/status" ] || continue
+        awk -v tid="${task##*/}" '/^Name:/ { $1 = ""; name = substr($0, 2); gsub(/ /, "_", name) }
+            /^voluntary_ctxt_switches/ { n = $2 } END { if (n != "") print tid, name, n }' "$task/status"
+    done
+}
+
+# Over two readings: the wake-ups of all threads, and of the thread that woke most (with its name).
+wake_up_summary() {
+    awk -v s="$3" 'FNR == NR { before[$1] = $3; next }
+        { woke = $3 - before[$1]; total += woke; if (woke > most) { most = woke; name = $2 } }
+        END { printf "%.1f %.1f %s\n", total / s, most / s, name == "" ? "-" : name }' "$1" "$2"
 }
 
 summary() {
@@ -78,7 +96,7 @@ summary() {
 }
 
 measure() {
-    local name=$1 settings=$2 round=$3
+    local name=$1 settings=$2 round=$3 open_at_start=$4
     local home="$scratch/$name-$round"
     mkdir -p "$home/home" "$home/config/Quenbrel Piano" "$home/data"
     if [ -n "$settings" ]; then
@@ -86,14 +104,16 @@ measure() {
             > "$home/config/Quenbrel Piano/Quenbrel Piano.settings"
     fi
     HOME="$home/home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" DISPLAY=":$display" \
-        "$program" --lang fr >/dev/null 2>&1 &
+        QP_OPEN_AT_START="$open_at_start" "$program" --lang fr >/dev/null 2>&1 &
     local pid=$!
+    # A window opened over the screen loads and paints first (the library reads its pieces).
     sleep "$settle"
+    [ -z "$open_at_start" ] || sleep 4
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "$name: the program did not stay up" >&2
         return 1
     fi
-    local before after woke_before woke_after perf_pid="" counted="$home/perf"
+    local before after perf_pid="" counted="$home/perf"
     # The second count, over the same window: the kernel's own clock of the program's threads
     # (task-clock, in nanoseconds rather than ticks) and its context switches.
     if [ -n "$use_perf" ]; then
@@ -101,10 +121,10 @@ measure() {
         perf_pid=$!
     fi
     before=$(cpu_ticks_of_stat "/proc/$pid/stat")
-    woke_before=$(wake_ups "$pid")
+    thread_wake_ups "$pid" > "$home/woke-before"
     sleep "$seconds"
     after=$(cpu_ticks_of_stat "/proc/$pid/stat")
-    woke_after=$(wake_ups "$pid")
+    thread_wake_ups "$pid" > "$home/woke-after"
     [ -z "$perf_pid" ] || wait "$perf_pid" 2>/dev/null || true
     kill "$pid"
     wait "$pid" 2>/dev/null || true
@@ -114,19 +134,30 @@ measure() {
             $3 ~ /^task-clock/ { ms = $1 } $3 ~ /^context-switches/ { cs = $1 }
             END { if (ms != "") printf "; perf: %.2f %% of a core, %.1f switches a second", ms / 10 / s, cs / s }' "$counted")
     fi
+    local woke most busiest
+    read -r woke most busiest < <(wake_up_summary "$home/woke-before" "$home/woke-after" "$seconds")
     awk -v name="$name" -v used=$(( after - before )) -v hz="$ticks" -v s="$seconds" \
-        -v woke=$(( woke_after - woke_before )) -v perf_line="$perf_line" \
-        'BEGIN { printf "%-26s %6.2f %% of a core (%d ticks of CPU in %d s), %6.1f wake-ups a second%s\n",
-                 name, 100 * used / hz / s, used, s, woke / s, perf_line }'
+        -v woke="$woke" -v most="$most" -v busiest="$busiest" -v perf_line="$perf_line" \
+        'BEGIN { printf "%-26s %6.2f %% of a core (%d ticks of CPU in %d s), %6.1f wake-ups a second, busiest thread %5.1f (%s)%s\n",
+                 name, 100 * used / hz / s, used, s, woke, most, busiest, perf_line }'
 }
 
 answered='<VALUE name="tourOffered" val="1"/>\n'
+# The library's and the import's own tours already seen, so that the window itself is measured.
+seen='<VALUE name="toursDone" val="t3,t4"/>\n'
 cases=("first start (tour offer)" "idle, display staff" "idle, display falling" "idle, display both"
-       "idle, display chords")
+       "idle, display chords" "open, library" "open, settings" "open, editor" "open, calibration")
 settings_of() {
     case "$1" in
         "first start (tour offer)") echo "" ;;
+        open,*) printf "$answered$seen"'<VALUE name="display" val="staff"/>\n' ;;
         *) printf "$answered"'<VALUE name="display" val="%s"/>\n' "${1##* }" ;;
+    esac
+}
+window_of() {
+    case "$1" in
+        open,*) echo "${1##* }" ;;
+        *) echo "" ;;
     esac
 }
 
@@ -134,7 +165,7 @@ results="$scratch/results"
 : > "$results"
 for (( round = 1; round <= rounds; ++round )); do
     for name in "${cases[@]}"; do
-        line=$(measure "$name" "$(settings_of "$name")" "$round")
+        line=$(measure "$name" "$(settings_of "$name")" "$round" "$(window_of "$name")")
         echo "$line"
         echo "$line" >> "$results"
     done
@@ -142,12 +173,13 @@ done
 
 if [ "$rounds" -gt 1 ]; then
     echo
-    echo "min / median / max over $rounds rounds: % of a core; wake-ups a second${use_perf:+ (perf: % of a core; context switches a second)}"
+    echo "min / median / max over $rounds rounds: % of a core; wake-ups a second; the busiest thread's${use_perf:+ (perf: % of a core; context switches a second)}"
     for name in "${cases[@]}"; do
         rows=$(grep -F "$name " "$results")
         cpu=$(sed -E 's/^[^%]* ([0-9.]+) % of a core.*/\1/' <<<"$rows" | summary)
         woke=$(sed -E 's/.* ([0-9.]+) wake-ups a second.*/\1/' <<<"$rows" | summary)
-        line=$(printf "%-26s %s %%; %s" "$name" "$cpu" "$woke")
+        most=$(sed -E 's/.*busiest thread +([0-9.]+) .*/\1/' <<<"$rows" | summary)
+        line=$(printf "%-26s %s %%; %s; busiest thread %s" "$name" "$cpu" "$woke" "$most")
         if [ -n "$use_perf" ]; then
             cpu=$(sed -nE 's/.*perf: ([0-9.]+) % of a core.*/\1/p' <<<"$rows" | summary)
             woke=$(sed -nE 's/.* ([0-9.]+) switches a second.*/\1/p' <<<"$rows" | summary)

@@ -5,6 +5,7 @@
 #include "platform/ConfigureEchoFilter.h"
 #include "platform/SettingsKeys.h"
 #include "platform/StrandedXEvents.h"
+#include "settings/MicCalibrationPanel.h"
 
 #include <chrono>
 #include <cstdio>
@@ -79,6 +80,13 @@ void MainWindow::paintOverChildren (juce::Graphics& g)
     if (painted)
         return;
     painted = true;
+    if (const char* name = std::getenv ("QP_OPEN_AT_START"))
+        juce::MessageManager::callAsync (
+            [window = juce::Component::SafePointer<MainWindow> (this), what = juce::String (name)]
+            {
+                if (window != nullptr)
+                    window->openAtStart (what);
+            });
     if (std::getenv ("QP_REPORT_FIRST_PAINT") == nullptr)
         return;
     const auto now =
@@ -86,6 +94,21 @@ void MainWindow::paintOverChildren (juce::Graphics& g)
     std::printf ("first paint %.3f\n", now.count());
     std::fflush (stdout);
     juce::MessageManager::callAsync ([] { juce::JUCEApplication::quit(); });
+}
+
+void MainWindow::openAtStart (const juce::String& what)
+{
+    auto* screen = mainComponent();
+    if (screen == nullptr)
+        return;
+    if (what == "library")
+        screen->showLibraryBrowser();
+    else if (what == "settings")
+        screen->showSettings();
+    else if (what == "editor")
+        screen->openEditor (false);
+    else if (what == "calibration")
+        mic::openCalibrationWindow (screen, {});
 }
 
 void MainWindow::closeButtonPressed()

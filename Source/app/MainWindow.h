@@ -37,8 +37,14 @@ public:
 
     /** With the environment variable QP_REPORT_FIRST_PAINT set (start-up measurements), the
         first painted frame prints "first paint <milliseconds since the epoch>" and ends the
-        program. Otherwise nothing. */
+        program. With QP_OPEN_AT_START set, it opens that window (openAtStart). Otherwise
+        nothing. */
     void paintOverChildren (juce::Graphics&) override;
+
+    /** With the environment variable QP_OPEN_AT_START set to "library", "settings", "editor" or
+        "calibration" (the idle measure, bench/idle-cpu.sh), that window is opened after the
+        first painted frame, as the learner's click on its button opens it. */
+    void openAtStart (const juce::String& what);
 
 private:
     /** The posted rebuild: the window, and what the new screen takes over. */
