@@ -19,4 +19,6 @@ cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# Four slots a core: a test that computes takes four, one that mostly waits on its private X
+# server takes one (tests/CMakeLists.txt), so waiting tests run side by side.
+ctest --test-dir "$build" --output-on-failure -j "$(( jobs * 4 ))" --timeout 300
