@@ -332,3 +332,36 @@ TEST (ChordReference, ChordRowsAgreeWithATeachersReading)
     EXPECT_GE (share, 0.95);
     EXPECT_EQ (silentTones, 0);
 }
+
+// Every chord cell of every piece the program ships, with the default options, for comparing the
+// rows of two builds (run with --gtest_also_run_disabled_tests and QP_CHORD_DUMP=<file>).
+TEST (ChordReference, DISABLED_DumpShippedChordCells)
+{
+    juce::StringArray pieces;
+    for (const auto& song : builtInSongs())
+        pieces.add (song.id);
+    const auto resources = juce::File (QP_SOURCE_DIR).getChildFile ("Resources");
+    juce::StringArray files;
+    for (const auto& file : resources.findChildFiles (juce::File::findFiles, true, "*.luam"))
+        files.add (file.getRelativePathFrom (resources));
+    files.sort (false);
+    pieces.addArray (files);
+
+    juce::StringArray lines;
+    for (const auto& piece : pieces)
+    {
+        const auto song = loadPiece (piece);
+        const auto grid = buildChordGrid (song, ChordOptions{});
+        for (size_t b = 0; b < grid.bars.size(); ++b)
+            for (const auto& cell : grid.bars[b].cells)
+                lines.add (piece + " bar " + juce::String (b + 1) + " beat "
+                           + juce::String (cell.beat - grid.bars[b].start, 3) + ": " + cell.symbol
+                           + (cell.carried ? " (carried)" : ""));
+    }
+    const auto* target = std::getenv ("QP_CHORD_DUMP");
+    if (target != nullptr)
+        juce::File (target).replaceWithText (lines.joinIntoString ("\n") + "\n");
+    else
+        for (const auto& line : lines)
+            std::cout << line << "\n";
+}
