@@ -117,14 +117,29 @@ private:
 
     bool findsBassEvent (const SongNote& n) const
     {
-        if (isInHandChord (n) && std::abs (n.start - barStart) > tolerance)
-            return false;
-        return std::none_of (local.begin(), local.end(),
-                             [&] (const SongNote* o)
-                             {
-                                 return o->pitch < n.pitch && o->start <= n.start + tolerance
-                                        && o->start + o->length > n.start + tolerance;
-                             });
+        const bool lowest = std::none_of (local.begin(), local.end(),
+                                          [&] (const SongNote* o)
+                                          {
+                                              return o->pitch < n.pitch && o->start <= n.start + tolerance
+                                                     && o->start + o->length > n.start + tolerance;
+                                          });
+        if (!lowest || !isInHandChord (n) || std::abs (n.start - barStart) <= tolerance)
+            return lowest;
+        return outlastsTheBassBefore (n);
+    }
+
+    /** A chord of the hand held at least twice as long as the short bass its hand struck alone
+        before it in the bar, and released: the bass has gone, the chord stands on its own lowest
+        note (a march's chord after its bass is as short as the bass, and stands over it). */
+    bool outlastsTheBassBefore (const SongNote& n) const
+    {
+        const SongNote* bass = nullptr;
+        for (const auto* o : local)
+            if (o->hand == n.hand && o->start >= barStart - tolerance && o->start < n.start - tolerance
+                && o->start + o->length <= n.start + tolerance && o->pitch < n.pitch
+                && (bass == nullptr || o->start > bass->start) && !isInHandChord (*o))
+                bass = o;
+        return bass != nullptr && n.length >= 2.0 * bass->length - tolerance && isBassEvent (*bass);
     }
 
     /** The note before it (before = true) or after it in its line: the nearest onset of its hand,
@@ -256,7 +271,7 @@ private:
             return false;
         // A bass struck on the bar's downbeat, or a note of a beat or more struck with a new bass
         // note at the span's start and lasting as long (note against note, as in a hymn), is
-        // harmony.
+        // harmony; so is a neighbour struck there with it as its third, fifth or seventh.
         if (isBassEvent (n) && accentOf (n.start) >= 0.8)
             return false;
         const bool noteAgainstNote =
@@ -269,7 +284,37 @@ private:
                                        && std::abs (o->length - n.length) <= tolerance
                                        && n.length >= beat - tolerance && isBassEvent (*o);
                             });
-        return !noteAgainstNote;
+        return !noteAgainstNote && !isStruckWithNewBass (n);
+    }
+
+    /** A neighbour note struck at the span's start with a new bass note that lasts at least as
+        long, held through half the span, a third, fifth or seventh above it: the strong beat of a new
+        harmony makes it a chord tone (E D E over a new E bass is E7), neither passing nor leaning
+        on the note it returns to. A note going on by step past it there passes, and so does one
+        over the same bass struck again (B C B over D D is D). */
+    bool isStruckWithNewBass (const SongNote& n) const
+    {
+        if (n.start < from - tolerance || n.start > from + tolerance
+            || n.length < (to - from) / 2.0 - tolerance)
+            return false;
+        const auto* before = neighbourInLine (n, true);
+        const auto* after = neighbourInLine (n, false);
+        if (!isStep (before, n) || !isStep (after, n) || before->pitch != after->pitch)
+            return false;
+        return std::any_of (
+            local.begin(), local.end(),
+            [&] (const SongNote* o)
+            {
+                const auto interval = (n.pitch - o->pitch) % 12;
+                if (o == &n || o->pitch >= n.pitch || std::abs (o->start - n.start) > tolerance
+                    || o->length < n.length - tolerance
+                    || (interval != 3 && interval != 4 && interval != 7 && interval != 10)
+                    || !isBassEvent (*o))
+                    return false;
+                // The same bass struck again goes on with the harmony before it.
+                const auto* previous = neighbourInLine (*o, true);
+                return previous == nullptr || pitchClassOf (previous->pitch) != pitchClassOf (o->pitch);
+            });
     }
 
     /** What a note is, worked out once for the span: each note is asked about again and again. */
@@ -365,7 +410,10 @@ ChordSpan SpanReader::read()
                 && (carried == nullptr || n->start >= carried->start))
                 carried = n;
         if (carried != nullptr)
+        {
             span.bass = carried->pitch;
+            span.bassCarried = true;
+        }
         else
         {
             // Else the lowest note heard first.
@@ -390,6 +438,17 @@ ChordSpan SpanReader::read()
             bassCover += overlapOf (*inside[i]);
     }
     span.bassHeld = bassCover >= 0.95 * (to - from);
+    for (size_t i = 0; i < inside.size() && !span.bassHeld && !span.bassLeaves; ++i)
+    {
+        const auto& b = *inside[i];
+        if (!isBassNote[i] || b.pitch != span.bass || b.start + b.length >= to - tolerance)
+            continue;
+        span.bassLeaves =
+            std::any_of (inside.begin(), inside.end(),
+                         [&] (const SongNote* o) {
+                             return o->hand == b.hand && o->start > b.start + tolerance && o->pitch > b.pitch;
+                         });
+    }
     double bassClassTime = 0.0;
     for (const auto* n : inside)
         if (pitchClassOf (n->pitch) == bassClass)
@@ -451,7 +510,7 @@ ChordSpan SpanReader::read()
         const bool inHandChord = isInHandChord (n);
         if (inHandChord)
             inHandChordClasses |= bitOf ((int) pc);
-        if (!inHandChord && !bassEvent[i] && (atStart || accent >= 0.6))
+        if (!inHandChord && !bassEvent[i] && (atStart || accent >= 0.6) && !isStruckWithNewBass (n))
         {
             // Falling or rising by step onto a chord tone heard after it in the span: it leans.
             const auto* next = neighbourInLine (n, false);
@@ -527,6 +586,11 @@ ChordSpan SpanReader::read()
 
     // The texture.
     span.singleLine = true;
+    span.upperLine =
+        std::count_if (inside.begin(), inside.end(),
+                       [&] (const SongNote* n)
+                       { return n->start >= from - tolerance && pitchClassOf (n->pitch) != bassClass; })
+        >= 2;
     for (size_t i = 0; i < inside.size(); ++i)
         for (size_t j = i + 1; j < inside.size(); ++j)
         {
@@ -537,7 +601,11 @@ ChordSpan SpanReader::read()
             if (together <= tolerance)
                 continue;
             if (pitchClassOf (a.pitch) != pitchClassOf (b.pitch))
+            {
                 span.singleLine = false;
+                if (pitchClassOf (a.pitch) != bassClass && pitchClassOf (b.pitch) != bassClass)
+                    span.upperLine = false;
+            }
             else if (a.pitch != b.pitch)
                 span.octaves |= bitOf (pitchClassOf (a.pitch));
         }
