@@ -89,9 +89,17 @@ BarBass bassOfBar (const std::vector<SongNote>& notes, double barStart, int beat
         for (; it != notes.end() && it->start <= t + tolerance; ++it)
             if (lowest[(size_t) k] == nullptr || it->pitch < lowest[(size_t) k]->pitch)
                 lowest[(size_t) k] = &*it;
-        if (lowest[(size_t) k] == nullptr
-            || (k > 0 && lowest[(size_t) k]->pitch % 12 == lowest[(size_t) k - 1]->pitch % 12))
+        if (lowest[(size_t) k] == nullptr)
             return result;
+        if (k > 0)
+        {
+            // A bass held from the beat before under the new note is no move.
+            const auto* previous = lowest[(size_t) k - 1];
+            if (previous->pitch % 12 == lowest[(size_t) k]->pitch % 12
+                || (previous->start + previous->length > t + tolerance
+                    && previous->pitch < lowest[(size_t) k]->pitch))
+                return result;
+        }
     }
     // Each of them the lowest note sounding on its beat.
     const auto barEnd = barStart + beats * unit;

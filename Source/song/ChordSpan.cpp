@@ -24,12 +24,34 @@ bool isMultipleOf (double value, double step)
     return std::abs (ratio - std::round (ratio)) * step <= tolerance;
 }
 
+/** What a note is, worked out once for the span: each note is asked about again and again. */
+struct NoteFacts
+{
+    int8_t handChord = -1; // -1 not yet known
+    int8_t bassEvent = -1;
+    bool previousKnown = false, nextKnown = false;
+    const SongNote* previous = nullptr;
+    const SongNote* next = nullptr;
+};
+
+/** The lists a span is read with, kept by each thread from one span to the next: the chord grid
+    reads tens of thousands of spans, and their allocations would cost as much as the reading. */
+struct SpanScratch
+{
+    std::vector<const SongNote*> local, inside, figure, line;
+    std::vector<NoteFacts> facts;
+    std::vector<uint8_t> bassEvent, isBassNote, passing;
+};
+
 /** The notes around a span and what each one is in its line. */
 class SpanReader
 {
 public:
-    SpanReader (const std::vector<SongNote>& n, double f, double t, const ChordContext& c)
-        : notes (n)
+    SpanReader (const std::vector<SongNote>& n, double f, double t, const ChordContext& c, SpanScratch& s)
+        : scratch (s)
+        , local (s.local)
+        , facts (s.facts)
+        , notes (n)
         , from (f)
         , to (t)
         , barStart (c.barLength > tolerance ? c.barStart : f)
@@ -42,14 +64,16 @@ public:
         const auto begin = std::lower_bound (notes.begin(), notes.end(), from - lookBehind,
                                              [] (const SongNote& s, double b) { return s.start < b; });
         const auto earliest = std::min (barStart, from) - 2.0 * beat;
-        auto it = begin;
-        for (; it != notes.end() && it->start < to + 2.0 * beat; ++it)
+        local.clear();
+        for (auto it = begin; it != notes.end() && it->start < to + 2.0 * beat; ++it)
             if (it->start + it->length > earliest + tolerance && it->pitch >= 0 && it->pitch <= 127)
                 local.push_back (&*it);
-        if (it != begin)
+        // Facts are kept for the notes looked at, from the first to the last.
+        facts.clear();
+        if (!local.empty())
         {
-            first = &*begin;
-            facts.resize ((size_t) std::distance (begin, it));
+            first = local.front();
+            facts.resize ((size_t) (local.back() - first) + 1);
         }
     }
 
@@ -194,7 +218,8 @@ private:
         bar, stays the bass under the notes of the figure in the span; null for any other bass. */
     const SongNote* lowestOfBrokenChordBass (const std::vector<const SongNote*>& inside) const
     {
-        std::vector<const SongNote*> figure;
+        auto& figure = scratch.figure;
+        figure.clear();
         for (const auto* n : inside)
             if (n->start >= from - tolerance && isBassEvent (*n) && !isInHandChord (*n))
                 figure.push_back (n);
@@ -317,30 +342,22 @@ private:
             });
     }
 
-    /** What a note is, worked out once for the span: each note is asked about again and again. */
-    struct NoteFacts
-    {
-        int8_t handChord = -1; // -1 not yet known
-        int8_t bassEvent = -1;
-        bool previousKnown = false, nextKnown = false;
-        const SongNote* previous = nullptr;
-        const SongNote* next = nullptr;
-    };
-
     NoteFacts& factsOf (const SongNote& n) const { return facts[(size_t) (&n - first)]; }
 
+    SpanScratch& scratch;
+    std::vector<const SongNote*>& local;
+    std::vector<NoteFacts>& facts;   // filled as the notes are asked about
+    const SongNote* first = nullptr; // the first note looked at; facts are kept from it on
     const std::vector<SongNote>& notes;
     const double from, to, barStart, barLength, beat;
     const bool evenMetre;
-    std::vector<const SongNote*> local;
-    const SongNote* first = nullptr;      // the first note looked at; facts are kept from it on
-    mutable std::vector<NoteFacts> facts; // filled as the notes are asked about
 };
 
 ChordSpan SpanReader::read()
 {
     ChordSpan span;
-    std::vector<const SongNote*> inside;
+    auto& inside = scratch.inside;
+    inside.clear();
     for (const auto* n : local)
         if (inSpan (*n))
             inside.push_back (n);
@@ -365,7 +382,8 @@ ChordSpan SpanReader::read()
 
     // The bass: the class of the bass notes heard longest, by the accent of where each is heard.
     std::array<double, 12> bassWeight{};
-    std::vector<bool> bassEvent (inside.size());
+    auto& bassEvent = scratch.bassEvent;
+    bassEvent.assign (inside.size(), 0);
     for (size_t i = 0; i < inside.size(); ++i)
     {
         const auto& n = *inside[i];
@@ -430,7 +448,8 @@ ChordSpan SpanReader::read()
 
     // The bass is held when its notes cover the span.
     double bassCover = 0.0;
-    std::vector<bool> isBassNote (inside.size());
+    auto& isBassNote = scratch.isBassNote;
+    isBassNote.assign (inside.size(), 0);
     for (size_t i = 0; i < inside.size(); ++i)
     {
         isBassNote[i] = bassEvent[i] && pitchClassOf (inside[i]->pitch) == bassClass;
@@ -470,7 +489,8 @@ ChordSpan SpanReader::read()
             }
 
     // The upper voices.
-    std::vector<bool> passing (inside.size());
+    auto& passing = scratch.passing;
+    passing.assign (inside.size(), 0);
     for (size_t i = 0; i < inside.size(); ++i)
         passing[i] = !isBassNote[i] && isPassing (*inside[i]);
 
@@ -614,7 +634,8 @@ ChordSpan SpanReader::read()
     {
         // A line leaping through a chord over a whole bar breaks that chord; doublings in
         // octaves are one note of the line.
-        std::vector<const SongNote*> line;
+        auto& line = scratch.line;
+        line.clear();
         for (const auto* n : inside)
             if (line.empty() || n->start > line.back()->start + tolerance)
                 line.push_back (n);
@@ -651,6 +672,7 @@ ChordSpan gatherChordSpan (const std::vector<SongNote>& notes, double from, doub
 {
     if (!(to - from > tolerance))
         return {};
-    return SpanReader (notes, from, to, context).read();
+    thread_local SpanScratch scratch;
+    return SpanReader (notes, from, to, context, scratch).read();
 }
 } // namespace mv
