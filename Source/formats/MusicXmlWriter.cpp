@@ -6,6 +6,7 @@
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "song/Accidentals.h"
+#include "song/NotesAsWritten.h"
 
 #include <algorithm>
 #include <array>
@@ -833,6 +834,9 @@ void MusicXmlWriter::streamItem (ExportXmlStream& xml, const Item& item) const
 juce::String songToMusicXml (const Song& song, const juce::String& rights, juce::StringArray* losses,
                              const juce::String& footer)
 {
+    // The file is a page: a note held while the other hand strikes its key is written whole.
+    if (const auto written = songAsWritten (song))
+        return MusicXmlWriter (*written, rights, losses, footer).writeScore();
     return MusicXmlWriter (song, rights, losses, footer).writeScore();
 }
 } // namespace mv::editor
