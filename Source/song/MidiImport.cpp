@@ -3,6 +3,7 @@
 #include "core/BoundedFileRead.h"
 #include "core/CheckedUtf8.h"
 
+#include "KeySpelling.h"
 #include "MidiFileReader.h"
 #include "NoteSort.h"
 #include "SongLimits.h"
@@ -303,6 +304,9 @@ public:
 
         result.normalise();
         result.sort();
+        // A MIDI file gives keys, not letters: black keys are written as the passage's key
+        // writes them, not as sharps whatever the key.
+        spellFromPassageKeys (result, key.has_value());
         song = std::move (result);
         return true;
     }
