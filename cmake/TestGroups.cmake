@@ -23,11 +23,8 @@ set (script "")
 set (common_properties "WORKING_DIRECTORY [==[${QP_WORKING_DIR}]==] ENVIRONMENT [==[${QP_ENVIRONMENT}]==]")
 
 if (NOT listed EQUAL 0)
-    # The listing failed: a test that fails the same way says so in the results.
-    string (APPEND script "add_test ([==[${QP_PREFIX}ListsItsTests]==] [==[${QP_EXECUTABLE}]==] --gtest_list_tests)\n")
-    string (APPEND script "set_tests_properties ([==[${QP_PREFIX}ListsItsTests]==] PROPERTIES ${common_properties})\n")
-    file (WRITE "${QP_LIST_FILE}" "${script}")
-    return ()
+    # As CMake's own discovery does: CTest stops and says why, rather than run fewer tests.
+    message (FATAL_ERROR "Listing the tests of ${QP_EXECUTABLE} failed (${listed}):\n${listing}${listing_errors}")
 endif ()
 
 # One test of CTest: its name, the tests it runs (GoogleTest's full names) and its slots.
