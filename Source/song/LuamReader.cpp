@@ -9,6 +9,7 @@
 #include "LuamOrganStatements.h"
 #include "LuamRepeats.h"
 #include "SongLimits.h"
+#include "core/BoundedFileRead.h"
 
 #include "core/Prefault.h"
 #include "i18n/Translation.h"
@@ -918,32 +919,18 @@ bool readLuamFile (const juce::File& file, Song& song, juce::String& error)
         return false;
     };
 
-    if (!file.existsAsFile())
-        return cannotRead();
-
-    // The size decides before anything is read: a huge file is never loaded. The stream is
-    // still read with a bound, in case the file grows in between.
-    if (file.getSize() > (juce::int64) maxLuamFileBytes)
+    // The size decides before anything is read: a huge file is never loaded, and no more than
+    // one byte past the cap is read in case the file grows in between.
+    const auto read = readBoundedFile (file, maxLuamFileBytes);
+    if (read.fault == BoundedFileRead::Fault::tooBig)
     {
         error = tooLargeMessage();
         return false;
     }
-
-    juce::FileInputStream stream (file);
-    if (!stream.openedOk())
+    if (!read.ok())
         return cannotRead();
 
-    juce::MemoryBlock data;
-    const auto read = stream.readIntoMemoryBlock (data, (juce::int64) maxLuamFileBytes + 1);
-    if (stream.getStatus().failed())
-        return cannotRead();
-    if (read > maxLuamFileBytes)
-    {
-        error = tooLargeMessage();
-        return false;
-    }
-
-    return readLuamData (static_cast<const char*> (data.getData()), data.getSize(),
-                         file.getFileNameWithoutExtension(), song, error);
+    return readLuamData (read.bytes.data(), read.bytes.size(), file.getFileNameWithoutExtension(), song,
+                         error);
 }
 } // namespace mv
