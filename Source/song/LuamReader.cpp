@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <unordered_map>
 
 namespace mv
 {
@@ -726,7 +727,8 @@ private:
         where they are), and cuts overlapping notes of one pitch (hands together): the earlier
         is cut where the later begins, and dropped (its length made 0) when both begin
         together. Afterwards no two kept notes share a tick and a pitch, so this is the song's
-        own order and the song's sort leaves them as they are: one sort does for both. */
+        own order and the song's sort leaves them as they are: one sort does for both. A note
+        cut where the other hand strikes its key keeps its whole length for the page. */
     void sortAndResolveOverlaps()
     {
         order = sortedNoteOrder (notes);
@@ -740,10 +742,23 @@ private:
             {
                 auto& current = notes[(size_t) p];
                 if (next.tick < current.tick + current.length)
+                {
+                    if (next.tick > current.tick && songHand (next) != songHand (current))
+                        writtenLengths.try_emplace ((size_t) p, current.length);
                     current.length = next.tick - current.tick;
+                }
             }
             previous[(size_t) next.pitch] = (int64_t) i;
         }
+    }
+
+    /** The song's hand of a placed note: 0 right, 1 left, 2 pedal; by pitch when not given. */
+    static int32_t songHand (const LuamPlacedNote& placed)
+    {
+        return placed.hand == 1   ? 0
+               : placed.hand == 2 ? 1
+               : placed.hand == 3 ? 2
+                                  : (placed.pitch < 60 ? 1 : 0);
     }
 
     Song fillSong (int64_t earliestNote) const
@@ -791,10 +806,10 @@ private:
             note.start = at (placed.tick);
             note.length = beats (placed.length);
             note.pitch = placed.pitch;
-            note.hand = placed.hand == 1   ? 0
-                        : placed.hand == 2 ? 1
-                        : placed.hand == 3 ? 2
-                                           : (placed.pitch < 60 ? 1 : 0);
+            note.hand = songHand (placed);
+            if (!writtenLengths.empty())
+                if (const auto written = writtenLengths.find (i); written != writtenLengths.end())
+                    note.writtenLength = beats (written->second);
             note.finger = placed.finger;
             note.foot = placed.foot;
             note.spelling = placed.accidental;
@@ -840,6 +855,8 @@ private:
     juce::String title, composer, instrument, preset;
     LuamPlacedNoteList notes;
     LuamNoteOrder order; ///< the notes' indices in the song's order, once sorted
+    /** Notes cut where the other hand strikes their key: index -> length as written. */
+    std::unordered_map<size_t, int64_t> writtenLengths;
     std::vector<TempoRecord> tempos;
     std::vector<KeyRecord> keys;
     std::vector<LuamPlacedMark> marks;
