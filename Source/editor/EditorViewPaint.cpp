@@ -296,14 +296,26 @@ void EditorView::drawMarks (juce::Graphics& g, const LayoutMetrics& m, Visible v
 {
     const auto& marks = document.song.marks;
     const float s = m.step;
+    // The line keeps its row in one place while it scrolls; a printed system raises it above
+    // the highest sign of its treble staff, where its page layout left room.
+    float rowBottom = m.trebleBottom - 9.6f * s;
+    if (m.line != nullptr)
+    {
+        float top = 8.0f;
+        for (const auto* bar : engravingNow().span (firstBeat, endBeat))
+            if (owns (bar->start, visible))
+                top = std::max (top, bar->top[0]);
+        rowBottom = m.trebleBottom - markRowBottom (top) * s;
+    }
     auto mark = std::lower_bound (marks.begin(), marks.end(), visible.start - 8.0,
                                   [] (const SongMark& k, double beat) { return k.beat < beat; });
     for (; mark != marks.end() && mark->beat <= visible.end; ++mark)
     {
         const bool bold = mark->kind == SongMark::chordSymbol || mark->kind == SongMark::rehearsalMark;
         const juce::Font font (std::max (1.9f * s, 12.0f), bold ? juce::Font::bold : juce::Font::italic);
-        const juce::Rectangle<float> box (beatX (m, mark->beat) - 0.3f * s, m.trebleBottom - 12.0f * s,
-                                          font.getStringWidthFloat (mark->text) + 1.4f * s, 2.4f * s);
+        const juce::Rectangle<float> box (beatX (m, mark->beat) - 0.3f * s, rowBottom - markRowHeight * s,
+                                          font.getStringWidthFloat (mark->text) + 1.4f * s,
+                                          markRowHeight * s);
         if (!box.intersects (getLocalBounds().toFloat()))
             continue;
         g.setColour (theme::paperOverlay);

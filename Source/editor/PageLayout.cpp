@@ -30,6 +30,8 @@ float systemMusicLeft (const Song& song, bool withTimeSignature)
     return braceRoom + 9.0f + key + time + 0.5f;
 }
 
+float markRowBottom (float trebleTop) { return std::max (9.6f, trebleTop + 1.0f); }
+
 float systemMusicWidth (const Song& song, float width, float step, bool withTimeSignature)
 {
     constexpr float finalBarRoom = 2.0f;
@@ -220,6 +222,20 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
             const auto spaced = notation::spaceLine (
                 line, width, notation::justifies (notation::naturalWidth (line), width, lastOfMusic));
             reaches[i] = systemReach (line, spaced, pedal);
+            // A row of chord symbols or text marks stands above the treble's highest sign.
+            const double from = (double) firstBar * bar, to = (double) (firstBar + systemBars[i]) * bar;
+            const auto mark =
+                std::lower_bound (song.marks.begin(), song.marks.end(), from,
+                                  [] (const SongMark& m, double beat) { return m.beat < beat; });
+            if (mark != song.marks.end() && mark->beat < to)
+            {
+                float top = 8.0f;
+                for (const auto* spacing : line)
+                    top = std::max (top, spacing->top[0]);
+                constexpr float air = 1.0f;
+                reaches[i].above =
+                    std::max (reaches[i].above, markRowBottom (top) + markRowHeight - 8.0f + air);
+            }
             firstBar += systemBars[i];
         }
     }

@@ -111,6 +111,12 @@ SystemStaves placeStaves (const SystemReach& reach, SystemRoom room, bool pedal)
 SystemStaves systemStaves (const std::vector<const notation::BarSpacing*>& bars,
                            const notation::LineSpacing& line, bool pedal);
 
+/** The row of chord symbols and text marks of a printed system, as staff positions of the
+    treble staff (steps above its bottom line): its bottom stands a step clear above the highest
+    sign of the treble staff `trebleTop`, and no lower than where the editor's line keeps it. */
+float markRowBottom (float trebleTop);
+inline constexpr float markRowHeight = 2.4f;
+
 /** Where a printed system's first bar line stands, in staff steps from its left edge: after
     the clefs, the key signature and, on the first system, the time signature. */
 float systemMusicLeft (const Song& song, bool withTimeSignature);

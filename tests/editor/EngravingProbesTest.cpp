@@ -182,3 +182,25 @@ TEST (EngravingProbes, PagesAreFilledAsAnEngraverFillsThem)
         }
     }
 }
+
+TEST (EngravingProbes, ChordRowStandsAboveTheTrebleAndInsideItsSystem)
+{
+    // A C6 (four steps above the staff) under a chord symbol: the row rises above its head, and
+    // the system is tall enough to hold the row; a system without marks keeps its least room.
+    auto song = viewtest::songOf ({ { 0, 2, 84 }, { 4, 2, 84 }, { 8, 2, 84 } });
+    song.marks.push_back ({ 0.0, "Am7", SongMark::chordSymbol });
+    song.setTimeSignature (2, 4);
+    const auto layout = layoutPages (song, a4Paper, 0.0, false);
+    ASSERT_GE (layout.systems.size(), 1u);
+    const auto& box = layout.systems.front();
+    ASSERT_LT (box.startBeat, 1.0);
+    const float head = 12.0f + 1.0f; // C6's head reaches a step above its position
+    const float rowBottom = markRowBottom (head);
+    EXPECT_GE (rowBottom, head + 1.0f - 1e-4f);
+    EXPECT_GE (box.staves.bottoms[0] - 8.0f, rowBottom + markRowHeight - 8.0f) << "the row inside the box";
+
+    auto without = song;
+    without.marks.clear();
+    const auto plain = layoutPages (without, a4Paper, 0.0, false);
+    EXPECT_LT (plain.systems.front().staves.bottoms[0], box.staves.bottoms[0]);
+}
