@@ -7,7 +7,7 @@ namespace mv
 {
 namespace
 {
-constexpr double tolerance = 0.000001; // beats: starts closer than this are one
+constexpr double sameStartBeats = 0.000001; // beats: starts closer than this are one
 } // namespace
 
 double writtenLengthOf (const SongNote& note) { return std::max (note.length, note.writtenLength); }
@@ -33,9 +33,9 @@ void cutKeysStruckByTheOtherHand (std::vector<SongNote>& notes)
         for (size_t j = i + 1; j < order.size(); ++j)
         {
             const auto& other = notes[order[j]];
-            if (other.pitch != held.pitch || !(other.start < end - tolerance))
+            if (other.pitch != held.pitch || !(other.start < end - sameStartBeats))
                 break;
-            if (other.hand == held.hand || !(other.start > held.start + tolerance))
+            if (other.hand == held.hand || !(other.start > held.start + sameStartBeats))
                 continue;
             held.writtenLength = writtenLengthOf (held);
             held.length = other.start - held.start;
