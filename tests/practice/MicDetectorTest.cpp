@@ -358,6 +358,25 @@ TEST (MicDetector, ALoudCleanPhraseIsHeardWholeAtAnyLevel)
     }
 }
 
+// F7 at 0.3 s and A7 at 1.1 s on a real grand (mic-fixtures/CREDITS.md), whose top octave is
+// tuned 27 and 38 cents sharp: the lesson waiting for each hears it.
+TEST (MicDetector, TopOctaveKeysOfAStretchedPianoAreHeard)
+{
+    const double fs = 48000.0;
+    mic::NoteDetector detector (fs, mic::Result());
+    const auto lessonAt = [&] (double time)
+    { detector.setExpected (time < 0.7 ? std::vector<int>{ 101 } : std::vector<int>{ 105 }); };
+    const auto events = runDetector (detector, fixture ("top-octave.wav"), lessonAt);
+
+    for (const auto& [key, time] : { std::pair{ 101, 0.3 }, std::pair{ 105, 1.1 } })
+        EXPECT_TRUE (std::any_of (events.begin(), events.end(),
+                                  [&] (const TimedNote& e) {
+                                      return e.note.on && e.note.pitch == key && e.sample / fs >= time
+                                             && e.sample / fs <= time + 0.1;
+                                  }))
+            << key << ": " << describe (events, fs);
+}
+
 // The lesson waits for a triad with one key a semitone or a tone off the one the learner plays:
 // the lesson's three keys explain the sound fairly well, but the key it waits for and the
 // learner missed must not be taken as played, or the lesson would pass a wrong note; and the

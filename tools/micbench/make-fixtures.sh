@@ -37,6 +37,23 @@ keys="$(mktemp -d)"
 sox -q "$keys/opening.wav" -D -b 16 "$keys/loud.wav" gain -n -3
 sox -q "$keys/loud.wav" "$out/loud-phrase.wav" trim 1.2 2.6
 "$python" "$here/real-piano.py" cut "$keys/opening.mid" 1.2 3.8 "$out/loud-phrase.mid"
+# F7 at 0.3 s and A7 at 1.1 s, each held 0.6 s: the top octave, tuned sharp; -12 dBFS, dithered.
+"$python" - "$out/top-octave.mid" << 'MIDI'
+import sys
+import mido
+midi = mido.MidiFile(ticks_per_beat=480)
+track = mido.MidiTrack()
+midi.tracks.append(track)
+track.append(mido.MetaMessage("set_tempo", tempo=500000))
+last = 0
+for seconds, kind, key in ((0.3, "note_on", 101), (0.9, "note_off", 101), (1.1, "note_on", 105), (1.7, "note_off", 105)):
+    tick = int(round(seconds * 960))
+    track.append(mido.Message(kind, note=key, velocity=100 if kind == "note_on" else 0, time=tick - last))
+    last = tick
+midi.save(sys.argv[1])
+MIDI
+"$python" "$here/real-piano.py" play "$keys/keys" "$out/top-octave.mid" "$keys/top.wav"
+sox -q "$keys/top.wav" -b 16 "$out/top-octave.wav" gain -n -12 trim 0 2
 rm -rf "$keys"
 rm -rf "$midi"
 # Two seconds from the middle of a sentence of a synthetic voice (espeak-ng): speech, no keys.
