@@ -54,6 +54,23 @@ midi.save(sys.argv[1])
 MIDI
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/top-octave.mid" "$keys/top.wav"
 sox -q "$keys/top.wav" -b 16 "$out/top-octave.wav" gain -n -12 trim 0 2
+# A0 at 0 s and D#1 at 1 s, each held 0.5 s: the bass, whose first partials are faint; -18 dBFS.
+"$python" - "$out/bass-keys.mid" << 'MIDI'
+import sys
+import mido
+midi = mido.MidiFile(ticks_per_beat=480)
+track = mido.MidiTrack()
+midi.tracks.append(track)
+track.append(mido.MetaMessage("set_tempo", tempo=500000))
+last = 0
+for seconds, kind, key in ((0.0, "note_on", 21), (0.5, "note_off", 21), (1.0, "note_on", 27), (1.5, "note_off", 27)):
+    tick = int(round(seconds * 960))
+    track.append(mido.Message(kind, note=key, velocity=100 if kind == "note_on" else 0, time=tick - last))
+    last = tick
+midi.save(sys.argv[1])
+MIDI
+"$python" "$here/real-piano.py" play "$keys/keys" "$out/bass-keys.mid" "$keys/bass.wav"
+sox -q "$keys/bass.wav" -b 16 "$out/bass-keys.wav" gain -n -18 trim 0 1.5
 rm -rf "$keys"
 rm -rf "$midi"
 # Two seconds from the middle of a sentence of a synthetic voice (espeak-ng): speech, no keys.
