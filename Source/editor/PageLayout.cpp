@@ -103,7 +103,7 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
 }
 
 PageLayout layoutPages (const Song& song, int format, double minBeats, bool extraSystem,
-                        notation::ScoreEngraving& engraving)
+                        notation::ScoreEngraving& engraving, PageLayoutMemory* memory)
 {
     PageLayout layout;
     if (format == letterPaper)
@@ -129,12 +129,47 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
     const auto musicBars =
         (int64_t) std::ceil (std::min (song.lengthInBeats(), maxLaidOutBeats) / bar - 1e-6);
 
+    // What the last layout from this engraving left holds for bars unchanged since.
+    const float firstWidth = systemMusicWidth (song, contentWidth, step, true);
+    const float otherWidth = systemMusicWidth (song, contentWidth, step, false);
+    const bool remembered = memory != nullptr && memory->engraving == &engraving && memory->format == format
+                            && memory->firstWidth == firstWidth && memory->width == otherWidth;
+    const auto unchanged = [&] (int64_t first, int64_t last)
+    {
+        for (auto b = first; b <= last; ++b)
+            if (engraving.changedAt (b) > memory->version)
+                return false;
+        return true;
+    };
+
     // Systems of the music: whole bars while they fit at natural spacing (at least one bar a
     // system); the last one ends with the music.
     std::vector<int32_t> systemBars;
     std::vector<const notation::BarSpacing*> line;
+    size_t earlier = 0;
+    int64_t earlierStart = 0;
     for (int64_t b = 0; b < std::min (barsNeeded, musicBars);)
     {
+        // The same break as before when its bars and the one that did not fit after them (or
+        // the end of the music) are as they were.
+        if (remembered)
+        {
+            while (earlier < memory->breaks.size() && earlierStart < b)
+                earlierStart += memory->breaks[earlier++];
+            if (earlier < memory->breaks.size() && earlierStart == b)
+            {
+                const auto end = b + memory->breaks[earlier];
+                const bool same = end < musicBars && end < memory->musicBars     ? unchanged (b, end)
+                                  : end == musicBars && end == memory->musicBars ? unchanged (b, end - 1)
+                                                                                 : false;
+                if (same)
+                {
+                    systemBars.push_back (memory->breaks[earlier]);
+                    b = end;
+                    continue;
+                }
+            }
+        }
         const float width = systemMusicWidth (song, contentWidth, step, b == 0);
         line.assign (1, &engraving.spacing (b));
         int32_t count = 1;
@@ -148,6 +183,7 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
         systemBars.push_back (count);
         b += count;
     }
+    std::vector<int32_t> breaks (systemBars);
     // A last bar alone on its system (when it does not fill it) takes the bar before it along,
     // as long as that leaves two bars on the system before.
     if (const auto n = systemBars.size(); n >= 2 && systemBars[n - 1] == 1 && systemBars[n - 2] >= 3)
@@ -173,6 +209,8 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
 
     // Each system as tall as its staves need; systems beyond the music at the least height.
     const auto least = systemStaves ({}, {}, pedal);
+    std::vector<PageLayoutMemory::Staves> spaced;
+    size_t earlierSystem = 0;
     const auto boxOf = [&] (int64_t firstBar, int32_t bars, bool music)
     {
         SystemBox box;
@@ -181,20 +219,37 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
         box.startBeat = (double) firstBar * bar;
         box.endBeat = (double) (firstBar + bars) * bar;
         box.staves = least;
+        const bool lastOfMusic = firstBar + bars >= musicBars;
+        if (music && remembered)
+        {
+            const auto& before = memory->systems;
+            while (earlierSystem < before.size() && before[earlierSystem].firstBar < firstBar)
+                ++earlierSystem;
+            if (earlierSystem < before.size() && before[earlierSystem].firstBar == firstBar
+                && before[earlierSystem].bars == bars && before[earlierSystem].lastOfMusic == lastOfMusic
+                && unchanged (firstBar, firstBar + bars - 1))
+            {
+                box.staves = before[earlierSystem].staves;
+                box.height = before[earlierSystem].height;
+                spaced.push_back (before[earlierSystem]);
+                return box;
+            }
+        }
         if (music)
         {
             line.clear();
             for (int64_t b = firstBar; b < firstBar + bars; ++b)
                 line.push_back (&engraving.spacing (b));
             const float width = systemMusicWidth (song, contentWidth, step, firstBar == 0);
-            const bool lastOfMusic = firstBar + bars >= musicBars;
-            const auto spaced = notation::spaceLine (
+            const auto lineSpacing = notation::spaceLine (
                 line, width, notation::justifies (notation::naturalWidth (line), width, lastOfMusic));
-            box.staves = systemStaves (line, spaced, pedal);
+            box.staves = systemStaves (line, lineSpacing, pedal);
         }
         // Whole pixels, the staves' step kept exact: the rounding goes to the room below.
         box.height = (int32_t) std::ceil (box.staves.rows * pageStep - 1e-3f);
         box.staves.rows = (float) box.height / pageStep;
+        if (music)
+            spaced.push_back ({ firstBar, bars, lastOfMusic, box.staves, box.height });
         return box;
     };
 
@@ -248,6 +303,18 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
     layout.barCount = (int32_t) std::min<int64_t> (barsSoFar, std::numeric_limits<int32_t>::max());
 
     layout.pageCount = layout.systems.back().page + 1;
+
+    if (memory != nullptr)
+    {
+        memory->engraving = &engraving;
+        memory->version = engraving.version();
+        memory->format = format;
+        memory->firstWidth = firstWidth;
+        memory->width = otherWidth;
+        memory->musicBars = musicBars;
+        memory->breaks = std::move (breaks);
+        memory->systems = std::move (spaced);
+    }
     return layout;
 }
 
