@@ -286,6 +286,7 @@ bool exportPdf (const Song& song, const juce::File& file, juce::String& error, i
     if (pageCount != nullptr)
         *pageCount = renderer.pageCount();
     return writePdfPages (
-        renderer.pageCount(), [&renderer] (int i) { return renderer.render (i); }, song.title, file, error);
+        renderer.pageCount(), [&renderer] (int i) { return renderer.renderReused (i); }, song.title, file,
+        error);
 }
 } // namespace mv::editor
