@@ -510,11 +510,12 @@ bool updateFacts (EngravingFacts& facts, const Song& song, double from, double t
         || facts.restsCut)
         return false;
 
-    double longest = 0.0;
+    double longest = 0.0, end = 0.0;
     bool pedal = false;
     for (const auto& note : song.notes)
     {
         longest = std::max (longest, note.length);
+        end = std::max (end, note.start + note.length);
         pedal = pedal || note.hand == 2;
     }
     if (pedal != facts.pedal)
@@ -557,8 +558,14 @@ bool updateFacts (EngravingFacts& facts, const Song& song, double from, double t
     for (const auto& rest : facts.rests)
         facts.longestRest = std::max (facts.longestRest, rest.length);
 
-    // A bar's need counts the gap to the next onset, which may lie bars away: they are taken
-    // anew, and every bar whose need moved is engraved again (its rests are scaled by it).
+    // A bar's need counts the gap to the next onset: the bars around the change whose onsets
+    // may have moved are taken anew (all of them when the song's length in bars changed), and
+    // every bar whose need moved is engraved again (its rests are scaled by it).
+    const auto needed = (size_t) std::min<int64_t> (std::max<int64_t> (facts.barOf (end) + 1, 1), 1 << 22);
+    if (needed == facts.barNeeds.size())
+        return updateBarSpacingNeeds (song, facts, std::min (from, (double) span.first * facts.barLength),
+                                      std::max (to, (double) (span.last + 1) * facts.barLength),
+                                      facts.barNeeds, changed);
     auto needs = barSpacingNeeds (song, facts);
     const auto common = std::min (needs.size(), facts.barNeeds.size());
     for (size_t bar = 0; bar < std::max (needs.size(), facts.barNeeds.size()); ++bar)
