@@ -18,14 +18,21 @@ void ScoreEngraving::follow (const Song& song, std::uint64_t revision, const Eng
                       options };
     const bool sameFrame = key && key->keyFifths == wanted.keyFifths && key->barLength == wanted.barLength
                            && key->numerator == wanted.numerator && key->denominator == wanted.denominator;
-    const bool sameNotes = sameFrame && followed == &song && key->revision == revision
+    const bool sameNotes = sameFrame && source == &song && key->revision == revision
                            && key->notes == wanted.notes && key->count == wanted.count;
-    followed = &song;
+    source = &song;
     if (sameNotes && key->options == options)
         return;
     ++changes;
-    if (!sameNotes && !(sameFrame && followEdit (song)))
-        startAfresh (song);
+    if (!sameNotes)
+    {
+        // The page prints a note held while the other hand strikes its key whole; the notes
+        // keep their places, so a note's index is the same in both.
+        asWritten = songAsWritten (song);
+        followed = asWritten ? &*asWritten : &song;
+        if (!(sameFrame && followEdit (*followed)))
+            startAfresh (*followed);
+    }
     if (key && key->options != options)
     {
         bars.clear();
