@@ -2,6 +2,7 @@
 // after edits from the engraving and layout kept.
 
 #include "editor/PageLayout.h"
+#include "editor/Brace.h"
 #include "library/SongFiles.h"
 #include "notation/LineSpacing.h"
 
@@ -24,7 +25,7 @@ Song songOf (int numerator, int denominator, double lengthInBeats, bool pedal = 
     if (lengthInBeats > 0.0)
         song.notes.push_back ({ lengthInBeats - 1.0, 1.0, 60, 0, 0, 0, 0 });
     if (pedal)
-        song.notes.push_back ({ 0.0, 1.0, 36, 2, 0, 0, 0 });
+        song.notes.push_back ({ 0.0, 1.0, 48, 2, 0, 0, 0 }); // C3, inside the pedal staff
     return song;
 }
 
@@ -39,7 +40,8 @@ std::vector<int> systemsPerPage (const PageLayout& layout)
 
 TEST (PageLayout, PagesHoldSystemsOfAPianoEdition)
 {
-    // Staves about 7 mm high (8 steps at 200 pixels an inch), the systems one under another.
+    // Staves about 7 mm high (8 steps at 200 pixels an inch), the systems one under another,
+    // each with the comfortable room when nothing asks to pack them (bars beyond the music).
     struct Case
     {
         int format;
@@ -53,9 +55,8 @@ TEST (PageLayout, PagesHoldSystemsOfAPianoEdition)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.format << " pedal " << c.pedal);
-        // Empty bars far on: music for several pages whatever the case.
-        const auto song = songOf (4, 4, 2000.0, c.pedal);
-        const auto layout = layoutPages (song, c.format, 0.0, false);
+        // Empty bars far on: several pages whatever the case.
+        const auto layout = layoutPages (songOf (4, 4, 0.0, c.pedal), c.format, 2000.0, false);
         EXPECT_EQ (layout.pageWidth, c.format == letterPaper ? 1700 : 1654);
         EXPECT_EQ (layout.pageHeight, c.format == letterPaper ? 2200 : 2339);
         EXPECT_EQ (layout.systemHeight, c.systemHeight);
@@ -82,16 +83,31 @@ TEST (PageLayout, PagesHoldSystemsOfAPianoEdition)
                 const auto& above = layout.systems[i - 1];
                 EXPECT_GE (box.y, above.y + above.height + layout.systemGap) << i << " below the one above";
             }
-            EXPECT_EQ (box.x, layout.margin);
-            EXPECT_EQ (box.width, layout.pageWidth - 2 * layout.margin);
+            // The staves from margin to margin, the brace hanging into the left margin.
+            const int overhang = (int) std::lround (braceRoom * pageStep);
+            EXPECT_EQ (box.x, layout.margin - overhang);
+            EXPECT_EQ (box.width, layout.pageWidth - 2 * layout.margin + overhang);
             EXPECT_EQ (box.height, c.systemHeight);
             EXPECT_LE (box.y + box.height, layout.pageHeight - layout.margin - layout.footerHeight)
                 << "above the footer";
         }
-        // The first page is full of music: its systems are spread down to the footer.
-        const auto& lastOfFirst = layout.systems[(size_t) c.firstPage - 1];
-        EXPECT_EQ (lastOfFirst.y + lastOfFirst.height,
-                   layout.pageHeight - layout.margin - layout.footerHeight);
+
+        // Pages full of music are spread down to the footer; packed tighter than the
+        // comfortable room when that saves pages, never below the least room.
+        const auto music = layoutPages (songOf (4, 4, 2000.0, c.pedal), c.format, 0.0, false);
+        const auto least = (int) std::ceil ((float) c.systemHeight - 6.0f * pageStep - 1e-3f);
+        ASSERT_GE (music.pageCount, 3);
+        for (const auto& box : music.systems)
+        {
+            EXPECT_GE (box.height, least);
+            EXPECT_LE (box.height, c.systemHeight);
+        }
+        for (int page = 0; page + 1 < music.pageCount; ++page)
+        {
+            const auto last = std::find_if (music.systems.rbegin(), music.systems.rend(),
+                                            [page] (const SystemBox& box) { return box.page == page; });
+            EXPECT_EQ (last->y + last->height, music.pageHeight - music.margin - music.footerHeight) << page;
+        }
     }
 }
 
@@ -183,7 +199,7 @@ TEST (PageLayout, ShippedPiecesFillSystemsWithWholeBarsAtNaturalSpacing)
         const double bar = song.beatsPerBar();
         const double end = std::ceil (song.lengthInBeats() / bar - 1e-6) * bar;
         const float step = (float) layout.systemHeight / 44.0f;
-        const auto width = (float) (layout.pageWidth - 2 * layout.margin);
+        const auto width = (float) layout.systems.front().width;
 
         double shortest = 1.0e9;
         for (size_t i = 1; i < song.notes.size(); ++i)
