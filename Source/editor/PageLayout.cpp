@@ -134,7 +134,7 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
 }
 
 PageLayout layoutPages (const Song& song, int format, double minBeats, bool extraSystem,
-                        notation::ScoreEngraving& engraving)
+                        notation::ScoreEngraving& engraving, PageLayoutMemory* memory)
 {
     PageLayout layout;
     if (format == letterPaper)
@@ -165,12 +165,47 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
     const auto musicBars =
         (int64_t) std::ceil (std::min (song.lengthInBeats(), maxLaidOutBeats) / bar - 1e-6);
 
+    // What the last layout from this engraving left holds for bars unchanged since.
+    const float firstWidth = systemMusicWidth (song, contentWidth, step, true);
+    const float otherWidth = systemMusicWidth (song, contentWidth, step, false);
+    const bool remembered = memory != nullptr && memory->engraving == &engraving && memory->format == format
+                            && memory->firstWidth == firstWidth && memory->width == otherWidth;
+    const auto unchanged = [&] (int64_t first, int64_t last)
+    {
+        for (auto b = first; b <= last; ++b)
+            if (engraving.changedAt (b) > memory->version)
+                return false;
+        return true;
+    };
+
     // Systems of the music: whole bars while they fit at natural spacing (at least one bar a
     // system); the last one ends with the music.
     std::vector<int32_t> systemBars;
     std::vector<const notation::BarSpacing*> line;
+    size_t earlier = 0;
+    int64_t earlierStart = 0;
     for (int64_t b = 0; b < std::min (barsNeeded, musicBars);)
     {
+        // The same break as before when its bars and the one that did not fit after them (or
+        // the end of the music) are as they were.
+        if (remembered)
+        {
+            while (earlier < memory->breaks.size() && earlierStart < b)
+                earlierStart += memory->breaks[earlier++];
+            if (earlier < memory->breaks.size() && earlierStart == b)
+            {
+                const auto end = b + memory->breaks[earlier];
+                const bool same = end < musicBars && end < memory->musicBars     ? unchanged (b, end)
+                                  : end == musicBars && end == memory->musicBars ? unchanged (b, end - 1)
+                                                                                 : false;
+                if (same)
+                {
+                    systemBars.push_back (memory->breaks[earlier]);
+                    b = end;
+                    continue;
+                }
+            }
+        }
         const float width = systemMusicWidth (song, contentWidth, step, b == 0);
         line.assign (1, &engraving.spacing (b));
         int32_t count = 1;
@@ -184,6 +219,7 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
         systemBars.push_back (count);
         b += count;
     }
+    std::vector<int32_t> breaks (systemBars);
     // A last bar alone on its system (when it does not fill it) takes the bar before it along,
     // as long as that leaves two bars on the system before.
     if (const auto n = systemBars.size(); n >= 2 && systemBars[n - 1] == 1 && systemBars[n - 2] >= 3)
@@ -210,18 +246,44 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
     // What each system's music needs; systems beyond the music need only their staves.
     const auto empty = systemReach ({}, {}, pedal);
     std::vector<SystemReach> reaches (systemBars.size(), empty);
+    std::vector<PageLayoutMemory::Staves> spaced;
     {
         int64_t firstBar = 0;
+        size_t earlierSystem = 0;
         for (size_t i = 0; i < musicSystems; ++i)
         {
-            line.clear();
-            for (int64_t b = firstBar; b < firstBar + systemBars[i]; ++b)
-                line.push_back (&engraving.spacing (b));
-            const float width = systemMusicWidth (song, contentWidth, step, firstBar == 0);
             const bool lastOfMusic = firstBar + systemBars[i] >= musicBars;
-            const auto spaced = notation::spaceLine (
-                line, width, notation::justifies (notation::naturalWidth (line), width, lastOfMusic));
-            reaches[i] = systemReach (line, spaced, pedal);
+            // A system whose bars have not changed since the last layout needs what it did.
+            bool kept = false;
+            if (remembered)
+            {
+                const auto& before = memory->systems;
+                while (earlierSystem < before.size() && before[earlierSystem].firstBar < firstBar)
+                    ++earlierSystem;
+                if (earlierSystem < before.size() && before[earlierSystem].firstBar == firstBar
+                    && before[earlierSystem].bars == systemBars[i]
+                    && before[earlierSystem].lastOfMusic == lastOfMusic
+                    && unchanged (firstBar, firstBar + systemBars[i] - 1))
+                {
+                    spaced.push_back (before[earlierSystem]);
+                    kept = true;
+                }
+            }
+            if (!kept)
+            {
+                line.clear();
+                for (int64_t b = firstBar; b < firstBar + systemBars[i]; ++b)
+                    line.push_back (&engraving.spacing (b));
+                const float width = systemMusicWidth (song, contentWidth, step, firstBar == 0);
+                const auto lineSpacing = notation::spaceLine (
+                    line, width, notation::justifies (notation::naturalWidth (line), width, lastOfMusic));
+                float trebleTop = 8.0f;
+                for (const auto* spacing : line)
+                    trebleTop = std::max (trebleTop, spacing->top[0]);
+                spaced.push_back ({ firstBar, systemBars[i], lastOfMusic,
+                                    systemReach (line, lineSpacing, pedal), trebleTop });
+            }
+            reaches[i] = spaced.back().reach;
             // A row of chord symbols or text marks stands above the treble's highest sign.
             const double from = (double) firstBar * bar, to = (double) (firstBar + systemBars[i]) * bar;
             const auto mark =
@@ -229,9 +291,7 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
                                   [] (const SongMark& m, double beat) { return m.beat < beat; });
             if (mark != song.marks.end() && mark->beat < to)
             {
-                float top = 8.0f;
-                for (const auto* spacing : line)
-                    top = std::max (top, spacing->top[0]);
+                const float top = spaced.back().top;
                 constexpr float air = 1.0f;
                 reaches[i].above =
                     std::max (reaches[i].above, markRowBottom (top) + markRowHeight - 8.0f + air);
@@ -370,6 +430,18 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
     layout.barCount = (int32_t) std::min<int64_t> (barsSoFar, std::numeric_limits<int32_t>::max());
 
     layout.pageCount = layout.systems.back().page + 1;
+
+    if (memory != nullptr)
+    {
+        memory->engraving = &engraving;
+        memory->version = engraving.version();
+        memory->format = format;
+        memory->firstWidth = firstWidth;
+        memory->width = otherWidth;
+        memory->musicBars = musicBars;
+        memory->breaks = std::move (breaks);
+        memory->systems = std::move (spaced);
+    }
     return layout;
 }
 

@@ -143,10 +143,37 @@ float systemMusicWidth (const Song& song, float width, float step, bool withTime
     its systems over its whole height, as a printed edition does. */
 PageLayout layoutPages (const Song& song, int format, double minBeats, bool extraSystem);
 
+/** What a layout of the music's systems leaves for the next one made from the same engraving:
+    where its lines broke and how tall their staves were, with the engraving's version then.
+    A system whose bars (and the bar that did not fit after them) have not changed since keeps
+    its break and its staves, so that a relayout after an edit spaces only the systems the edit
+    reaches. The paged view keeps one; layoutPages fills it. */
+struct PageLayoutMemory
+{
+    const notation::ScoreEngraving* engraving = nullptr;
+    std::uint64_t version = 0;
+    int format = -1;
+    float firstWidth = 0.0f, width = 0.0f;
+    int64_t musicBars = 0;
+    /** Bars of each system of the music as the lines broke, before the last bar is given
+        company. */
+    std::vector<int32_t> breaks;
+    struct Staves
+    {
+        int64_t firstBar = 0;
+        int32_t bars = 0;
+        bool lastOfMusic = false;
+        SystemReach reach; ///< before a row of chord symbols or text marks is made room for
+        float top = 8.0f;  ///< the highest position its treble's signs reach
+    };
+    std::vector<Staves> systems;
+};
+
 /** The same from an engraving that already follows the song (the paged view's, shared with its
-    systems). */
+    systems), keeping what `memory` (when given) holds from the last layout and what did not
+    change since. The layout is the same with or without it. */
 PageLayout layoutPages (const Song& song, int format, double minBeats, bool extraSystem,
-                        notation::ScoreEngraving& engraving);
+                        notation::ScoreEngraving& engraving, PageLayoutMemory* memory = nullptr);
 
 /** The first system whose end (less 1e-9) lies after the beat; the last system when none does;
     -1 for a layout without systems. A binary search. */
