@@ -136,6 +136,8 @@ void ShapedParagraph::analyse()
         }
     }
 
+    keepLeftToRightGroups();
+
     // Scripts: common and inherited characters join the script around them.
     auto* unicode = hb_unicode_funcs_get_default();
     std::vector<hb_script_t> rawScripts (n), scripts (n);
@@ -209,6 +211,34 @@ void ShapedParagraph::analyse()
         prefixWidth[i + 1] = prefixWidth[i] + advance[i];
 }
 
+void ShapedParagraph::keepLeftToRightGroups()
+{
+    // In right-to-left text a parenthesised Latin or number group, such as a licence's short
+    // name, reads as one item: broken inside, its halves change places across the lines.
+    unbroken.clear();
+    if (!rightToLeft)
+        return;
+    constexpr size_t longestGroup = 40;
+    const auto n = chars.size();
+    for (size_t open = 0; open < n; ++open)
+    {
+        const auto c = chars[open];
+        const char32_t closing = c == U'(' ? U')' : c == U'[' ? U']' : c == U'{' ? U'}' : 0;
+        if (closing == 0)
+            continue;
+        size_t close = open + 1;
+        bool leftToRight = true;
+        while (close < n && close - open <= longestGroup && chars[close] != closing && leftToRight)
+            leftToRight = (levels[close++] & 1) == 0;
+        if (close >= n || chars[close] != closing || !leftToRight || close == open + 1)
+            continue;
+        unbroken.resize (n + 1, false);
+        for (size_t i = open + 1; i <= close; ++i)
+            unbroken[i] = true;
+        open = close;
+    }
+}
+
 int ShapedParagraph::trimmedEnd (int a, int b) const
 {
     while (b > a && isLineSpace (chars[(size_t) b - 1]))
@@ -233,8 +263,10 @@ bool ShapedParagraph::canBreakBefore (int i) const
         return true;
     if (mayNotBeginLine (c) || mayNotEndLine (previous))
         return false;
+    if (!unbroken.empty() && unbroken[(size_t) i])
+        return false;
     if (previous == U'-' && i >= 2 && !isLineSpace (chars[(size_t) i - 2]))
-        return true;
+        return !(rightToLeft && (levels[(size_t) i - 1] & 1) == 0 && (levels[(size_t) i] & 1) == 0);
     return isIdeographic (c) || isIdeographic (previous);
 }
 
