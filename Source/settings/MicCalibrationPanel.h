@@ -106,6 +106,8 @@ private:
     void openMicrophone (MicInput::DeviceTypeFactory deviceType);
     void keepSamples (int count);
     void microphoneChosen();
+    /** Lists the microphones again and opens the first that appeared. */
+    void lookForMicrophone();
     void keyboardSizeChosen();
     void restart();
     juce::Colour keyColour (int key, const std::vector<int>& targets) const;
@@ -115,6 +117,7 @@ private:
     juce::AudioDeviceManager deviceManager;
     const bool audioOpened;
     bool microphoneMissing = false;
+    int ticksWithoutMicrophone = 0;
     juce::AbstractFifo fifo{ queueSize };
     std::vector<float> queue;
     // Hears the keys played, for their spectra.
