@@ -78,7 +78,8 @@ private:
     };
 
     void analyse();
-    void keepLeftToRightGroups();
+    /** types: the bidirectional type of every character (FriBidiCharType). */
+    void keepLeftToRightGroups (const std::vector<unsigned int>& types);
     void shapeRun (const Run&, int from, int to, ShapedLine& into, float& x) const;
 
     std::u32string chars;

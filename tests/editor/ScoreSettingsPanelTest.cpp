@@ -312,7 +312,7 @@ TEST_F (French, APressOnTheTimeSignatureShowsItsListAndTypingStaysPossible)
     const juce::Point<float> at (10.0f, 10.0f);
     const auto now = juce::Time::getCurrentTime();
     const juce::MouseEvent press (source, at, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f,
-                                  0.0f, 0.0f, text, text, now, at, now, 1, false);
+                                  0.0f, text, text, now, at, now, 1, false);
     box.mouseDown (press);
     pump (50);
     EXPECT_TRUE (box.isPopupActive()) << "the list of metres is shown";
