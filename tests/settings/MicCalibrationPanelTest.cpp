@@ -449,6 +449,7 @@ TEST_F (MicCalibrationPanelTest, WithoutAMicrophoneItSaysSoAndNothingIsMeasured)
     auto fake = std::make_shared<mictest::FakeMicrophone>();
     fake->present = false;
     MicCalibrationPanel panel (palette(), nullptr, true, mictest::fakeDeviceType (fake));
+    panel.setSize (920, 600);
     EXPECT_FALSE (panel.isListening());
     EXPECT_EQ (textOf (panel, "feedback"), noMicrophone);
 
