@@ -1,5 +1,6 @@
 #include "CheckedJson.h"
 
+#include "BoundedFileRead.h"
 #include "CheckedUtf8.h"
 
 #include <charconv>
@@ -450,23 +451,15 @@ Parsed parseFile (const juce::File& file, const Limits& limits)
 {
     Parsed result;
     result.fault = Fault::unreadable;
-    if (!file.existsAsFile())
-        return result;
-    if ((juce::uint64) file.getSize() > limits.maxBytes)
+    const auto read = readBoundedFile (file, limits.maxBytes);
+    if (read.fault == BoundedFileRead::Fault::tooBig)
     {
         result.fault = Fault::tooBig;
         result.offset = limits.maxBytes;
         return result;
     }
-
-    juce::FileInputStream stream (file);
-    if (!stream.openedOk())
+    if (!read.ok())
         return result;
-
-    juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes, (ssize_t) limits.maxBytes + 1);
-    if (stream.getStatus().failed())
-        return result;
-    return parse (std::string_view ((const char*) bytes.getData(), bytes.getSize()), limits);
+    return parse (std::string_view (read.bytes), limits);
 }
 } // namespace mv::json

@@ -4,9 +4,11 @@
 #include "NoteOrder.h"
 #include "PagePainting.h"
 
+#include "core/BoundedFileRead.h"
 #include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
 #include "library/SongFiles.h"
+#include "song/LuamReader.h"
 
 #include <algorithm>
 
@@ -17,10 +19,8 @@ namespace
 /** The Luam check of a file's text, read as bytes (the text may hold ill-formed UTF-8). */
 LuamCheck checkLuamFile (const juce::File& file, const Song& song)
 {
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    auto check =
-        checkLuamFeatures (std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+    const auto read = readBoundedFile (file, maxLuamFileBytes);
+    auto check = checkLuamFeatures (std::string_view (read.bytes));
 
     // The Luam writer heads every file with a comment holding the title. Kept as a header
     // comment it would be written again under the writer's own, one more copy per save.

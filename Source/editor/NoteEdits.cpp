@@ -67,6 +67,7 @@ NoteChanges clearRange (const Song& song, int hand, double from, double to)
         {
             auto shortened = note;
             shortened.length = from - note.start;
+            shortened.writtenLength = 0.0; // written as it now sounds
             changes.removed.push_back (note);
             changes.added.push_back (shortened);
         }
@@ -210,6 +211,7 @@ std::unique_ptr<NoteEditAction> makeDurationAction (Song& song, const Selection&
 
         auto changed = note;
         changed.length = length;
+        changed.writtenLength = 0.0; // written as it now sounds
         changes.removed.push_back (note);
         changes.added.push_back (changed);
 

@@ -4,13 +4,17 @@
 #include "ScoreNumbers.h"
 #include "XmlLookup.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace mv::score
 {
 namespace
 {
 constexpr int32_t highestDegree = 13;
+constexpr int maxQualityLength = 64;
 
 juce::String alterationSigns (int32_t alter)
 {
@@ -23,6 +27,149 @@ juce::String attributeOr (const juce::XmlElement* element, const juce::String& o
     if (element != nullptr && element->hasAttribute ("text"))
         return element->getStringAttribute ("text").trim();
     return otherwise;
+}
+
+/** A quality in its plain spelling, the one the kinds below are written in. */
+struct QualityKind
+{
+    const char* spelling;
+    const char* kind;
+    std::array<int32_t, 2> added; // degrees the spelling holds beyond its kind (a dominant's 7 is its b7)
+};
+
+constexpr std::array<QualityKind, 37> qualityKinds{ {
+    { "", "major", {} },
+    { "maj", "major", {} },
+    { "m", "minor", {} },
+    { "aug", "augmented", {} },
+    { "dim", "diminished", {} },
+    { "7", "dominant", {} },
+    { "maj7", "major-seventh", {} },
+    { "m7", "minor-seventh", {} },
+    { "dim7", "diminished-seventh", {} },
+    { "aug7", "augmented-seventh", {} },
+    { "7aug", "augmented-seventh", {} },
+    { "m7b5", "half-diminished", {} },
+    { "mmaj7", "major-minor", {} },
+    { "6", "major-sixth", {} },
+    { "maj6", "major-sixth", {} },
+    { "m6", "minor-sixth", {} },
+    { "9", "dominant-ninth", {} },
+    { "maj9", "major-ninth", {} },
+    { "m9", "minor-ninth", {} },
+    { "11", "dominant-11th", {} },
+    { "maj11", "major-11th", {} },
+    { "m11", "minor-11th", {} },
+    { "13", "dominant-13th", {} },
+    { "maj13", "major-13th", {} },
+    { "m13", "minor-13th", {} },
+    { "sus2", "suspended-second", {} },
+    { "sus4", "suspended-fourth", {} },
+    { "sus", "suspended-fourth", {} },
+    { "5", "power", {} },
+    { "69", "major-sixth", { 9, 0 } },
+    { "m69", "minor-sixth", { 9, 0 } },
+    { "mmaj9", "major-minor", { 9, 0 } },
+    { "7sus4", "suspended-fourth", { 7, 0 } },
+    { "7sus", "suspended-fourth", { 7, 0 } },
+    { "9sus4", "suspended-fourth", { 7, 9 } },
+    { "9sus", "suspended-fourth", { 7, 9 } },
+    { "7sus2", "suspended-second", { 7, 0 } },
+} };
+
+bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+
+/** The quality with its signs and words in one spelling: "mi7b5", "-7(b5)" and "ø" give
+    "m7b5"; "ma7", "Maj7", "M7" and "Δ7" give "maj7"; "6/9" gives "69"; "7(b9, #11)" gives
+    "7b9#11"; "+" and "-" before a number are a sharp and a flat, "+" at the start or the end
+    augmented and "-" at the start minor. Nothing when a letter is left that no word explains. */
+std::optional<juce::String> plainQuality (const juce::String& quality)
+{
+    static constexpr std::array<std::pair<const char*, const char*>, 13> words{ {
+        { "maj", "maj" },
+        { "Maj", "maj" },
+        { "MAJ", "maj" },
+        { "min", "m" },
+        { "dim", "dim" },
+        { "aug", "aug" },
+        { "sus", "sus" },
+        { "add", "add" },
+        { "omit", "no" },
+        { "no", "no" },
+        { "mi", "m" },
+        { "m", "m" },
+        { "M", "maj" },
+    } };
+
+    juce::String plain;
+    const auto text = quality.replace ("6/9", "69");
+    for (int i = 0; i < text.length();)
+    {
+        const auto c = text[i];
+        const auto rest = text.substring (i);
+        const auto atStart = plain.isEmpty();
+        const auto next = i + 1 < text.length() ? text[i + 1] : 0;
+        if (c == '(' || c == ')' || c == ',' || c == ' ')
+            ++i;
+        else if (c == '#' || c == 0x266f || c == 'b' || c == 0x266d)
+        {
+            plain << (c == '#' || c == 0x266f ? "#" : "b");
+            ++i;
+        }
+        else if (c == 0x1d12a || c == 0x1d12b) // double sharp, double flat
+        {
+            plain << (c == 0x1d12a ? "##" : "bb");
+            ++i;
+        }
+        else if (isDigit (c))
+        {
+            plain << juce::String::charToString (c);
+            ++i;
+        }
+        else if (c == '+' || c == '-')
+        {
+            // A sign before a number alters it; at the start it is the chord's own word.
+            if (isDigit (next) && !atStart)
+                plain << (c == '+' ? "#" : "b");
+            else if (atStart || (c == '+' && next == 0)) // "C7+" is C aug7
+                plain << (c == '+' ? "aug" : "m");
+            else
+                return std::nullopt;
+            ++i;
+        }
+        else if (c == 0x0394 || c == 0x2206 || c == 0x25b3 || c == '^') // delta, triangle
+        {
+            plain << "maj";
+            ++i;
+            if (next != '7' && !isDigit (next))
+                plain << "7";
+        }
+        else if (c == 0x00f8 || c == 0x00d8) // o with stroke: half-diminished
+        {
+            plain << "m7b5";
+            i += next == '7' ? 2 : 1;
+        }
+        else if (c == 0x00b0 || (c == 'o' && atStart && (next == 0 || isDigit (next))))
+        {
+            plain << "dim";
+            ++i;
+        }
+        else if (rest.startsWith ("ma") && !rest.startsWith ("maj") && !rest.startsWith ("madd"))
+        {
+            plain << "maj";
+            i += 2;
+        }
+        else
+        {
+            const auto word = std::find_if (words.begin(), words.end(),
+                                            [&rest] (const auto& w) { return rest.startsWith (w.first); });
+            if (word == words.end())
+                return std::nullopt;
+            plain << word->second;
+            i += (int) std::strlen (word->first);
+        }
+    }
+    return plain;
 }
 
 /** Reads "b9", "#11", "add9", "no3" (and "bb7", "##5") at `at`; moves `at` past it. */
@@ -102,26 +249,34 @@ juce::String degreeText (const juce::XmlElement& degree)
 
 std::optional<SplitQuality> splitQuality (const juce::String& quality)
 {
-    // A kind's own suffix ("m7b5") needs no alteration.
-    if (kindForChordSymbol (quality).isNotEmpty())
+    // A chord's quality is a few signs; a file's long text is no chord and costs no search.
+    if (quality.length() > maxQualityLength)
+        return std::nullopt;
+    const auto plain = plainQuality (quality);
+    if (!plain)
         return std::nullopt;
 
-    // The longest leading part that is a kind's suffix, then alterations to the end.
-    for (auto length = quality.length(); length >= 0; --length)
+    // The longest leading part that a kind expresses, then alterations to the end.
+    for (auto length = plain->length(); length >= 0; --length)
     {
-        const auto kind = kindForChordSymbol (quality.substring (0, length));
-        if (kind.isEmpty())
+        const auto head = plain->substring (0, length);
+        const auto found = std::find_if (qualityKinds.begin(), qualityKinds.end(),
+                                         [&head] (const QualityKind& k) { return head == k.spelling; });
+        if (found == qualityKinds.end())
             continue;
-        SplitQuality split{ kind, {} };
+        SplitQuality split{ found->kind, {} };
+        for (const auto added : found->added)
+            if (added != 0)
+                split.degrees.push_back ({ added, 0, HarmonyDegree::added });
         auto at = length;
-        while (at < quality.length())
+        while (at < plain->length())
         {
-            const auto degree = readAlteration (quality, at);
+            const auto degree = readAlteration (*plain, at);
             if (!degree)
                 break;
             split.degrees.push_back (*degree);
         }
-        if (at == quality.length() && !split.degrees.empty())
+        if (at == plain->length())
             return split;
     }
     return std::nullopt;

@@ -40,9 +40,13 @@ juce::String degreeText (const juce::XmlElement& degree);
 /** The text of one degree, as degreeText() shows it. */
 juce::String degreeText (const HarmonyDegree& degree);
 
-/** A chord quality as a MusicXML kind and its degrees: the longest leading part that is a kind's
-    usual suffix (chordSymbolForKind()), the rest alterations that read back as written. Nothing
-    when the quality has no alteration or the rest is not made of them. */
+/** A chord quality as a MusicXML kind and its degrees, whichever way the quality is spelt
+    ("ma7", "maj7", "M7", "Δ7"; "mi7", "m7", "-7"; "mi7b5", "ø"; "dim7", "°7"; "aug", "+";
+    "sus", "sus4"; "6/9", "69"; "m(maj7)"; parenthesised alterations): the longest leading part
+    that a kind expresses, what that spelling holds beyond the kind ("69" is a sixth with an
+    added ninth, "7sus4" a suspended fourth with a seventh), and the rest as alterations
+    ("ma7#11" is a major seventh with #11 added). Nothing when no kind and alterations make the
+    quality (the caller writes "other"). */
 struct SplitQuality
 {
     juce::String kind; // a MusicXML kind value

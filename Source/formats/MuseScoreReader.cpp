@@ -298,7 +298,7 @@ void MuseScoreReader::readVoice (const juce::XmlElement& measureElement, const M
                 else if (isNamed (*child, "Tempo"))
                     readTempo (*child);
                 else if (isNamed (*child, "Harmony") || isNamed (*child, "RehearsalMark"))
-                    readMuseScoreMark (*child, position, at.measure);
+                    readMuseScoreMark (*child, position, at.measure, markTransposition (at.staff));
                 else if (isNamed (*child, "Spanner") && child->getStringAttribute ("type") == "Volta")
                     readVolta (*child, at);
                 else if (isNamed (*child, "Spanner") && child->getStringAttribute ("type") == "Ottava")
@@ -352,7 +352,7 @@ void MuseScoreReader::readTickVoice (const juce::XmlElement& measureElement, con
         else if (isNamed (*child, "Tempo"))
             readTempo (*child);
         else if (isNamed (*child, "Harmony") || isNamed (*child, "RehearsalMark"))
-            readMuseScoreMark (*child, position, at.measure);
+            readMuseScoreMark (*child, position, at.measure, markTransposition (at.staff));
         else if (isNamed (*child, "Volta"))
         {
             if (integerAttribute (*child, "id", id))

@@ -98,6 +98,14 @@ public:
         concert pitch), which `transposition` moves; a `concertKey` is the sounding key. */
     void readKeySig (const juce::XmlElement& element, const Transposition& transposition);
 
+    /** What names a staff's chord symbols as they sound: its part's transposition, none when
+        the score is saved at concert pitch (its symbols are then stored as they sound). */
+    Transposition markTransposition (const StaffInfo& info) const
+    {
+        return concertPitch || info.partIndex >= transpositions.size() ? Transposition{}
+                                                                       : transpositions[info.partIndex];
+    }
+
     /** Versions 3 and later: every voice of the Measure from position 0. */
     void readVoice (const juce::XmlElement& measureElement, const MuseScoreMeasure& at);
 

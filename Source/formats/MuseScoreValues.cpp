@@ -2,9 +2,12 @@
 
 #include "ParseFailure.h"
 #include "ScoreNumbers.h"
+#include "Transposition.h"
 #include "XmlLookup.h"
 #include "i18n/Translation.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -86,30 +89,40 @@ std::set<int32_t> parseVoltaEndings (const juce::String& text)
     return endings;
 }
 
-juce::String tonalPitchClassName (const juce::String& text)
+juce::String tonalPitchClassName (const juce::String& text, const Transposition& transposition)
 {
     int32_t tpc = 0;
     if (!parseInteger (text, tpc) || tpc < -1 || tpc > 33)
         return {};
     // Seven classes per alteration, in fifths from F; 13..19 are the naturals F..B.
-    const auto letter = juce::String::charToString ("FCGDAEB"[(tpc + 1) % 7]);
-    const auto alteration = (tpc + 1) / 7 - 2;
-    return letter + juce::String::repeatedString (alteration > 0 ? "#" : "b", std::abs (alteration));
+    static constexpr std::array<int32_t, 7> stepOfFifth{ 3, 0, 4, 1, 5, 2, 6 }; // F C G D A E B
+    auto step = stepOfFifth[(size_t) ((tpc + 1) % 7)];
+    auto alteration = (tpc + 1) / 7 - 2;
+    if (transposition != Transposition{})
+    {
+        soundingStep (step, alteration, transposition);
+        alteration = std::clamp (alteration, -2, 2);
+    }
+    return juce::String::charToString ("CDEFGAB"[step])
+           + juce::String::repeatedString (alteration > 0 ? "#" : "b", std::abs (alteration));
 }
 
-void readMuseScoreMark (const juce::XmlElement& element, double position, ImportedMeasure& measure)
+void readMuseScoreMark (const juce::XmlElement& element, double position, ImportedMeasure& measure,
+                        const Transposition& transposition)
 {
     juce::String text;
     int32_t kind = SongMark::chordSymbol;
     if (isNamed (element, "Harmony"))
     {
-        // The root and the bass are tonal pitch classes; `name` holds what follows the root, or
-        // the whole text of a symbol without a root ("N.C.").
+        // The root and the bass are tonal pitch classes, stored as the staff is written; `name`
+        // holds what follows the root, or the whole text of a symbol without a root ("N.C.").
         text = childText (element, "name");
-        if (const auto root = tonalPitchClassName (childText (element, "root")); root.isNotEmpty())
+        if (const auto root = tonalPitchClassName (childText (element, "root"), transposition);
+            root.isNotEmpty())
         {
             text = root + text;
-            if (const auto bass = tonalPitchClassName (childText (element, "base")); bass.isNotEmpty())
+            if (const auto bass = tonalPitchClassName (childText (element, "base"), transposition);
+                bass.isNotEmpty())
                 text << "/" << bass;
         }
     }

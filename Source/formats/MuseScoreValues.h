@@ -8,6 +8,7 @@
     note-value table is built once, on first use, thread-safely). */
 
 #include "ImportedScore.h"
+#include "Transposition.h"
 
 #include <juce_core/juce_core.h>
 
@@ -35,13 +36,18 @@ bool parseFraction (const juce::String& text, double& beats);
 std::set<int32_t> parseVoltaEndings (const juce::String& text);
 
 /** The note name of a tonal pitch class (-1 to 33, 14 is C): "C", "Bb", "F#", "Ebb"; empty
-    for any other text. */
-juce::String tonalPitchClassName (const juce::String& text);
+    for any other text. A class written on a transposing staff is named as it sounds: its
+    letter moved by the interval's steps, its alteration the one that reaches the sounding
+    pitch (kept within a double flat and a double sharp). */
+juce::String tonalPitchClassName (const juce::String& text, const Transposition& transposition = {});
 
 /** A `Harmony` as a chord symbol or a `RehearsalMark` (its `text` as a rehearsal mark) at
     `position` beats in the measure (0 when negative). A harmony with a `root` tonal pitch
     class is its root, its `name` (the quality, "m7", "7b9", or nothing) and "/" and its `base`
-    when it has one ("Ab/Bb"); without a root, its `name` as written ("N.C."). Empty texts,
-    other elements and marks past 100,000 in one measure are passed over. */
-void readMuseScoreMark (const juce::XmlElement& element, double position, ImportedMeasure& measure);
+    when it has one ("Ab/Bb"); without a root, its `name` as written ("N.C."). Root and bass
+    are stored as the staff is written: `transposition` (the part's, none for a score saved at
+    concert pitch) names them as they sound. Empty texts, other elements and marks past 100,000
+    in one measure are passed over. */
+void readMuseScoreMark (const juce::XmlElement& element, double position, ImportedMeasure& measure,
+                        const Transposition& transposition = {});
 } // namespace mv::score

@@ -6,6 +6,7 @@
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "song/Accidentals.h"
+#include "song/NotesAsWritten.h"
 
 #include <algorithm>
 #include <array>
@@ -85,15 +86,25 @@ int64_t noteEndTick (const SongNote& note)
     return std::max (beatsToTicks (note.start + note.length), noteStartTick (note) + 1);
 }
 
-bool isReadableAlteration (juce::juce_wchar c, int& alter)
+/** The alteration of the signs at `p` (any number of #, b, their signs and the double ones),
+    moving `p` past them. */
+int readAlterationSigns (juce::String::CharPointerType& p)
 {
-    if (c == '#' || c == 0x266f)
-        alter = 1;
-    else if (c == 'b' || c == 0x266d)
-        alter = -1;
-    else
-        return false;
-    return true;
+    int alter = 0;
+    for (;; ++p)
+    {
+        const auto c = *p;
+        if (c == '#' || c == 0x266f)
+            ++alter;
+        else if (c == 'b' || c == 0x266d)
+            --alter;
+        else if (c == 0x1d12a) // double sharp
+            alter += 2;
+        else if (c == 0x1d12b) // double flat
+            alter -= 2;
+        else
+            return alter;
+    }
 }
 
 /** Step letter, alteration and octave of a note as the song model spells it. */
@@ -256,8 +267,7 @@ std::optional<ChordSymbolParts> parseChordSymbol (const juce::String& text)
 
     ChordSymbolParts parts;
     parts.rootStep = (char) root;
-    if (isReadableAlteration (*p, parts.rootAlter))
-        ++p;
+    parts.rootAlter = readAlterationSigns (p);
 
     const juce::String rest (p);
     parts.quality = rest;
@@ -268,14 +278,15 @@ std::optional<ChordSymbolParts> parseChordSymbol (const juce::String& text)
         const auto bassText = rest.substring (slash + 1);
         auto bass = bassText.getCharPointer();
         const auto letter = bass.getAndAdvance();
-        int alter = 0;
-        if (letter >= 'A' && letter <= 'G' && isReadableAlteration (*bass, alter))
-            ++bass;
-        if (letter >= 'A' && letter <= 'G' && bass.isEmpty())
+        if (letter >= 'A' && letter <= 'G')
         {
-            parts.bassStep = (char) letter;
-            parts.bassAlter = alter;
-            parts.quality = rest.substring (0, slash);
+            const auto alter = readAlterationSigns (bass);
+            if (bass.isEmpty())
+            {
+                parts.bassStep = (char) letter;
+                parts.bassAlter = alter;
+                parts.quality = rest.substring (0, slash);
+            }
         }
     }
     return parts;
@@ -669,12 +680,13 @@ void MusicXmlWriter::streamItem (ExportXmlStream& xml, const Item& item) const
             if (parts.rootAlter != 0)
                 xml.leaf ("root-alter", (int64_t) parts.rootAlter);
             xml.close();
-            // A quality made of a kind and alterations ("7b9") names that kind and writes the
-            // alterations as degrees, which the kind's text already shows.
+            // The kind and degrees make the chord for programs that read them alone ("ma7#11" is
+            // a major seventh with a sharp eleventh); the kind's text keeps the symbol as written,
+            // so its degrees are not printed again. "other" only where no kind makes it.
             const auto split = score::splitQuality (parts.quality);
             xml.open ("kind");
             xml.attribute ("text", parts.quality);
-            xml.text (split ? split->kind : (parts.quality.isNotEmpty() ? "other" : "major"));
+            xml.text (split ? split->kind : "other");
             xml.close();
             if (parts.bassStep != 0)
             {
@@ -822,6 +834,9 @@ void MusicXmlWriter::streamItem (ExportXmlStream& xml, const Item& item) const
 juce::String songToMusicXml (const Song& song, const juce::String& rights, juce::StringArray* losses,
                              const juce::String& footer)
 {
+    // The file is a page: a note held while the other hand strikes its key is written whole.
+    if (const auto written = songAsWritten (song))
+        return MusicXmlWriter (*written, rights, losses, footer).writeScore();
     return MusicXmlWriter (song, rights, losses, footer).writeScore();
 }
 } // namespace mv::editor

@@ -87,7 +87,9 @@ struct ChordSymbolParts
     int bassAlter = 0;
 };
 
-/** Reads a symbol starting with a letter A to G; none for anything else. */
+/** Reads a symbol starting with a letter A to G; none for anything else. Root and bass take
+    every sign that follows their letter ("F##7" is F double sharp, "Cbsus4/A𝄪" C flat over A
+    double sharp); the bass is what follows the last "/" when it is a letter and signs alone. */
 std::optional<ChordSymbolParts> parseChordSymbol (const juce::String& text);
 
 /** The whole MusicXML document. `rights` and `footer` may be empty; `losses` may be null. */

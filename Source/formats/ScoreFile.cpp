@@ -1,6 +1,7 @@
 #include "ScoreFile.h"
 
 #include "ScoreArchive.h"
+#include "core/BoundedFileRead.h"
 #include "i18n/Translation.h"
 
 #include <algorithm>
@@ -103,29 +104,14 @@ juce::String decodeScoreText (const void* bytes, size_t size)
 bool loadScoreFile (const juce::File& file, const juce::String& compressedExtension, ScoreFileData& data,
                     juce::String& error)
 {
-    if (!file.existsAsFile() || file.getSize() > maxScoreBytes)
+    const auto read = readBoundedFile (file, (size_t) maxScoreBytes);
+    if (!read.ok())
     {
         error = cannotRead (file);
         return false;
     }
 
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
-    {
-        error = cannotRead (file);
-        return false;
-    }
-
-    // The file may have grown since its size was asked: read one byte past the limit to know.
-    juce::MemoryOutputStream out;
-    out.writeFromInputStream (in, maxScoreBytes + 1);
-    if ((juce::int64) out.getDataSize() > maxScoreBytes || in.getStatus().failed())
-    {
-        error = cannotRead (file);
-        return false;
-    }
-
-    data.bytes = out.getMemoryBlock();
+    data.bytes = juce::MemoryBlock (read.bytes.data(), read.bytes.size());
     data.name = file.getFileNameWithoutExtension();
     const auto* raw = static_cast<const char*> (data.bytes.getData());
     data.isArchive = file.getFileExtension().substring (1).equalsIgnoreCase (compressedExtension)

@@ -3,6 +3,7 @@
 #include "ParseFailure.h"
 #include "RepeatUnrolling.h"
 #include "i18n/Translation.h"
+#include "song/NotesAsWritten.h"
 #include "song/SongLimits.h"
 
 #include <algorithm>
@@ -410,6 +411,8 @@ Song flattenImportedScore (const ImportedScore& score, const juce::String& title
         song.setTimeSignature (score.metreNumerator, score.metreDenominator);
 
     song.notes = joinTies (laid);
+    // One key: a note held while the other hand strikes it sounds until the strike.
+    cutKeysStruckByTheOtherHand (song.notes);
 
     // A pickup: the first full bar starts on a bar line.
     if (!merged.empty() && order.size() >= 2 && order.front() == 0)

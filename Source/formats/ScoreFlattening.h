@@ -15,7 +15,8 @@
     5. Notes are sorted by start (stable), ties joined per part, staff, voice and written pitch
        (a tie no note of its voice continues may be taken up by another voice on the same key);
        the joined note sounds at the pitch of its first piece, even where an octave line
-       starts or ends inside the tie.
+       starts or ends inside the tie. A note that the other hand strikes while it is held
+       sounds until the strike and keeps its whole length as written (NotesAsWritten.h).
     6. A pickup (first measure shorter than a bar) is moved so the first full bar starts on a
        bar line.
     7. The song limits are checked, then the song is normalised and sorted.

@@ -1,5 +1,6 @@
 #include "LibraryIndexJson.h"
 
+#include "core/BoundedFileRead.h"
 #include "core/CheckedJson.h"
 
 namespace mv
@@ -21,16 +22,11 @@ bool readIndexJson (const juce::File& file, juce::var& result)
 {
     result = juce::var();
 
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
+    const auto read = readBoundedFileOrWarn (file, (size_t) maxIndexBytes);
+    if (!read.ok())
         return false;
 
-    // Read one byte past the limit rather than trusting the size, which may change under us.
-    juce::MemoryBlock bytes;
-    if (in.readIntoMemoryBlock (bytes, (ssize_t) maxIndexBytes + 1) > (size_t) maxIndexBytes)
-        return false;
-
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    const auto text = juce::String::createStringFromData (read.bytes.data(), (int) read.bytes.size());
     return parseJsonWithinBounds (text, result);
 }
 } // namespace mv

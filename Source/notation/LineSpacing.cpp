@@ -68,10 +68,12 @@ BarSpacing barSpacing (const EngravedBar& bar)
         if (it == columns.end() || it->beat > beat + sameColumn)
         {
             BarSpacing::Column column;
-            column.beat = beat;
+            column.beat = column.firstOnset = column.lastOnset = beat;
             column.right = 0.0f;
             it = columns.insert (it, column);
         }
+        it->firstOnset = std::min (it->firstOnset, beat);
+        it->lastOnset = std::max (it->lastOnset, beat);
         return *it;
     };
     for (const auto& chord : bar.chords)
@@ -110,8 +112,13 @@ BarSpacing barSpacing (const EngravedBar& bar)
     // The bar's start is always a column: an empty bar's, or a whole-bar rest's, or the time
     // before the first onset.
     if (columns.empty() || columns.front().beat > bar.start + sameColumn)
-        columns.insert (columns.begin(), BarSpacing::Column{ bar.start, 0.0, 0.0f, 0.0f });
-    columns.front().beat = bar.start;
+    {
+        BarSpacing::Column empty;
+        empty.beat = empty.firstOnset = empty.lastOnset = bar.start;
+        empty.right = 0.0f;
+        columns.insert (columns.begin(), empty);
+    }
+    columns.front().beat = columns.front().firstOnset = bar.start;
     for (size_t i = 0; i < columns.size(); ++i)
     {
         const double next = i + 1 < columns.size() ? columns[i + 1].beat : bar.start + bar.length;
@@ -234,8 +241,20 @@ LineSpacing spaceLine (const std::vector<const BarSpacing*>& bars, float width, 
         for (size_t i = 0; i < bar.columns.size(); ++i)
         {
             const auto& column = bar.columns[i];
+            // Every onset sharing the column stands at its x, not between it and the next
+            // column: when the next one is past the bar line, that was past the line too.
+            if (column.firstOnset < column.beat)
+            {
+                line.beats.push_back (column.firstOnset);
+                line.xs.push_back (x);
+            }
             line.beats.push_back (column.beat);
             line.xs.push_back (x);
+            if (column.lastOnset > column.beat)
+            {
+                line.beats.push_back (column.lastOnset);
+                line.xs.push_back (x);
+            }
             x += stretch
                  * (i + 1 < bar.columns.size() ? gapOf (column, bar.columns[i + 1], shortest)
                                                : trailOf (column, shortest));

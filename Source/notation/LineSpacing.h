@@ -36,6 +36,9 @@ struct BarSpacing
     {
         double beat = 0.0;
         double duration = 0.0; ///< to the next column, or to the bar's end
+        /** The first and last onsets standing in it: onsets closer than a thirty-second of a
+            beat (recorded, unquantised music) share a column and are drawn at its x. */
+        double firstOnset = 0.0, lastOnset = 0.0;
         /** How far its signs reach left (0 or less) and right of the column's x. */
         float left = 0.0f, right = size::headWidth;
     };
@@ -78,8 +81,9 @@ float naturalWidth (const std::vector<const BarSpacing*>& bars);
 /** Where a line's columns stand, in steps from its first bar line. */
 struct LineSpacing
 {
-    /** Knots of a beat's x: every column's onset and, last, the end of the last bar (at a
-        lead's distance past the final bar line, as the next bar's first column would be). */
+    /** Knots of a beat's x: every column's onset (its first and its last onset, at one x, when
+        onsets share it) and, last, the end of the last bar (at a lead's distance past the final
+        bar line, as the next bar's first column would be). */
     std::vector<double> beats;
     std::vector<float> xs;
     /** The bar lines after the first: their x, one per bar. */

@@ -15,16 +15,20 @@ void ScoreEngraving::follow (const Song& song, std::uint64_t revision, const Eng
                       song.timeSignatureNumerator(),
                       song.timeSignatureDenominator(),
                       options };
-    const bool sameSong = key && followed == &song && key->revision == revision && key->notes == wanted.notes
+    const bool sameSong = key && source == &song && key->revision == revision && key->notes == wanted.notes
                           && key->count == wanted.count && key->keyFifths == wanted.keyFifths
                           && key->barLength == wanted.barLength && key->numerator == wanted.numerator
                           && key->denominator == wanted.denominator;
-    followed = &song;
+    source = &song;
     if (sameSong && key->options == options)
         return;
     if (!sameSong)
     {
-        shared = gatherFacts (song);
+        // The page prints a note held while the other hand strikes its key whole; the notes
+        // keep their places, so a note's index is the same in both.
+        asWritten = songAsWritten (song);
+        followed = asWritten ? &*asWritten : &song;
+        shared = gatherFacts (*followed);
         engravedCount = 0;
     }
     key = wanted;

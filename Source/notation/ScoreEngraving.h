@@ -16,6 +16,7 @@
 
 #include "Engraving.h"
 #include "LineSpacing.h"
+#include "song/NotesAsWritten.h"
 
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@ public:
     void follow (const Song& song, std::uint64_t revision, const EngravingOptions& options);
 
     const EngravingFacts& facts() const { return shared; }
+    /** The song engraved: the one followed, or its copy at written lengths (NotesAsWritten.h). */
     const Song& song() const { return *followed; }
     const EngravingOptions& options() const { return key->options; }
 
@@ -80,7 +82,9 @@ private:
     const EngravedBar& fetch (int64_t index);
     void evictIfFull (size_t needed);
 
-    const Song* followed = nullptr;
+    const Song* source = nullptr;   // the song given to follow()
+    std::optional<Song> asWritten;  // its copy at written lengths, when some note sounds shorter
+    const Song* followed = nullptr; // the one engraved: source, or asWritten
     std::optional<Key> key;
     EngravingFacts shared;
     std::unordered_map<int64_t, Kept> bars;

@@ -1,17 +1,13 @@
 #include "SettingsFile.h"
 
 #include "SafeFileMoves.h"
+#include "core/BoundedFileRead.h"
 #include "core/CheckedUtf8.h"
 #include "formats/ImportXml.h"
 #include "formats/ParseFailure.h"
 #include "i18n/Utf8.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mv::settingsfile
 {
@@ -44,42 +40,17 @@ bool holdsDeclaration (std::string_view text)
     return false;
 }
 
-juce::String systemError (int error) { return juce::String::fromUTF8 (std::strerror (error)); }
-
 /** The bytes of a regular file, at most one past the cap, opened so that a FIFO or a device
-    named as the file cannot block. Empty `problem` on success. */
+    named as the file cannot block. Empty `problem` on success; a missing file reads as empty. */
 Contents readCapped (const juce::File& file, std::string& bytes)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return errno == ENOENT ? Contents{} : refused (systemError (errno));
-
-    Contents result;
-    struct stat info;
-    if (::fstat (fd, &info) != 0)
-        result = refused (systemError (errno));
-    else if (!S_ISREG (info.st_mode))
-        result = refused (utf8 ("pas un fichier ordinaire"));
-    else
-    {
-        char buffer[16384];
-        while (bytes.size() <= maxBytes)
-        {
-            const auto got = ::read (fd, buffer, sizeof (buffer));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-            {
-                result = refused (systemError (errno));
-                break;
-            }
-            if (got == 0)
-                break;
-            bytes.append (buffer, (size_t) got);
-        }
-    }
-    ::close (fd);
-    return result;
+    auto read = readBoundedFile (file, maxBytes);
+    if (read.fault == BoundedFileRead::Fault::missing)
+        return {};
+    if (!read.ok())
+        return refused (read.problem);
+    bytes = std::move (read.bytes);
+    return {};
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "ImproFrameReader.h"
 
+#include "core/BoundedFileRead.h"
 #include "core/CheckedJson.h"
 #include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
@@ -668,38 +669,21 @@ bool readImproFrameBytes (std::string_view utf8, ImproFrame& out, juce::String& 
 
 bool readImproFrameFile (const juce::File& file, ImproFrame& out, juce::String& error)
 {
-    if (!file.existsAsFile())
+    // An oversized file is refused before any of it is read.
+    const auto read = readBoundedFile (file, (size_t) maxImproFrameBytes);
+    if (read.fault == BoundedFileRead::Fault::tooBig)
+    {
+        error = i18n::translate (tooBigMessage);
+        return false;
+    }
+    if (!read.ok())
     {
         error =
             i18n::translateWithArgs ("cadre d'improvisation introuvable : %1", { file.getFullPathName() });
         return false;
     }
 
-    // Refuse an oversized file before reading any of it.
-    if (file.getSize() > maxImproFrameBytes)
-    {
-        error = i18n::translate (tooBigMessage);
-        return false;
-    }
-
-    juce::FileInputStream stream (file);
-    if (!stream.openedOk())
-    {
-        error =
-            i18n::translateWithArgs ("cadre d'improvisation introuvable : %1", { file.getFullPathName() });
-        return false;
-    }
-
-    juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes, (ssize_t) maxImproFrameBytes + 1);
-    if ((juce::int64) bytes.getSize() > maxImproFrameBytes)
-    {
-        error = i18n::translate (tooBigMessage);
-        return false;
-    }
-
-    return readImproFrameBytes (std::string_view ((const char*) bytes.getData(), bytes.getSize()), out,
-                                error);
+    return readImproFrameBytes (read.bytes, out, error);
 }
 
 std::vector<int> scaleIntervals (const juce::String& scale, int* tonicOut)

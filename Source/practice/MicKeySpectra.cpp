@@ -1,6 +1,7 @@
 #include "MicKeySpectra.h"
 
 #include "MicSpectrum.h"
+#include "core/BoundedFileRead.h"
 #include "platform/ProgramFolders.h"
 #include "song/CheckedFileWriting.h"
 
@@ -222,13 +223,11 @@ KeySpectra readKeySpectraFile (const juce::File& file)
 {
     KeySpectra spectra;
 
-    if (!file.existsAsFile() || file.getSize() > (juce::int64) largestFile)
-        return spectra;
-
-    juce::MemoryBlock bytes;
-
-    if (file.loadFileAsData (bytes))
-        parseKeySpectra (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), spectra);
+    // Read at start while the main window is built: a FIFO or a device in its place must
+    // neither block nor fill the memory, and then reads as no learned keys.
+    const auto read = readBoundedFileOrWarn (file, largestFile);
+    if (read.ok())
+        parseKeySpectra (read.bytes, spectra);
 
     return spectra;
 }

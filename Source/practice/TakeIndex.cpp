@@ -3,6 +3,7 @@
 #include "practice/TakeFolders.h"
 #include "song/CheckedFileWriting.h"
 
+#include "core/BoundedFileRead.h"
 #include "core/CheckedJson.h"
 
 #include <algorithm>
@@ -252,15 +253,11 @@ std::vector<TakeIndexEntry> readTakeIndexText (std::string_view utf8, const juce
 
 std::vector<TakeIndexEntry> readTakeIndex (const juce::File& pieceFolder)
 {
-    const auto indexFile = pieceFolder.getChildFile (takeIndexFileName);
-    if (!indexFile.existsAsFile())
-        return {};
-
     // An index of three takes is a few hundred bytes; a huge file is not one.
-    juce::MemoryBlock bytes;
-    if (indexFile.getSize() > 1024 * 1024 || !indexFile.loadFileAsData (bytes))
+    const auto read = readBoundedFileOrWarn (pieceFolder.getChildFile (takeIndexFileName), 1024 * 1024);
+    if (!read.ok())
         return {};
-    return readTakeIndexText (std::string_view ((const char*) bytes.getData(), bytes.getSize()), pieceFolder);
+    return readTakeIndexText (read.bytes, pieceFolder);
 }
 
 std::vector<TakeIndexEntry> readSongTakes (const juce::File& folder, const Song& song)

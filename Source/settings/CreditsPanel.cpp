@@ -1,6 +1,7 @@
 #include "CreditsPanel.h"
 
 #include "ProductBanner.h"
+#include "core/BoundedFileRead.h"
 
 #include "look/MirroredLayout.h"
 
@@ -79,10 +80,10 @@ std::vector<CreditsPanel::Section> CreditsPanel::standardSections (const juce::S
 
 juce::String CreditsPanel::bulletText (const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (!file.existsAsFile() || file.getSize() > maxCreditsBytes || !file.loadFileAsData (bytes))
+    const auto read = readBoundedFileOrWarn (file, (size_t) maxCreditsBytes);
+    if (!read.ok())
         return {};
-    return bulletsOf ({ static_cast<const char*> (bytes.getData()), bytes.getSize() });
+    return bulletsOf (read.bytes);
 }
 
 juce::String CreditsPanel::bulletsOf (std::string_view bytes)

@@ -1,6 +1,7 @@
 #include "OfflineHelp.h"
 
 #include "Tour.h"
+#include "core/BoundedFileRead.h"
 #include "core/CheckedJson.h"
 #include "core/CheckedUtf8.h"
 #include "i18n/Translation.h"
@@ -57,7 +58,8 @@ void openAddress (const juce::URL& url, DownloadStop* stop, OpenInput& input)
     if (url.isLocalFile())
     {
         const auto file = url.getLocalFile();
-        if (file.existsAsFile())
+        // A FIFO or a device at the address would block or never end.
+        if (opensAsRegularFile (file))
             input.stream = file.createInputStream();
         return;
     }

@@ -116,9 +116,18 @@ std::optional<ChordChoice> completeFromKey (uint16_t heard, uint16_t atStart, ui
             if (triad.root == bassClass)
             {
                 // A seventh or a second sounding over the bass: the key's chord on the bass with it.
+                // A bare root and minor seventh struck together as a new harmony is a dominant's (E
+                // D before A in D major is E7, not Em7), unless the key's triad there is diminished.
                 if ((interval == 10 || interval == 11) && (withBassClass & bitOf (other)) != 0)
-                    if (const auto* shape = seventhChordOn (triad, interval, vocabulary))
+                {
+                    const bool dominant = interval == 10 && std::string_view (triad.suffix) == "m"
+                                          && (atStart & bitOf (other)) != 0
+                                          && (before == nullptr || before->root != bassClass);
+                    const auto* shape = dominant ? templateNamed ("7", vocabulary)
+                                                 : seventhChordOn (triad, interval, vocabulary);
+                    if (shape != nullptr)
                         return ChordChoice{ bassClass, shape, bassClass, true };
+                }
                 if (interval == 2 && (withBass & bitOf (other)) != 0)
                     if (const auto* shape = templateNamed ("sus2", vocabulary))
                         return ChordChoice{ bassClass, shape, bassClass, true };
@@ -323,6 +332,17 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
 }
 } // namespace
 
+std::optional<ChordChoice> chordOnBass (int bassClass, const ChordKey& key, int vocabulary)
+{
+    if (bassClass < 0)
+        return std::nullopt;
+    for (const auto& triad : key.triads())
+        if (triad.root == bassClass && std::string_view (triad.suffix) != "dim")
+            if (const auto* shape = templateNamed (triad.suffix, vocabulary))
+                return ChordChoice{ bassClass, shape, bassClass, true };
+    return completeFromKey (bitOf (bassClass), 0, 0, 0, bassClass, key, vocabulary, nullptr);
+}
+
 uint16_t tonesOf (int root, const ChordTemplate& shape)
 {
     uint16_t tones = 0;
@@ -338,6 +358,13 @@ std::optional<ChordChoice> chooseChord (const ChordSpan& span, const ChordKey& k
         return std::nullopt;
     const auto bassClass = span.bass >= 0 ? span.bass % 12 : -1;
     const auto heard = span.chordTones;
+
+    // A line with chromatic neighbours over a held tonic pedal decorates the tonic chord.
+    const auto scale = key.scale();
+    if (span.bassHeld && bassClass == key.tonic && span.upperLine && !span.singleLine
+        && (heard & ~scale) != 0)
+        if (const auto* shape = templateNamed (key.triads().front().suffix, vocabulary))
+            return ChordChoice{ key.tonic, shape, bassClass, true };
 
     if (span.singleLine)
     {

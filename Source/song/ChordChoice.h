@@ -17,10 +17,13 @@
       teacher does: a bare fifth or a fourth is the key's triad on its root, a third or a sixth
       the key's triad that holds both (tonic, dominant and subdominant first, the bass as root
       when that triad is major or minor), a seventh sounding over the bass the key's seventh
-      chord there, a second sounding over the bass its suspended chord; a bass moving by step
+      chord there (a minor seventh over a bass whose triad is major or minor a dominant's), a
+      second sounding over the bass its suspended chord; a bass moving by step
       names its own chord. A second half of a bar that only adds the fifth in the bass, or the
       seventh, to the first half's chord (its first beat belonging to it) keeps that chord.
     - A single line names no chord unless it leaps through one (an arpeggio).
+    - A line with chromatic neighbours (notes outside the key) over a held tonic pedal decorates
+      the tonic chord.
 
     Pure functions; any thread. */
 
@@ -44,6 +47,10 @@ struct ChordChoice
     first half of the bar whose second half this span is. */
 std::optional<ChordChoice> chooseChord (const ChordSpan& span, const ChordKey& key, int vocabulary,
                                         const ChordChoice* before = nullptr);
+
+/** The chord a bass line alone names on one of its notes, as a teacher reads a ground bass: the
+    key's major or minor triad on it, else the key's triad that holds it. */
+std::optional<ChordChoice> chordOnBass (int bassClass, const ChordKey& key, int vocabulary);
 
 /** The tones of a chord as bits (bit 0 for C). */
 uint16_t tonesOf (int root, const ChordTemplate& shape);

@@ -55,6 +55,109 @@ const RecognisedChord* oneChordOf (const RecognisedChord& a, const RecognisedCho
     return nullptr;
 }
 
+/** The notes sounding in [from, to) of `notes` (sorted by start), looking back `behind` beats for
+    notes held into it. */
+template <typename Visit>
+void forNotesSounding (const std::vector<SongNote>& notes, double from, double to, double behind,
+                       Visit&& visit)
+{
+    auto it = std::lower_bound (notes.begin(), notes.end(), from - behind,
+                                [] (const SongNote& n, double b) { return n.start < b; });
+    for (; it != notes.end() && it->start < to - tolerance; ++it)
+        if (it->start + it->length > from + tolerance)
+            visit (*it);
+}
+
+/** How the lowest voice moves through a bar of `beats` beats of `unit` quarters. */
+struct BarBass
+{
+    bool movesOnEveryBeat = false; // a new lowest note of another class struck on every beat
+    bool lineAlone = false;        // nothing but that bass, a note a beat, outlining its chords
+};
+
+BarBass bassOfBar (const std::vector<SongNote>& notes, double barStart, int beats, double unit)
+{
+    constexpr double heldFor = 16.0; // beats a note held into the bar is looked back for
+    BarBass result;
+    std::vector<const SongNote*> lowest ((size_t) beats, nullptr);
+    for (int k = 0; k < beats; ++k)
+    {
+        // The cheap test first: a note struck on every beat.
+        const auto t = barStart + k * unit;
+        auto it = std::lower_bound (notes.begin(), notes.end(), t - tolerance,
+                                    [] (const SongNote& n, double b) { return n.start < b; });
+        for (; it != notes.end() && it->start <= t + tolerance; ++it)
+            if (lowest[(size_t) k] == nullptr || it->pitch < lowest[(size_t) k]->pitch)
+                lowest[(size_t) k] = &*it;
+        if (lowest[(size_t) k] == nullptr)
+            return result;
+        if (k > 0)
+        {
+            // A bass held from the beat before under the new note is no move.
+            const auto* previous = lowest[(size_t) k - 1];
+            if (previous->pitch % 12 == lowest[(size_t) k]->pitch % 12
+                || (previous->start + previous->length > t + tolerance
+                    && previous->pitch < lowest[(size_t) k]->pitch))
+                return result;
+        }
+    }
+    // Each of them the lowest note sounding on its beat.
+    const auto barEnd = barStart + beats * unit;
+    bool alone = true;
+    bool moved = true;
+    forNotesSounding (
+        notes, barStart, barEnd, heldFor,
+        [&] (const SongNote& n)
+        {
+            const auto first =
+                (int) std::floor ((std::max (n.start, barStart) - barStart) / unit + tolerance);
+            const auto last = (int) std::ceil ((n.start + n.length - barStart) / unit - tolerance);
+            for (int k = std::max (0, first); k < std::min (beats, last); ++k)
+            {
+                const auto* low = lowest[(size_t) k];
+                if (&n != low && n.start < barStart + k * unit + tolerance
+                    && n.start + n.length > barStart + k * unit + tolerance && n.pitch < low->pitch)
+                    moved = false;
+            }
+            const bool ownBeat =
+                std::any_of (lowest.begin(), lowest.end(), [&] (const SongNote* low) { return low == &n; });
+            if (!ownBeat || std::abs (n.length - unit) > tolerance)
+                alone = false;
+        });
+    if (!moved)
+        return result;
+    result.movesOnEveryBeat = true;
+
+    // A bass line alone in the left hand, a note a beat, that leaps more than it steps and whose
+    // notes are not those of one chord (an arpeggio): a ground bass, each note its own chord.
+    int leaps = 0;
+    uint16_t classes = 0;
+    for (int k = 0; k < beats; ++k)
+    {
+        const auto* low = lowest[(size_t) k];
+        alone = alone && low->hand == 1 && low->pitch < 60;
+        classes |= (uint16_t) (1u << (low->pitch % 12));
+        if (k > 0 && std::abs (low->pitch - lowest[(size_t) k - 1]->pitch) >= 3)
+            ++leaps;
+    }
+    bool oneTriad = false;
+    for (int root = 0; root < 12 && !oneTriad; ++root)
+        for (auto third : { 3, 4 })
+        {
+            const auto triad =
+                (uint16_t) ((1u << root) | (1u << ((root + third) % 12)) | (1u << ((root + 7) % 12)));
+            oneTriad = oneTriad || (classes & ~triad) == 0;
+        }
+    result.lineAlone = alone && !oneTriad && 2 * leaps >= beats - 1;
+    return result;
+}
+
+/** Two chords heard as one harmony: the same root and tones, whatever their basses. */
+bool sameHarmony (const RecognisedChord& a, const RecognisedChord& b)
+{
+    return a.root >= 0 && a.root == b.root && a.tones == b.tones;
+}
+
 void placeChordMarks (ChordGrid& grid, const std::vector<const SongMark*>& marks, bool bass)
 {
     juce::String running;
@@ -79,6 +182,24 @@ void placeChordMarks (ChordGrid& grid, const std::vector<const SongMark*>& marks
     }
 }
 
+/** The bar's chords from where each starts, a chord repeated not written again. */
+bool addCells (ChordGrid::Bar& bar, const std::vector<RecognisedChord>& chords,
+               const std::vector<Segment>& spans)
+{
+    bool any = false;
+    for (size_t i = 0; i < chords.size(); ++i)
+    {
+        const auto& symbol = chords[i].symbol;
+        if (symbol.isEmpty())
+            continue;
+        if (!bar.cells.empty() && bar.cells.back().symbol == symbol)
+            continue;
+        bar.cells.push_back ({ spans[i].from, symbol, false });
+        any = true;
+    }
+    return any;
+}
+
 bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& options)
 {
     const auto numerator = song.timeSignatureNumerator();
@@ -99,6 +220,36 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
         const auto segments = segmentsOfBar (bar.start, bar.length, options.step, numerator, denominator);
         std::vector<Segment> candidateSpans = segments;
         std::vector<RecognisedChord> candidates;
+
+        // A bass and a harmony changing on every beat of a bar of four beats or more (a ground
+        // such as a canon's): a chord a beat.
+        if (options.step == ChordStep::automatic && segments.size() == 2 && numerator >= 4
+            && numerator % 3 != 0)
+            if (const auto barBass = bassOfBar (song.notes, bar.start, numerator, beat);
+                barBass.movesOnEveryBeat && std::abs (bar.length - numerator * beat) <= tolerance)
+            {
+                const auto beats =
+                    segmentsOfBar (bar.start, bar.length, ChordStep::beat, numerator, denominator);
+                std::vector<RecognisedChord> perBeat;
+                for (const auto& s : beats)
+                {
+                    // Each beat of a ground names the key's triad on its bass when that holds the
+                    // beat's notes (F# A over F# is F#m there, not D/F#).
+                    auto chord = recogniseChordOnBass (song.notes, key, s.from, s.to, context,
+                                                       options.vocabulary, options.bass, barBass.lineAlone);
+                    perBeat.push_back (chord.root >= 0 || barBass.lineAlone ? chord : recognise (s));
+                    if (perBeat.back().symbol.isEmpty()
+                        || (perBeat.size() > 1 && sameHarmony (perBeat.back(), perBeat[perBeat.size() - 2])))
+                        break;
+                }
+                if (perBeat.size() == beats.size() && perBeat.back().symbol.isNotEmpty()
+                    && !(perBeat.size() > 1 && sameHarmony (perBeat.back(), perBeat[perBeat.size() - 2])))
+                {
+                    anyCell = addCells (bar, perBeat, beats) || anyCell;
+                    continue;
+                }
+            }
+
         for (const auto& s : segments)
         {
             // A second half is heard after the first: it may only carry the first half's chord on.
@@ -132,18 +283,24 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
                 candidates = { *fuller };
                 candidateSpans = { whole };
             }
+            else if (const auto& first = candidates[0], &second = candidates[1];
+                     second.bassLeaves && first.bass == first.root && first.root == second.root
+                     && second.bass >= 0 && (first.tones & (1u << second.bass)) != 0
+                     && ((first.tones & second.tones) == first.tones
+                         || (first.tones & second.tones) == second.tones))
+            {
+                // A stride or Alberti bass leaping to a tone of the same chord and back: the chord
+                // of the bar, not an inversion on its weak half; named whole when the weak half
+                // adds its seventh.
+                auto chord = (second.tones & ~first.tones) == 0 ? first : recognise (whole);
+                if (chord.root == first.root && chord.bass == first.bass)
+                {
+                    candidates = { chord };
+                    candidateSpans = { whole };
+                }
+            }
         }
-
-        for (size_t i = 0; i < candidates.size(); ++i)
-        {
-            const auto& symbol = candidates[i].symbol;
-            if (symbol.isEmpty())
-                continue;
-            if (!bar.cells.empty() && bar.cells.back().symbol == symbol)
-                continue;
-            bar.cells.push_back ({ candidateSpans[i].from, symbol, false });
-            anyCell = true;
-        }
+        anyCell = addCells (bar, candidates, candidateSpans) || anyCell;
     }
     return anyCell;
 }

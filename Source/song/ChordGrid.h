@@ -7,6 +7,10 @@
     even bar, the second after the first (a bass moving to the fifth keeps the first chord over
     it); halves heard alike, or a triad and its seventh chord over one bass, make one chord for
     the bar, halves that differ two; a half that names nothing leaves the bar to be heard whole.
+    A stride or Alberti bass leaping to a tone of the chord and back keeps the bar's one chord.
+    Where the bass and the harmony change on every beat of a bar of four beats (a ground), each
+    beat has its chord, on its bass where the key's triad there holds the beat's notes; a ground
+    bass alone, a note a beat leaping more than stepping, names those chords too.
 
     The main screen rebuilds it whenever the song or the chord options change and reads its
     chord changes; the chord grid view draws it and finds the bar under the play position with

@@ -32,6 +32,8 @@ struct RecognisedChord
     const ChordTemplate* shape = nullptr; // its row of the vocabulary
     int bass = -1;                        // pitch class of the bass, -1 for none
     bool completed = false;               // heard from two classes or one, completed from the key
+    bool bassLeaves = false;              // a stride or Alberti bass: it stops and its hand plays
+                                          // above it
 };
 
 /** The chord sounding over [from, to), e.g. "C", "Ebm7", "C/E"; empty when nothing sounds or no
@@ -53,4 +55,11 @@ RecognisedChord recogniseChordTones (const std::vector<SongNote>& notes, double 
 RecognisedChord recogniseChordInBar (const std::vector<SongNote>& notes, const ChordKey& songKey, double from,
                                      double to, const ChordContext& context, int vocabulary, bool bass,
                                      const RecognisedChord* before = nullptr);
+/** The key's triad on the bass of [from, to), as a teacher names each beat of a ground bass: with
+    `lineAlone`, for a bass line alone (before the voices above it come in), empty unless the span
+    is a single line with harmony around it; else empty for a single line or where that triad
+    does not hold every chord tone of the span. */
+RecognisedChord recogniseChordOnBass (const std::vector<SongNote>& notes, const ChordKey& songKey,
+                                      double from, double to, const ChordContext& context, int vocabulary,
+                                      bool bass, bool lineAlone);
 } // namespace mv

@@ -24,12 +24,34 @@ bool isMultipleOf (double value, double step)
     return std::abs (ratio - std::round (ratio)) * step <= tolerance;
 }
 
+/** What a note is, worked out once for the span: each note is asked about again and again. */
+struct NoteFacts
+{
+    int8_t handChord = -1; // -1 not yet known
+    int8_t bassEvent = -1;
+    bool previousKnown = false, nextKnown = false;
+    const SongNote* previous = nullptr;
+    const SongNote* next = nullptr;
+};
+
+/** The lists a span is read with, kept by each thread from one span to the next: the chord grid
+    reads tens of thousands of spans, and their allocations would cost as much as the reading. */
+struct SpanScratch
+{
+    std::vector<const SongNote*> local, inside, figure, line;
+    std::vector<NoteFacts> facts;
+    std::vector<uint8_t> bassEvent, isBassNote, passing;
+};
+
 /** The notes around a span and what each one is in its line. */
 class SpanReader
 {
 public:
-    SpanReader (const std::vector<SongNote>& n, double f, double t, const ChordContext& c)
-        : notes (n)
+    SpanReader (const std::vector<SongNote>& n, double f, double t, const ChordContext& c, SpanScratch& s)
+        : scratch (s)
+        , local (s.local)
+        , facts (s.facts)
+        , notes (n)
         , from (f)
         , to (t)
         , barStart (c.barLength > tolerance ? c.barStart : f)
@@ -42,14 +64,16 @@ public:
         const auto begin = std::lower_bound (notes.begin(), notes.end(), from - lookBehind,
                                              [] (const SongNote& s, double b) { return s.start < b; });
         const auto earliest = std::min (barStart, from) - 2.0 * beat;
-        auto it = begin;
-        for (; it != notes.end() && it->start < to + 2.0 * beat; ++it)
+        local.clear();
+        for (auto it = begin; it != notes.end() && it->start < to + 2.0 * beat; ++it)
             if (it->start + it->length > earliest + tolerance && it->pitch >= 0 && it->pitch <= 127)
                 local.push_back (&*it);
-        if (it != begin)
+        // Facts are kept for the notes looked at, from the first to the last.
+        facts.clear();
+        if (!local.empty())
         {
-            first = &*begin;
-            facts.resize ((size_t) std::distance (begin, it));
+            first = local.front();
+            facts.resize ((size_t) (local.back() - first) + 1);
         }
     }
 
@@ -117,14 +141,29 @@ private:
 
     bool findsBassEvent (const SongNote& n) const
     {
-        if (isInHandChord (n) && std::abs (n.start - barStart) > tolerance)
-            return false;
-        return std::none_of (local.begin(), local.end(),
-                             [&] (const SongNote* o)
-                             {
-                                 return o->pitch < n.pitch && o->start <= n.start + tolerance
-                                        && o->start + o->length > n.start + tolerance;
-                             });
+        const bool lowest = std::none_of (local.begin(), local.end(),
+                                          [&] (const SongNote* o)
+                                          {
+                                              return o->pitch < n.pitch && o->start <= n.start + tolerance
+                                                     && o->start + o->length > n.start + tolerance;
+                                          });
+        if (!lowest || !isInHandChord (n) || std::abs (n.start - barStart) <= tolerance)
+            return lowest;
+        return outlastsTheBassBefore (n);
+    }
+
+    /** A chord of the hand held at least twice as long as the short bass its hand struck alone
+        before it in the bar, and released: the bass has gone, the chord stands on its own lowest
+        note (a march's chord after its bass is as short as the bass, and stands over it). */
+    bool outlastsTheBassBefore (const SongNote& n) const
+    {
+        const SongNote* bass = nullptr;
+        for (const auto* o : local)
+            if (o->hand == n.hand && o->start >= barStart - tolerance && o->start < n.start - tolerance
+                && o->start + o->length <= n.start + tolerance && o->pitch < n.pitch
+                && (bass == nullptr || o->start > bass->start) && !isInHandChord (*o))
+                bass = o;
+        return bass != nullptr && n.length >= 2.0 * bass->length - tolerance && isBassEvent (*bass);
     }
 
     /** The note before it (before = true) or after it in its line: the nearest onset of its hand,
@@ -179,7 +218,8 @@ private:
         bar, stays the bass under the notes of the figure in the span; null for any other bass. */
     const SongNote* lowestOfBrokenChordBass (const std::vector<const SongNote*>& inside) const
     {
-        std::vector<const SongNote*> figure;
+        auto& figure = scratch.figure;
+        figure.clear();
         for (const auto* n : inside)
             if (n->start >= from - tolerance && isBassEvent (*n) && !isInHandChord (*n))
                 figure.push_back (n);
@@ -256,7 +296,7 @@ private:
             return false;
         // A bass struck on the bar's downbeat, or a note of a beat or more struck with a new bass
         // note at the span's start and lasting as long (note against note, as in a hymn), is
-        // harmony.
+        // harmony; so is a neighbour struck there with it as its third, fifth or seventh.
         if (isBassEvent (n) && accentOf (n.start) >= 0.8)
             return false;
         const bool noteAgainstNote =
@@ -269,33 +309,55 @@ private:
                                        && std::abs (o->length - n.length) <= tolerance
                                        && n.length >= beat - tolerance && isBassEvent (*o);
                             });
-        return !noteAgainstNote;
+        return !noteAgainstNote && !isStruckWithNewBass (n);
     }
 
-    /** What a note is, worked out once for the span: each note is asked about again and again. */
-    struct NoteFacts
+    /** A neighbour note struck at the span's start with a new bass note that lasts at least as
+        long, held through half the span, a third, fifth or seventh above it: the strong beat of a new
+        harmony makes it a chord tone (E D E over a new E bass is E7), neither passing nor leaning
+        on the note it returns to. A note going on by step past it there passes, and so does one
+        over the same bass struck again (B C B over D D is D). */
+    bool isStruckWithNewBass (const SongNote& n) const
     {
-        int8_t handChord = -1; // -1 not yet known
-        int8_t bassEvent = -1;
-        bool previousKnown = false, nextKnown = false;
-        const SongNote* previous = nullptr;
-        const SongNote* next = nullptr;
-    };
+        if (n.start < from - tolerance || n.start > from + tolerance
+            || n.length < (to - from) / 2.0 - tolerance)
+            return false;
+        const auto* before = neighbourInLine (n, true);
+        const auto* after = neighbourInLine (n, false);
+        if (!isStep (before, n) || !isStep (after, n) || before->pitch != after->pitch)
+            return false;
+        return std::any_of (
+            local.begin(), local.end(),
+            [&] (const SongNote* o)
+            {
+                const auto interval = (n.pitch - o->pitch) % 12;
+                if (o == &n || o->pitch >= n.pitch || std::abs (o->start - n.start) > tolerance
+                    || o->length < n.length - tolerance
+                    || (interval != 3 && interval != 4 && interval != 7 && interval != 10)
+                    || !isBassEvent (*o))
+                    return false;
+                // The same bass struck again goes on with the harmony before it.
+                const auto* previous = neighbourInLine (*o, true);
+                return previous == nullptr || pitchClassOf (previous->pitch) != pitchClassOf (o->pitch);
+            });
+    }
 
     NoteFacts& factsOf (const SongNote& n) const { return facts[(size_t) (&n - first)]; }
 
+    SpanScratch& scratch;
+    std::vector<const SongNote*>& local;
+    std::vector<NoteFacts>& facts;   // filled as the notes are asked about
+    const SongNote* first = nullptr; // the first note looked at; facts are kept from it on
     const std::vector<SongNote>& notes;
     const double from, to, barStart, barLength, beat;
     const bool evenMetre;
-    std::vector<const SongNote*> local;
-    const SongNote* first = nullptr;      // the first note looked at; facts are kept from it on
-    mutable std::vector<NoteFacts> facts; // filled as the notes are asked about
 };
 
 ChordSpan SpanReader::read()
 {
     ChordSpan span;
-    std::vector<const SongNote*> inside;
+    auto& inside = scratch.inside;
+    inside.clear();
     for (const auto* n : local)
         if (inSpan (*n))
             inside.push_back (n);
@@ -320,7 +382,8 @@ ChordSpan SpanReader::read()
 
     // The bass: the class of the bass notes heard longest, by the accent of where each is heard.
     std::array<double, 12> bassWeight{};
-    std::vector<bool> bassEvent (inside.size());
+    auto& bassEvent = scratch.bassEvent;
+    bassEvent.assign (inside.size(), 0);
     for (size_t i = 0; i < inside.size(); ++i)
     {
         const auto& n = *inside[i];
@@ -365,7 +428,10 @@ ChordSpan SpanReader::read()
                 && (carried == nullptr || n->start >= carried->start))
                 carried = n;
         if (carried != nullptr)
+        {
             span.bass = carried->pitch;
+            span.bassCarried = true;
+        }
         else
         {
             // Else the lowest note heard first.
@@ -382,7 +448,8 @@ ChordSpan SpanReader::read()
 
     // The bass is held when its notes cover the span.
     double bassCover = 0.0;
-    std::vector<bool> isBassNote (inside.size());
+    auto& isBassNote = scratch.isBassNote;
+    isBassNote.assign (inside.size(), 0);
     for (size_t i = 0; i < inside.size(); ++i)
     {
         isBassNote[i] = bassEvent[i] && pitchClassOf (inside[i]->pitch) == bassClass;
@@ -390,6 +457,17 @@ ChordSpan SpanReader::read()
             bassCover += overlapOf (*inside[i]);
     }
     span.bassHeld = bassCover >= 0.95 * (to - from);
+    for (size_t i = 0; i < inside.size() && !span.bassHeld && !span.bassLeaves; ++i)
+    {
+        const auto& b = *inside[i];
+        if (!isBassNote[i] || b.pitch != span.bass || b.start + b.length >= to - tolerance)
+            continue;
+        span.bassLeaves =
+            std::any_of (inside.begin(), inside.end(),
+                         [&] (const SongNote* o) {
+                             return o->hand == b.hand && o->start > b.start + tolerance && o->pitch > b.pitch;
+                         });
+    }
     double bassClassTime = 0.0;
     for (const auto* n : inside)
         if (pitchClassOf (n->pitch) == bassClass)
@@ -411,7 +489,8 @@ ChordSpan SpanReader::read()
             }
 
     // The upper voices.
-    std::vector<bool> passing (inside.size());
+    auto& passing = scratch.passing;
+    passing.assign (inside.size(), 0);
     for (size_t i = 0; i < inside.size(); ++i)
         passing[i] = !isBassNote[i] && isPassing (*inside[i]);
 
@@ -451,7 +530,7 @@ ChordSpan SpanReader::read()
         const bool inHandChord = isInHandChord (n);
         if (inHandChord)
             inHandChordClasses |= bitOf ((int) pc);
-        if (!inHandChord && !bassEvent[i] && (atStart || accent >= 0.6))
+        if (!inHandChord && !bassEvent[i] && (atStart || accent >= 0.6) && !isStruckWithNewBass (n))
         {
             // Falling or rising by step onto a chord tone heard after it in the span: it leans.
             const auto* next = neighbourInLine (n, false);
@@ -527,6 +606,11 @@ ChordSpan SpanReader::read()
 
     // The texture.
     span.singleLine = true;
+    span.upperLine =
+        std::count_if (inside.begin(), inside.end(),
+                       [&] (const SongNote* n)
+                       { return n->start >= from - tolerance && pitchClassOf (n->pitch) != bassClass; })
+        >= 2;
     for (size_t i = 0; i < inside.size(); ++i)
         for (size_t j = i + 1; j < inside.size(); ++j)
         {
@@ -537,7 +621,11 @@ ChordSpan SpanReader::read()
             if (together <= tolerance)
                 continue;
             if (pitchClassOf (a.pitch) != pitchClassOf (b.pitch))
+            {
                 span.singleLine = false;
+                if (pitchClassOf (a.pitch) != bassClass && pitchClassOf (b.pitch) != bassClass)
+                    span.upperLine = false;
+            }
             else if (a.pitch != b.pitch)
                 span.octaves |= bitOf (pitchClassOf (a.pitch));
         }
@@ -546,7 +634,8 @@ ChordSpan SpanReader::read()
     {
         // A line leaping through a chord over a whole bar breaks that chord; doublings in
         // octaves are one note of the line.
-        std::vector<const SongNote*> line;
+        auto& line = scratch.line;
+        line.clear();
         for (const auto* n : inside)
             if (line.empty() || n->start > line.back()->start + tolerance)
                 line.push_back (n);
@@ -583,6 +672,7 @@ ChordSpan gatherChordSpan (const std::vector<SongNote>& notes, double from, doub
 {
     if (!(to - from > tolerance))
         return {};
-    return SpanReader (notes, from, to, context).read();
+    thread_local SpanScratch scratch;
+    return SpanReader (notes, from, to, context, scratch).read();
 }
 } // namespace mv

@@ -6,7 +6,9 @@
     - The bass: among the lowest notes where each is struck (alone, in octaves, or under a
       chord on the bar's downbeat), the class heard longest by the accent of its beat. A bass
       struck alone earlier in the bar carries on under chords of the accompaniment above it (a
-      march's bass and chords); a bass breaking a chord through the bar (C E G E) keeps its
+      march's bass and chords) for the choice of the chord, never to be named: a slash names a
+      note that sounds. A chord of the hand held well past a short bass struck before it stands
+      on its own lowest note. A bass breaking a chord through the bar (C E G E) keeps its
       lowest note.
     - The upper voices, by pitch class: each note weighs the time it sounds in the span times
       the accent of where it is heard first (the bar's downbeat, its middle, a beat, between
@@ -14,7 +16,9 @@
       approached and left by step in its own line (a line sounds one note at a time) passes:
       going on in the same direction only when no longer than the longer note beside it, a
       neighbour returning whatever its length; never a bass struck on the downbeat, nor a note
-      of a beat or more struck at the span's start against a new bass note as long (a hymn). A
+      of a beat or more struck at the span's start against a new bass note as long (a hymn),
+      nor a neighbour struck there with a new bass note at least as long as its third, fifth or
+      seventh (the strong beat of a new harmony: E D E over a new E bass is E7). A
       note on a strong beat falling by step onto a chord tone heard after it in the span leans
       on it (an appoggiatura). Passing and leaning notes are kept apart from the chord tones.
     - The classes heard as chord tones: the bass, notes struck at the span's start (or held
@@ -64,6 +68,12 @@ struct ChordSpan
                                 // for an added sixth or ninth, a suspension, a major seventh
     int bass = -1;              // the bass pitch, -1 with none
     bool bassHeld = false;      // the bass sounds through the whole span
+    bool bassCarried = false;   // the bass was struck before the span and no longer sounds: it
+                                // helps choose the chord but is never named after a slash
+    bool bassLeaves = false;    // the bass stops within the span and its hand plays above it (a
+                                // stride or Alberti bass)
+    bool upperLine = false;     // the voices above the bass's class are one line moving: two
+                                // notes or more struck in the span, one class at a time
     bool bassLong = false;      // a note of the bass's class sounds through half the span
     uint16_t withBass = 0;      // classes sounding at once with the bass
     uint16_t withBassClass = 0; // classes sounding at once with a note of the bass's class

@@ -9,7 +9,8 @@ namespace
 {
 constexpr int maxSymbolLength = 20;
 
-/** Length of the root (letter A to G and an optional sharp or flat) at position i, 0 if none. */
+/** Length of the root (letter A to G and up to two sharps or flats, a double sharp or a double
+    flat sign) at position i, 0 if none. */
 int rootLength (const juce::String& text, int i)
 {
     if (i >= text.length())
@@ -17,13 +18,14 @@ int rootLength (const juce::String& text, int i)
     const auto letter = text[i];
     if (letter < 'A' || letter > 'G')
         return 0;
-    if (i + 1 < text.length())
-    {
-        const auto accidental = text[i + 1];
-        if (accidental == '#' || accidental == 'b' || accidental == 0x266F || accidental == 0x266D)
-            return 2;
-    }
-    return 1;
+    const auto isSign = [] (juce::juce_wchar c)
+    { return c == '#' || c == 'b' || c == 0x266F || c == 0x266D; };
+    if (i + 1 < text.length() && (text[i + 1] == 0x1D12A || text[i + 1] == 0x1D12B))
+        return 2;
+    auto length = 1;
+    while (length < 3 && i + length < text.length() && isSign (text[i + length]))
+        ++length;
+    return length;
 }
 
 bool isQualityCharacter (juce::juce_wchar c)

@@ -9,6 +9,7 @@
 #include "LuamOrganStatements.h"
 #include "LuamRepeats.h"
 #include "SongLimits.h"
+#include "core/BoundedFileRead.h"
 
 #include "core/Prefault.h"
 #include "i18n/Translation.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <unordered_map>
 
 namespace mv
 {
@@ -725,7 +727,8 @@ private:
         where they are), and cuts overlapping notes of one pitch (hands together): the earlier
         is cut where the later begins, and dropped (its length made 0) when both begin
         together. Afterwards no two kept notes share a tick and a pitch, so this is the song's
-        own order and the song's sort leaves them as they are: one sort does for both. */
+        own order and the song's sort leaves them as they are: one sort does for both. A note
+        cut where the other hand strikes its key keeps its whole length for the page. */
     void sortAndResolveOverlaps()
     {
         order = sortedNoteOrder (notes);
@@ -739,10 +742,23 @@ private:
             {
                 auto& current = notes[(size_t) p];
                 if (next.tick < current.tick + current.length)
+                {
+                    if (next.tick > current.tick && songHand (next) != songHand (current))
+                        writtenLengths.try_emplace ((size_t) p, current.length);
                     current.length = next.tick - current.tick;
+                }
             }
             previous[(size_t) next.pitch] = (int64_t) i;
         }
+    }
+
+    /** The song's hand of a placed note: 0 right, 1 left, 2 pedal; by pitch when not given. */
+    static int32_t songHand (const LuamPlacedNote& placed)
+    {
+        return placed.hand == 1   ? 0
+               : placed.hand == 2 ? 1
+               : placed.hand == 3 ? 2
+                                  : (placed.pitch < 60 ? 1 : 0);
     }
 
     Song fillSong (int64_t earliestNote) const
@@ -790,10 +806,10 @@ private:
             note.start = at (placed.tick);
             note.length = beats (placed.length);
             note.pitch = placed.pitch;
-            note.hand = placed.hand == 1   ? 0
-                        : placed.hand == 2 ? 1
-                        : placed.hand == 3 ? 2
-                                           : (placed.pitch < 60 ? 1 : 0);
+            note.hand = songHand (placed);
+            if (!writtenLengths.empty())
+                if (const auto written = writtenLengths.find (i); written != writtenLengths.end())
+                    note.writtenLength = beats (written->second);
             note.finger = placed.finger;
             note.foot = placed.foot;
             note.spelling = placed.accidental;
@@ -839,6 +855,8 @@ private:
     juce::String title, composer, instrument, preset;
     LuamPlacedNoteList notes;
     LuamNoteOrder order; ///< the notes' indices in the song's order, once sorted
+    /** Notes cut where the other hand strikes their key: index -> length as written. */
+    std::unordered_map<size_t, int64_t> writtenLengths;
     std::vector<TempoRecord> tempos;
     std::vector<KeyRecord> keys;
     std::vector<LuamPlacedMark> marks;
@@ -901,32 +919,18 @@ bool readLuamFile (const juce::File& file, Song& song, juce::String& error)
         return false;
     };
 
-    if (!file.existsAsFile())
-        return cannotRead();
-
-    // The size decides before anything is read: a huge file is never loaded. The stream is
-    // still read with a bound, in case the file grows in between.
-    if (file.getSize() > (juce::int64) maxLuamFileBytes)
+    // The size decides before anything is read: a huge file is never loaded, and no more than
+    // one byte past the cap is read in case the file grows in between.
+    const auto read = readBoundedFile (file, maxLuamFileBytes);
+    if (read.fault == BoundedFileRead::Fault::tooBig)
     {
         error = tooLargeMessage();
         return false;
     }
-
-    juce::FileInputStream stream (file);
-    if (!stream.openedOk())
+    if (!read.ok())
         return cannotRead();
 
-    juce::MemoryBlock data;
-    const auto read = stream.readIntoMemoryBlock (data, (juce::int64) maxLuamFileBytes + 1);
-    if (stream.getStatus().failed())
-        return cannotRead();
-    if (read > maxLuamFileBytes)
-    {
-        error = tooLargeMessage();
-        return false;
-    }
-
-    return readLuamData (static_cast<const char*> (data.getData()), data.getSize(),
-                         file.getFileNameWithoutExtension(), song, error);
+    return readLuamData (read.bytes.data(), read.bytes.size(), file.getFileNameWithoutExtension(), song,
+                         error);
 }
 } // namespace mv

@@ -5,6 +5,7 @@
 #include "ChordSymbol.h"
 #include "LuamNumbers.h"
 #include "LuamPositions.h"
+#include "NotesAsWritten.h"
 #include "SongLimits.h"
 
 #include "i18n/Translation.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 namespace mv
 {
@@ -305,7 +307,8 @@ juce::String writeLuam (const Song& song, const juce::StringArray& headerComment
 
     // 10. Notes, gathered by bar and hand.
     std::map<int64_t, std::array<std::vector<NoteRecord>, 3>> bars;
-    std::map<int, std::vector<std::pair<int64_t, int64_t>>> byPitch;
+    // Start, end, hand, and whether the note already sounds shorter than it is written.
+    std::map<int, std::vector<std::tuple<int64_t, int64_t, int, bool>>> byPitch;
     int outOfRange = 0, notNumeric = 0, beforeStart = 0, tooShort = 0, badFingers = 0;
     bool tooLong = false;
 
@@ -316,14 +319,17 @@ juce::String writeLuam (const Song& song, const juce::StringArray& headerComment
             ++outOfRange;
             continue;
         }
-        if (!std::isfinite (note.start) || !std::isfinite (note.length))
+        if (!std::isfinite (note.start) || !std::isfinite (note.length)
+            || !std::isfinite (note.writtenLength))
         {
             ++notNumeric;
             continue;
         }
 
         auto s = toTicks (note.start);
-        auto l = toTicks (note.length);
+        // A note held while the other hand strikes its key is written whole: the reader cuts
+        // its sound again.
+        auto l = toTicks (writtenLengthOf (note));
         if (s < 0)
         {
             ++beforeStart;
@@ -350,7 +356,7 @@ juce::String writeLuam (const Song& song, const juce::StringArray& headerComment
         const int alteration = noteAlteration (note, song.keyFifths, NoteWriting::solfege);
         bars[bar][(size_t) group].push_back ({ s - bar * barTicks, l, note.pitch, finger, note.foot,
                                                alteration, note.spelling == 0 && alteration != 0 });
-        byPitch[note.pitch].emplace_back (s, s + l);
+        byPitch[note.pitch].emplace_back (s, s + l, note.hand, note.writtenLength > note.length);
     }
 
     int overlaps = 0;
@@ -358,8 +364,14 @@ juce::String writeLuam (const Song& song, const juce::StringArray& headerComment
     {
         std::sort (spans.begin(), spans.end());
         for (size_t i = 1; i < spans.size(); ++i)
-            if (spans[i].first < spans[i - 1].second)
+        {
+            // A note the other hand strikes after its start is read back cut where it is struck,
+            // and written whole: nothing is lost when it already sounded so.
+            const auto [start, end, hand, cut] = spans[i];
+            const auto [previousStart, previousEnd, previousHand, previousCut] = spans[i - 1];
+            if (start < previousEnd && (hand == previousHand || start == previousStart || !previousCut))
                 ++overlaps;
+        }
     }
 
     // 11. Warnings of the notes.

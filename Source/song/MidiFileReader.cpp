@@ -211,7 +211,7 @@ bool MidiTrackCursor::next (MidiTrackEvent& event)
                                              (std::ptrdiff_t) length.bytesUsed + 2 + length.value);
             event.bytes = p;
             event.byteCount = (int) used;
-            lastStatus = 0;
+            // The status before the meta event stays in force for a data byte after it.
         }
         else
         {
@@ -262,15 +262,15 @@ bool readsAsTheFramework (std::span<const std::uint8_t> track)
                 || end[-1] != 0xf7 || std::any_of (data, end - 1, [] (std::uint8_t b) { return b >= 0x80; }))
                 return false;
         }
-        if (event.status == 0xff || event.status == 0xf0)
+        if (event.status == 0xf0)
             runningStatusCancelled = true;
         else if (event.status < 0xf0)
             runningStatusCancelled = false;
     }
 
     // A track that stops at a system exclusive or escape status whose length cannot be read,
-    // or at a data byte after a meta or system exclusive event with no channel message since
-    // (they cancel running status): the framework reads on.
+    // or at a data byte after a system exclusive event with no channel message since (it
+    // cancels running status): the framework reads on.
     if (cursor.unreadBytes() > 0)
     {
         const auto next = track[track.size() - (size_t) cursor.unreadBytes()];

@@ -16,8 +16,11 @@
       and an escape (0xF7: raw bytes, such as the later packets of a message sent in parts)
       hold as many bytes as their declared length says, bounded by the track's end, and none
       of those bytes is ever read as a message (the framework reads 0xF7 as a one-byte message
-      and a system exclusive message up to the next status byte); a system exclusive, escape
-      or meta event cancels running status, as the format says; a message cut short by the
+      and a system exclusive message up to the next status byte); a system exclusive or
+      escape event cancels running status, as the format says; a meta event leaves in force
+      the status before it, as widely used readers do (files that write a data byte right
+      after a meta event are common, and the format's rule would end their track there); a
+      message cut short by the
       track's end keeps what there is; an unreadable delay or length, or a data byte without a
       status before it, ends the track;
     - the order: stable by time, with note-offs put before note-ons of the same time.
@@ -93,8 +96,8 @@ private:
 
 /** Whether the framework's reader sees the same events in this track body: false where it
     departs from the file format, at an escape, a system exclusive message whose declared
-    length does not end right after its closing 0xF7, or a data byte after a meta or system
-    exclusive event. The tests and the fuzz target compare the two readers on the tracks where
+    length does not end right after its closing 0xF7, or a data byte after a system exclusive
+    event (with only meta events between). The tests and the fuzz target compare the two readers on the tracks where
     they must agree. */
 bool readsAsTheFramework (std::span<const std::uint8_t> track);
 

@@ -1,7 +1,9 @@
 #include "MidiImport.h"
 
+#include "core/BoundedFileRead.h"
 #include "core/CheckedUtf8.h"
 
+#include "KeySpelling.h"
 #include "MidiFileReader.h"
 #include "NoteSort.h"
 #include "SongLimits.h"
@@ -302,6 +304,9 @@ public:
 
         result.normalise();
         result.sort();
+        // A MIDI file gives keys, not letters: black keys are written as the passage's key
+        // writes them, not as sharps whatever the key.
+        spellFromPassageKeys (result, key.has_value());
         song = std::move (result);
         return true;
     }
@@ -473,17 +478,15 @@ bool readMidiData (const void* data, size_t size, const juce::String& name, Song
 
 bool readMidiFile (const juce::File& file, Song& song, juce::String& error)
 {
-    juce::FileInputStream stream (file);
-    juce::MemoryBlock bytes;
-    // One byte more than the largest file read, so that a file that grew past it is refused.
-    if (!stream.openedOk() || stream.getTotalLength() > maxMidiFileBytes
-        || stream.readIntoMemoryBlock (bytes, maxMidiFileBytes + 1) > (size_t) maxMidiFileBytes
-        || stream.getStatus().failed())
+    // Never more than one byte past the largest file read, and a FIFO or a device named as the
+    // file is refused rather than waited on.
+    const auto read = readBoundedFile (file, (size_t) maxMidiFileBytes);
+    if (!read.ok())
     {
         error = i18n::translateWithArgs ("Impossible de lire %1", { file.getFileName() });
         return false;
     }
-    return songFromBytes ({ static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize() },
+    return songFromBytes ({ reinterpret_cast<const std::uint8_t*> (read.bytes.data()), read.bytes.size() },
                           file.getFileNameWithoutExtension(), file.getFileName(), song, error);
 }
 } // namespace mv

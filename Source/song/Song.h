@@ -36,6 +36,10 @@ struct SongNote
     int32_t finger = 0;  // 0 none, 1 thumb to 5 little finger
     int32_t foot = 0;    // 0 none, 1 right toe, 2 right heel, 3 left toe, 4 left heel
     int8_t spelling = 0; // -2 double flat to +2 double sharp, 0 = not given
+    /** 0, or the length the note is written with when it sounds shorter: a key one hand holds
+        while the other strikes it is one key, released at the strike, but the page prints the
+        held note whole (NotesAsWritten.h). */
+    double writtenLength = 0.0;
 
     /** For a black key: true when spelt with a flat, false with a sharp, otherwise the key
         signature decides (flats when keyFifths < 0). Always false for a white key. */

@@ -2,11 +2,12 @@
 
 #include "SampleBankFolders.h"
 #include "SampleBankReader.h"
+#include "core/BoundedFileRead.h"
 #include "core/CheckedUtf8.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 
-#include <fstream>
+#include <sstream>
 
 namespace mv::instruments
 {
@@ -228,8 +229,11 @@ juce::String soundCredits (const juce::Array<juce::File>& searchFolders)
             if (!bankFolder.getChildFile ("instrument.txt").existsAsFile())
                 continue;
             // What the bank's authors ask to be named, as the bank states it.
-            std::ifstream stream (bankFolder.getChildFile ("instrument.txt").getFullPathName().toStdString(),
-                                  std::ios::binary);
+            const auto read =
+                readBoundedFileOrWarn (bankFolder.getChildFile ("instrument.txt"), maxInstrumentTextBytes);
+            if (!read.ok())
+                continue;
+            std::istringstream stream (read.bytes);
             SampleBank bank;
             std::string error;
             readInstrumentText (stream, bank, {}, error);

@@ -1,5 +1,7 @@
 #include "SampleBankFolders.h"
 
+#include "SampleBankReader.h"
+#include "core/BoundedFileRead.h"
 #include "core/CheckedUtf8.h"
 
 #include "InstrumentCatalogue.h"
@@ -46,10 +48,9 @@ bool isReducedBankFolder (const juce::String& loadedFolder)
     // Searched as bytes: the file comes from outside and need not be well-formed UTF-8, which
     // a juce::String must be.
     const auto file = juce::File (loadedFolder).getChildFile ("instrument.txt");
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData (bytes))
+    const auto read = readBoundedFile (file, maxInstrumentTextBytes);
+    if (!read.ok())
         return false;
-    return std::string_view ((const char*) bytes.getData(), bytes.getSize()).find ("\nreduced ")
-           != std::string_view::npos;
+    return std::string_view (read.bytes).find ("\nreduced ") != std::string_view::npos;
 }
 } // namespace mv

@@ -1,5 +1,7 @@
 #include "SampleBankReader.h"
 
+#include "core/BoundedFileRead.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -454,13 +456,20 @@ std::unique_ptr<SampleBank> readInstrumentFile (const std::filesystem::path& fol
     auto bank = std::make_unique<SampleBank>();
     const auto instrumentPath = folder / "instrument.txt";
 
-    std::ifstream stream (instrumentPath, std::ios::binary);
-    std::error_code ec;
-    if (!stream || std::filesystem::is_directory (instrumentPath, ec))
+    // Looked for at start: a FIFO or a device named instrument.txt must not stall it.
+    const auto read = readBoundedFile (juce::File (juce::String::fromUTF8 (instrumentPath.string().c_str())),
+                                       maxInstrumentTextBytes);
+    if (read.fault == BoundedFileRead::Fault::missing)
     {
         error = "banque absente : " + pathText (instrumentPath);
         return nullptr;
     }
+    if (!read.ok())
+    {
+        error = "banque illisible : " + pathText (instrumentPath) + " (" + read.problem.toStdString() + ")";
+        return nullptr;
+    }
+    std::istringstream stream (read.bytes);
 
     if (!readInstrumentText (stream, *bank, pathText (folder), error))
         return nullptr;

@@ -22,6 +22,8 @@ std::unique_ptr<SampleBank> readInstrumentFile (const std::filesystem::path& fol
 
 /** The most memory the copies of the samples' first half seconds may take (512 MiB). */
 constexpr uint64_t maxPreloadBytes = 512ull * 1024 * 1024;
+/** Far above the text of a bank of every key at many loudnesses (a few hundred kilobytes). */
+constexpr size_t maxInstrumentTextBytes = 16u * 1024 * 1024;
 
 /** The lines of "instrument.txt" after its format line into bank (samples, regions, names);
     false with error set at the first failure. `where` names the bank in messages. */

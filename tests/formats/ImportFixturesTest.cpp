@@ -117,6 +117,25 @@ TEST (ImportFixtures, TransposingPartsSoundWhereTheyAreHeard)
     EXPECT_EQ (song.marks, chordMarks ({ { 0, "C" }, { 4, "G7/B" } }));
 }
 
+TEST (ImportFixtures, ChordSymbolsOfATransposingStaffSoundWithItsNotes)
+{
+    // An E flat alto saxophone written in E minor (Em B7 Am E7), then in B minor (Bm F#7/A#,
+    // Bm/F#): stored as written, named as they sound, root and bass spelt in the sounding key.
+    const auto song = readFixture ("MuseScore/transposing-chords.mscx");
+    EXPECT_EQ (song.keyFifths, -2);
+    juce::StringArray texts;
+    for (const auto& mark : song.marks)
+        texts.add (juce::String (mark.beat) + " " + mark.text);
+    EXPECT_EQ (song.marks, chordMarks ({ { 0, "Gm" },
+                                         { 2, "D7" },
+                                         { 4, "Cm" },
+                                         { 6, "G7" },
+                                         { 8, "Dm" },
+                                         { 10, "A7/C#" },
+                                         { 12, "Dm/A" } }))
+        << texts.joinIntoString (", ");
+}
+
 TEST (ImportFixtures, ChordSymbolsKeepTheirRootAndBassThroughTheExport)
 {
     const auto song = readFixture ("MuseScore/chord-symbols.mscx");

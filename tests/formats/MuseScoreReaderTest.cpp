@@ -282,6 +282,35 @@ TEST (MuseScoreReader, ATransposingStaffGivesTheKeyThatSounds)
     }
 }
 
+TEST (MuseScoreReader, ChordSymbolsOfATransposingStaffAreNamedAsTheySound)
+{
+    // A B flat trumpet's written E7/G# sounds D7/F#, in both versions' readings; a score saved at
+    // concert pitch stores its symbols as they sound already.
+    const juce::String trumpet = "<Instrument><transposeDiatonic>-1</transposeDiatonic>"
+                                 "<transposeChromatic>-2</transposeChromatic></Instrument>";
+    const juce::String symbol = "<Harmony><root>18</root><name>7</name><base>22</base></Harmony>";
+    struct Row
+    {
+        const char* version;
+        const char* style;
+        const char* expected;
+    };
+    for (const auto& row : { Row{ "3.02", "", "D7/F#" }, Row{ "2.06", "", "D7/F#" },
+                             Row{ "3.02", "<Style><concertPitch>1</concertPitch></Style>", "E7/G#" } })
+    {
+        SCOPED_TRACE (juce::String (row.version) + row.style);
+        const auto music = juce::String (row.version) == "2.06"
+                               ? "<Measure>" + symbol + chord (70, "whole") + "</Measure>"
+                               : measure (symbol + chord (70, "whole"));
+        const auto reading =
+            readText (document (row.version, "<Division>480</Division>" + juce::String (row.style)
+                                                 + part ("Trompette", 1, 1, trumpet) + staff (1, music)));
+        ASSERT_TRUE (reading.ok) << reading.error;
+        ASSERT_EQ (reading.song.marks.size(), 1u);
+        EXPECT_EQ (reading.song.marks[0].text, row.expected);
+    }
+}
+
 TEST (MuseScoreReader, DrumSetsAndUnpitchedStavesGiveNoNotes)
 {
     const auto drums =

@@ -106,6 +106,8 @@ void expectSameMusic (const Song& read, const Song& written, const char* what)
         SCOPED_TRACE ("note " + std::to_string (i) + " pitch " + std::to_string (w.pitch));
         EXPECT_NEAR (r.start, w.start, 1e-9);
         EXPECT_NEAR (r.length, w.length, 1e-9);
+        // A key held while the other hand strikes it is written whole and cut again on reading.
+        EXPECT_NEAR (r.writtenLength, w.writtenLength, 1e-9);
         EXPECT_EQ (r.pitch, w.pitch);
         EXPECT_EQ (r.hand, w.hand);
         EXPECT_EQ (r.finger, w.finger);

@@ -190,7 +190,13 @@ TEST (ParseChordSymbol, ReadsRootQualityAndBass)
           true, 'B', -1, "7", 'A', 1 }, // B flat 7 over A sharp (signs)
         { "Db/", true, 'D', -1, "/", 0, 0 },
         { "C7/9/E", true, 'C', 0, "7/9", 'E', 0 },
-        { "C/Ebb", true, 'C', 0, "/Ebb", 0, 0 },
+        { "C/Ebb", true, 'C', 0, "", 'E', -2 },
+        { "F##7", true, 'F', 2, "7", 0, 0 },
+        { "Cbsus4/A##", true, 'C', -1, "sus4", 'A', 2 },
+        { "F\xf0\x9d\x84\xaa"
+          "7/B\xf0\x9d\x84\xab\xe2\x99\xaf",
+          true, 'F', 2, "7", 'B', -1 }, // double sharp; double flat and sharp
+        { "C/E#x", true, 'C', 0, "/E#x", 0, 0 },
     };
     for (const auto& c : cases)
     {
@@ -214,10 +220,10 @@ TEST (SongToMusicXml, AlterationsBecomeDegreesOfTheirKind)
                    { 3, "Gadd9", SongMark::chordSymbol },   { 3.5, "C7sus4", SongMark::chordSymbol } };
     auto lines = describe (write (song).measure (0));
     lines.resize (6);
-    // A kind's own suffix stays as it is; a quality that no kind and alterations make stays "other".
+    // A kind's own suffix names that kind; what follows a root alone is not a chord.
     EXPECT_EQ (lines, (Lines{ "tempo 90", "harmony B-1 dominant:7b9 /D add9,-1no @0",
                               "harmony C dominant:7no3 subtract3,0no @2", "words:m7b5 @4",
-                              "harmony C other:m7b5 @5", "harmony G major:add9 add9,0no @6" }));
+                              "harmony C half-diminished:m7b5 @5", "harmony G major:add9 add9,0no @6" }));
 }
 
 TEST (CollectStaffVoices, GroupsChordsAndGivesOverlapsTheirOwnVoice)
@@ -456,7 +462,7 @@ TEST (SongToMusicXml, MarksBecomeHarmoniesAndDirections)
     auto first = describe (w.measure (0));
     first.resize (7);
     EXPECT_EQ (first,
-               (Lines{ "tempo 90", "harmony C other:m7 /B-1 @0", "harmony C none:N.C. @2", "words:H7 @4",
+               (Lines{ "tempo 90", "harmony C minor-seventh:m7 /B-1 @0", "harmony C none:N.C. @2", "words:H7 @4",
                        "harmony C other:/x @6", "harmony C none:N.C. @8", "words: @12" }));
     auto second = describe (w.measure (1));
     second.resize (3);

@@ -401,3 +401,39 @@ TEST (ScoreFlattening, SongHeaderComesFromTheScore)
     EXPECT_TRUE (song.composer.isEmpty());
 }
 } // namespace
+
+TEST (ScoreFlattening, AKeyHeldWhileTheOtherHandStrikesItSoundsUntilTheStrike)
+{
+    // A piano part: F#4 held over two bars, tied, on the treble staff; the bass staff strikes
+    // F#4 on beat 2 of each bar, and the treble strikes D4 held while the bass also holds D4
+    // from the same beat.
+    const auto noteOn = [] (double start, double length, int pitch, int staff = 1)
+    {
+        ImportedNote n;
+        n.start = start;
+        n.length = length;
+        n.pitch = pitch;
+        n.staff = staff;
+        return n;
+    };
+    auto score =
+        scoreOf ({ part ({ measure ({ tied (noteOn (0, 4, 66), true, false), noteOn (0, 2, 62),
+                                      noteOn (1, 2, 66, 2), noteOn (0, 4, 62, 2) }),
+                           measure ({ tied (noteOn (0, 4, 66), false, true), noteOn (1, 2, 66, 2) }) },
+                         2) });
+    const auto song = flatten (score);
+    struct Sounding
+    {
+        double start, length, written;
+        int pitch, hand;
+        bool operator== (const Sounding&) const = default;
+    };
+    std::vector<Sounding> notes;
+    for (const auto& n : song.notes)
+        notes.push_back ({ n.start, n.length, n.writtenLength, n.pitch, n.hand });
+    EXPECT_EQ (notes, (std::vector<Sounding>{ { 0, 2, 0, 62, 0 }, // struck together: both as written
+                                              { 0, 4, 0, 62, 1 },
+                                              { 0, 1, 8, 66, 0 }, // cut by the first strike
+                                              { 1, 2, 0, 66, 1 },
+                                              { 5, 2, 0, 66, 1 } }));
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace mv;
 
 namespace
@@ -243,7 +245,10 @@ TEST (ChordGrid, HalvesOfABarAsATeacherJoinsThem)
     };
     const Case cases[] = {
         { "aNewChordInTheSecondHalf", 36, 33, { 52, 55, 60 }, { 52, 55, 60 }, "C@0 Am7@2" },
-        { "theBassMovingToTheFifth", 43, 38, { 53, 55, 59 }, { 53, 55, 59 }, "G7@0 G7/D@2" },
+        // A stride bass leaping to the fifth and back under one chord: the chord, no inversion.
+        { "theBassMovingToTheFifth", 43, 38, { 53, 55, 59 }, { 53, 55, 59 }, "G7@0" },
+        { "theBassMovingToTheThird", 36, 40, { 55, 60, 64 }, { 55, 60, 64 }, "C@0" },
+        { "aTriadGrowingItsSeventhOverTheFifth", 43, 38, { 55, 59, 62 }, { 53, 59, 62 }, "G7@0" },
         { "aTriadGrowingItsSeventhOverOneBass", 43, 43, { 55, 59, 62 }, { 53, 59, 62 }, "G7@0" },
         { "theSameChordTwice", 41, 41, { 57, 60, 65 }, { 57, 60, 65 }, "F@0" },
     };
@@ -261,18 +266,62 @@ TEST (ChordGrid, HalvesOfABarAsATeacherJoinsThem)
     }
 
     // A new bass and melody note struck together on the last beat of a half make no chord of the
-    // half: it keeps the chord of its strong beat (G, not A7/G with no C sharp).
-    Song ground;
-    ground.keyFifths = 2;
-    const int bass[] = { 43, 38, 43, 45 }, melody[] = { 67, 66, 67, 64 };
-    for (int i = 0; i < 4; ++i)
+    // half: it keeps the chord of its strong beat (G, not A7/G with no C sharp). A bass and a
+    // harmony changing on every beat (a ground) make a chord a beat, each on its bass where the
+    // key's triad there holds the beat's notes.
+    struct Ground
     {
-        ground.notes.push_back (note (bass[i], i, 1));
-        ground.notes.back().hand = 1;
-        ground.notes.push_back (note (melody[i], i, 1));
+        const char* what;
+        std::array<int, 4> bass, melody;
+        const char* expected;
+    };
+    const Ground grounds[] = {
+        { "aBassRepeatedOnTheSecondBeat", { 43, 43, 43, 45 }, { 67, 66, 67, 64 }, "G@0" },
+        { "aBassAndHarmonyOnEveryBeat", { 43, 38, 43, 45 }, { 67, 66, 67, 64 }, "G@0 D@1 G@2 A@3" },
+        { "aCanonsGround", { 50, 45, 47, 42 }, { 78, 76, 74, 73 }, "D@0 A@1 Bm@2 F#m@3" },
+        { "theThirdOverEachBass", { 50, 45, 47, 42 }, { 66, 73, 74, 69 }, "D@0 A@1 Bm@2 F#m@3" },
+    };
+    for (const auto& g : grounds)
+    {
+        Song ground;
+        ground.keyFifths = 2;
+        for (int i = 0; i < 4; ++i)
+        {
+            ground.notes.push_back (note (g.bass[(size_t) i], i, 1));
+            ground.notes.back().hand = 1;
+            ground.notes.push_back (note (g.melody[(size_t) i], i, 1));
+        }
+        ground.sort();
+        EXPECT_EQ (describe (buildChordGrid (ground, withSource (ChordSource::notes))), g.expected) << g.what;
     }
-    ground.sort();
-    EXPECT_EQ (describe (buildChordGrid (ground, withSource (ChordSource::notes))), "G@0");
+
+    // A ground bass alone before the voices come in: each of its notes names the key's triad on it;
+    // a bass line that steps names nothing, one breaking a chord that chord.
+    struct Line
+    {
+        const char* what;
+        std::array<int, 4> bass;
+        const char* expected;
+    };
+    const Line lines[] = {
+        { "aGroundLeaping", { 50, 45, 47, 42 }, "D@0 A@1 Bm@2 F#m@3|D@4" },
+        { "aScale", { 50, 52, 54, 55 }, "|D@4" },
+        { "aBrokenChord", { 50, 54, 57, 54 }, "D@0|D@4" }, // an arpeggio
+    };
+    for (const auto& l : lines)
+    {
+        Song ground;
+        ground.keyFifths = 2;
+        for (int i = 0; i < 4; ++i)
+        {
+            ground.notes.push_back (note (l.bass[(size_t) i], i, 1));
+            ground.notes.back().hand = 1;
+        }
+        for (auto pitch : { 50, 66, 69, 74 })
+            ground.notes.push_back (note (pitch, 4, 4));
+        ground.sort();
+        EXPECT_EQ (describe (buildChordGrid (ground, withSource (ChordSource::notes))), l.expected) << l.what;
+    }
 
     // A melody alone names no chord, whatever its rhythm; a held key neither.
     Song line;
@@ -283,6 +332,119 @@ TEST (ChordGrid, HalvesOfABarAsATeacherJoinsThem)
     const auto grid = buildChordGrid (line, withSource (ChordSource::notes));
     EXPECT_EQ (describe (grid), "|");
     EXPECT_EQ (grid.origin, ChordGrid::noChords);
+}
+
+TEST (ChordGrid, ChordRowsAsATeacherReadsThem)
+{
+    // Notes as (pitch, start, length), left hand below 60; 4/4.
+    struct Case
+    {
+        const char* what;
+        int keyFifths;
+        std::vector<std::array<double, 3>> notes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // A bass after a slash always sounds in the chord's span.
+        { "aShortBassUnderALongChord",
+          -1,
+          { { 43, 0, 0.5 }, { 48, 0.5, 3.5 }, { 55, 0.5, 3.5 }, { 58, 0.5, 3.5 }, { 64, 0.5, 3.5 } },
+          "C7@0" },
+        { "aShortForeignBassUnderALongChord",
+          -1,
+          { { 41, 0, 0.5 }, { 48, 0.5, 3.5 }, { 55, 0.5, 3.5 }, { 58, 0.5, 3.5 }, { 64, 0.5, 3.5 } },
+          "C7@0" },
+        { "aMarchBassCarriedUnderTheNextChord",
+          -1,
+          { { 43, 0, 1 },
+            { 58, 1, 1 },
+            { 62, 1, 1 },
+            { 67, 1, 1 },
+            { 48, 2, 1 },
+            { 52, 2, 1 },
+            { 58, 2, 1 },
+            { 48, 3, 1 },
+            { 52, 3, 1 },
+            { 58, 3, 1 } },
+          "Gm@0 C7@2" },
+        // A seventh struck with a new bass on the strong beat of a half and held there is a chord
+        // tone; going on by step, or over the same bass struck again, it passes.
+        { "aSeventhStruckWithTheBass",
+          0,
+          { { 45, 0, 2 },
+            { 76, 0, 1 },
+            { 72, 1, 1 },
+            { 40, 2, 2 },
+            { 74, 2, 1 },
+            { 72, 3, 0.5 },
+            { 71, 3.5, 0.5 },
+            { 45, 4, 4 },
+            { 69, 4, 4 },
+            { 72, 4, 4 } },
+          "Am@0 E7@2|Am@4" },
+        { "aSeventhHeldAsAHalfNote",
+          0,
+          { { 45, 0, 2 },
+            { 76, 0, 1 },
+            { 72, 1, 1 },
+            { 40, 2, 2 },
+            { 74, 2, 2 },
+            { 45, 4, 4 },
+            { 69, 4, 4 },
+            { 72, 4, 4 } },
+          "Am@0 E7@2|Am@4" },
+        { "aSeventhPassingOnward",
+          0,
+          { { 45, 0, 2 },
+            { 76, 0, 1 },
+            { 72, 1, 1 },
+            { 40, 2, 2 },
+            { 74, 2, 1 },
+            { 76, 3, 1 },
+            { 45, 4, 4 },
+            { 69, 4, 4 },
+            { 72, 4, 4 } },
+          "Am@0 E@2|Am@4" },
+        { "aSeventhOverTheSameBassAgain",
+          1,
+          { { 50, 0, 2 },
+            { 74, 0, 1.5 },
+            { 71, 1.5, 0.5 },
+            { 50, 2, 2 },
+            { 72, 2, 1 },
+            { 71, 3, 0.5 },
+            { 69, 3.5, 0.5 },
+            { 43, 4, 4 },
+            { 67, 4, 4 } },
+          "D@0|G@4" },
+        // Chromatic neighbours in a line over a held tonic pedal decorate the tonic chord.
+        { "chromaticNeighboursOverATonicPedal",
+          2,
+          { { 35, 0, 4 },
+            { 47, 0, 4 },
+            { 65, 0, 0.5 },
+            { 61, 0.5, 0.5 },
+            { 65, 1, 1 },
+            { 64, 2, 0.5 },
+            { 60, 2.5, 0.5 },
+            { 64, 3, 1 },
+            { 35, 4, 4 },
+            { 62, 4, 4 },
+            { 66, 4, 4 } },
+          "Bm@0|Bm@4" },
+    };
+    for (const auto& c : cases)
+    {
+        Song song;
+        song.keyFifths = c.keyFifths;
+        for (const auto& n : c.notes)
+        {
+            song.notes.push_back (note ((int) n[0], n[1], n[2]));
+            song.notes.back().hand = n[0] < 60 ? 1 : 0;
+        }
+        song.sort();
+        EXPECT_EQ (describe (buildChordGrid (song, withSource (ChordSource::notes))), c.expected) << c.what;
+    }
 }
 
 TEST (ChordGrid, BarAtBisectsTheBarStarts)

@@ -2,15 +2,20 @@
 // hand from a harmonic analysis of each score (not from what the recognition answers).
 //
 // Each row holds one entry per bar of the chord grid (repeats unrolled, pickup bars counted):
-// one symbol for the bar, two symbols for its two halves in even metres, "-" where a teacher
-// writes no chord (a single melodic line, a pickup, a scale). The grid is built with the default
+// one symbol for the bar, two symbols for its two halves in even metres, one a beat where the
+// harmony changes on every beat, "-" where a teacher writes no chord (a single melodic line, a
+// pickup, a scale). The grid is built with the default
 // options, chords recognised from the notes.
 //
 // How the rows were written, as a teacher harmonises:
 // - the bass at the start of each half and the notes on its strong beats or held make the chord;
 //   notes approached and left by step pass, and a passing or neighbour note never adds a seventh;
 // - one chord per bar unless the halves differ; a bass moving from the root to the fifth under
-//   one harmony writes that harmony over its fifth (G G/D);
+//   one harmony writes that harmony over its fifth (G G/D), but a stride or Alberti bass leaping
+//   to the chord's fifth and back is the chord; a chord a beat where bass and harmony change on
+//   every beat (a ground);
+// - a note struck on the strong beat of a new harmony with its bass and held there is a chord
+//   tone;
 // - two notes, or one pitch class in octaves, are completed from the key: the key's triad on a
 //   bare fifth, the diatonic triad holding a third or sixth (tonic, dominant and subdominant
 //   first, the bass as root when its triad is major or minor), the dominant of a minor key major;
@@ -62,8 +67,9 @@ const ReferenceRow referenceRows[] = {
     // over the C that leads to it (its seventh), 3 and 7 the lone B in octaves is the tonic's
     // third, 4 B over D.
     { "Bibliotheque/morceaux/anonyme-god-save-the-king.luam", "G|D|G/B|G/D|D7|G|G/B|G|Am|D7|G|G|D7|G" },
-    // A minor: the dominant is major; the D of 1 and the passing D of 3 and 7 add no seventh.
-    { "Bibliotheque/morceaux/anonyme-korobeiniki.luam", "Am E|Am|E|Am|Dm|C|E|Am" },
+    // A minor: the dominant is major; 1: the D struck with the new bass on the third beat and held
+    // there is its seventh; the passing D of 3 and 7 adds none.
+    { "Bibliotheque/morceaux/anonyme-korobeiniki.luam", "Am E7|Am|E|Am|Dm|C|E|Am" },
     // 1, 5, 13: the bass D under the passing B and A is the tonic's fifth; 4, 8, 16: the G and B
     // on the downbeat lean on the dominant; 9: the C on the third beat is the seventh; 11: the
     // passing D and G add nothing.
@@ -73,10 +79,10 @@ const ReferenceRow referenceRows[] = {
     // The theme's repeat unrolled; 2 and 6 are the right hand alone.
     { "Bibliotheque/morceaux/beethoven-lettre-a-elise.luam",
       "-|-|Am|E|Am|-|Am|E|Am|-|Am|E|Am|-|Am|E|Am" },
-    // 2, 6, 14: F# over the bass A belongs to D; 12: the D on the downbeat is a neighbour of E,
-    // its third taken from the key.
+    // 2, 6, 14: F# over the bass A belongs to D; 12: the D struck with the new bass E on the
+    // downbeat, a neighbour of E, is the seventh of the dominant's dominant.
     { "Bibliotheque/morceaux/beethoven-ode-a-la-joie.luam",
-      "D|D D/A|D|A|D|D D/A|D|A D|A D|A D|A D|Em A|D|D D/A|D|A D" },
+      "D|D D/A|D|A|D|D D/A|D|A D|A D|A D|A D|E7 A|D|D D/A|D|A D" },
     { "Bibliotheque/morceaux/bourgeois-old-hundredth.luam",
       "G Em|D C|G/B Em|D G|G Em|G/B D|Em C|G D|Em D/F#|G D|G/B C|D G|G Em|C D/F#|Am G/B|D G" },
     { "Bibliotheque/morceaux/brahms-berceuse.luam", "-|Eb|Eb|Bb|Eb|Bb7|Bb7|Bb|Eb|Ab|Eb|Ab|Eb|Ab|Eb|Bb7|Eb" },
@@ -87,13 +93,15 @@ const ReferenceRow referenceRows[] = {
     // seventh.
     { "Bibliotheque/morceaux/gruber-douce-nuit.luam",
       "D|D|D|D|A|A|D|D|G|G|D|D|G|G|D|D|A|A7|D|D|D|A7|D|D" },
-    { "Bibliotheque/morceaux/joplin-the-entertainer.luam",
-      "-|C C/G|C C/G|G7 G7/D|C C/G|C C/G|C Am7|D7 D7/A|G G/D|C C/G|C C/G|G7 G7/D|C" },
+    // The stride bass leaping to the fifth and back under one chord is that chord.
+    { "Bibliotheque/morceaux/joplin-the-entertainer.luam", "-|C|C|G7|C|C|C Am7|D7|G|C|C|G7|C" },
     // The repeat unrolled; 8: the tonic in second inversion before the dominant.
     { "Bibliotheque/morceaux/mozart-marche-turque.luam",
       "-|Am|Am|Am|Am|Am E7|Am Dm|Am/E E7|Am|Am|Am|Am|Am|Am E7|Am Dm|Am/E E7|Am" },
-    // 1-2: the ground bass alone; the second half of 4, 6 and 8 named by its third beat.
-    { "Bibliotheque/morceaux/pachelbel-canon-re-majeur.luam", "-|-|D Bm|G|D Bm|G|D Bm|G|D" },
+    // The ground changes bass and harmony on every beat: a chord a beat, the ground alone in 1-2
+    // naming the same chords.
+    { "Bibliotheque/morceaux/pachelbel-canon-re-majeur.luam",
+      "D A Bm F#m|G D G A|D A Bm F#m|G D G A|D A Bm F#m|G D G A|D A Bm F#m|G D G A|D" },
     // Both sections played twice. 7: the left hand breaks G over D; 13: ii before V on the
     // third beat; 15, 47: C D D in the bass is the dominant with its seventh; 22, 54: parallel
     // sixths, the first one IV over B; 24, 56: the C natural turns D into the dominant of G;
@@ -185,19 +193,32 @@ bool splitsInHalves (const Song& song, double barLength)
     return numerator % 2 == 0 && std::abs (barLength - numerator * unit) <= 0.000001;
 }
 
-/** The grid's cells bar by bar, each half taking the last chord started at or before it. */
-std::vector<std::vector<GridCell>> cellsOf (const Song& song, const ChordGrid& grid)
+/** The grid's cells bar by bar, each half (or each beat, where the reference or the grid changes
+    chord within a half) taking the last chord started at or before it. */
+std::vector<std::vector<GridCell>> cellsOf (const Song& song, const ChordGrid& grid,
+                                            const std::vector<std::vector<juce::String>>& reference)
 {
     std::vector<std::vector<GridCell>> bars;
-    for (const auto& bar : grid.bars)
+    for (size_t b = 0; b < grid.bars.size(); ++b)
     {
-        const auto halves = splitsInHalves (song, bar.length) ? 2 : 1;
+        const auto& bar = grid.bars[b];
+        auto parts = splitsInHalves (song, bar.length) ? 2 : 1;
+        const auto beats = song.timeSignatureNumerator();
+        const bool byBeat = (b < reference.size() && (int) reference[b].size() > parts)
+                            || std::any_of (bar.cells.begin(), bar.cells.end(),
+                                            [&] (const ChordGrid::Cell& c)
+                                            {
+                                                const auto at = (c.beat - bar.start) * parts / bar.length;
+                                                return std::abs (at - std::round (at)) > 0.000001;
+                                            });
+        if (parts == 2 && byBeat && beats >= 4)
+            parts = beats;
         std::vector<GridCell> cells;
-        for (int h = 0; h < halves; ++h)
+        for (int h = 0; h < parts; ++h)
         {
             GridCell cell;
-            cell.from = bar.start + h * bar.length / halves;
-            cell.to = cell.from + bar.length / halves;
+            cell.from = bar.start + h * bar.length / parts;
+            cell.to = cell.from + bar.length / parts;
             for (const auto& c : bar.cells)
                 if (c.beat <= cell.from + 0.000001)
                     cell.symbol = c.symbol;
@@ -279,8 +300,8 @@ TEST (ChordReference, ChordRowsAgreeWithATeachersReading)
         ChordOptions options;
         options.source = ChordSource::notes;
         const auto grid = buildChordGrid (song, options);
-        const auto produced = cellsOf (song, grid);
         const auto expected = referenceCells (row.bars);
+        const auto produced = cellsOf (song, grid, expected);
         EXPECT_EQ (produced.size(), expected.size()) << row.piece << " bars";
 
         for (size_t b = 0; b < std::min (produced.size(), expected.size()); ++b)
@@ -288,7 +309,7 @@ TEST (ChordReference, ChordRowsAgreeWithATeachersReading)
             const auto& got = produced[b];
             for (size_t h = 0; h < got.size(); ++h)
             {
-                const auto& want = expected[b][std::min (h, expected[b].size() - 1)];
+                const auto& want = expected[b][h * expected[b].size() / got.size()];
                 const bool equal = got[h].symbol == want;
                 ++cells;
                 agreeing += equal ? 1 : 0;
@@ -299,8 +320,10 @@ TEST (ChordReference, ChordRowsAgreeWithATeachersReading)
                 }
                 if (!equal)
                     report.add (juce::String (row.piece) + " bar " + juce::String (b + 1)
-                                + (got.size() > 1 ? (h == 0 ? " (1st half)" : " (2nd half)") : "") + ": "
-                                + (got[h].symbol.isEmpty() ? "-" : got[h].symbol) + " instead of "
+                                + (got.size() == 2  ? (h == 0 ? " (1st half)" : " (2nd half)")
+                                   : got.size() > 2 ? " (beat " + juce::String (h + 1) + ")"
+                                                    : "")
+                                + ": " + (got[h].symbol.isEmpty() ? "-" : got[h].symbol) + " instead of "
                                 + (want.isEmpty() ? "-" : want));
             }
         }
@@ -329,6 +352,39 @@ TEST (ChordReference, ChordRowsAgreeWithATeachersReading)
               << " of " << cells << " cells in all; " << silentTones << " silent tones\n";
     for (const auto& line : report)
         std::cout << "  " << line << "\n";
-    EXPECT_GE (share, 0.95);
+    EXPECT_GE (share, 0.99);
     EXPECT_EQ (silentTones, 0);
+}
+
+// Every chord cell of every piece the program ships, with the default options, for comparing the
+// rows of two builds (run with --gtest_also_run_disabled_tests and QP_CHORD_DUMP=<file>).
+TEST (ChordReference, DISABLED_DumpShippedChordCells)
+{
+    juce::StringArray pieces;
+    for (const auto& song : builtInSongs())
+        pieces.add (song.id);
+    const auto resources = juce::File (QP_SOURCE_DIR).getChildFile ("Resources");
+    juce::StringArray files;
+    for (const auto& file : resources.findChildFiles (juce::File::findFiles, true, "*.luam"))
+        files.add (file.getRelativePathFrom (resources));
+    files.sort (false);
+    pieces.addArray (files);
+
+    juce::StringArray lines;
+    for (const auto& piece : pieces)
+    {
+        const auto song = loadPiece (piece);
+        const auto grid = buildChordGrid (song, ChordOptions{});
+        for (size_t b = 0; b < grid.bars.size(); ++b)
+            for (const auto& cell : grid.bars[b].cells)
+                lines.add (piece + " bar " + juce::String (b + 1) + " beat "
+                           + juce::String (cell.beat - grid.bars[b].start, 3) + ": " + cell.symbol
+                           + (cell.carried ? " (carried)" : ""));
+    }
+    const auto* target = std::getenv ("QP_CHORD_DUMP");
+    if (target != nullptr)
+        juce::File (target).replaceWithText (lines.joinIntoString ("\n") + "\n");
+    else
+        for (const auto& line : lines)
+            std::cout << line << "\n";
 }

@@ -2,7 +2,7 @@
 // rules were written for: on every MIDI file the tests have, on files the score editor exports
 // and on random files, both must see the same events in the same order and give the same song
 // or the same message, wherever the framework reads by the file format (system exclusive and
-// escape events, and running status after them or after a meta event, are read by the format
+// escape events, and running status after them, are read by the format
 // alone: MidiSysexTest.cpp).
 #include "song/MidiFileReader.h"
 #include "formats/MidiFileWriter.h"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <set>
 #include <tuple>
 
 using namespace mv;
@@ -471,4 +472,76 @@ TEST_F (MidiImport, NotesEndAsTheFrameworksPairingSays)
     std::sort (expected.begin(), expected.end());
     std::sort (got.begin(), got.end());
     EXPECT_EQ (got, expected);
+}
+
+TEST_F (MidiImport, BlackKeysAreSpeltAsTheKeyOfTheirPassageWritesThem)
+{
+    // A MIDI file gives keys, not letters. A C-minor and an E-flat-major passage, with and
+    // without a key signature, once read A sharp, G sharp and D sharp; a passage in the
+    // dominant's key reads its F sharp as one.
+    const auto keySignature = [] (int fifths, bool minor)
+    { return juce::MidiMessage::keySignatureMetaEvent (fifths, minor); };
+    const auto spellingOf = [] (const Song& song, int pitch)
+    {
+        std::set<int> spellings;
+        for (const auto& n : song.notes)
+            if (n.pitch == pitch)
+                spellings.insert (n.spelling);
+        return spellings;
+    };
+    // C minor: C Eb G, Ab C Eb, G B D, then Bb Ab G over a C, C Eb G.
+    Track cMinor;
+    for (auto [start, pitches] :
+         std::vector<std::pair<double, std::vector<int>>>{ { 0, { 48, 60, 63, 67 } },
+                                                           { 4, { 44, 60, 63, 68 } },
+                                                           { 8, { 43, 59, 62, 67 } },
+                                                           { 12, { 48, 58 } },
+                                                           { 13, { 56 } },
+                                                           { 14, { 55 } },
+                                                           { 16, { 48, 60, 63, 67 } } })
+        for (const auto pitch : pitches)
+            cMinor.note (1, pitch, start, start < 12 || start >= 16 ? 4.0 : 1.0);
+    // E-flat major: Eb G Bb, Ab C Eb, Bb D F, Eb G Bb.
+    Track eFlat;
+    for (auto [start, pitches] :
+         std::vector<std::pair<double, std::vector<int>>>{ { 0, { 51, 63, 67, 70 } },
+                                                           { 4, { 44, 60, 63, 68 } },
+                                                           { 8, { 46, 62, 65, 70 } },
+                                                           { 12, { 51, 63, 67, 70 } } })
+        for (const auto pitch : pitches)
+            eFlat.note (1, pitch, start, 4.0);
+
+    for (const bool signature : { false, true })
+    {
+        SCOPED_TRACE (signature ? "with a key signature" : "without a key signature");
+        auto minor = cMinor, major = eFlat;
+        if (signature)
+        {
+            minor.add (keySignature (-3, true), 0);
+            major.add (keySignature (-3, false), 0);
+        }
+        const auto c = import (fileBytes ({ minor }));
+        ASSERT_TRUE (c.ok) << c.error;
+        EXPECT_EQ (spellingOf (c.song, 63), std::set<int>{ -1 }) << "E flat";
+        EXPECT_EQ (spellingOf (c.song, 68), std::set<int>{ -1 }) << "A flat";
+        EXPECT_EQ (spellingOf (c.song, 56), std::set<int>{ -1 }) << "A flat";
+        EXPECT_EQ (spellingOf (c.song, 58), std::set<int>{ -1 }) << "B flat";
+        EXPECT_EQ (spellingOf (c.song, 59), std::set<int>{ 0 }) << "the leading tone B is a white key";
+
+        const auto e = import (fileBytes ({ major }));
+        ASSERT_TRUE (e.ok) << e.error;
+        for (const int pitch : { 51, 63, 70, 44, 68, 46 })
+            EXPECT_EQ (spellingOf (e.song, pitch), std::set<int>{ -1 }) << pitch;
+    }
+
+    // G major with its signature: its F sharp stays a sharp.
+    Track gMajor;
+    gMajor.add (keySignature (1, false), 0);
+    for (const auto pitch : { 43, 59, 62, 67 })
+        gMajor.note (1, pitch, 0, 4);
+    for (const auto pitch : { 50, 54, 57, 62 })
+        gMajor.note (1, pitch, 4, 4);
+    const auto g = import (fileBytes ({ gMajor }));
+    ASSERT_TRUE (g.ok) << g.error;
+    EXPECT_EQ (spellingOf (g.song, 54), std::set<int>{ 1 });
 }

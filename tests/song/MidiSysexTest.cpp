@@ -64,17 +64,11 @@ std::vector<int> pitchesOf (const Bytes& file, juce::String& error)
     return pitches;
 }
 
-class MidiSysex : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE (i18n::setLanguage ("fr")); }
-};
-} // namespace
-
-TEST_F (MidiSysex, ReadsTheFixturesAsTheIndependentReaderDoes)
+/** The independent reading of a readings file: its lines for each file it names. */
+std::map<std::string, std::vector<std::string>> readingsIn (const char* path)
 {
     juce::StringArray lines;
-    lines.addLines (sourceFile ("tests/song/fixtures/midi-sysex-readings.txt").loadFileAsString());
+    lines.addLines (sourceFile (path).loadFileAsString());
     std::map<std::string, std::vector<std::string>> expected;
     std::string current;
     for (const auto& line : lines)
@@ -84,6 +78,19 @@ TEST_F (MidiSysex, ReadsTheFixturesAsTheIndependentReaderDoes)
         else if (line.isNotEmpty())
             expected[current].push_back (line.toStdString());
     }
+    return expected;
+}
+
+class MidiSysex : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (i18n::setLanguage ("fr")); }
+};
+} // namespace
+
+TEST_F (MidiSysex, ReadsTheFixturesAsTheIndependentReaderDoes)
+{
+    const auto expected = readingsIn ("tests/song/fixtures/midi-sysex-readings.txt");
     ASSERT_EQ (expected.size(), 3u);
 
     for (const auto& [name, reading] : expected)
@@ -118,10 +125,38 @@ TEST_F (MidiSysex, EscapesAndPacketsLeaveTheNotesAsWritten)
     }
 }
 
-TEST_F (MidiSysex, RunningStatusEndsAtSystemExclusiveAndMetaEvents)
+TEST_F (MidiSysex, RunningStatusGoesOnAfterMetaEventsAsTheIndependentReaderReadsIt)
+{
+    // tools/midi/running-status-readings.py: data bytes right after a meta event (the 45-byte
+    // file once read 1 note of 2, the file with markers 4 of 101), and every other MIDI file of
+    // the corpus that mido reads.
+    const auto expected = readingsIn ("tests/song/fixtures/midi-running-status-readings.txt");
+    ASSERT_GE (expected.size(), 7u);
+    for (const auto& [name, reading] : expected)
+    {
+        SCOPED_TRACE (name);
+        const auto file = bytesOf (sourceFile ("fuzz/corpus/Midi").getChildFile (name));
+        ASSERT_FALSE (file.empty());
+        EXPECT_EQ (readingOf (file), reading);
+    }
+
+    juce::String error;
+    const auto file = bytesOf (sourceFile ("fuzz/corpus/Midi/regression-running-status-after-meta.mid"));
+    EXPECT_EQ (file.size(), 45u);
+    EXPECT_EQ (pitchesOf (file, error), (std::vector<int>{ 60, 62 })) << error;
+    EXPECT_EQ (
+        pitchesOf (bytesOf (sourceFile ("fuzz/corpus/Midi/regression-running-status-across-markers.mid")),
+                   error)
+            .size(),
+        101u)
+        << error;
+}
+
+TEST_F (MidiSysex, RunningStatusEndsAtSystemExclusiveEvents)
 {
     // C4 with its status, then an event that cancels running status, then two data bytes that
-    // would be D4 under C4's status: the format makes them a damaged end of the track.
+    // would be D4 under C4's status: the format makes them a damaged end of the track. A meta
+    // event after the system exclusive one brings no status back.
     const struct
     {
         const char* what;
@@ -129,7 +164,8 @@ TEST_F (MidiSysex, RunningStatusEndsAtSystemExclusiveAndMetaEvents)
     } cases[] = {
         { "system exclusive", { 0xf0, 0x03, 0x7e, 0x00, 0xf7 } },
         { "escape", { 0xf7, 0x01, 0xf8 } },
-        { "meta event", { 0xff, 0x01, 0x01, 'x' } },
+        { "system exclusive, then a meta event",
+          { 0xf0, 0x03, 0x7e, 0x00, 0xf7, 0x00, 0xff, 0x01, 0x01, 'x' } },
     };
     for (const auto& c : cases)
     {

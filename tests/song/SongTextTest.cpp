@@ -18,6 +18,10 @@ TEST (ChordSymbol, TellsChordSymbolsFromText)
         { "  Am  ", true },  // trimmed
         { "E♭m7/D♭", true }, // music sharp and flat signs
         { "Gsus4", true },
+        { "F##7", true },
+        { "Cbsus4/A##", true }, // double sharps and flats, on the bass too
+        { "Cbsus4/A𝄪", true },
+        { "E𝄫m/B𝄫", true },
         { "Cadd9", true },
         { "Bdim7", true },
         { "C°", true },
