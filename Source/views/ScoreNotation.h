@@ -14,6 +14,8 @@
 #include "song/Accidentals.h"
 #include "song/Song.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <algorithm>
 #include <array>
 #include <optional>
