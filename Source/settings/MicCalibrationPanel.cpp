@@ -719,7 +719,8 @@ void closeCalibrationWindow (juce::Component& panel)
         dialog->exitModalState (0);
 }
 
-void openCalibrationWindow (juce::Component* parent, std::function<void()> onClosed)
+void openCalibrationWindow (juce::Component* parent, std::function<void()> onClosed,
+                            MicInput::DeviceTypeFactory deviceType)
 {
     if (auto* window = openWindow().getComponent())
     {
@@ -740,8 +741,8 @@ void openCalibrationWindow (juce::Component* parent, std::function<void()> onClo
     const bool readable =
         parseCalibration (settings::read (settings::micCalibration).toStdString(), storedCalibration);
 
-    auto panel =
-        std::make_unique<MicCalibrationPanel> (keyPalette, readable ? &storedCalibration : nullptr, true);
+    auto panel = std::make_unique<MicCalibrationPanel> (keyPalette, readable ? &storedCalibration : nullptr,
+                                                        true, std::move (deviceType));
     panel->setSize (920, 600);
 
     juce::Component::SafePointer<MicCalibrationPanel> safePanel (panel.get());

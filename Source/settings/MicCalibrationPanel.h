@@ -140,8 +140,9 @@ private:
 /** Opens the calibration dialog centred around parent, or brings the open one to the front.
     Saving stores the result under "micCalibration", calls onClosed and closes; closing by
     "Fermer", the close button or Escape stores nothing. Needs a display: without one nothing
-    opens. Message thread. */
-void openCalibrationWindow (juce::Component* parent, std::function<void()> onClosed);
+    opens. deviceType: the panel's seam, for tests. Message thread. */
+void openCalibrationWindow (juce::Component* parent, std::function<void()> onClosed,
+                            MicInput::DeviceTypeFactory deviceType = {});
 
 /** Ends the modal state of the dialog that holds the panel, which deletes it (later, on the
     message loop, so a button of the panel may call this). */
