@@ -49,8 +49,8 @@ void TypedChoiceBox::listClosed (int chosenId)
         setSelectedId (chosenId);
         return;
     }
-    if (auto* label = textLabel(); label != nullptr && isEnabled())
-        label->showEditor();
+    if (isShowing() && isEnabled())
+        grabKeyboardFocus();
 }
 
 bool TypedChoiceBox::keyPressed (const juce::KeyPress& key)

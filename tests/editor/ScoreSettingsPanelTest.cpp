@@ -317,14 +317,16 @@ TEST_F (French, APressOnTheTimeSignatureShowsItsListAndTypingStaysPossible)
     pump (50);
     EXPECT_TRUE (box.isPopupActive()) << "the list of metres is shown";
 
-    // Closed without a choice: the text is open for typing, all of it selected.
+    // Closed without a choice: the box is left as it was, and typing opens its text.
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     pump (50);
     EXPECT_FALSE (box.isPopupActive());
+    EXPECT_EQ (text->getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (panel.form().metre, "3/4");
+    EXPECT_TRUE (box.keyPressed (juce::KeyPress ('7', {}, '7')));
     auto* editor = text->getCurrentTextEditor();
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getHighlightedText(), "3/4");
-    editor->insertTextAtCaret ("7/8");
+    editor->insertTextAtCaret ("/8");
     text->hideEditor (false);
     EXPECT_EQ (panel.form().metre, "7/8");
 
