@@ -106,6 +106,8 @@ private:
     void openMicrophone (MicInput::DeviceTypeFactory deviceType);
     void keepSamples (int count);
     void microphoneChosen();
+    /** Lists the microphones again and opens the first that appeared. */
+    void lookForMicrophone();
     void keyboardSizeChosen();
     void restart();
     juce::Colour keyColour (int key, const std::vector<int>& targets) const;
@@ -115,6 +117,7 @@ private:
     juce::AudioDeviceManager deviceManager;
     const bool audioOpened;
     bool microphoneMissing = false;
+    int ticksWithoutMicrophone = 0;
     juce::AbstractFifo fifo{ queueSize };
     std::vector<float> queue;
     // Hears the keys played, for their spectra.
@@ -137,8 +140,9 @@ private:
 /** Opens the calibration dialog centred around parent, or brings the open one to the front.
     Saving stores the result under "micCalibration", calls onClosed and closes; closing by
     "Fermer", the close button or Escape stores nothing. Needs a display: without one nothing
-    opens. Message thread. */
-void openCalibrationWindow (juce::Component* parent, std::function<void()> onClosed);
+    opens. deviceType: the panel's seam, for tests. Message thread. */
+void openCalibrationWindow (juce::Component* parent, std::function<void()> onClosed,
+                            MicInput::DeviceTypeFactory deviceType = {});
 
 /** Ends the modal state of the dialog that holds the panel, which deletes it (later, on the
     message loop, so a button of the panel may call this). */
