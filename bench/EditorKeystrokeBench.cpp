@@ -2,7 +2,9 @@
 // the screen's key handling, the note written over what is at the cursor, and the refresh that
 // follows (status line with the measure-fill check, side panel, buttons, page relayout). Both
 // views are measured; the paint that follows is the views' own benchmarks' concern. The undo
-// that puts the song back between keys is not timed.
+// that puts the song back between keys is not timed. Then the page relayout alone after one
+// note written in the middle of the song, as the paged view makes it after every edit.
+#include "editor/PageView.h"
 #include "editor/ScoreEditor.h"
 
 #include "i18n/Translation.h"
@@ -95,4 +97,32 @@ void letterKeyOnLargeSong (benchmark::State& state)
     state.SetLabel (state.range (0) == 1 ? "pages" : "continuous line");
 }
 BENCHMARK (letterKeyOnLargeSong)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
+
+void relayoutAfterOneEdit (benchmark::State& state)
+{
+    keepJuceUp();
+    mv::editor::EditorDocument document;
+    document.loadSong (largeSong(), {});
+    mv::editor::PageView pages (document);
+    pages.setSize (1280, 800);
+    pages.relayout();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        document.cursor = 12000.0;
+        if (!document.writeNote (67, 0))
+            state.SkipWithError ("the note was not written");
+        state.ResumeTiming();
+
+        pages.relayout();
+
+        state.PauseTiming();
+        document.undo();
+        pages.relayout();
+        state.ResumeTiming();
+    }
+    state.counters["notes"] = (double) document.song.notes.size();
+    state.counters["pages"] = (double) pages.layout.pageCount;
+}
+BENCHMARK (relayoutAfterOneEdit)->Unit (benchmark::kMillisecond);
 } // namespace

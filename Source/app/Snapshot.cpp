@@ -45,16 +45,24 @@ bool MorivaneApp::takeSnapshot (const juce::StringArray& words, const juce::Stri
             std::fprintf (stderr, "--file : %s\n", error.toRawUTF8());
             return false;
         }
-        lessonInfoFromIndex (file, song);
-        if (has ("--prompt"))
-            song.instructions = optionValue (words, "--prompt", {});
-        if (has ("--subtitle"))
-            song.subtitle = optionValue (words, "--subtitle", {});
-        if (has ("--level-text"))
-            song.levelText = optionValue (words, "--level-text", {});
-        if (has ("--level"))
-            song.level = optionValue (words, "--level", "0").getIntValue();
-        screen.openSong (song, false);
+        // A piece of the shipped library opens as the library opens it, unless the lesson's
+        // texts are given here.
+        const bool ownTexts =
+            has ("--prompt") || has ("--subtitle") || has ("--level-text") || has ("--level");
+        const int piece = ownTexts ? -1 : screen.libraryPieceOfFile (file);
+        if (piece < 0 || !screen.openLibraryPiece (piece, false))
+        {
+            lessonInfoFromIndex (file, song);
+            if (has ("--prompt"))
+                song.instructions = optionValue (words, "--prompt", {});
+            if (has ("--subtitle"))
+                song.subtitle = optionValue (words, "--subtitle", {});
+            if (has ("--level-text"))
+                song.levelText = optionValue (words, "--level-text", {});
+            if (has ("--level"))
+                song.level = optionValue (words, "--level", "0").getIntValue();
+            screen.openSong (song, false);
+        }
     }
     else
     {

@@ -1,4 +1,5 @@
 #include "EditorView.h"
+#include "Brace.h"
 
 #include "i18n/Translation.h"
 #include "look/Theme.h"
@@ -97,6 +98,7 @@ EditorView::LayoutMetrics EditorView::layoutMetrics() const
         m.bassBottom = printedStaves.bottoms[1] * s;
         m.pedalBottom = printedStaves.bottoms[2] * s;
     }
+    m.staffLeft = (2.0f + braceRoom) * s;
     if (const int fifths = std::min (std::abs (document.song.keyFifths), 7); fifths > 0)
         m.keyWidth = (float) fifths * 1.7f * s + 0.6f * s;
 
@@ -111,8 +113,8 @@ EditorView::LayoutMetrics EditorView::layoutMetrics() const
         m.beatWidth = std::max (m.line->width * s / (float) (endBeat - firstBeat), 1.0f);
         return m;
     }
-    m.marginWidth = 15.0f * s + m.keyWidth;
-    m.originX = 18.0f * s + m.keyWidth;
+    m.marginWidth = (15.0f + braceRoom) * s + m.keyWidth;
+    m.originX = (18.0f + braceRoom) * s + m.keyWidth;
     const float room = width - m.originX - 2.0f * s;
     m.beatWidth = neededAt (firstBeat, firstBeat + (double) (room / (9.0f * s)) + 1.0) * s;
     return m;

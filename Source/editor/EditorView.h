@@ -1,7 +1,7 @@
 #pragma once
 
 /** The score being edited, drawn as a grand staff (a third, pedal staff when the song has
-    pedal notes): clefs, time signature, bar lines and numbers, the rests of each hand, notes
+    pedal notes) joined by a brace and an opening bar line: clefs, time signature, bar lines and numbers, the rests of each hand, notes
     with stems, flags, dots, ledger lines, accidentals, names, fingers and foot marks, chord
     symbols and text marks, the input cursor, the selection and the listening position. Clicks
     pick notes (Shift adds or removes) or move the cursor and the hand.
@@ -53,7 +53,9 @@ public:
         float bassBottom = 0.0f;
         float pedalBottom = 0.0f;
         bool hasPedal = false;
-        float keyWidth = 0.0f;    ///< room of the key signature, 0 in C major
+        float keyWidth = 0.0f; ///< room of the key signature, 0 in C major
+        /** x where the staves and the system's opening bar line start, right of the brace. */
+        float staffLeft = 0.0f;
         float marginWidth = 0.0f; ///< the clef area that covers scrolled notes
         float originX = 0.0f;     ///< x of firstBeat; in a fixed range, of its first bar line
         float beatWidth = 1.0f;   ///< pixels per beat (in a fixed range, on average)
@@ -176,6 +178,7 @@ private:
     void drawPlayPosition (juce::Graphics&, const LayoutMetrics&) const;
     void drawRangeEnd (juce::Graphics&, const LayoutMetrics&) const;
     void drawMargin (juce::Graphics&, const LayoutMetrics&);
+    void drawBrace (juce::Graphics&, const LayoutMetrics&) const;
     void drawTimeSignature (juce::Graphics&, const LayoutMetrics&, float bottom) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorView)

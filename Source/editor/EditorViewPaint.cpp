@@ -1,6 +1,7 @@
 // What the editor view paints, back to front: paper, staves, bar lines, rests, cursor, notes,
 // marks, the listening position, the end of a fixed range and, last, the margin with its clefs
 // and key signature.
+#include "Brace.h"
 #include "EditorView.h"
 #include "text/ScriptText.h"
 
@@ -59,8 +60,8 @@ void EditorView::drawStaffLines (juce::Graphics& g, const LayoutMetrics& m) cons
     const float s = m.step;
     for (int hand = 0; hand < (m.hasPedal ? 3 : 2); ++hand)
         for (int line = 0; line < 5; ++line)
-            g.fillRect (2.0f * s, m.staffBottom (hand) - 2.0f * (float) line * s - 0.6f,
-                        (float) getWidth() - 2.0f * s, 1.2f);
+            g.fillRect (m.staffLeft, m.staffBottom (hand) - 2.0f * (float) line * s - 0.6f,
+                        (float) getWidth() - m.staffLeft, 1.2f);
 }
 
 bool EditorView::owns (double beat, Visible visible) const
@@ -295,14 +296,26 @@ void EditorView::drawMarks (juce::Graphics& g, const LayoutMetrics& m, Visible v
 {
     const auto& marks = document.song.marks;
     const float s = m.step;
+    // The line keeps its row in one place while it scrolls; a printed system raises it above
+    // the highest sign of its treble staff, where its page layout left room.
+    float rowBottom = m.trebleBottom - 9.6f * s;
+    if (m.line != nullptr)
+    {
+        float top = 8.0f;
+        for (const auto* bar : engravingNow().span (firstBeat, endBeat))
+            if (owns (bar->start, visible))
+                top = std::max (top, bar->top[0]);
+        rowBottom = m.trebleBottom - markRowBottom (top) * s;
+    }
     auto mark = std::lower_bound (marks.begin(), marks.end(), visible.start - 8.0,
                                   [] (const SongMark& k, double beat) { return k.beat < beat; });
     for (; mark != marks.end() && mark->beat <= visible.end; ++mark)
     {
         const bool bold = mark->kind == SongMark::chordSymbol || mark->kind == SongMark::rehearsalMark;
         const juce::Font font (std::max (1.9f * s, 12.0f), bold ? juce::Font::bold : juce::Font::italic);
-        const juce::Rectangle<float> box (beatX (m, mark->beat) - 0.3f * s, m.trebleBottom - 12.0f * s,
-                                          font.getStringWidthFloat (mark->text) + 1.4f * s, 2.4f * s);
+        const juce::Rectangle<float> box (beatX (m, mark->beat) - 0.3f * s, rowBottom - markRowHeight * s,
+                                          font.getStringWidthFloat (mark->text) + 1.4f * s,
+                                          markRowHeight * s);
         if (!box.intersects (getLocalBounds().toFloat()))
             continue;
         g.setColour (theme::paperOverlay);
@@ -359,8 +372,13 @@ void EditorView::drawMargin (juce::Graphics& g, const LayoutMetrics& m)
 
     const float top = m.trebleBottom - 8.0f * s;
     g.setColour (theme::ink);
-    g.fillRect (2.0f * s, top, 2.0f, m.lowestBottom() - top);
+    g.fillRect (m.staffLeft, top, 2.0f, m.lowestBottom() - top);
+    drawBrace (g, m);
 
+    // What follows the opening bar line stands where it would without the brace, moved right
+    // by the brace's room.
+    const float shift = m.staffLeft - 2.0f * s;
+    g.addTransform (juce::AffineTransform::translation (shift, 0.0f));
     ScoreView::drawClef (g, trebleClef, m.trebleBottom - 2.0f * s, ScoreView::trebleAbove,
                          ScoreView::trebleBelow, s);
     ScoreView::drawClef (g, bassClef, m.bassBottom - 6.0f * s, ScoreView::bassAbove, ScoreView::bassBelow, s);
@@ -399,10 +417,22 @@ void EditorView::drawMargin (juce::Graphics& g, const LayoutMetrics& m)
     }
 }
 
+void EditorView::drawBrace (juce::Graphics& g, const LayoutMetrics& m) const
+{
+    // The two hands' staves are one instrument: the brace spans them from the treble's top line
+    // to the bass's bottom line (a pedal staff below is joined by the bar line alone).
+    const float s = m.step;
+    const float top = m.trebleBottom - 8.0f * s, right = m.staffLeft - braceAir * s;
+    g.setColour (theme::ink);
+    g.fillPath (bracePath ({ right - braceWidth * s, top, braceWidth * s, m.bassBottom - top }));
+}
+
 void EditorView::drawTimeSignature (juce::Graphics& g, const LayoutMetrics& m, float bottom) const
 {
+    // Drawn in the margin's coordinates, before the brace's room.
     const float s = m.step;
-    const float left = 9.0f * s + m.keyWidth, width = m.marginWidth - 0.8f * s - left;
+    const float left = 9.0f * s + m.keyWidth,
+                width = m.marginWidth - (m.staffLeft - 2.0f * s) - 0.8f * s - left;
     g.setColour (theme::ink);
     g.setFont (boldFont (5.4f * s));
     const auto& song = document.song;

@@ -1,4 +1,5 @@
 #include "PageLayout.h"
+#include "Brace.h"
 
 #include "notation/ScoreSpacing.h"
 #include "song/SongLimits.h"
@@ -6,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace mv::editor
 {
@@ -18,13 +21,16 @@ constexpr double maxLaidOutBeats = 2.0 * maxSongBeats;
 
 float systemMusicLeft (const Song& song, bool withTimeSignature)
 {
-    // Clefs up to 9 steps, then the key signature, then the time signature's digits.
+    // The brace, the clefs up to 9 steps after it, then the key signature, then the time
+    // signature's digits.
     const int fifths = std::min (std::abs (song.keyFifths), 7);
     const float key = fifths > 0 ? (float) fifths * 1.7f + 0.6f : 0.0f;
     const bool wide = song.timeSignatureNumerator() >= 10 || song.timeSignatureDenominator() >= 10;
     const float time = withTimeSignature ? (wide ? 7.0f : 5.0f) : 0.0f;
-    return 9.0f + key + time + 0.5f;
+    return braceRoom + 9.0f + key + time + 0.5f;
 }
+
+float markRowBottom (float trebleTop) { return std::max (9.6f, trebleTop + 1.0f); }
 
 float systemMusicWidth (const Song& song, float width, float step, bool withTimeSignature)
 {
@@ -32,10 +38,10 @@ float systemMusicWidth (const Song& song, float width, float step, bool withTime
     return std::max (width / step - systemMusicLeft (song, withTimeSignature) - finalBarRoom, 1.0f);
 }
 
-SystemStaves systemStaves (const std::vector<const notation::BarSpacing*>& bars,
-                           const notation::LineSpacing& line, bool pedal)
+SystemReach systemReach (const std::vector<const notation::BarSpacing*>& bars,
+                         const notation::LineSpacing& line, bool pedal)
 {
-    constexpr float leastAbove = 8.0f, leastBetween = 12.0f, leastBelow = 8.0f, staffHeight = 8.0f;
+    constexpr float leastBetween = 12.0f, staffHeight = 8.0f;
     // Air between what the notes of a staff reach and those of the next staff or system, and
     // between signs side by side that are held apart.
     constexpr float clearance = 2.0f, sideAir = 1.0f;
@@ -69,10 +75,11 @@ SystemStaves systemStaves (const std::vector<const notation::BarSpacing*>& bars,
                 above[staff].push_back ({ reach.left, reach.right, ink.box.top - staffHeight });
         }
 
-    SystemStaves placed;
-    float y = std::max (leastAbove, top[0] - staffHeight + clearance) + staffHeight;
-    placed.bottoms[0] = y;
-    for (size_t staff = 1; staff < placed.bottoms.size(); ++staff)
+    SystemReach reach;
+    reach.above = std::max (0.0f, top[0] - staffHeight + clearance);
+    float y = staffHeight;
+    reach.bottoms[0] = y;
+    for (size_t staff = 1; staff < reach.bottoms.size(); ++staff)
     {
         float between = leastBetween;
         if (staff < staves)
@@ -89,10 +96,34 @@ SystemStaves systemStaves (const std::vector<const notation::BarSpacing*>& bars,
                         between = std::max (between, low.y + high.y + clearance);
         }
         y += between + staffHeight;
-        placed.bottoms[staff] = y;
+        reach.bottoms[staff] = y;
     }
-    placed.rows = placed.bottoms[staves - 1] + std::max (leastBelow, clearance - bottom[staves - 1]);
+    reach.below = std::max (0.0f, clearance - bottom[staves - 1]);
+    return reach;
+}
+
+SystemRoom systemRoom (float ease)
+{
+    constexpr SystemRoom tight{ 6.0f, 4.0f }, comfortable{ 8.0f, 8.0f };
+    const float e = std::clamp (ease, 0.0f, 1.0f);
+    return { tight.above + (comfortable.above - tight.above) * e,
+             tight.below + (comfortable.below - tight.below) * e };
+}
+
+SystemStaves placeStaves (const SystemReach& reach, SystemRoom room, bool pedal)
+{
+    SystemStaves placed;
+    const float above = std::max (room.above, reach.above);
+    for (size_t staff = 0; staff < placed.bottoms.size(); ++staff)
+        placed.bottoms[staff] = above + reach.bottoms[staff];
+    placed.rows = placed.bottoms[pedal ? 2 : 1] + std::max (room.below, reach.below);
     return placed;
+}
+
+SystemStaves systemStaves (const std::vector<const notation::BarSpacing*>& bars,
+                           const notation::LineSpacing& line, bool pedal)
+{
+    return placeStaves (systemReach (bars, line, pedal), systemRoom (1.0f), pedal);
 }
 
 PageLayout layoutPages (const Song& song, int format, double minBeats, bool extraSystem)
@@ -103,7 +134,7 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
 }
 
 PageLayout layoutPages (const Song& song, int format, double minBeats, bool extraSystem,
-                        notation::ScoreEngraving& engraving)
+                        notation::ScoreEngraving& engraving, PageLayoutMemory* memory)
 {
     PageLayout layout;
     if (format == letterPaper)
@@ -116,7 +147,12 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
     layout.systemHeight = systemHeightOf (pedal);
 
     const float step = pageStep;
-    const auto contentWidth = (float) (layout.pageWidth - 2 * layout.margin);
+    // The staves start at the left margin, as the title block does; the brace before them
+    // hangs into the margin, as on an engraved page.
+    const int braceOverhang = (int) std::lround (braceRoom * pageStep);
+    const int systemX = layout.margin - braceOverhang;
+    const int systemWidth = layout.pageWidth - 2 * layout.margin + braceOverhang;
+    const auto contentWidth = (float) systemWidth;
 
     // Systems beyond the music hold as many bars as fit at the narrowest beat.
     const double bar = std::max (0.25, song.beatsPerBar());
@@ -129,12 +165,47 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
     const auto musicBars =
         (int64_t) std::ceil (std::min (song.lengthInBeats(), maxLaidOutBeats) / bar - 1e-6);
 
+    // What the last layout from this engraving left holds for bars unchanged since.
+    const float firstWidth = systemMusicWidth (song, contentWidth, step, true);
+    const float otherWidth = systemMusicWidth (song, contentWidth, step, false);
+    const bool remembered = memory != nullptr && memory->engraving == &engraving && memory->format == format
+                            && memory->firstWidth == firstWidth && memory->width == otherWidth;
+    const auto unchanged = [&] (int64_t first, int64_t last)
+    {
+        for (auto b = first; b <= last; ++b)
+            if (engraving.changedAt (b) > memory->version)
+                return false;
+        return true;
+    };
+
     // Systems of the music: whole bars while they fit at natural spacing (at least one bar a
     // system); the last one ends with the music.
     std::vector<int32_t> systemBars;
     std::vector<const notation::BarSpacing*> line;
+    size_t earlier = 0;
+    int64_t earlierStart = 0;
     for (int64_t b = 0; b < std::min (barsNeeded, musicBars);)
     {
+        // The same break as before when its bars and the one that did not fit after them (or
+        // the end of the music) are as they were.
+        if (remembered)
+        {
+            while (earlier < memory->breaks.size() && earlierStart < b)
+                earlierStart += memory->breaks[earlier++];
+            if (earlier < memory->breaks.size() && earlierStart == b)
+            {
+                const auto end = b + memory->breaks[earlier];
+                const bool same = end < musicBars && end < memory->musicBars     ? unchanged (b, end)
+                                  : end == musicBars && end == memory->musicBars ? unchanged (b, end - 1)
+                                                                                 : false;
+                if (same)
+                {
+                    systemBars.push_back (memory->breaks[earlier]);
+                    b = end;
+                    continue;
+                }
+            }
+        }
         const float width = systemMusicWidth (song, contentWidth, step, b == 0);
         line.assign (1, &engraving.spacing (b));
         int32_t count = 1;
@@ -148,6 +219,7 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
         systemBars.push_back (count);
         b += count;
     }
+    std::vector<int32_t> breaks (systemBars);
     // A last bar alone on its system (when it does not fill it) takes the bar before it along,
     // as long as that leaves two bars on the system before.
     if (const auto n = systemBars.size(); n >= 2 && systemBars[n - 1] == 1 && systemBars[n - 2] >= 3)
@@ -171,61 +243,171 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
     if (extraSystem)
         systemBars.push_back (layout.barsPerSystem);
 
-    // Each system as tall as its staves need; systems beyond the music at the least height.
-    const auto least = systemStaves ({}, {}, pedal);
-    const auto boxOf = [&] (int64_t firstBar, int32_t bars, bool music)
+    // What each system's music needs; systems beyond the music need only their staves.
+    const auto empty = systemReach ({}, {}, pedal);
+    std::vector<SystemReach> reaches (systemBars.size(), empty);
+    std::vector<PageLayoutMemory::Staves> spaced;
     {
-        SystemBox box;
-        box.x = layout.margin;
-        box.width = layout.pageWidth - 2 * layout.margin;
-        box.startBeat = (double) firstBar * bar;
-        box.endBeat = (double) (firstBar + bars) * bar;
-        box.staves = least;
-        if (music)
+        int64_t firstBar = 0;
+        size_t earlierSystem = 0;
+        for (size_t i = 0; i < musicSystems; ++i)
         {
-            line.clear();
-            for (int64_t b = firstBar; b < firstBar + bars; ++b)
-                line.push_back (&engraving.spacing (b));
-            const float width = systemMusicWidth (song, contentWidth, step, firstBar == 0);
-            const bool lastOfMusic = firstBar + bars >= musicBars;
-            const auto spaced = notation::spaceLine (
-                line, width, notation::justifies (notation::naturalWidth (line), width, lastOfMusic));
-            box.staves = systemStaves (line, spaced, pedal);
+            const bool lastOfMusic = firstBar + systemBars[i] >= musicBars;
+            // A system whose bars have not changed since the last layout needs what it did.
+            bool kept = false;
+            if (remembered)
+            {
+                const auto& before = memory->systems;
+                while (earlierSystem < before.size() && before[earlierSystem].firstBar < firstBar)
+                    ++earlierSystem;
+                if (earlierSystem < before.size() && before[earlierSystem].firstBar == firstBar
+                    && before[earlierSystem].bars == systemBars[i]
+                    && before[earlierSystem].lastOfMusic == lastOfMusic
+                    && unchanged (firstBar, firstBar + systemBars[i] - 1))
+                {
+                    spaced.push_back (before[earlierSystem]);
+                    kept = true;
+                }
+            }
+            if (!kept)
+            {
+                line.clear();
+                for (int64_t b = firstBar; b < firstBar + systemBars[i]; ++b)
+                    line.push_back (&engraving.spacing (b));
+                const float width = systemMusicWidth (song, contentWidth, step, firstBar == 0);
+                const auto lineSpacing = notation::spaceLine (
+                    line, width, notation::justifies (notation::naturalWidth (line), width, lastOfMusic));
+                float trebleTop = 8.0f;
+                for (const auto* spacing : line)
+                    trebleTop = std::max (trebleTop, spacing->top[0]);
+                spaced.push_back ({ firstBar, systemBars[i], lastOfMusic,
+                                    systemReach (line, lineSpacing, pedal), trebleTop });
+            }
+            reaches[i] = spaced.back().reach;
+            // A row of chord symbols or text marks stands above the treble's highest sign.
+            const double from = (double) firstBar * bar, to = (double) (firstBar + systemBars[i]) * bar;
+            const auto mark =
+                std::lower_bound (song.marks.begin(), song.marks.end(), from,
+                                  [] (const SongMark& m, double beat) { return m.beat < beat; });
+            if (mark != song.marks.end() && mark->beat < to)
+            {
+                const float top = spaced.back().top;
+                constexpr float air = 1.0f;
+                reaches[i].above =
+                    std::max (reaches[i].above, markRowBottom (top) + markRowHeight - 8.0f + air);
+            }
+            firstBar += systemBars[i];
         }
-        // Whole pixels, the staves' step kept exact: the rounding goes to the room below.
-        box.height = (int32_t) std::ceil (box.staves.rows * pageStep - 1e-3f);
-        box.staves.rows = (float) box.height / pageStep;
-        return box;
+    }
+    // Whole pixels, the staves' step kept exact: the rounding goes to the room below.
+    const auto placed = [&] (const SystemReach& reach, float ease)
+    {
+        auto staves = placeStaves (reach, systemRoom (ease), pedal);
+        const auto height = (int32_t) std::ceil (staves.rows * pageStep - 1e-3f);
+        staves.rows = (float) height / pageStep;
+        return std::pair{ staves, height };
     };
 
-    // Pages take systems while they fit above the footer, one at least.
+    // Pages take systems while they fit above the footer, one at least: the first page of each
+    // system at that ease.
     const int pageBottom = layout.pageHeight - layout.margin - layout.footerHeight;
-    int page = 0, y = layout.margin + layout.headerHeight;
-    const auto place = [&] (SystemBox box)
+    const auto pageTop = [&] (int page) { return layout.margin + (page == 0 ? layout.headerHeight : 0); };
+    const auto paginate = [&] (float ease)
     {
-        const bool firstOnPage = layout.systems.empty() || layout.systems.back().page != page;
-        if (!firstOnPage && y + box.height > pageBottom)
+        std::vector<int> pages (reaches.size(), 0);
+        int page = 0, y = pageTop (0);
+        for (size_t i = 0; i < reaches.size(); ++i)
         {
-            ++page;
-            y = layout.margin;
+            // Systems beyond the music keep the comfortable room: writing into the paged view's
+            // extra system does not tighten the pages before it.
+            const int height = placed (reaches[i], i < musicSystems ? ease : 1.0f).second;
+            if (y > pageTop (page) && y + height > pageBottom)
+                y = pageTop (++page);
+            pages[i] = page;
+            y += height + layout.systemGap;
         }
-        box.page = page;
-        box.y = y;
-        y += box.height + layout.systemGap;
-        layout.systems.push_back (box);
+        return pages;
     };
-    int64_t barsSoFar = 0;
-    for (size_t i = 0; i < systemBars.size(); ++i)
+    // The comfortable room unless less room puts the music on fewer pages; then as much room as
+    // keeps the fewer pages (a dozen halvings are closer than a pixel).
+    const auto musicPages = [&] (const std::vector<int>& pages)
+    { return musicSystems > 0 ? pages[musicSystems - 1] + 1 : 0; };
+    float ease = 1.0f;
+    auto pages = paginate (ease);
+    if (const int fewest = musicPages (paginate (0.0f)); fewest < musicPages (pages))
     {
-        place (boxOf (barsSoFar, systemBars[i], i < musicSystems));
-        barsSoFar += systemBars[i];
+        float low = 0.0f, high = 1.0f;
+        for (int i = 0; i < 12; ++i)
+        {
+            const float middle = 0.5f * (low + high);
+            (musicPages (paginate (middle)) <= fewest ? low : high) = middle;
+        }
+        ease = low;
+        pages = paginate (ease);
     }
-    // The last page is filled with empty systems.
-    const auto fillerHeight = boxOf (0, 1, false).height;
-    while (y + fillerHeight <= pageBottom)
+
+    const auto boxOf = [&] (const SystemReach& reach, float systemEase, int64_t firstBar, int32_t bars)
     {
-        place (boxOf (barsSoFar, layout.barsPerSystem, false));
+        SystemBox box;
+        box.x = systemX;
+        box.width = systemWidth;
+        box.startBeat = (double) firstBar * bar;
+        box.endBeat = (double) (firstBar + bars) * bar;
+        std::tie (box.staves, box.height) = placed (reach, systemEase);
+        return box;
+    };
+    // Each page gives its systems back as much of the comfortable room as its height allows.
+    int64_t barsSoFar = 0;
+    for (size_t first = 0; first < reaches.size();)
+    {
+        size_t end = first;
+        while (end < reaches.size() && pages[end] == pages[first])
+            ++end;
+        const auto easeOf = [&] (size_t i, float pageEase) { return i < musicSystems ? pageEase : 1.0f; };
+        const auto fits = [&] (float pageEase)
+        {
+            int y = pageTop (pages[first]);
+            for (size_t i = first; i < end; ++i)
+                y += placed (reaches[i], easeOf (i, pageEase)).second + (i > first ? layout.systemGap : 0);
+            return y <= pageBottom;
+        };
+        float pageEase = ease;
+        if (fits (1.0f))
+            pageEase = 1.0f;
+        else
+        {
+            float low = ease, high = 1.0f;
+            for (int i = 0; i < 12; ++i)
+            {
+                const float middle = 0.5f * (low + high);
+                (fits (middle) ? low : high) = middle;
+            }
+            pageEase = low;
+        }
+        int y = pageTop (pages[first]);
+        for (size_t i = first; i < end; ++i)
+        {
+            auto box = boxOf (reaches[i], easeOf (i, pageEase), barsSoFar, systemBars[i]);
+            box.page = pages[first];
+            box.y = y;
+            y += box.height + layout.systemGap;
+            barsSoFar += systemBars[i];
+            layout.systems.push_back (box);
+        }
+        first = end;
+    }
+
+    // The last page is filled with empty systems.
+    const int lastPage = layout.systems.back().page;
+    int y = layout.systems.back().y + layout.systems.back().height + layout.systemGap;
+    for (auto filler = boxOf (empty, 1.0f, barsSoFar, layout.barsPerSystem); y + filler.height <= pageBottom;
+         filler = boxOf (empty, 1.0f, barsSoFar, layout.barsPerSystem))
+    {
+        filler.page = lastPage;
+        filler.y = y;
+        y += filler.height + layout.systemGap;
         barsSoFar += layout.barsPerSystem;
+        layout.systems.push_back (filler);
     }
 
     // The pages before the last of the music spread their systems over their whole height.
@@ -248,6 +430,18 @@ PageLayout layoutPages (const Song& song, int format, double minBeats, bool extr
     layout.barCount = (int32_t) std::min<int64_t> (barsSoFar, std::numeric_limits<int32_t>::max());
 
     layout.pageCount = layout.systems.back().page + 1;
+
+    if (memory != nullptr)
+    {
+        memory->engraving = &engraving;
+        memory->version = engraving.version();
+        memory->format = format;
+        memory->firstWidth = firstWidth;
+        memory->width = otherWidth;
+        memory->musicBars = musicBars;
+        memory->breaks = std::move (breaks);
+        memory->systems = std::move (spaced);
+    }
     return layout;
 }
 

@@ -1,6 +1,7 @@
 #include "PagePainting.h"
 #include "text/ScriptText.h"
 
+#include "i18n/ComposerNames.h"
 #include "i18n/ProductName.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
@@ -48,7 +49,7 @@ void paintPage (juce::Graphics& g, const PageLayout& layout, const Song& song, i
         {
             g.setColour (theme::ink);
             g.setFont (juce::Font (30.0f));
-            mv::text::drawFittedText (g, song.composer,
+            mv::text::drawFittedText (g, i18n::shownComposer (song.composer),
                                       juce::Rectangle<int> (margin + third, margin + 92, content - third, 48),
                                       juce::Justification::centredRight, 1);
         }

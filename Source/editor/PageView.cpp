@@ -160,7 +160,7 @@ void PageView::relayout()
         cover += document.dotted ? document.duration * 1.5 : document.duration;
 
     auto next = layoutPages (document.song, format, cover, true,
-                             EditorView::follow (*engraving, document, noteWriting));
+                             EditorView::follow (*engraving, document, noteWriting), &laidOut);
     const auto placedAlike = [] (const SystemBox& a, const SystemBox& b)
     { return a.page == b.page && a.y == b.y && a.width == b.width && a.height == b.height; };
     const bool reshaped = next.systems.size() != layout.systems.size() || next.pageWidth != layout.pageWidth

@@ -70,6 +70,8 @@ public:
     bool showNoteNames = true;
     /** One engraving for every system: a bar is engraved once whichever system shows it. */
     std::shared_ptr<notation::ScoreEngraving> engraving = std::make_shared<notation::ScoreEngraving>();
+    /** What the last layout leaves to the next: an edit respaces only the systems it reaches. */
+    PageLayoutMemory laidOut;
 
     //==========================================================================
     /** A4 (0, or any value but 1) or US Letter (1); lays out again when it changes. */

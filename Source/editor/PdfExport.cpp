@@ -12,6 +12,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
 
 namespace mv::editor
 {
@@ -122,8 +128,20 @@ void PdfPageRenderer::paintInto (juce::Image& page, int pageIndex)
             break;
         view->setSize (system->width, system->height);
         view->setPrintRange (system->startBeat, system->endBeat, system->staves);
-        const auto snapshot = view->createComponentSnapshot (view->getLocalBounds(), false, 1.0f);
-        g.drawImageAt (snapshot, system->x, system->y);
+        // Each system is drawn into one image kept for them all, as tall as the tallest, then
+        // copied onto the page: the view fills its whole area, so nothing of an earlier system
+        // shows, and no system-sized image is made and cleared for every system.
+        if (!systemImage.isValid() || systemImage.getWidth() != system->width
+            || systemImage.getHeight() < system->height)
+            systemImage = juce::Image (juce::Image::RGB, system->width,
+                                       std::max (system->height, layout->systemHeight), true);
+        {
+            juce::Graphics drawn (systemImage);
+            drawn.reduceClipRegion (0, 0, system->width, system->height);
+            view->paintEntireComponent (drawn, true);
+        }
+        g.drawImageAt (systemImage.getClippedImage ({ 0, 0, system->width, system->height }), system->x,
+                       system->y);
     }
 }
 
@@ -139,13 +157,77 @@ std::vector<juce::Image> renderPages (const Song& song, int pageFormat, const ju
 //==============================================================================
 namespace
 {
+struct JpegFailure
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void failJpeg (j_common_ptr info) { std::longjmp (reinterpret_cast<JpegFailure*> (info->err)->jump, 1); }
+
+void quietJpeg (j_common_ptr) {}
+
+/** The page as JUCE's JPEG writer encodes it at quality 0.9 (the same library, settings and
+    bytes), its rows handed to the encoder as they lie in the image instead of copied pixel by
+    pixel into another order first. */
 bool encodeJpeg (const juce::Image& image, juce::MemoryOutputStream& jpeg)
 {
     if (!image.isValid())
         return false;
-    juce::JPEGImageFormat format;
-    format.setQuality (0.9f);
-    return format.writeImageToStream (image, jpeg) && jpeg.getDataSize() > 0;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    // The framework's RGB pixels lie blue, green, red in memory on this platform; any other
+    // layout goes through its own writer.
+    juce::PixelRGB probe;
+    probe.setARGB (255, 1, 2, 3);
+    const auto* order = reinterpret_cast<const juce::uint8*> (&probe);
+    if (image.getFormat() != juce::Image::RGB || pixels.pixelStride != 3 || order[0] != 3 || order[2] != 1)
+    {
+        juce::JPEGImageFormat format;
+        format.setQuality (0.9f);
+        return format.writeImageToStream (image, jpeg) && jpeg.getDataSize() > 0;
+    }
+
+    struct Output
+    {
+        unsigned char* bytes = nullptr;
+        unsigned long size = 0;
+    } output;
+    jpeg_compress_struct info{};
+    JpegFailure failure{};
+    info.err = jpeg_std_error (&failure.manager);
+    failure.manager.error_exit = failJpeg;
+    failure.manager.output_message = quietJpeg;
+    if (setjmp (failure.jump) != 0)
+    {
+        jpeg_destroy_compress (&info);
+        std::free (output.bytes);
+        return false;
+    }
+    jpeg_create_compress (&info);
+    jpeg_mem_dest (&info, &output.bytes, &output.size);
+    info.image_width = (JDIMENSION) image.getWidth();
+    info.image_height = (JDIMENSION) image.getHeight();
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    // In the framework's order: the header fields set before the defaults, which reset them.
+    info.write_JFIF_header = 1;
+    info.X_density = 72;
+    info.Y_density = 72;
+    jpeg_set_defaults (&info);
+    info.dct_method = JDCT_FLOAT;
+    info.optimize_coding = 1;
+    jpeg_set_quality (&info, 90, TRUE);
+    jpeg_start_compress (&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW row = pixels.getLinePointer ((int) info.next_scanline);
+        jpeg_write_scanlines (&info, &row, 1);
+    }
+    jpeg_finish_compress (&info);
+    const bool written = output.size > 0 && jpeg.write (output.bytes, output.size);
+    jpeg_destroy_compress (&info);
+    std::free (output.bytes);
+    return written;
 }
 } // namespace
 
@@ -286,6 +368,7 @@ bool exportPdf (const Song& song, const juce::File& file, juce::String& error, i
     if (pageCount != nullptr)
         *pageCount = renderer.pageCount();
     return writePdfPages (
-        renderer.pageCount(), [&renderer] (int i) { return renderer.render (i); }, song.title, file, error);
+        renderer.pageCount(), [&renderer] (int i) { return renderer.renderReused (i); }, song.title, file,
+        error);
 }
 } // namespace mv::editor

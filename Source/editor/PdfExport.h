@@ -82,7 +82,7 @@ public:
 private:
     void paintInto (juce::Image& page, int pageIndex);
 
-    juce::Image reused;
+    juce::Image reused, systemImage;
     std::unique_ptr<PageLayout> layout;
     std::unique_ptr<EditorDocument> document;
     std::unique_ptr<EditorView> view;

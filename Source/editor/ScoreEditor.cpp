@@ -574,27 +574,28 @@ void ScoreEditor::resized()
                       { &listenButton, 112, 90 },
                       { &redoButton, 96, 74 },
                       { &undoButton, 96, 74 } };
-    // A button is as wide as its design asks, or as its text needs in the UI language: a text
-    // may be squeezed as far as the look and feel allows, never cut.
-    const auto fit = [this] (juce::TextButton& button, int designed, int height)
+    // A button is as wide as its design asks, or as its text needs in the UI language. In the
+    // top row a text may be squeezed as far as the look and feel allows, never cut; the toolbar
+    // wraps its groups onto more rows instead, so its texts keep their letters' own width.
+    const auto fit = [this] (juce::TextButton& button, int designed, int height, float squeeze)
     {
         // The look and feel's insets: about half the font's height on each side.
         const auto font = getLookAndFeel().getTextButtonFont (button, height);
         const int indent =
             std::min (juce::roundToInt (font.getHeight() * 0.6f), 2 + std::min (height, designed) / 4);
-        const float squeezed = mv::text::lineWidth (font, button.getButtonText())
-                               * juce::Font::getDefaultMinimumHorizontalScaleFactor();
-        const int needed = (int) std::ceil (squeezed) + 2 * indent;
+        const float width = mv::text::lineWidth (font, button.getButtonText()) * squeeze;
+        const int needed = (int) std::ceil (width) + 2 * indent;
         return std::max (designed, needed);
     };
+    const float squeezed = juce::Font::getDefaultMinimumHorizontalScaleFactor();
     for (const auto& item : fromRight)
     {
-        const int w = std::min (t, fit (*item.button, wide ? item.wideWidth : item.narrowWidth, b));
+        const int w = std::min (t, fit (*item.button, wide ? item.wideWidth : item.narrowWidth, b, squeezed));
         t -= w;
         item.button->setBounds (x0 + t, y, w, b);
         t -= std::min (t, wide ? 6 : 4);
     }
-    const int v = std::min (t, fit (viewButton, wide ? 150 : 130, b));
+    const int v = std::min (t, fit (viewButton, wide ? 150 : 130, b, squeezed));
     viewButton.setBounds (x0 + t - v, y, v, b);
     t = (t - v) - std::min (t - v, 6);
     titleLabel.setBounds (x0, y, t, b);
@@ -623,7 +624,7 @@ void ScoreEditor::resized()
 
     for (auto& group : groups)
         for (auto& item : group)
-            item.second = fit (*item.first, item.second, 30);
+            item.second = fit (*item.first, item.second, 30, 1.0f);
 
     int x = 0, rowY = 0, rows = 1;
     for (const auto& group : groups)

@@ -1,5 +1,6 @@
 #include "ScoreSettingsPanel.h"
 
+#include "i18n/ComposerNames.h"
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
@@ -94,7 +95,7 @@ SongSettings readSettings (const SongSettings& initial, const ScoreForm& form)
     auto settings = initial;
     if (const auto title = form.title.trim(); title.isNotEmpty())
         settings.title = title;
-    settings.composer = oneLine (form.composer);
+    settings.composer = i18n::writtenComposer (oneLine (form.composer), initial.composer);
     if (form.keyId >= 1 && form.keyId <= 15)
         settings.keyFifths = form.keyId - 8;
     if (const auto metre = parseTimeSignature (form.metre))
@@ -148,7 +149,7 @@ ScoreSettingsPanel::ScoreSettingsPanel (const SongSettings& settings, bool isNew
         addAndMakeVisible (editor);
     };
     field (titleField, settings.title);
-    field (composerField, settings.composer);
+    field (composerField, i18n::shownComposer (settings.composer));
     composerField.setHint (i18n::translate ("Compositeur ou auteur d'origine"), theme::mutedInk);
     field (tempoField, juce::String ((int) std::nearbyint (settings.tempo)));
     tempoField.setInputRestrictions (4, "0123456789");
@@ -161,7 +162,6 @@ ScoreSettingsPanel::ScoreSettingsPanel (const SongSettings& settings, bool isNew
 
     for (int i = 0; i < metrePresetCount; ++i)
         metreList.addItem (metrePreset (i), i + 1);
-    metreList.setEditableText (true);
     metreList.setText (metreText (settings), juce::dontSendNotification);
     addAndMakeVisible (metreList);
 

@@ -13,6 +13,7 @@
     Message thread only. */
 
 #include "SongSettings.h"
+#include "look/TypedChoiceBox.h"
 #include "text/ScriptTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,7 +52,9 @@ struct ScoreForm
 };
 
 /** The settings the form describes, starting from the ones it was opened with: a blank title
-    keeps the former one, a blank composer is taken, line breaks become spaces, an unreadable
+    keeps the former one, a blank composer is taken, a composer left as the form showed the
+    former one ("Traditionnel" in the UI language) keeps its stored word, line breaks become
+    spaces, an unreadable
     metre or tempo keeps the former value, the tempo is kept within 20..400. */
 SongSettings readSettings (const SongSettings& initial, const ScoreForm& form);
 
@@ -73,7 +76,8 @@ public:
     juce::Label heading;
     juce::Label titleLabel, composerLabel, keyLabel, metreLabel, tempoLabel, clefsLabel, footerLabel;
     text::ScriptTextEditor titleField, composerField;
-    juce::ComboBox keyList, metreList;
+    juce::ComboBox keyList;
+    TypedChoiceBox metreList;
     text::ScriptTextEditor tempoField;
     juce::Label clefsText;
     text::ScriptTextEditor footerField;

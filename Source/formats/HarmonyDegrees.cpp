@@ -37,11 +37,12 @@ struct QualityKind
     std::array<int32_t, 2> added; // degrees the spelling holds beyond its kind (a dominant's 7 is its b7)
 };
 
-constexpr std::array<QualityKind, 37> qualityKinds{ {
+constexpr std::array<QualityKind, 38> qualityKinds{ {
     { "", "major", {} },
     { "maj", "major", {} },
     { "m", "minor", {} },
     { "aug", "augmented", {} },
+    { "aug5", "augmented", {} }, // "C+5"
     { "dim", "diminished", {} },
     { "7", "dominant", {} },
     { "maj7", "major-seventh", {} },

@@ -1,5 +1,6 @@
 #include "FacetVocabulary.h"
 
+#include "i18n/ComposerNames.h"
 #include "i18n/Translation.h"
 
 #include <map>
@@ -179,14 +180,8 @@ LabelCache& labelCache()
 
 juce::String facetLabel (FacetKind kind, const juce::String& value)
 {
-    // The shipped index and songs write an unknown author as "Anonyme" and a folk tune's as
-    // "Traditionnel"; every other name is shown as written.
     if (kind == FacetKind::composer)
-    {
-        if (value == "Anonyme")
-            return i18n::translate (MV_TRANSLATABLE ("Anonyme"));
-        return value == "Traditionnel" ? i18n::translate (MV_TRANSLATABLE ("Traditionnel")) : value;
-    }
+        return i18n::shownComposer (value);
     if (value.isEmpty())
         return value;
 

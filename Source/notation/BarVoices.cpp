@@ -126,49 +126,62 @@ void barPieces (const Song& song, const EngravingFacts& facts, int64_t barIndex,
     }
 }
 
-std::vector<RestMark> staffRests (const Song& song, const EngravingFacts& facts)
+int64_t lastRestBar (const Song& song, const EngravingFacts& facts)
 {
-    std::vector<RestMark> rests;
     double end = 0.0;
     for (const auto& note : song.notes)
         if (std::isfinite (note.start + note.length))
             end = std::max (end, note.start + note.length);
     if (song.notes.empty() || !(end > 0.0))
-        return rests;
+        return -1;
+    return std::min (facts.barOf (end - 1e-3 * facts.barLength), mostBars);
+}
 
+bool appendStaffRests (const Song& song, const EngravingFacts& facts, int64_t first, int64_t last,
+                       std::vector<RestMark>& out)
+{
     const double bar = facts.barLength;
-    const auto lastBar = std::min (facts.barOf (end - 1e-3 * bar), mostBars);
     const int staves = facts.pedal ? 3 : 2;
+    const auto from = out.size();
     std::vector<BarPiece> pieces;
-    for (int64_t index = 0; index <= lastBar; ++index)
+    for (int64_t index = std::max<int64_t> (first, 0); index <= last; ++index)
     {
         barPieces (song, facts, index, pieces);
         const double barStart = (double) index * bar, barEnd = barStart + bar;
         for (int staff = 0; staff < staves; ++staff)
         {
-            const auto from = std::find_if (pieces.begin(), pieces.end(),
-                                            [&] (const BarPiece& p) { return p.staff == staff; });
+            const auto begin = std::find_if (pieces.begin(), pieces.end(),
+                                             [&] (const BarPiece& p) { return p.staff == staff; });
             const auto to =
-                std::find_if (from, pieces.end(), [&] (const BarPiece& p) { return p.staff != staff; });
-            const bool twoVoices = std::any_of (from, to, [] (const BarPiece& p) { return p.voice != 0; });
+                std::find_if (begin, pieces.end(), [&] (const BarPiece& p) { return p.staff != staff; });
+            const bool twoVoices = std::any_of (begin, to, [] (const BarPiece& p) { return p.voice != 0; });
             for (int voice = twoVoices ? 1 : 0; voice <= (twoVoices ? 2 : 0); ++voice)
             {
                 double cursor = barStart;
-                for (auto p = from; p != to; ++p)
+                for (auto p = begin; p != to; ++p)
                 {
                     if (p->voice != voice)
                         continue;
-                    if (p->start > cursor + 1e-6 && !appendRests (rests, cursor, p->start, bar, staff, voice))
-                        return {};
+                    if (p->start > cursor + 1e-6 && !appendRests (out, cursor, p->start, bar, staff, voice))
+                        return false;
                     cursor = std::max (cursor, p->start + p->length);
                 }
-                if (barEnd > cursor + 1e-6 && !appendRests (rests, cursor, barEnd, bar, staff, voice))
-                    return {};
+                if (barEnd > cursor + 1e-6 && !appendRests (out, cursor, barEnd, bar, staff, voice))
+                    return false;
             }
         }
     }
-    std::stable_sort (rests.begin(), rests.end(),
+    // Each bar's rests lie within it, so sorting the bars' rests sorts them all.
+    std::stable_sort (out.begin() + (std::ptrdiff_t) from, out.end(),
                       [] (const RestMark& a, const RestMark& b) { return a.beat < b.beat; });
+    return true;
+}
+
+std::vector<RestMark> staffRests (const Song& song, const EngravingFacts& facts)
+{
+    std::vector<RestMark> rests;
+    if (!appendStaffRests (song, facts, 0, lastRestBar (song, facts), rests))
+        return {};
     return rests;
 }
 } // namespace mv::notation

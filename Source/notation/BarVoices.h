@@ -38,4 +38,12 @@ void barPieces (const Song& song, const EngravingFacts& facts, int64_t barIndex,
     a hand's first note and after its last as between. The pedal staff has rests only when the
     song has pedal notes. Sorted by beat. `facts` must hold the bar length and longest note. */
 std::vector<RestMark> staffRests (const Song& song, const EngravingFacts& facts);
+
+/** The last bar staffRests writes rests in (the bar of the song's last note end), -1 for none. */
+int64_t lastRestBar (const Song& song, const EngravingFacts& facts);
+
+/** Appends the rests staffRests writes in bars first..last (at most lastRestBar), sorted by
+    beat; those of one bar lie within it. False once `out` holds maxRestMarks rests. */
+bool appendStaffRests (const Song& song, const EngravingFacts& facts, int64_t first, int64_t last,
+                       std::vector<RestMark>& out);
 } // namespace mv::notation

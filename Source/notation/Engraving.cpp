@@ -493,11 +493,92 @@ EngravingFacts gatherFacts (const Song& song)
         facts.longestNote = std::max (facts.longestNote, note.length);
         facts.pedal = facts.pedal || note.hand == 2;
     }
-    facts.rests = staffRests (song, facts);
+    facts.lastRestBar = lastRestBar (song, facts);
+    facts.restsCut = !appendStaffRests (song, facts, 0, facts.lastRestBar, facts.rests);
+    if (facts.restsCut)
+        facts.rests.clear();
     for (const auto& rest : facts.rests)
         facts.longestRest = std::max (facts.longestRest, rest.length);
     facts.barNeeds = barSpacingNeeds (song, facts);
     return facts;
+}
+
+bool updateFacts (EngravingFacts& facts, const Song& song, double from, double to,
+                  std::vector<BarSpan>& changed)
+{
+    if (!std::isfinite (from) || !std::isfinite (to) || song.notes.empty() || facts.lastRestBar < 0
+        || facts.restsCut)
+        return false;
+
+    double longest = 0.0, end = 0.0;
+    bool pedal = false;
+    for (const auto& note : song.notes)
+    {
+        longest = std::max (longest, note.length);
+        end = std::max (end, note.start + note.length);
+        pedal = pedal || note.hand == 2;
+    }
+    if (pedal != facts.pedal)
+        return false;
+
+    // The rests are written bar by bar from the notes of each bar (and those tied into it), so
+    // only the bars the change meets, and those gained or lost at the end, are written again.
+    const auto lastBefore = facts.lastRestBar;
+    facts.longestNote = longest;
+    const auto lastNow = lastRestBar (song, facts);
+    if (lastNow < 0)
+        return false;
+    facts.lastRestBar = lastNow;
+    BarSpan span{ std::max<int64_t> (facts.barOf (from), 0), facts.barOf (to) };
+    if (lastNow != lastBefore)
+    {
+        span.first = std::min (span.first, std::min (lastNow, lastBefore));
+        span.last = std::max (span.last, std::max (lastNow, lastBefore));
+    }
+    span.last = std::min (span.last, std::max (lastNow, lastBefore));
+
+    std::vector<RestMark> written;
+    if (span.first <= span.last)
+    {
+        if (!appendStaffRests (song, facts, span.first, std::min (span.last, lastNow), written))
+            return false;
+        const auto barOfRest = [&facts] (const RestMark& rest) { return facts.barOf (rest.beat); };
+        const auto begin =
+            std::partition_point (facts.rests.begin(), facts.rests.end(),
+                                  [&] (const RestMark& r) { return barOfRest (r) < span.first; });
+        const auto end = std::partition_point (
+            begin, facts.rests.end(), [&] (const RestMark& r) { return barOfRest (r) <= span.last; });
+        if (facts.rests.size() - (size_t) (end - begin) + written.size() > maxRestMarks)
+            return false;
+        const auto at = facts.rests.erase (begin, end);
+        facts.rests.insert (at, written.begin(), written.end());
+        changed.push_back (span);
+    }
+    facts.longestRest = 0.0;
+    for (const auto& rest : facts.rests)
+        facts.longestRest = std::max (facts.longestRest, rest.length);
+
+    // A bar's need counts the gap to the next onset: the bars around the change whose onsets
+    // may have moved are taken anew (all of them when the song's length in bars changed), and
+    // every bar whose need moved is engraved again (its rests are scaled by it).
+    const auto needed = (size_t) std::min<int64_t> (std::max<int64_t> (facts.barOf (end) + 1, 1), 1 << 22);
+    if (needed == facts.barNeeds.size())
+        return updateBarSpacingNeeds (song, facts, std::min (from, (double) span.first * facts.barLength),
+                                      std::max (to, (double) (span.last + 1) * facts.barLength),
+                                      facts.barNeeds, changed);
+    auto needs = barSpacingNeeds (song, facts);
+    const auto common = std::min (needs.size(), facts.barNeeds.size());
+    for (size_t bar = 0; bar < std::max (needs.size(), facts.barNeeds.size()); ++bar)
+    {
+        if (bar < common && needs[bar] == facts.barNeeds[bar])
+            continue;
+        if (!changed.empty() && changed.back().last + 1 == (int64_t) bar)
+            ++changed.back().last;
+        else
+            changed.push_back ({ (int64_t) bar, (int64_t) bar });
+    }
+    facts.barNeeds = std::move (needs);
+    return true;
 }
 
 double beamUnit (int numerator, int denominator)

@@ -70,6 +70,8 @@ struct StepBox
         return left < other.right && other.left < right && bottom < other.top && other.bottom < top;
     }
     StepBox movedBy (float dx, float dy) const { return { left + dx, right + dx, bottom + dy, top + dy }; }
+
+    bool operator== (const StepBox&) const = default;
 };
 
 /** What the accidental drawer covers for an alteration (-2..2, 0 a natural), relative to the
@@ -102,6 +104,8 @@ struct EngravedHead
     /** The head where its note is named and fingered: not a repeat of the head before it nor
         the tied continuation of a note from an earlier bar. */
     bool named() const { return !duplicate && !tiedIn; }
+
+    bool operator== (const EngravedHead&) const = default;
 };
 
 struct EngravedAccidental
@@ -111,6 +115,8 @@ struct EngravedAccidental
     float x = 0.0f; ///< the x to give the accidental drawer, from the chord's x
 
     StepBox box() const { return accidentalGlyphBox (value).movedBy (x, (float) position); }
+
+    bool operator== (const EngravedAccidental&) const = default;
 };
 
 struct EngravedChord
@@ -137,6 +143,8 @@ struct EngravedChord
     uint32_t firstAccidental = 0, accidentalCount = 0;
     StepBox extent;                  ///< everything drawn for it: heads, stem, flags, dots, accidentals
     int16_t lowest = 0, highest = 0; ///< positions of its outer heads
+
+    bool operator== (const EngravedChord&) const = default;
 };
 
 /** One beam or partial beam: a level (1 the outermost) between two chords of the group, or a
@@ -146,6 +154,8 @@ struct BeamSegment
     int8_t level = 1;
     uint32_t from = 0, to = 0; ///< chords in the bar
     int8_t stub = 0;
+
+    bool operator== (const BeamSegment&) const = default;
 };
 
 struct EngravedBeam
@@ -172,6 +182,8 @@ struct EngravedBeam
     {
         return (up ? -1.0f : 1.0f) * size::beamPitch * (float) (level - 1);
     }
+
+    bool operator== (const EngravedBeam&) const = default;
 };
 
 struct EngravedRest
@@ -191,6 +203,8 @@ struct EngravedRest
     StepBox box() const;
     /** The sign's x from the beat's x, for a rest at its beat. */
     static constexpr float offset = 1.3f;
+
+    bool operator== (const EngravedRest&) const = default;
 };
 
 struct EngravedBar
@@ -215,6 +229,8 @@ struct EngravedBar
     {
         return heads[chord.firstHead + i];
     }
+
+    bool operator== (const EngravedBar&) const = default;
 };
 
 /** How far a bar's first chord stands from the bar line, when the signs at the bar's start
@@ -235,15 +251,37 @@ struct EngravingFacts
     bool pedal = false;
     std::vector<RestMark> rests; ///< of the three hands, by beat
     double longestRest = 0.0;
+    /** The last bar rests are written in (-1 for none), and whether they were left out for
+        reaching their limit (maxRestMarks). */
+    int64_t lastRestBar = -1;
+    bool restsCut = false;
     /** Steps per beat each bar needs by the spacing rule (ScoreSpacing.h); bars past the end
         need the narrowest beat. */
     std::vector<float> barNeeds;
 
     int64_t barOf (double beat) const;
     float barNeed (int64_t bar) const;
+
+    bool operator== (const EngravingFacts&) const = default;
 };
 
 EngravingFacts gatherFacts (const Song& song);
+
+/** Bars `first` to `last`; none when last < first. */
+struct BarSpan
+{
+    int64_t first = 0, last = -1;
+};
+
+/** Brings facts gathered for an earlier state of the song up to date after its notes changed
+    only between beats `from` and `to` (the starts and ends of every note that changed, as it
+    was and as it is): the rests of the bars meeting that span, and of bars gained or lost at
+    the song's end, are written again and the spacing needs taken anew. Appends to `changed`
+    the bars whose engraving may differ. False when the change reaches what every bar shares
+    (the pedal staff comes or goes, the song was or becomes empty, the rests reach their
+    limit): the facts must then be gathered anew. Equal to gatherFacts on the changed song. */
+bool updateFacts (EngravingFacts& facts, const Song& song, double from, double to,
+                  std::vector<BarSpan>& changed);
 
 /** The bar of that index (bars from 0 at beat 0; notes belong to the bar they start in). */
 EngravedBar engraveBar (const Song& song, const EngravingFacts& facts, int64_t barIndex,

@@ -41,6 +41,8 @@ struct BarSpacing
         double firstOnset = 0.0, lastOnset = 0.0;
         /** How far its signs reach left (0 or less) and right of the column's x. */
         float left = 0.0f, right = size::headWidth;
+
+        bool operator== (const Column&) const = default;
     };
     double start = 0.0, length = 4.0;
     std::vector<Column> columns;      ///< at least one; the first at the bar's start
@@ -54,10 +56,14 @@ struct BarSpacing
         double from = 0.0, to = 0.0;
         int8_t staff = 0;
         StepBox box;
+
+        bool operator== (const Ink&) const = default;
     };
     std::vector<Ink> ink;
 
     double shortest() const;
+
+    bool operator== (const BarSpacing&) const = default;
 };
 
 BarSpacing barSpacing (const EngravedBar& bar);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mv::notation
 {
@@ -15,25 +16,105 @@ void ScoreEngraving::follow (const Song& song, std::uint64_t revision, const Eng
                       song.timeSignatureNumerator(),
                       song.timeSignatureDenominator(),
                       options };
-    const bool sameSong = key && source == &song && key->revision == revision && key->notes == wanted.notes
-                          && key->count == wanted.count && key->keyFifths == wanted.keyFifths
-                          && key->barLength == wanted.barLength && key->numerator == wanted.numerator
-                          && key->denominator == wanted.denominator;
+    const bool sameFrame = key && key->keyFifths == wanted.keyFifths && key->barLength == wanted.barLength
+                           && key->numerator == wanted.numerator && key->denominator == wanted.denominator;
+    const bool sameNotes = sameFrame && source == &song && key->revision == revision
+                           && key->notes == wanted.notes && key->count == wanted.count;
     source = &song;
-    if (sameSong && key->options == options)
+    if (sameNotes && key->options == options)
         return;
-    if (!sameSong)
+    ++changes;
+    if (!sameNotes)
     {
         // The page prints a note held while the other hand strikes its key whole; the notes
         // keep their places, so a note's index is the same in both.
         asWritten = songAsWritten (song);
         followed = asWritten ? &*asWritten : &song;
-        shared = gatherFacts (*followed);
-        engravedCount = 0;
+        if (!(sameFrame && followEdit (*followed)))
+            startAfresh (*followed);
+    }
+    if (key && key->options != options)
+    {
+        bars.clear();
+        spacings.clear();
+        barChanges.clear();
+        allChangedAt = changes;
     }
     key = wanted;
+}
+
+void ScoreEngraving::startAfresh (const Song& song)
+{
+    shared = gatherFacts (song);
+    notes = song.notes;
+    engravedCount = 0;
     bars.clear();
     spacings.clear();
+    barChanges.clear();
+    allChangedAt = changes;
+}
+
+bool ScoreEngraving::followEdit (const Song& song)
+{
+    // The notes that differ lie between what the two states share at their start and at their
+    // end; every other note is as it was, though those after the change may have moved index.
+    const auto& now = song.notes;
+    const size_t common = std::min (now.size(), notes.size());
+    size_t head = 0;
+    while (head < common && now[head] == notes[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < common - head && now[now.size() - 1 - tail] == notes[notes.size() - 1 - tail])
+        ++tail;
+    if (head + tail == now.size() && now.size() == notes.size())
+        return true; // a revision without a change of notes
+
+    double from = std::numeric_limits<double>::infinity(), to = -from;
+    const auto reach = [&] (const SongNote& note)
+    {
+        from = std::min (from, note.start);
+        to = std::max (to, std::max (note.start, note.start + note.length));
+    };
+    for (size_t i = head; i < notes.size() - tail; ++i)
+        reach (notes[i]);
+    for (size_t i = head; i < now.size() - tail; ++i)
+        reach (now[i]);
+
+    std::vector<BarSpan> changed;
+    if (!updateFacts (shared, song, from, to, changed))
+        return false;
+
+    for (const auto& span : changed)
+        for (auto index = span.first; index <= span.last; ++index)
+        {
+            bars.erase (index);
+            spacings.erase (index);
+            if (index >= 0)
+            {
+                if ((size_t) index >= barChanges.size())
+                    barChanges.resize ((size_t) index + 1, allChangedAt);
+                barChanges[(size_t) index] = changes;
+            }
+        }
+
+    // The bars kept hold only notes outside the change; those after it moved by the count of
+    // notes added or removed.
+    const auto moved = (std::int64_t) now.size() - (std::int64_t) notes.size();
+    if (moved != 0)
+        for (auto& [index, kept] : bars)
+            for (auto& engraved : kept.bar->heads)
+                if (engraved.note >= head)
+                    engraved.note = (uint32_t) ((std::int64_t) engraved.note + moved);
+
+    notes.erase (notes.begin() + (std::ptrdiff_t) head, notes.end() - (std::ptrdiff_t) tail);
+    notes.insert (notes.begin() + (std::ptrdiff_t) head, now.begin() + (std::ptrdiff_t) head,
+                  now.end() - (std::ptrdiff_t) tail);
+    return true;
+}
+
+std::uint64_t ScoreEngraving::changedAt (int64_t index) const
+{
+    return index >= 0 && (size_t) index < barChanges.size() ? barChanges[(size_t) index] : allChangedAt;
 }
 
 void ScoreEngraving::evictIfFull (size_t needed)

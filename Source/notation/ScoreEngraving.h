@@ -5,11 +5,16 @@
     the four agree.
 
     follow() names the song and its revision (a count its owner raises at every change); the
-    facts shared by all bars (rests, longest note, spacing needs) are gathered once per
-    revision, and a bar is engraved the first time a span asks for it, then kept until the
-    revision or the options change. A paint asks only for the bars in view, so its cost does
-    not grow with the song; at most maxBars bars are kept, the least recently asked for going
-    first.
+    facts shared by all bars (rests, longest note, spacing needs) are gathered when the song is
+    first followed, and a bar is engraved the first time a span asks for it, then kept. A new
+    revision of the same song (same key, metre and options) is compared with the notes kept
+    from the last one: only the bars the changed notes meet, and those whose rests or spacing
+    needs moved, are dropped and engraved again, so that an edit of a long song costs what it
+    touches. A paint asks only for the bars in view, so its cost does not grow with the song; at
+    most maxBars bars are kept, the least recently asked for going first.
+
+    Every change is counted (version()), and changedAt() tells when a bar last changed, so that
+    what is built from the bars (the page layout) can keep what did not.
 
     The song must outlive the engraving or be followed again. Message thread only (each view
     owns one; the paged view shares one between its systems). */
@@ -27,10 +32,13 @@ namespace mv::notation
 class ScoreEngraving
 {
 public:
-    static constexpr size_t maxBars = 4096;
+    /** Enough for every bar of a song at the note limit written at six notes a bar (a dense
+        song of 100,000 notes has about 6,000), so that laying out all its pages engraves each
+        bar once. */
+    static constexpr size_t maxBars = 16384;
 
-    /** Follows that song: cheap when nothing changed, the facts gathered again for another
-        revision, song buffer, key, metre or options. */
+    /** Follows that song: cheap when nothing changed; for another revision, only what the
+        changed notes reach is engraved again; everything for another key, metre or options. */
     void follow (const Song& song, std::uint64_t revision, const EngravingOptions& options);
 
     const EngravingFacts& facts() const { return shared; }
@@ -61,6 +69,11 @@ public:
     /** Bars engraved since the song was followed (for tests of the cache). */
     size_t barsEngraved() const { return engravedCount; }
 
+    /** Raised by every follow that changed anything. */
+    std::uint64_t version() const { return changes; }
+    /** The version in which that bar's engraving (or its spacing) last changed. */
+    std::uint64_t changedAt (int64_t index) const;
+
 private:
     struct Key
     {
@@ -81,6 +94,8 @@ private:
 
     const EngravedBar& fetch (int64_t index);
     void evictIfFull (size_t needed);
+    void startAfresh (const Song& song);
+    bool followEdit (const Song& song);
 
     const Song* source = nullptr;   // the song given to follow()
     std::optional<Song> asWritten;  // its copy at written lengths, when some note sounds shorter
@@ -92,5 +107,9 @@ private:
     std::vector<const EngravedBar*> spanned;
     std::uint64_t uses = 0;
     size_t engravedCount = 0;
+    /** The notes as last followed, to tell what an edit changed. */
+    std::vector<SongNote> notes;
+    std::uint64_t changes = 0, allChangedAt = 0;
+    std::vector<std::uint64_t> barChanges; ///< by bar, where later than allChangedAt
 };
 } // namespace mv::notation

@@ -20,6 +20,13 @@ namespace mv::notation
     `facts` must hold the song's bar length and rests (gatherFacts). Linear in the notes. */
 std::vector<float> barSpacingNeeds (const Song& song, const EngravingFacts& facts);
 
+/** Takes anew, in `needs` (barSpacingNeeds of the song before a change, of the same length),
+    the needs of the bars a change of the onsets between beats from..to may reach (`facts`
+    must hold the changed song's rests), and appends to `changed` the bars whose need moved.
+    The result equals barSpacingNeeds of the changed song. False for needs of no bar. */
+bool updateBarSpacingNeeds (const Song& song, const EngravingFacts& facts, double from, double to,
+                            std::vector<float>& needs, std::vector<BarSpan>& changed);
+
 /** The steps per beat the bars meeting beats from..to need: the largest of their needs. A bar
     that starts at `to` is not one of them. */
 float neededStepsPerBeat (const EngravingFacts& facts, double from, double to);

@@ -40,6 +40,20 @@ int hopsFor (double sampleRate, double seconds, int hop)
 
 // The quietest level the room can have: below it the input is digital silence.
 constexpr float lowestFloorDb = -100.0f;
+// A room, a microphone's own hiss or a converter's dither always lies within this of the
+// loudest sound heard: an input whose floor lies further down (a line input, a noise gate or a
+// system noise suppressor gives digital silence between notes) is counted from here as from a
+// floor. Below it the spectrum holds only what the analysis itself leaks around loud partials,
+// which flickers from hop to hop like a voice's spectrum: counted, a loud clean sound looked busy
+// and no onset stood out of its ups and downs. The rooms the detector was tuned in all lay
+// within 72 dB of their loudest hop.
+constexpr float widestRangeDb = 70.0f;
+// How fast the loudest level heard lets go, in dB a second: the next sound is as loud as the
+// last, most likely.
+constexpr float loudestFallPerSecond = 0.5f;
+// A stored frame counted from a knee this far from the one now is counted again: the knee
+// follows the loudest sound at once, and a change of scale must never be taken for a rise.
+constexpr float recountKneeDb = 0.5f;
 // How fast the floor follows a room getting louder, in dB a second.
 constexpr float floorRisePerSecond = 0.5f;
 // The gate lies this far above the floor.
@@ -143,6 +157,8 @@ NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& le
     , roomFloor (fluxBins, hopsFor (rate, roomFloorSpanSeconds, hop), roomFloorSpans, roomFloorSmoothing)
     , logFrames ((size_t) (fluxLag + 1) * (size_t) fluxBins, 0.0f)
     , heardFrames ((size_t) (fluxLag + 1) * (size_t) fluxBins, 0.0f)
+    , rawFrames ((size_t) (fluxLag + 1) * (size_t) fluxBins, 0.0f)
+    , heardRawFrames ((size_t) (fluxLag + 1) * (size_t) fluxBins, 0.0f)
     , floorDb (std::max (lowestFloorDb, cal.noiseFloorDb))
 {
     for (auto& flag : expected)
@@ -216,7 +232,9 @@ void NoteDetector::releaseAll (std::vector<MicNote>& out)
     shortPending = longPending = false;
 }
 
-float NoteDetector::gateDb() const { return std::min (calibration.thresholdDb, floorDb + gateAboveFloorDb); }
+float NoteDetector::gateDb() const { return std::min (calibration.thresholdDb, floor() + gateAboveFloorDb); }
+
+float NoteDetector::floor() const { return std::max (floorDb, loudestDb - widestRangeDb); }
 
 void NoteDetector::onHop (std::vector<MicNote>& out)
 {
@@ -231,6 +249,7 @@ void NoteDetector::onHop (std::vector<MicNote>& out)
     currentLevel = level;
     floorDb =
         std::max (lowestFloorDb, std::min (level, floorDb + floorRisePerSecond * (float) (hop / sampleRate)));
+    loudestDb = std::max (level, loudestDb - loudestFallPerSecond * (float) (hop / sampleRate));
 
     if (findOnset (level))
     {
@@ -268,6 +287,24 @@ void NoteDetector::onHop (std::vector<MicNote>& out)
         checkReleases (out);
 }
 
+void NoteDetector::countFrame (int frame, float knee, float heardKnee, float binsPerLevel, bool bounded)
+{
+    const size_t at = (size_t) frame * (size_t) fluxBins;
+    const float scale = 1.0f / std::max (1e-9f, std::pow (10.0f, knee / 20.0f) * std::sqrt (binsPerLevel));
+    const float heardScale =
+        1.0f / std::max (1e-9f, std::pow (10.0f, heardKnee / 20.0f) * std::sqrt (binsPerLevel));
+
+    for (size_t b = at; b < at + (size_t) fluxBins; ++b)
+    {
+        logFrames[b] = std::log1p (rawFrames[b] * scale);
+        heardFrames[b] = std::log1p (heardRawFrames[b] * heardScale);
+    }
+
+    frameKnees[(size_t) frame] = knee;
+    frameHeardKnees[(size_t) frame] = heardKnee;
+    frameBounded[(size_t) frame] = bounded;
+}
+
 bool NoteDetector::findOnset (float level)
 {
     magnitude.compute (frameEnding (magnitude.frameLength(), 0), magnitudes.data());
@@ -287,28 +324,44 @@ bool NoteDetector::findOnset (float level)
     kneeDb = hopCounter <= 1
                  ? knee
                  : std::clamp (knee, kneeDb - compressionChangePerHop, kneeDb + compressionChangePerHop);
-    const float scale = 1.0f / std::max (1e-9f, std::pow (10.0f, kneeDb / 20.0f) * std::sqrt (binsPerLevel));
+    // Never further below the loudest sound than a floor may lie (floor()); that bound moves at
+    // once, as the loudest sound does.
+    const float countedKnee = std::max (kneeDb, loudestDb - widestRangeDb + compressionAboveFloorDb);
     // The voice check's measures were weighed on the spectrum as heard, counted from the level
     // floor's knee: a lower knee makes a noisy room look as busy as speech.
-    const float heardScale = 1.0f
-                             / std::max (1e-9f, std::pow (10.0f, (floorDb + compressionAboveFloorDb) / 20.0f)
-                                                    * std::sqrt (binsPerLevel));
+    const float heardKnee = floor() + compressionAboveFloorDb;
     newestFrame = (newestFrame + 1) % (fluxLag + 1);
+    const int thenFrame = (newestFrame + 1) % (fluxLag + 1);
     const size_t nowAt = (size_t) newestFrame * (size_t) fluxBins;
-    const size_t thenAt = (size_t) ((newestFrame + 1) % (fluxLag + 1)) * (size_t) fluxBins;
+    const size_t thenAt = (size_t) thenFrame * (size_t) fluxBins;
     float* now = logFrames.data() + nowAt;
     float* heard = heardFrames.data() + nowAt;
+    float* raw = rawFrames.data() + nowAt;
+    float* heardRaw = heardRawFrames.data() + nowAt;
     roomFloor.update (magnitudes.data() + 1);
 
     // Steady noise (a fan, the street) is taken out of each bin before the rise is measured: its
     // random ups and downs no longer raise the threshold, and a note's partials rise from the
     // noise as they would from silence.
+    // Over digital silence the room has no floor of its own: the floor the loudest sound sets
+    // stands in for it, as the steady noise such a floor would be.
+    const float boundFloor =
+        floor() > floorDb ? std::pow (10.0f, floor() / 20.0f) * std::sqrt (binsPerLevel) : 0.0f;
+
     for (int b = 0; b < fluxBins; ++b)
     {
-        const float m = magnitudes[(size_t) b + 1];
-        heard[b] = std::log1p (m * heardScale);
-        now[b] = std::log1p (std::max (0.0f, m - roomFloorAbove * roomFloor.magnitude (b)) * scale);
+        heardRaw[b] = magnitudes[(size_t) b + 1];
+        raw[b] =
+            std::max (0.0f, heardRaw[b] - roomFloorAbove * std::max (roomFloor.magnitude (b), boundFloor));
     }
+
+    const bool bounded = countedKnee > kneeDb || floor() > floorDb;
+    countFrame (newestFrame, countedKnee, heardKnee, binsPerLevel, bounded);
+
+    if ((bounded || frameBounded[(size_t) thenFrame])
+        && (std::abs (frameKnees[(size_t) thenFrame] - countedKnee) > recountKneeDb
+            || std::abs (frameHeardKnees[(size_t) thenFrame] - heardKnee) > recountKneeDb))
+        countFrame (thenFrame, countedKnee, heardKnee, binsPerLevel, bounded);
 
     const float flux = (float) (risingSum (now, logFrames.data() + thenAt, fluxBins) / fluxBins);
     // The threshold stands above the flux of the last tenth of a second by a little more than
@@ -327,7 +380,9 @@ bool NoteDetector::findOnset (float level)
     const float threshold = median + onsetFluxSpread * sortedFlux[fluxHistoryLength / 2] + onsetFluxRise;
     // The voice check's measures were weighed on the spectrum as heard.
     const float* heardThen = heardFrames.data() + thenAt;
-    strikes.addHop (level, heard, heardThen, fluxBins,
+    // Over digital silence the level counts from the floor the loudest sound sets, as the
+    // spectrum does: a key struck out of it rises as far as out of a quiet room.
+    strikes.addHop (std::max (level, floor()), heard, heardThen, fluxBins,
                     (float) (risingSum (heard, heardThen, fluxBins) / fluxBins), flux > threshold,
                     level <= gateDb());
     const bool wasAbove = fluxHistory.back() > previousThreshold;
@@ -379,7 +434,8 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     // the ring reaches: measured first, since a key struck in place of an expected one needs it.
     const int sinceOnset = (int) (hopCounter - hopsAgo - onsetHop);
     const int span = std::min ((sinceOnset + 3) * hop, (int) ring.size() - hopsAgo * hop);
-    strikes.measure (frameEnding (span, hopsAgo), span, sinceOnset, lowKeys);
+    strikes.measure (frameEnding (span, hopsAgo), span, sinceOnset, lowKeys,
+                     floor() > floorDb ? std::pow (10.0f, floor() / 10.0f) : 0.0f);
 
     const auto& templates = look.templates();
     const int first = templates.firstKey();
@@ -754,7 +810,7 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
     f[F::ownExcess] = look.evenExcess (key, others.data());
     f[F::partialsNew] = look.partialsNew (key);
     f[F::partialsPart] = look.partialsPart (key);
-    f[F::levelAboveFloor] = peakLevel - floorDb;
+    f[F::levelAboveFloor] = peakLevel - floor();
     f[F::strongest] = facts.strongest;
     f[F::shareOfStrongest] = facts.strongest > 0.0f ? shares[k] / facts.strongest : 0.0f;
 

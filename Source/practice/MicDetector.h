@@ -236,6 +236,12 @@ private:
         return appSounding[(size_t) key].load (std::memory_order_relaxed) > 0;
     }
     float gateDb() const;
+    /** The level the detector counts from: the room's floor, but never further below the
+        loudest sound heard lately than a room's noise can lie. */
+    float floor() const;
+    /** Counts a stored frame's magnitudes (rawFrames, heardRawFrames) into its logarithms from
+        these knees (dB); bounded: whether the loudest sound set one of them. */
+    void countFrame (int frame, float knee, float heardKnee, float binsPerLevel, bool bounded);
 
     static constexpr int fluxLag = 2;
     static constexpr int fluxHistoryLength = 10;
@@ -264,6 +270,11 @@ private:
     SpectralFloor roomFloor;
     std::vector<float> logFrames;
     std::vector<float> heardFrames;
+    // The same frames' magnitudes, and the knees their logarithms count from.
+    std::vector<float> rawFrames;
+    std::vector<float> heardRawFrames;
+    std::array<float, fluxLag + 1> frameKnees{}, frameHeardKnees{};
+    std::array<bool, fluxLag + 1> frameBounded{};
     int newestFrame = 0;
     std::array<float, fluxHistoryLength> fluxHistory{};
     std::array<float, fluxHistoryLength> sortedFlux{};
@@ -271,6 +282,8 @@ private:
 
     float currentLevel = -120.0f;
     float floorDb;
+    // The loudest hop lately, letting go slowly (dB).
+    float loudestDb = -120.0f;
     // Where the spectrum's logarithm starts to count, in dB (see findOnset).
     float kneeDb = -120.0f;
 

@@ -304,7 +304,6 @@ bool measureKeySpectrum (const float* samples, int count, double sampleRate, int
         const double shift = std::abs (den) > 1e-12 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
         const float amplitude = (float) std::exp (c - 0.25 * (l - r) * shift);
         spectrum.partials[(size_t) n - 1] = amplitude;
-        largest = std::max (largest, amplitude);
         found.push_back ({ n, (peak + shift) * binHz });
 
         // (f_n / n)^2 = f0^2 + f0^2 B n^2: a straight line in n^2.
@@ -330,18 +329,37 @@ bool measureKeySpectrum (const float* samples, int count, double sampleRate, int
                 const double slope = (m * sxy - sx * sy) / det;
                 const double intercept = (sy - slope * sx) / m;
 
-                if (intercept > 0.0)
+                // The pitch reading named the key: a peak that would pull the string's
+                // fundamental further than that from it is not one of its partials (deep in the
+                // bass a real piano's first partials are faint, and the next ones lie a few bins
+                // apart, so a peak of the soundboard or a neighbouring partial is found instead).
+                if (intercept > 0.0
+                    && std::abs (1200.0 * std::log2 (std::sqrt (intercept) / expected)) <= 60.0)
                 {
                     f0 = std::sqrt (intercept);
                     b = std::clamp (slope / intercept, 0.0, (double) largestInharmonicity);
                 }
+                else
+                {
+                    found.pop_back();
+                    spectrum.partials[(size_t) n - 1] = 0.0f;
+                }
             }
+        }
+        else if (const double single = found.front().frequency / n / std::sqrt (1.0 + b * n * n);
+                 std::abs (1200.0 * std::log2 (single / expected)) <= 60.0)
+        {
+            f0 = single;
         }
         else
         {
-            f0 = found.front().frequency / n / std::sqrt (1.0 + b * n * n);
+            found.pop_back();
+            spectrum.partials[(size_t) n - 1] = 0.0f;
         }
     }
+
+    for (const auto amplitude : spectrum.partials)
+        largest = std::max (largest, amplitude);
 
     const double cents = 1200.0 * std::log2 (f0 / expected);
 

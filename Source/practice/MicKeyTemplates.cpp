@@ -13,6 +13,22 @@ namespace
 constexpr double defaultSpread = 10.0;
 constexpr double learnedSpread = 6.0;
 
+// A piano's top octave is tuned sharp, the more so the higher the key (its strings' stiffness
+// sets where the octaves below beat least): the real grand the detector was measured on stands
+// 11 cents sharp at A6, 19-27 at D#7-F#7 and 38 at A7, while a sampled piano may be in equal
+// temperament. Without a calibration that measured the keys, the default template of a key
+// above C7 lies halfway between the two and spreads over both, so that neither falls off its
+// partials (a semitone still lies three spreads away from the widest). Below, a stretch of up to
+// 15 cents stays within the template's spread; widening those templates lends partials of the
+// middle keys to them.
+constexpr int firstStretchedKey = 97;
+constexpr double topStretchCents = 40.0;
+
+double typicalStretchCents (int key)
+{
+    return key < firstStretchedKey ? 0.0 : topStretchCents * std::pow ((key - 84) / 24.0, 1.5);
+}
+
 void normalise (float* values, int count, float& sum)
 {
     double squares = 0.0;
@@ -128,8 +144,11 @@ KeyTemplates::KeyTemplates (double sampleRate, int frameLength, const PitchGrid&
     {
         auto* values = templates.data() + (size_t) (key - first) * (size_t) cells;
         const auto* own = findKeySpectrum (learned, key);
-        const double f0 = own != nullptr ? 440.0 * std::pow (2.0, (key - 69 + own->cents / 100.0) / 12.0)
-                                         : keyFrequency (calibration, key);
+        const double stretch =
+            own == nullptr && calibration.keyCents.empty() ? typicalStretchCents (key) : 0.0;
+        const double f0 = own != nullptr
+                              ? 440.0 * std::pow (2.0, (key - 69 + own->cents / 100.0) / 12.0)
+                              : keyFrequency (calibration, key) * std::exp2 (0.5 * stretch / 1200.0);
         const double b =
             own != nullptr
                 ? (double) own->inharmonicity
@@ -152,8 +171,9 @@ KeyTemplates::KeyTemplates (double sampleRate, int frameLength, const PitchGrid&
                 continue;
 
             // Below a few hundred hertz a short frame places a partial only to within half a bin.
-            const double spread = std::max (own != nullptr ? learnedSpread : defaultSpread,
-                                            1200.0 * std::log2 (1.0 + 0.5 * binHz / f));
+            const double spread =
+                std::max (own != nullptr ? learnedSpread : std::hypot (defaultSpread, 0.5 * stretch),
+                          1200.0 * std::log2 (1.0 + 0.5 * binHz / f));
             const double centre = grid.cellOf (f);
             const double width = spread / PitchGrid::stepCents;
             const int from = std::max (0, (int) std::floor (centre - 4.0 * width));

@@ -94,7 +94,7 @@ float StrikeCheck::levelAgo (int hops) const
     return levels[(size_t) ((newest - hops + 2 * historyLength) % historyLength)];
 }
 
-void StrikeCheck::measureEnvelope (const float* samples, int count)
+void StrikeCheck::measureEnvelope (const float* samples, int count, float floorPower)
 {
     const int blocks = std::min ((int) envelope.size(), count / block);
     const int baseBlocks = std::max (1, (int) std::lround (rate * baseSeconds / block));
@@ -120,6 +120,8 @@ void StrikeCheck::measureEnvelope (const float* samples, int count)
 
     for (int b = 0; b < baseBlocks; ++b)
         base += envelope[(size_t) b] / (float) baseBlocks;
+
+    base = std::max (base, floorPower);
 
     const float top = *std::max_element (envelope.begin() + baseBlocks, envelope.begin() + blocks);
     float tail = 0.0f;
@@ -212,7 +214,8 @@ void StrikeCheck::startJudging (int64_t onset)
     voiceLately = onset - voiceOnsets[0] <= talkingHops;
 }
 
-float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset, bool longFrame)
+float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset, bool longFrame,
+                            float floorPower)
 {
     startJudging (hops - hopsSinceOnset);
     last = {};
@@ -221,7 +224,7 @@ float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset,
     const float atOnset = std::max (levelAgo (h), levelAgo (h - 1));
     last.attackDb = atOnset - levelAgo (h + 2);
     last.swellDb = std::max (levelAgo (0), levelAgo (1)) - atOnset;
-    measureEnvelope (samples, count);
+    measureEnvelope (samples, count, floorPower);
     measureContext (h);
     measureMoving (h);
 

@@ -19,7 +19,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +171,7 @@ public:
     SharedRows& operator= (const SharedRows&) = delete;
 
     bool isValid() const { return data != MAP_FAILED; }
+    size_t size() const { return bytes; }
     std::uint8_t* rows() const { return static_cast<std::uint8_t*> (data); }
 
 private:
@@ -176,83 +179,184 @@ private:
     void* data;
 };
 
-/** Draws the page in a process of its own, watched from here: the page is dropped when the
-    drawing runs past the time or the memory of `options` (poppler has no way to stop a
+/** What the watching process asks the drawing process for: one page, drawn to exactly width ×
+    height pixels at these resolutions. */
+struct PageRequest
+{
+    int index = 0;
+    double xres = 72.0, yres = 72.0;
+    int width = 1, height = 1;
+};
+
+/** Draws the document's pages in a process of its own, watched from here: a page is dropped
+    when its drawing runs past the time or the memory of `options` (poppler has no way to stop a
     drawing, and a single drawing operator over a huge path can take minutes and gigabytes),
     and a crash of poppler's on a damaged page stays in that process.
 
-    The process is a fork of this one that only draws, copies the rows into memory shared with
-    this process and leaves with _exit. After a fork of a process with other threads only what
-    no other thread held at that moment may be used: no other thread is inside poppler while
-    its lock is held here, and the C library takes its allocator's locks around the fork. The
-    memory counted is the resident anonymous memory the process adds to what it shares with
-    this one. */
-Drawn drawInOwnProcess (const PageDrawing& drawing, const PageOptions& options, const CancelCallback& cancel,
-                        juce::Image& page)
-{
-    const SharedRows shared ((size_t) drawing.width * (size_t) drawing.height);
-    if (!shared.isValid())
-        return Drawn::failed;
+    One process draws page after page, as a page renderer run on the whole file does: a
+    process forked for every page started each one cold (its allocations on fresh pages,
+    poppler's and the font engine's state made anew) and cost twice the drawing itself. A
+    process stopped or lost on a page is replaced for the next one.
 
-    pid_t child = -1;
-    std::int64_t sharedAtFork = 0;
+    The process is a fork of this one that only draws: it reads a request from its socket,
+    draws the page from its own copy of the document, copies the rows into memory shared with
+    this process, answers one byte, and leaves with _exit when the socket closes. After a fork
+    of a process with other threads only what no other thread held at that moment may be used:
+    no other thread is inside poppler while its lock is held here, and the C library takes its
+    allocator's locks around the fork. The memory counted is the resident anonymous memory the
+    process adds to what it shares with this one. */
+class DrawingProcess
+{
+public:
+    DrawingProcess (poppler::document& pdf, const PageOptions& pageOptions)
+        : document (pdf)
+        , options (pageOptions)
     {
+    }
+
+    ~DrawingProcess() { finish(); }
+
+    DrawingProcess (const DrawingProcess&) = delete;
+    DrawingProcess& operator= (const DrawingProcess&) = delete;
+
+    Drawn draw (const PageRequest& request, const CancelCallback& cancel, juce::Image& page)
+    {
+        // The rows are shared before the fork: a larger page than the process has room for
+        // (pages of one file are mostly of one size) takes a new process.
+        const auto bytes = (size_t) request.width * (size_t) request.height;
+        if (shared == nullptr || bytes > shared->size())
+        {
+            finish();
+            shared = std::make_unique<SharedRows> (bytes);
+            if (!shared->isValid())
+            {
+                shared.reset();
+                return Drawn::failed;
+            }
+        }
+        if (child < 0 && !start())
+            return Drawn::failed;
+        if (::send (socket, &request, sizeof (request), MSG_NOSIGNAL) != (ssize_t) sizeof (request))
+        {
+            finish();
+            return Drawn::failed;
+        }
+
+        const auto started = std::chrono::steady_clock::now();
+        for (;;)
+        {
+            pollfd answer{ socket, POLLIN, 0 };
+            const int ready = ::poll (&answer, 1, 10);
+            if (ready < 0 && errno != EINTR)
+            {
+                finish();
+                return Drawn::failed;
+            }
+            if (ready > 0)
+            {
+                char status = 0;
+                if (::recv (socket, &status, 1, 0) != 1)
+                {
+                    finish(); // the drawing process ended on this page
+                    return Drawn::failed;
+                }
+                if (status != 1)
+                    return Drawn::failed;
+                page = juce::Image (juce::Image::SingleChannel, request.width, request.height, false);
+                const juce::Image::BitmapData rows (page, juce::Image::BitmapData::writeOnly);
+                for (int y = 0; y < request.height; ++y)
+                    std::memcpy (rows.getLinePointer (y),
+                                 shared->rows() + (size_t) y * (size_t) request.width,
+                                 (size_t) request.width);
+                return Drawn::page;
+            }
+
+            if (isCancelled (cancel))
+            {
+                finish();
+                return Drawn::cancelled;
+            }
+            const auto elapsed =
+                std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started)
+                    .count();
+            const auto added = anonymousBytes (child) - sharedAtFork;
+            if ((options.pdfPageMilliseconds > 0 && elapsed > options.pdfPageMilliseconds)
+                || (options.pdfPageBytes > 0 && sharedAtFork >= 0 && added > options.pdfPageBytes))
+            {
+                finish();
+                return Drawn::overBudget;
+            }
+        }
+    }
+
+private:
+    bool start()
+    {
+        // Under poppler's lock, which every drawing process is forked under, so that no other
+        // one holds this one's end of the socket (its end of file is how a crash is seen).
         juce::String ignored;
         const PopplerSession session (ignored);
+        int ends[2] = { -1, -1 };
+        if (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return false;
         sharedAtFork = anonymousBytes (::getpid());
         child = ::fork();
         if (child == 0)
-            ::_exit (copyRendered (renderPage (drawing), drawing.width, drawing.height, shared.rows(),
-                                   (size_t) drawing.width)
-                         ? 0
-                         : 2);
+        {
+            ::close (ends[0]);
+            serve (ends[1]);
+        }
+        ::close (ends[1]);
+        if (child < 0)
+        {
+            ::close (ends[0]);
+            return false;
+        }
+        socket = ends[0];
+        return true;
     }
-    if (child < 0)
-        return Drawn::failed;
 
-    const auto stop = [child]
+    /** The drawing process's whole life. */
+    [[noreturn]] void serve (int requests)
     {
+        for (PageRequest request;
+             ::read (requests, &request, sizeof (request)) == (ssize_t) sizeof (request);)
+        {
+            std::unique_ptr<poppler::page> drawn (document.create_page (request.index));
+            const bool ok =
+                drawn != nullptr && (size_t) request.width * (size_t) request.height <= shared->size()
+                && copyRendered (
+                    renderPage ({ drawn.get(), request.xres, request.yres, request.width, request.height }),
+                    request.width, request.height, shared->rows(), (size_t) request.width);
+            const char status = ok ? 1 : 0;
+            if (::write (requests, &status, 1) != 1)
+                break;
+        }
+        ::_exit (0);
+    }
+
+    /** Ends the drawing process, whatever it was doing (between pages it holds nothing). */
+    void finish()
+    {
+        if (child < 0)
+            return;
         ::kill (child, SIGKILL);
+        ::close (socket);
+        socket = -1;
         int ignored = 0;
-        ::waitpid (child, &ignored, 0);
-    };
-    const auto started = std::chrono::steady_clock::now();
-    for (int polls = 0;; ++polls)
-    {
-        int status = 0;
-        const auto ended = ::waitpid (child, &status, WNOHANG);
-        if (ended == child)
+        while (::waitpid (child, &ignored, 0) < 0 && errno == EINTR)
         {
-            if (!WIFEXITED (status) || WEXITSTATUS (status) != 0)
-                return Drawn::failed;
-            page = juce::Image (juce::Image::SingleChannel, drawing.width, drawing.height, false);
-            const juce::Image::BitmapData rows (page, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < drawing.height; ++y)
-                std::memcpy (rows.getLinePointer (y), shared.rows() + (size_t) y * (size_t) drawing.width,
-                             (size_t) drawing.width);
-            return Drawn::page;
         }
-        if (ended < 0 && errno != EINTR)
-            return Drawn::failed;
-
-        if (isCancelled (cancel))
-        {
-            stop();
-            return Drawn::cancelled;
-        }
-        const auto elapsed =
-            std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
-        const auto added = anonymousBytes (child) - sharedAtFork;
-        if ((options.pdfPageMilliseconds > 0 && elapsed > options.pdfPageMilliseconds)
-            || (options.pdfPageBytes > 0 && sharedAtFork >= 0 && added > options.pdfPageBytes))
-        {
-            stop();
-            return Drawn::overBudget;
-        }
-        // Often at first, so that an ordinary page is not kept waiting, then every 10 ms.
-        std::this_thread::sleep_for (std::chrono::milliseconds (std::min (10, 1 + polls / 4)));
+        child = -1;
     }
-}
+
+    poppler::document& document;
+    const PageOptions options;
+    std::unique_ptr<SharedRows> shared;
+    pid_t child = -1;
+    int socket = -1;
+    std::int64_t sharedAtFork = 0;
+};
 
 bool forEachPage (const std::function<poppler::document*()>& load, const PageCallback& onPage,
                   juce::String& error, const PageOptions& options, const CancelCallback& cancel,
@@ -293,6 +397,9 @@ bool forEachPage (const std::function<poppler::document*()>& load, const PageCal
     }
 
     const bool budgeted = options.pdfPageMilliseconds > 0 || options.pdfPageBytes > 0;
+    std::unique_ptr<DrawingProcess> drawer;
+    if (budgeted)
+        drawer = std::make_unique<DrawingProcess> (*document, options);
     juce::StringArray notes;
     int delivered = 0;
     for (int i = 0; i < count; ++i)
@@ -329,7 +436,8 @@ bool forEachPage (const std::function<poppler::document*()>& load, const PageCal
                 grey = drawPage (drawing);
         }
 
-        const auto drawn = budgeted         ? drawInOwnProcess (drawing, options, cancel, grey)
+        const auto drawn = budgeted ? drawer->draw (
+                               { i, drawing.xres, drawing.yres, drawing.width, drawing.height }, cancel, grey)
                            : grey.isValid() ? Drawn::page
                                             : Drawn::failed;
         page.reset();

@@ -8,8 +8,10 @@
     poppler, whose colour weights (0.30, 0.59, 0.11) stay within one level of the page images'
     (0.299, 0.587, 0.114).
 
-    Each page is drawn in a process of its own, within the time and memory `PageOptions` gives
-    a page (10 s and 1 GiB; with neither, pages are drawn in this process): a page over either, or one poppler cannot draw, is left out with a
+    The pages are drawn one after another in a process of their own, each within the time and
+    memory `PageOptions` gives a page (10 s and 1 GiB; with neither, pages are drawn in this
+    process): a page over either (its process is stopped, and another draws the next pages), or
+    one poppler cannot draw, is left out with a
     note naming it ("Page %1 du PDF trop lourde à dessiner : laissée de côté.", "Page %1 du PDF
     illisible.") and the following pages are read; when no page could be drawn, the first note
     is the error.

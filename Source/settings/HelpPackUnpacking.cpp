@@ -3,8 +3,11 @@
 #include "core/CheckedUtf8.h"
 #include "platform/SafeFileMoves.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
+#include <unistd.h>
 
 namespace mv::tutorial
 {
@@ -37,6 +40,66 @@ bool fitsTheLimits (juce::ZipFile& archive, juce::int64 packBytes)
            && total <= maxHelpCompressionRatio * std::max<juce::int64> (packBytes, 1);
 }
 
+/** One unpacked file, written with plain writes: the framework's output stream forces every
+    file to the disk when it is flushed and again when it closes, which made a package of
+    10,000 entries take a minute and a half. The package is synced once, whole, at the end. */
+class EntryFile
+{
+public:
+    explicit EntryFile (const juce::File& file)
+        : fd (::open (file.getFullPathName().toRawUTF8(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644))
+    {
+    }
+    ~EntryFile()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    EntryFile (const EntryFile&) = delete;
+    EntryFile& operator= (const EntryFile&) = delete;
+
+    bool openedOk() const { return fd >= 0; }
+
+    bool write (const char* bytes, size_t count)
+    {
+        while (count > 0)
+        {
+            const auto done = ::write (fd, bytes, count);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                return false;
+            bytes += done;
+            count -= (size_t) done;
+        }
+        return true;
+    }
+
+    /** Closes the file; false when the system reports a late write error. */
+    bool close()
+    {
+        const int result = ::close (fd);
+        fd = -1;
+        return result == 0;
+    }
+
+private:
+    int fd = -1;
+};
+
+/** Forces every file written below the folder to the disk in one call, before the package is
+    moved into place: after a power cut the help is then either whole or absent. */
+bool syncPackage (const juce::File& target)
+{
+    const int fd = ::open (target.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::syncfs (fd) == 0;
+    ::close (fd);
+    return synced;
+}
+
 /** Writes one entry, stopping as soon as it gives more than it declared. */
 HelpUnpacking writeEntry (juce::ZipFile& archive, int index, const juce::File& target, juce::int64& written)
 {
@@ -49,8 +112,8 @@ HelpUnpacking writeEntry (juce::ZipFile& archive, int index, const juce::File& t
     const std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
     if (in == nullptr || !file.getParentDirectory().createDirectory())
         return HelpUnpacking::damaged;
-    juce::FileOutputStream out (file, copyChunkBytes);
-    if (!out.openedOk() || !out.truncate().wasOk())
+    EntryFile out (file);
+    if (!out.openedOk())
         return HelpUnpacking::damaged;
 
     juce::HeapBlock<char> buffer (copyChunkBytes);
@@ -69,8 +132,7 @@ HelpUnpacking writeEntry (juce::ZipFile& archive, int index, const juce::File& t
         if (!out.write (buffer, (size_t) got))
             return HelpUnpacking::damaged;
     }
-    out.flush();
-    return out.getStatus().wasOk() ? HelpUnpacking::unpacked : HelpUnpacking::damaged;
+    return out.close() ? HelpUnpacking::unpacked : HelpUnpacking::damaged;
 }
 } // namespace
 
@@ -111,6 +173,8 @@ HelpUnpacking unpackHelpPack (const juce::File& zipFile, const juce::File& targe
                 outcome = writeEntry (archive, i, target, written);
             const auto index = target.getChildFile ("index.html");
             if (outcome == HelpUnpacking::unpacked && (!index.existsAsFile() || index.isSymbolicLink()))
+                outcome = HelpUnpacking::damaged;
+            if (outcome == HelpUnpacking::unpacked && !syncPackage (target))
                 outcome = HelpUnpacking::damaged;
         }
     }

@@ -224,11 +224,10 @@ void MicCalibrationPanel::openMicrophone (MicInput::DeviceTypeFactory deviceType
 void MicCalibrationPanel::followMicrophone()
 {
     // Only sound from a microphone moves anything here: with none open, the window left alone
-    // wakes for nothing.
-    if (microphoneMissing)
-        stopTimer();
-    else if (!isTimerRunning())
-        startTimer (20);
+    // wakes only to look for one, as the sound system tells nothing when one is plugged in.
+    const int interval = microphoneMissing ? 2000 : 20;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 bool MicCalibrationPanel::isListening() const
@@ -307,7 +306,9 @@ void MicCalibrationPanel::stepText()
             break;
     }
 
-    instruction.setText (text, juce::dontSendNotification);
+    // With no microphone, no step can be done: the window says only that, and how to get one.
+    const bool missing = audioOpened && microphoneMissing;
+    instruction.setText (missing ? juce::String() : text, juce::dontSendNotification);
 
     const auto heardName =
         calibration.getLastKey() >= 0 ? noteNameWithOctave (calibration.getLastKey()) : juce::String();
@@ -348,15 +349,19 @@ void MicCalibrationPanel::stepText()
                                    "j'en entends, mieux je connais ton piano.");
 
     // With no microphone nothing will ever be heard: say so rather than show an empty line.
-    if (message.isEmpty() && audioOpened && microphoneMissing)
+    if (missing)
         message = noMicrophoneText();
 
     if (message.isNotEmpty() || calibration.getStatus() == Calibrator::noStatus)
         feedback.setText (message, juce::dontSendNotification);
 
-    saveButton.setEnabled (step == Calibrator::done);
-    skipButton.setEnabled (step != Calibrator::done);
-    keyboardSize.setEnabled (step != Calibrator::roomNoise);
+    saveButton.setEnabled (!missing && step == Calibrator::done);
+    skipButton.setEnabled (!missing && step != Calibrator::done);
+    restartButton.setEnabled (!missing);
+    keyboardSize.setEnabled (!missing && step != Calibrator::roomNoise);
+    // An empty list would open onto nothing to choose.
+    microphones.setVisible (microphones.getNumItems() > 0);
+    microphoneLabel.setVisible (microphones.isVisible());
 }
 
 void MicCalibrationPanel::analyseReading (const Calibrator::Reading& reading)
@@ -419,8 +424,40 @@ void MicCalibrationPanel::audioDeviceIOCallbackWithContext (const float* const* 
         std::copy_n (input + scope.blockSize1, scope.blockSize2, queue.data() + scope.startIndex2);
 }
 
+void MicCalibrationPanel::lookForMicrophone()
+{
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+    if (type == nullptr)
+        return;
+
+    type->scanForDevices();
+    const auto names = type->getDeviceNames (true);
+    juce::StringArray listed;
+    for (int i = 0; i < microphones.getNumItems(); ++i)
+        listed.add (microphones.getItemText (i));
+    if (names == listed)
+        return;
+
+    microphones.clear (juce::dontSendNotification);
+    for (int i = 0; i < names.size(); ++i)
+        microphones.addItem (names[i], i + 1);
+    if (!names.isEmpty())
+    {
+        // The first microphone that appears is the one to calibrate; the list can change it.
+        microphones.setSelectedId (1, juce::dontSendNotification);
+        microphoneChosen();
+    }
+    stepText();
+    repaint();
+}
+
 void MicCalibrationPanel::timerCallback()
 {
+    // The sound system tells nothing when a microphone is plugged in: while there is none, each
+    // tick (every two seconds) looks.
+    if (audioOpened && microphoneMissing)
+        lookForMicrophone();
+
     const double rate = sampleRate.load();
 
     if (rate <= 0.0)
@@ -488,6 +525,9 @@ void MicCalibrationPanel::resized()
 void MicCalibrationPanel::paint (juce::Graphics& g)
 {
     g.fillAll (theme::darkBackground);
+    // Without a microphone there is no level to show and no key to ask for.
+    if (audioOpened && microphoneMissing)
+        return;
     drawLevelMeter (g, meterArea);
     drawKeyboard (g, keyboardArea);
 }
@@ -686,7 +726,8 @@ void closeCalibrationWindow (juce::Component& panel)
         dialog->exitModalState (0);
 }
 
-void openCalibrationWindow (juce::Component* parent, std::function<void()> onClosed)
+void openCalibrationWindow (juce::Component* parent, std::function<void()> onClosed,
+                            MicInput::DeviceTypeFactory deviceType)
 {
     if (auto* window = openWindow().getComponent())
     {
@@ -707,8 +748,8 @@ void openCalibrationWindow (juce::Component* parent, std::function<void()> onClo
     const bool readable =
         parseCalibration (settings::read (settings::micCalibration).toStdString(), storedCalibration);
 
-    auto panel =
-        std::make_unique<MicCalibrationPanel> (keyPalette, readable ? &storedCalibration : nullptr, true);
+    auto panel = std::make_unique<MicCalibrationPanel> (keyPalette, readable ? &storedCalibration : nullptr,
+                                                        true, std::move (deviceType));
     panel->setSize (920, 600);
 
     juce::Component::SafePointer<MicCalibrationPanel> safePanel (panel.get());

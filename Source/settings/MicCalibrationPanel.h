@@ -99,15 +99,19 @@ public:
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override {}
 
-    /** Every 20 ms while a microphone is open: analyses the newest window of sound. */
+    /** Every 20 ms while a microphone is open: analyses the newest window of sound. Every two
+        seconds while none is: looks for one. */
     void timerCallback() override;
 
 private:
     void openMicrophone (MicInput::DeviceTypeFactory deviceType);
     void keepSamples (int count);
     void microphoneChosen();
-    /** Runs the 20 ms analysis only while a microphone is open. */
+    /** The timer's pace: the 20 ms analysis while a microphone is open, a look for one every
+        two seconds while none is. */
     void followMicrophone();
+    /** Lists the microphones again and opens the first that appeared. */
+    void lookForMicrophone();
     void keyboardSizeChosen();
     void restart();
     juce::Colour keyColour (int key, const std::vector<int>& targets) const;
@@ -139,8 +143,9 @@ private:
 /** Opens the calibration dialog centred around parent, or brings the open one to the front.
     Saving stores the result under "micCalibration", calls onClosed and closes; closing by
     "Fermer", the close button or Escape stores nothing. Needs a display: without one nothing
-    opens. Message thread. */
-void openCalibrationWindow (juce::Component* parent, std::function<void()> onClosed);
+    opens. deviceType: the panel's seam, for tests. Message thread. */
+void openCalibrationWindow (juce::Component* parent, std::function<void()> onClosed,
+                            MicInput::DeviceTypeFactory deviceType = {});
 
 /** Ends the modal state of the dialog that holds the panel, which deletes it (later, on the
     message loop, so a button of the panel may call this). */

@@ -1,5 +1,6 @@
 #include "TourSnapshot.h"
 
+#include "i18n/Translation.h"
 #include "library/Library.h"
 #include "library/LibraryBrowser.h"
 #include "recognition/ImportReview.h"
@@ -67,7 +68,8 @@ OmrResult sampleImportResult()
 {
     OmrResult result;
     result.source = OmrSource::printed;
-    result.song.title = "Exemple";
+    // The sample stands for the learner's own score: its title is a word of the UI language.
+    result.song.title = i18n::translate (MV_TRANSLATABLE ("Exemple"));
 
     const auto picture = sampleSystemPicture();
     const auto notes = sampleSystemNotes();
@@ -77,7 +79,7 @@ OmrResult sampleImportResult()
         system.page = 0;
         system.area = { 40, top, 1100, 220 };
         system.image = picture;
-        system.song.title = "Exemple";
+        system.song.title = result.song.title;
         system.song.notes = notes;
         result.systems.push_back (std::move (system));
     }

@@ -31,7 +31,7 @@ TourShot readTourWords (const juce::StringArray& words);
 Overlay* prepareTourSnapshot (Controller& controller, juce::Component& host, const Tour& tour, int step);
 
 /** The sample the import tour is drawn over: printed source, no MusicXML, zero statistics, a
-    song "Exemple" and two systems on page 0 at (40, 60) and (40, 320), each 1100 x 220, with
+    song "Exemple" (in the UI language) and two systems on page 0 at (40, 60) and (40, 320), each 1100 x 220, with
     the same RGB drawing (two staves of five lines, eight note heads on each) and the same
     sixteen notes (for i = 0..7 at beat i, one beat long: right hand 60 + 2 (i mod 4), left
     hand 48 - 2 (i mod 3)). The result's song holds both systems' notes, the second's 8 beats

@@ -1,5 +1,6 @@
 #include "ChordChoice.h"
 
+#include <array>
 #include <bit>
 #include <string_view>
 
@@ -12,7 +13,19 @@ constexpr double tolerance = 0.000001;
 /** The class as a bit (bit 0 for C), any number of octaves up; none for a missing class (-1). */
 uint16_t bitOf (int pitchClass) { return pitchClass < 0 ? 0 : (uint16_t) (1u << (pitchClass % 12)); }
 
-int countOf (uint16_t classes) { return std::popcount ((unsigned) classes); }
+/** How many classes: counted from a table, as the machines the program is built for have no
+    population count instruction to rely on and the choice counts classes for every candidate. */
+int countOf (uint16_t classes)
+{
+    static constexpr auto counts = []
+    {
+        std::array<uint8_t, 4096> table{};
+        for (size_t i = 1; i < table.size(); ++i)
+            table[i] = (uint8_t) (table[i >> 1] + (i & 1));
+        return table;
+    }();
+    return counts[classes & 0xFFF];
+}
 
 const std::vector<ChordTemplate>& vocabularyOf (int vocabulary)
 {
@@ -192,6 +205,9 @@ struct ShapeFacts
     uint16_t tones; // on C
     int third;
     bool powerChord, coloured, mayLackFifth;
+    std::array<bool, 12> addedTone; // by interval, isAddedTone()
+    uint16_t mustSound;             // on C: the tones other than the root, the third and a fifth
+                                    // it may lack, which a chord not going on must have heard
 };
 
 const std::vector<ShapeFacts>& shapeFactsOf (int vocabulary)
@@ -200,8 +216,17 @@ const std::vector<ShapeFacts>& shapeFactsOf (int vocabulary)
     {
         std::vector<ShapeFacts> facts;
         for (const auto& row : rows)
+        {
+            std::array<bool, 12> added{};
+            for (int interval = 0; interval < 12; ++interval)
+                added[(size_t) interval] = isAddedTone (row, interval);
+            uint16_t mustSound = 0;
+            for (auto interval : row.intervals)
+                if (interval != 0 && interval != thirdOf (row) && !(interval == 7 && mayLackFifth (row)))
+                    mustSound |= bitOf (interval);
             facts.push_back ({ &row, tonesOf (0, row), thirdOf (row), std::string_view (row.suffix) == "5",
-                               isColoured (row), mayLackFifth (row) });
+                               isColoured (row), mayLackFifth (row), added, mustSound });
+        }
         return facts;
     };
     static const auto simple = build (basicChordTemplates());
@@ -237,6 +262,12 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
             present |= bitOf (pc);
     present |= heard;
     const auto scale = key.scale();
+    // The classes with any weight, the only ones a candidate's score adds up (in the same order).
+    uint16_t weighed = 0;
+    for (int pc = 0; pc < 12; ++pc)
+        if (span.core[(size_t) pc] != 0.0 || span.leaning[(size_t) pc] != 0.0
+            || span.passing[(size_t) pc] != 0.0)
+            weighed |= bitOf (pc);
 
     std::optional<ChordChoice> best;
     double bestScore = 0.0;
@@ -254,7 +285,11 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
             const bool continuing = before != nullptr && before->root == root && bassClass >= 0
                                     && (before->shape == &shape || isSeventhChordOf (shape, *before->shape))
                                     && ((tones & bitOf (bassClass)) != 0 || bassClass == before->bass);
-            if (facts.powerChord || (!rootHeard && !continuing))
+            // A chord is heard by most of its tones: two of a triad, three of a larger chord.
+            const auto sounding = (uint16_t) ((present | bitOf (bassClass)) & tones);
+            if (facts.powerChord || (!rootHeard && !continuing)
+                || countOf (sounding) < std::min (3, (int) shape.intervals.size() - 1)
+                || (!continuing && (rotated (facts.mustSound, root) & ~heard) != 0))
                 continue;
             const auto third = facts.third;
             bool rejected = false;
@@ -277,21 +312,20 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
                     missingFifth = (present & tone) == 0 ? 1 : 0;
                 else if (!continuing
                          && ((heard & tone) == 0
-                             || (isAddedTone (shape, interval)
+                             || (facts.addedTone[(size_t) (interval % 12)]
                                  && ((span.firmTones | bitOf (bassClass)) & tone) == 0)))
                     rejected = true; // sevenths, sixths, suspended and added tones must be heard (in
                                      // the first half of the bar for a chord going on)
                 if (rejected)
                     break;
             }
-            // A chord is heard by most of its tones: two of a triad, three of a larger chord.
-            const auto sounding = (uint16_t) ((present | bitOf (bassClass)) & tones);
-            if (rejected || countOf (sounding) < std::min (3, (int) shape.intervals.size() - 1))
+            if (rejected)
                 continue;
 
             double explained = 0.0, unexplained = 0.0;
-            for (int pc = 0; pc < 12; ++pc)
+            for (auto bits = weighed; bits != 0; bits &= (uint16_t) (bits - 1))
             {
+                const auto pc = std::countr_zero ((unsigned) bits);
                 const auto i = (size_t) pc;
                 if ((tones & bitOf (pc)) != 0)
                     explained += span.core[i] + span.leaning[i] + 0.5 * span.passing[i];

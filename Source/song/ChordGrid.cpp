@@ -206,11 +206,15 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
     const auto denominator = song.timeSignatureDenominator();
     const auto beat = beatUnit (denominator);
     const auto key = keyOfSong (song.notes, song.keyFifths);
+    // Every span looks back only as far as the longest note: most songs hold no note for long.
+    double longestNote = 0.0;
+    for (const auto& n : song.notes)
+        longestNote = std::max (longestNote, n.length);
 
     bool anyCell = false;
     for (auto& bar : grid.bars)
     {
-        const ChordContext context{ bar.start, bar.length, beat, numerator % 2 == 0 };
+        const ChordContext context{ bar.start, bar.length, beat, numerator % 2 == 0, longestNote };
         const auto recognise = [&] (const Segment& s, const RecognisedChord* before = nullptr)
         {
             return recogniseChordInBar (song.notes, key, s.from, s.to, context, options.vocabulary,

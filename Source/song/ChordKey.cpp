@@ -157,8 +157,10 @@ ChordKey keyOfPassage (const ChordKey& songKey, const std::vector<SongNote>& not
     const auto scale = songKey.scale();
     for (auto n = begin; n != notes.end() && n->start < to; ++n)
     {
+        if ((scale & bitOf (pitchClassOf (n->pitch))) != 0)
+            continue;
         const auto overlap = std::min (n->start + n->length, to) - std::max (n->start, from);
-        if (overlap > 0.0 && (scale & bitOf (pitchClassOf (n->pitch))) == 0)
+        if (overlap > 0.0)
             time[(size_t) pitchClassOf (n->pitch)] += overlap;
     }
     uint16_t outside = 0;

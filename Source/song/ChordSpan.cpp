@@ -10,7 +10,7 @@ namespace mv
 namespace
 {
 constexpr double tolerance = 0.000001;
-constexpr double lookBehind = 32.0;
+constexpr double maxLookBehind = 32.0;
 
 int pitchClassOf (int pitch) { return ((pitch % 12) + 12) % 12; }
 
@@ -58,12 +58,17 @@ public:
         , barLength (c.barLength > tolerance ? c.barLength : t - f)
         , beat (c.beatLength > tolerance ? c.beatLength : 1.0)
         , evenMetre (c.evenMetre)
+        , lookBehind (c.longestNote >= 0.0 && c.longestNote < maxLookBehind ? c.longestNote + tolerance
+                                                                            : maxLookBehind)
     {
         // Notes sounding from the bar's start (and two beats before it) to two beats after the
         // span give each note its neighbours in its line.
-        const auto begin = std::lower_bound (notes.begin(), notes.end(), from - lookBehind,
-                                             [] (const SongNote& s, double b) { return s.start < b; });
+        // Only notes struck less than 32 beats before the span are looked at; of those, a note
+        // sounding after the earliest moment started at most the longest note's length before it.
         const auto earliest = std::min (barStart, from) - 2.0 * beat;
+        const auto begin = std::lower_bound (notes.begin(), notes.end(),
+                                             std::max (from - maxLookBehind, earliest - lookBehind),
+                                             [] (const SongNote& s, double b) { return s.start < b; });
         local.clear();
         for (auto it = begin; it != notes.end() && it->start < to + 2.0 * beat; ++it)
             if (it->start + it->length > earliest + tolerance && it->pitch >= 0 && it->pitch <= 127)
@@ -122,13 +127,17 @@ private:
 
     bool findsHandChord (const SongNote& n) const
     {
-        return std::any_of (local.begin(), local.end(),
-                            [&] (const SongNote* o)
-                            {
-                                return o->hand == n.hand && std::abs (o->start - n.start) <= tolerance
-                                       && std::abs (o->length - n.length) <= tolerance
-                                       && pitchClassOf (o->pitch) != pitchClassOf (n.pitch);
-                            });
+        // Only the notes struck with it, found among the notes sorted by start.
+        auto it = std::lower_bound (local.begin(), local.end(), n.start - tolerance,
+                                    [] (const SongNote* o, double start) { return o->start < start; });
+        for (; it != local.end() && (*it)->start <= n.start + tolerance; ++it)
+        {
+            const auto* o = *it;
+            if (o->hand == n.hand && std::abs (o->length - n.length) <= tolerance
+                && pitchClassOf (o->pitch) != pitchClassOf (n.pitch))
+                return true;
+        }
+        return false;
     }
 
     /** The lowest note sounding where it is struck, alone or in octaves in its hand, or under a
@@ -141,12 +150,11 @@ private:
 
     bool findsBassEvent (const SongNote& n) const
     {
-        const bool lowest = std::none_of (local.begin(), local.end(),
-                                          [&] (const SongNote* o)
-                                          {
-                                              return o->pitch < n.pitch && o->start <= n.start + tolerance
-                                                     && o->start + o->length > n.start + tolerance;
-                                          });
+        // The notes sorted by start: none struck after it can sound under it when it is struck.
+        bool lowest = true;
+        for (auto it = local.begin(); it != local.end() && (*it)->start <= n.start + tolerance && lowest;
+             ++it)
+            lowest = !((*it)->pitch < n.pitch && (*it)->start + (*it)->length > n.start + tolerance);
         if (!lowest || !isInHandChord (n) || std::abs (n.start - barStart) <= tolerance)
             return lowest;
         return outlastsTheBassBefore (n);
@@ -183,14 +191,39 @@ private:
 
     const SongNote* findsNeighbourInLine (const SongNote& n, bool before) const
     {
+        // The notes sorted by start, looked at from the note outwards, as far as one could join it.
+        const auto at = std::lower_bound (local.begin(), local.end(), &n);
+        const auto consider = [&] (const SongNote* o, const SongNote*& found)
+        { considerNeighbour (n, o, before, found); };
         const SongNote* found = nullptr;
-        for (const auto* o : local)
+        if (before)
+        {
+            const auto reach = n.start - beat - lookBehind - tolerance;
+            for (auto it = at; it != local.begin();)
+            {
+                const auto* o = *--it;
+                if (o->start < reach)
+                    break;
+                consider (o, found);
+            }
+            return found;
+        }
+        const auto reach = n.start + n.length + beat + tolerance;
+        for (auto it = at; it != local.end() && (*it)->start <= reach; ++it)
+            consider (*it, found);
+        return found;
+    }
+
+    /** One note beside `n` in its line, kept when it is nearer than the one found so far: the
+        nearest onset, then the nearest pitch, then the first in time order. */
+    void considerNeighbour (const SongNote& n, const SongNote* o, bool before, const SongNote*& found) const
+    {
         {
             if (o->hand != n.hand)
-                continue;
+                return;
             const bool side = before ? o->start < n.start - tolerance : o->start > n.start + tolerance;
             if (!side)
-                continue;
+                return;
             // A line sounds one note at a time: a note still sounding well after the other
             // starts belongs to another voice of the hand.
             const auto overlapAllowed = std::min (beat / 4.0, std::min (o->length, n.length) / 2.0);
@@ -199,19 +232,21 @@ private:
                                        : o->start <= n.start + n.length + beat + tolerance
                                              && n.start + n.length <= o->start + overlapAllowed + tolerance;
             if (!joined)
-                continue;
+                return;
             if (found == nullptr)
             {
                 found = o;
-                continue;
+                return;
             }
             const bool nearer =
                 before ? o->start > found->start + tolerance : o->start < found->start - tolerance;
             const bool sameOnset = std::abs (o->start - found->start) <= tolerance;
-            if (nearer || (sameOnset && std::abs (o->pitch - n.pitch) < std::abs (found->pitch - n.pitch)))
+            const auto distance = std::abs (o->pitch - n.pitch),
+                       foundDistance = std::abs (found->pitch - n.pitch);
+            // Looking back, the notes come in reverse order: an equal one found later came first.
+            if (nearer || (sameOnset && (distance < foundDistance || (before && distance == foundDistance))))
                 found = o;
         }
-        return found;
     }
 
     /** A bass breaking a chord through the bar (C E G E): its lowest note, struck earlier in the
@@ -351,6 +386,7 @@ private:
     const std::vector<SongNote>& notes;
     const double from, to, barStart, barLength, beat;
     const bool evenMetre;
+    const double lookBehind;
 };
 
 ChordSpan SpanReader::read()
@@ -594,7 +630,7 @@ ChordSpan SpanReader::read()
                     && (inHandChordClasses & bitOf ((int) pc)) == 0)
                     newChord |= bitOf ((int) pc);
             }
-            if (std::popcount ((unsigned) newChord) >= 2)
+            if ((newChord & (newChord - 1)) != 0) // two classes or more
                 weakOnly |= newChord;
         }
         span.chordTones &= (uint16_t) ~weakOnly;

@@ -50,7 +50,9 @@ struct ChordContext
     double barStart = 0.0;
     double barLength = 0.0; // 0: the span is a bar of its own
     double beatLength = 1.0;
-    bool evenMetre = false; // the middle of the bar is a strong beat
+    bool evenMetre = false;    // the middle of the bar is a strong beat
+    double longestNote = 32.0; // no note lasts longer (the song's longest, at most 32 beats): how
+                               // far back a note sounding in the span may have started
 };
 
 struct ChordSpan

@@ -9,7 +9,6 @@ namespace
 {
 constexpr double tolerance = 0.000001;
 constexpr double gridTolerance = 0.001;
-constexpr size_t maxRests = 500000;
 constexpr double longestGap = 80000.0;
 constexpr double farAway = 1000000000.0;
 
@@ -50,7 +49,7 @@ private:
 
     bool add (double beat, double length, int kind)
     {
-        if (rests.size() >= maxRests)
+        if (rests.size() >= maxRestMarks)
             return false;
         rests.push_back ({ beat, length, hand, kind, voice });
         return true;

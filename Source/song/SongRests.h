@@ -11,6 +11,9 @@
 
 namespace mv
 {
+/** The most rests written for one song: beyond that, none at all. */
+inline constexpr size_t maxRestMarks = 500000;
+
 struct RestMark
 {
     enum Kind

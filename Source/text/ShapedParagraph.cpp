@@ -134,6 +134,7 @@ void ShapedParagraph::analyse()
                 levels[i] = (unsigned char) resolved[i];
             rightToLeft = direction == FRIBIDI_PAR_RTL;
         }
+        keepLeftToRightGroups (types);
     }
 
     // Scripts: common and inherited characters join the script around them.
@@ -209,6 +210,39 @@ void ShapedParagraph::analyse()
         prefixWidth[i + 1] = prefixWidth[i] + advance[i];
 }
 
+void ShapedParagraph::keepLeftToRightGroups (const std::vector<unsigned int>& types)
+{
+    // In right-to-left text a parenthesised Latin or number group, such as a licence's short
+    // name, reads as one item: broken inside, its halves change places across the lines.
+    unbroken.clear();
+    if (!rightToLeft)
+        return;
+    constexpr size_t longestGroup = 40;
+    const auto n = chars.size();
+    for (size_t open = 0; open < n; ++open)
+    {
+        const auto c = chars[open];
+        const char32_t closing = c == U'(' ? U')' : c == U'[' ? U']' : c == U'{' ? U'}' : 0;
+        if (closing == 0)
+            continue;
+        // No right-to-left letter inside, and some Latin letter or digit.
+        size_t close = open + 1;
+        bool rightToLeftLetter = false, leftToRight = false;
+        for (; close < n && close - open <= longestGroup && chars[close] != closing; ++close)
+        {
+            const auto type = (FriBidiCharType) types[close];
+            rightToLeftLetter = rightToLeftLetter || type == FRIBIDI_TYPE_RTL || type == FRIBIDI_TYPE_AL;
+            leftToRight = leftToRight || type == FRIBIDI_TYPE_LTR || type == FRIBIDI_TYPE_EN;
+        }
+        if (close >= n || chars[close] != closing || rightToLeftLetter || !leftToRight)
+            continue;
+        unbroken.resize (n + 1, false);
+        for (size_t i = open + 1; i <= close; ++i)
+            unbroken[i] = true;
+        open = close;
+    }
+}
+
 int ShapedParagraph::trimmedEnd (int a, int b) const
 {
     while (b > a && isLineSpace (chars[(size_t) b - 1]))
@@ -227,14 +261,14 @@ bool ShapedParagraph::canBreakBefore (int i) const
         return false;
     const auto previous = chars[(size_t) i - 1];
     const auto c = chars[(size_t) i];
-    if (isLineSpace (c))
+    if (isLineSpace (c) || (!unbroken.empty() && unbroken[(size_t) i]))
         return false;
     if (isLineSpace (previous))
         return true;
     if (mayNotBeginLine (c) || mayNotEndLine (previous))
         return false;
     if (previous == U'-' && i >= 2 && !isLineSpace (chars[(size_t) i - 2]))
-        return true;
+        return !(rightToLeft && (levels[(size_t) i - 1] & 1) == 0 && (levels[(size_t) i] & 1) == 0);
     return isIdeographic (c) || isIdeographic (previous);
 }
 

@@ -50,7 +50,9 @@ public:
     int trimmedEnd (int a, int b) const;
 
     bool isClusterStart (int i) const { return i >= size() || clusterStart[(size_t) i]; }
-    /** A line may begin at character i (after a space, around ideographs), i inside the text. */
+    /** A line may begin at character i (after a space, around ideographs), i inside the text.
+        In right-to-left text a Latin or number run does not break at its hyphens, nor a short
+        parenthesised Latin group at all: their pieces would trade places across the lines. */
     bool canBreakBefore (int i) const;
 
     ShapedLine shape (int a, int b) const;
@@ -76,6 +78,8 @@ private:
     };
 
     void analyse();
+    /** types: the bidirectional type of every character (FriBidiCharType). */
+    void keepLeftToRightGroups (const std::vector<unsigned int>& types);
     void shapeRun (const Run&, int from, int to, ShapedLine& into, float& x) const;
 
     std::u32string chars;
@@ -86,6 +90,7 @@ private:
     std::vector<Run> runs;
     std::vector<float> prefixWidth; // width of the first i characters
     std::vector<bool> clusterStart;
+    std::vector<bool> unbroken; // no line begins at these characters; empty when none
 };
 
 bool isLineSpace (char32_t c);

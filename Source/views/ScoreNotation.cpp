@@ -45,13 +45,16 @@ double Layout::lastBeat (double position, float width) const
     return position + (double) (width - nowX) / pixelsPerBeat + 1.0;
 }
 
-Layout computeLayout (float width, float height, bool pedalStaff, int keyFifths, int accidentalsMode,
-                      const Room& room)
+namespace
+{
+/** The layout with rows of names `rowSteps` steps tall. */
+Layout layoutWithNameRows (float width, float height, bool pedalStaff, int keyFifths, int accidentalsMode,
+                           const Room& room, float rowSteps)
 {
     Layout layout;
     layout.pedalStaff = pedalStaff;
     const int last = pedalStaff ? 2 : 1;
-    const auto namesRow = [&] (int staff) { return (float) room.nameRows[(size_t) staff] * nameRowSteps; };
+    const auto namesRow = [&] (int staff) { return (float) room.nameRows[(size_t) staff] * rowSteps; };
 
     // Zones in steps: above the treble staff (hint, labels, names above, notes), between the
     // staves (notes below one, its names, notes above the next) and below the lowest; each at
@@ -78,13 +81,20 @@ Layout computeLayout (float width, float height, bool pedalStaff, int keyFifths,
     // The step that fits every zone; then, if the hint, the labels or the notes above the treble
     // staff would reach into the reserved top (under the score badge), a smaller one that keeps
     // them below it.
-    float step = height / (above + rest);
+    const float fits = height / (above + rest);
+    float step = fits;
     if (room.topReserve > 0.0f)
         step = std::min (step, (height - room.topReserve) / (aboveContent + rest));
     const float base = height / (float) layout.rows();
-    layout.step = juce::jlimit (3.0f, 14.0f, std::min (step, base));
+    // Never below 3 px, unless the music would then leave a short view: a little smaller staff
+    // (down to 2.5 px) still reads, notes and names cut at the edge do not.
+    const float smallest = fits < 3.0f ? std::max (fits, 2.5f) : 3.0f;
+    layout.step = juce::jlimit (smallest, 14.0f, std::min (step, base));
     const float s = layout.step;
-    const float abovePx = std::max (above * s, room.topReserve + aboveContent * s);
+    // At the smallest step a short view cannot keep its top free as well: the reserve gives
+    // way before the music leaves the view (a badge covers only a corner of that band).
+    const float reserve = std::min (room.topReserve, std::max (0.0f, height - (aboveContent + rest) * s));
+    const float abovePx = std::max (above * s, reserve + aboveContent * s);
     const float total = abovePx + rest * s;
 
     const float top = (height - total) / 2.0f;
@@ -102,6 +112,7 @@ Layout computeLayout (float width, float height, bool pedalStaff, int keyFifths,
         layout.namesTop[0] = layout.trebleBottom + (room.below[0] + pad) * s;
     layout.namesTop[1] = layout.bassBottom + (room.below[1] + pad) * s;
     layout.namesTop[2] = layout.pedalBottom + (room.below[2] + pad) * s;
+    layout.nameRow = rowSteps * s;
 
     layout.labelRows = std::max (room.labelRows, 1);
     layout.labelBottom = std::min (t - 1.6f * s, notesTop - namesAbove * s);
@@ -115,6 +126,45 @@ Layout computeLayout (float width, float height, bool pedalStaff, int keyFifths,
     layout.nowX = layout.noteLeft + 0.22f * (width - layout.noteLeft);
     layout.pixelsPerBeat = std::max (9.0f, room.stepsPerBeat) * s;
     return layout;
+}
+} // namespace
+
+Layout computeLayout (float width, float height, bool pedalStaff, int keyFifths, int accidentalsMode,
+                      const Room& room)
+{
+    // A row's steps grow as the step shrinks, and the step shrinks as the rows grow: a few
+    // rounds settle it, each row never shorter than the last round asked.
+    float rowSteps = nameRowSteps;
+    auto layout = layoutWithNameRows (width, height, pedalStaff, keyFifths, accidentalsMode, room, rowSteps);
+    for (int round = 0; round < 6; ++round)
+    {
+        const float needed = room.nameRowLeast / layout.step;
+        if (needed <= rowSteps + 0.01f)
+            break;
+        rowSteps = needed + 0.01f;
+        layout = layoutWithNameRows (width, height, pedalStaff, keyFifths, accidentalsMode, room, rowSteps);
+    }
+    return layout;
+}
+
+HintBox hintBox (const Layout& layout, float viewWidth, float textWidth, float fontHeight)
+{
+    const float air = layout.step;
+    const float left = layout.noteLeft, right = std::max (left, viewWidth - air);
+    const float room = right - left;
+    HintBox box;
+    box.fontHeight = fontHeight;
+    float width = textWidth + 2.0f * air;
+    if (width > room && textWidth > 0.0f)
+    {
+        // Letters shrink with the font's height; the air stays.
+        const float smallest = std::min (fontHeight, 9.0f);
+        box.fontHeight = std::max (smallest, fontHeight * (room - 2.0f * air) / textWidth);
+        width = std::min (room, textWidth * box.fontHeight / fontHeight + 2.0f * air);
+    }
+    const float x = juce::jlimit (left, std::max (left, right - width), layout.nowX - width / 2.0f);
+    box.area = { x, layout.hintTop, width, layout.hintHeight };
+    return box;
 }
 
 std::optional<int> countIn (double position)

@@ -14,6 +14,9 @@
 #include "song/Accidentals.h"
 #include "song/Song.h"
 
+#include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -44,6 +47,9 @@ struct Layout
     int labelRows = 1;
     /** Top of each staff's row of note names: under its notes, or above the treble staff's. */
     std::array<float, 3> namesTop{};
+    /** Height of one row of note names: 1.9 steps, or more where the names' smallest font
+        needs it. */
+    float nameRow = 0.0f;
 
     /** Steps per view height: 64 with a pedal staff, else 44. */
     int rows() const { return pedalStaff ? 64 : 44; }
@@ -72,6 +78,9 @@ struct Room
     float stepsPerBeat = 9.0f;
     float topReserve =
         0.0f; ///< pixels at the top that notes, labels and the hint stay below (the score badge)
+    /** The least height of a row of names in pixels: their font stops shrinking at a readable
+        size, so on a small page a row takes more than its 1.9 steps. */
+    float nameRowLeast = 0.0f;
 
     bool operator== (const Room&) const = default;
 };
@@ -79,11 +88,18 @@ struct Room
 /** Steps of one row of note names, and of one row of labels with the gap above it. */
 constexpr float nameRowSteps = 1.9f, labelRowSteps = 2.8f, hintRowSteps = 4.0f;
 
+/** The names' font: 1.5 steps, never below 10 px, so a small page keeps them readable; a row
+    of names is then at least as much taller than its font as 1.9 steps is than 1.5. */
+constexpr float nameFontSteps = 1.5f, nameFontLeast = 10.0f;
+constexpr float nameRowLeast = nameFontLeast * nameRowSteps / nameFontSteps;
+inline float nameFontHeight (float step) { return std::max (nameFontSteps * step, nameFontLeast); }
+
 /** The layout of a view of that size: rows of 44 or 64 steps (pedal staff) with the step
     clamped to 3..14 px, a key signature's room only in mode 1 with a key other than 0, and
     the now line 22 % into the note area. Music that needs more room than these rows give
     (notes far beyond the staves, names, labels) widens the zones it needs and the step
-    shrinks to keep everything in the view; short notes widen the beat. */
+    shrinks to keep everything in the view; short notes widen the beat. Rows of names are at
+    least `room.nameRowLeast` pixels tall, so they too stay inside the view. */
 Layout computeLayout (float width, float height, bool pedalStaff, int keyFifths, int accidentalsMode,
                       const Room& room = {});
 
@@ -92,6 +108,19 @@ using notation::stepNumber;
 
 /** The count-in shown before the first beat: ceil (-position), or nothing from beat 0 on. */
 std::optional<int> countIn (double position);
+
+/** Where the waiting hint goes and how big its letters are. */
+struct HintBox
+{
+    juce::Rectangle<float> area;
+    float fontHeight = 0.0f;
+};
+
+/** The waiting hint's box for a text `textWidth` wide in a font `fontHeight` tall: as wide as the
+    text and a step of air either side, centred on the now line, moved sideways to stay between
+    the margin and the view's right edge. A text too wide for the note area gets smaller letters
+    (down to 9 px) before its end is cut. */
+HintBox hintBox (const Layout& layout, float viewWidth, float textWidth, float fontHeight);
 
 /** The waiting hint: translated "Joue : " followed by the expected notes' names joined with
     " + ". Each name is spelt as the song writes the expected note found between position - 1

@@ -373,13 +373,25 @@ juce::String ScoreView::noteNameOf (int pitch, int alteration) const
 
 const juce::Font& ScoreView::namesFont (float step) const
 {
-    const float height = std::max (1.5f * step, 10.0f);
+    const float height = scorenotation::nameFontHeight (step);
     if (height != texts.namesHeight)
     {
         texts.names = juce::Font (height);
         texts.namesHeight = height;
+        texts.noteNameWidths.fill (0.0f);
     }
     return texts.names;
+}
+
+float ScoreView::noteNameWidth (int pitch, int alteration, float step) const
+{
+    const auto& font = namesFont (step);
+    if (alteration < -2 || alteration > 2)
+        return mv::text::lineWidth (font, noteNameOf (pitch, alteration));
+    auto& width = texts.noteNameWidths[(size_t) (((pitch % 12) + 12) % 12 * 5 + alteration + 2)];
+    if (width <= 0.0f)
+        width = mv::text::lineWidth (font, noteNameOf (pitch, alteration));
+    return width;
 }
 
 ScoreView::Texts::Widths& ScoreView::labelFont (bool bold, float step) const
@@ -605,13 +617,18 @@ void ScoreView::drawCountInOrHint (juce::Graphics& g, const Layout& layout) cons
     }
     if (!lesson->waiting)
         return;
-    const float f = std::min (std::max (1.9f * step, 13.0f), layout.hintHeight);
-    g.setFont (boldFont (f));
-    const juce::Rectangle<float> box (layout.nowX - 10.0f * step, layout.hintTop, 20.0f * step,
-                                      layout.hintHeight);
+    const auto hint = scorenotation::waitingHint (*lesson, writing);
+    auto font = boldFont (std::min (std::max (1.9f * step, 13.0f), layout.hintHeight));
+    const auto box = scorenotation::hintBox (layout, (float) getWidth(), mv::text::lineWidth (font, hint),
+                                             font.getHeight());
+    if (box.fontHeight < font.getHeight())
+        font = boldFont (box.fontHeight);
+    g.setFont (font);
     if (record != nullptr)
-        record->labels.push_back (box);
-    mv::text::drawText (g, scorenotation::waitingHint (*lesson, writing), box, juce::Justification::centred,
-                        true);
+    {
+        record->labels.push_back (box.area);
+        record->texts.push_back ({ hint, box.area, font });
+    }
+    mv::text::drawText (g, hint, box.area, juce::Justification::centred, true);
 }
 } // namespace mv

@@ -92,10 +92,18 @@ public:
 
     /** What a paint put where, for tests: every head, everything drawn for each chord (its
         heads, stem, beam end, flags, dots and accidentals), note name, label (chord labels,
-        marks and the waiting hint) and rest. Filled by paint when set. */
+        marks and the waiting hint) and rest, and the note names and the hint with their texts
+        and fonts. Filled by paint when set. */
     struct Drawn
     {
         std::vector<juce::Rectangle<float>> heads, chords, names, labels, rests;
+        struct Text
+        {
+            juce::String text;
+            juce::Rectangle<float> box;
+            juce::Font font;
+        };
+        std::vector<Text> texts;
     };
     Drawn* record = nullptr;
 
@@ -208,6 +216,7 @@ private:
         std::array<juce::String, 12 * 5> noteNames; ///< made when first drawn
         float namesHeight = -1.0f;
         juce::Font names;
+        std::array<float, 12 * 5> noteNameWidths{}; ///< in the names' font; 0 until measured
         struct Widths
         {
             float height = 0.0f;
@@ -222,6 +231,8 @@ private:
     void followLanguage() const;
     juce::String noteNameOf (int pitch, int alteration) const;
     const juce::Font& namesFont (float step) const;
+    /** The width of a note's name in the names' font of that step. */
+    float noteNameWidth (int pitch, int alteration, float step) const;
     Texts::Widths& labelFont (bool bold, float step) const;
     float labelWidth (const juce::String& text, bool bold, float step) const;
     const juce::String& chordLabelOf (const juce::String& symbol) const;

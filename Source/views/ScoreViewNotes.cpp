@@ -119,6 +119,7 @@ scorenotation::Room ScoreView::roomAround (const Layout& base) const
 {
     scorenotation::Room room;
     room.topReserve = topReserve;
+    room.nameRowLeast = scorenotation::nameRowLeast;
     room.namesAbove = scoreOptions.namesPlace == 1;
     const bool names = showNoteNames || palette->showNoteNames;
     auto& engraved = engravingNow();
@@ -348,12 +349,16 @@ void ScoreView::drawNames (juce::Graphics& g, const Layout& layout, const staffp
         const auto& head = bar.head (chord, (uint32_t) k);
         if (!head.named())
             continue;
-        const juce::Rectangle<float> box (column - 2.0f * step,
-                                          layout.namesTop[(size_t) chord.staff]
-                                              + (float) row++ * scorenotation::nameRowSteps * step,
-                                          6.6f * step, scorenotation::nameRowSteps * step);
+        // Centred under the head, as wide as the name needs where 6.6 steps are too few (a
+        // long name in a script of wide letters, or the names' smallest font on a small page).
+        const int pitch = lesson->song.notes[head.note].pitch;
+        const float width =
+            std::max (6.6f * step, noteNameWidth (pitch, head.alteration, step) + 0.6f * step);
+        const juce::Rectangle<float> box (
+            column + 1.3f * step - width / 2.0f,
+            layout.namesTop[(size_t) chord.staff] + (float) row++ * layout.nameRow, width, layout.nameRow);
         const auto colour = headColours[chord.firstHead + (uint32_t) k];
-        const auto& name = noteNameOf (lesson->song.notes[head.note].pitch, head.alteration);
+        const auto& name = noteNameOf (pitch, head.alteration);
         if (frame.batch != nullptr)
             frame.batch->text (staffpaint::namesLayer, colour,
                                mv::text::placeText (g, name, box, juce::Justification::centred, true));
@@ -363,7 +368,10 @@ void ScoreView::drawNames (juce::Graphics& g, const Layout& layout, const staffp
             mv::text::drawText (g, name, box, juce::Justification::centred, true);
         }
         if (record != nullptr)
+        {
             record->names.push_back (box);
+            record->texts.push_back ({ name, box, namesFont (step) });
+        }
     }
 }
 

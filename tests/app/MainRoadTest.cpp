@@ -782,7 +782,8 @@ TEST_F (MainRoad, OnScreenTheEditorsListsAndMenusStayOpen)
     ASSERT_TRUE (waitFor ([] { return dialogShowing<mv::editor::ScoreSettingsPanel>() != nullptr; }));
     auto& settingsPanel = *dialogShowing<mv::editor::ScoreSettingsPanel>();
     ASSERT_TRUE (waitFor ([&settingsPanel] { return isActive (settingsPanel); }));
-    for (auto* box : { &settingsPanel.keyList, &settingsPanel.metreList })
+    for (juce::ComboBox* box :
+         { &settingsPanel.keyList, static_cast<juce::ComboBox*> (&settingsPanel.metreList) })
     {
         EXPECT_EQ (opensAndStaysOpen (input, *box), "");
         ASSERT_NE (dialogShowing<mv::editor::ScoreSettingsPanel>(), nullptr) << "Escape closed the dialog";

@@ -267,3 +267,33 @@ TEST (MainScreenSongFiles, SnapshotOpensAFileWithItsTexts)
     EXPECT_TRUE (image.existsAsFile());
 }
 } // namespace
+
+// A piece of the shipped library opened as a file is the library's piece: titled in the UI
+// language as the library shows it, and opened once.
+TEST (MainScreenSongFiles, ALibraryFileOpensAsItsPiece)
+{
+    apptest::ScratchHome home;
+    ASSERT_TRUE (mv::i18n::setLanguage ("ja"));
+    {
+        MainComponent screen (false);
+        screen.setSize (1280, 800);
+        screen.warningBox = [] (const juce::String& title, const juce::String& message)
+        { ADD_FAILURE() << title << " | " << message; };
+        const auto folder = juce::File (QP_SOURCE_DIR).getChildFile ("Resources/Bibliotheque");
+        screen.libraryLocation = folder;
+        const int fixed = (int) screen.songs.size();
+
+        screen.loadChosenFile (folder.getChildFile ("morceaux/mozart-marche-turque.luam"));
+        ASSERT_EQ ((int) screen.songs.size(), fixed + 1);
+        EXPECT_EQ (screen.songs.back().id, "library:morceaux/mozart-marche-turque.luam");
+        const auto shown = screen.shownSongTitle (fixed);
+        EXPECT_FALSE (shown.contains ("Marche turque")) << shown;
+        ASSERT_EQ (screen.pieceSongs.size(), 1u);
+        EXPECT_EQ (shown, screen.library.pieces[(size_t) screen.pieceSongs.begin()->first].displayTitle());
+
+        // Chosen again, from the library or as a file: the same song.
+        screen.loadChosenFile (folder.getChildFile ("morceaux/mozart-marche-turque.luam"));
+        EXPECT_EQ ((int) screen.songs.size(), fixed + 1);
+    }
+    ASSERT_TRUE (mv::i18n::setLanguage ("fr"));
+}

@@ -62,6 +62,9 @@ struct Dialog
 {
     const char* name;
     std::function<std::unique_ptr<juce::Component>()> make;
+    /** Widgets as wide as their texts in each language (the score editor's toolbar): the rows
+        are the same, each widget on the mirrored side, its width its own. */
+    bool widthsFollowTexts = false;
 };
 
 using apptest::shippedLibrary;
@@ -112,7 +115,8 @@ std::vector<Dialog> dialogs()
               auto editor = std::make_unique<mv::editor::ScoreEditor>();
               editor->edit (mv::builtInSongs().at (0), {});
               return sized (std::move (editor), 1280, 800);
-          } },
+          },
+          true },
         { "credits",
           [] {
               return std::make_unique<mv::CreditsPanel> (mv::CreditsPanel::standardSections ({}, {}), 700,
@@ -154,7 +158,16 @@ TEST_F (RightToLeftDialogs, EveryDialogIsTheMirrorOfItsFrenchLayout)
         {
             const auto& f = french[i];
             const auto expected = f.mirrors ? f.bounds.withX (f.parentWidth - f.bounds.getRight()) : f.bounds;
-            EXPECT_EQ (arabic[i].bounds.toString(), expected.toString()) << f.path;
+            if (!dialog.widthsFollowTexts)
+            {
+                EXPECT_EQ (arabic[i].bounds.toString(), expected.toString()) << f.path;
+                continue;
+            }
+            const auto& a = arabic[i].bounds;
+            EXPECT_EQ (a.getY(), expected.getY()) << f.path;
+            EXPECT_EQ (a.getHeight(), expected.getHeight()) << f.path;
+            EXPECT_EQ (2 * a.getCentreX() < f.parentWidth, 2 * expected.getCentreX() < f.parentWidth)
+                << f.path;
         }
 
         // Laying out again leaves every widget where it is.

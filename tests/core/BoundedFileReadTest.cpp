@@ -70,7 +70,10 @@ TEST (BoundedFileRead, RegularFilesUpToTheCapAreReadWhole)
         std::string bytes (c.size, 'a');
         for (size_t i = 0; i < c.size; ++i)
             bytes[i] = (char) ('a' + i % 26);
-        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        // An empty file made as such: writing no data deletes the file.
+        file.deleteFile();
+        ASSERT_TRUE (bytes.empty() ? file.create().wasOk()
+                                   : file.replaceWithData (bytes.data(), bytes.size()));
         const auto read = mv::readBoundedFile (file, c.cap);
         EXPECT_EQ (read.fault, c.fault);
         EXPECT_EQ (read.bytes, read.ok() ? bytes : std::string());

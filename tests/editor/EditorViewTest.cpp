@@ -3,6 +3,7 @@
 // shape's box, and texts compared with the same text drawn alone into the same box.
 
 #include "editor/EditorView.h"
+#include "editor/Brace.h"
 
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"
@@ -27,6 +28,10 @@ struct Fixture
     EditorDocument document;
     EditorView view;
 };
+
+/** x of beat 0 on a line whose step is 10: after the brace's room, the clefs and the time
+    signature. */
+constexpr float origin = 180.0f + 10.0f * braceRoom;
 
 Song pedalSong() { return viewtest::songOf ({ { 0, 1, 65 }, { 0, 1, 48, 1 }, { 0, 1, 36, 2 } }); }
 
@@ -101,8 +106,9 @@ TEST (EditorViewMetrics, StepStavesAndBeatWidth)
         EXPECT_FLOAT_EQ (m.trebleBottom, c.trebleBottom);
         EXPECT_FLOAT_EQ (m.bassBottom, c.trebleBottom + 18.0f * c.step);
         EXPECT_FLOAT_EQ (m.pedalBottom, c.trebleBottom + 36.0f * c.step);
-        EXPECT_FLOAT_EQ (m.marginWidth, 15.0f * c.step);
-        EXPECT_FLOAT_EQ (m.originX, 18.0f * c.step);
+        // The clefs' area after the brace's room.
+        EXPECT_FLOAT_EQ (m.marginWidth, (15.0f + braceRoom) * c.step);
+        EXPECT_FLOAT_EQ (m.originX, (18.0f + braceRoom) * c.step);
         EXPECT_FLOAT_EQ (m.beatWidth, c.beatWidth);
         EXPECT_FLOAT_EQ (f.view.beatX (m, c.first + 1.0), m.originX + m.beatWidth);
     }
@@ -143,7 +149,7 @@ TEST (EditorViewScrolling, ResetShowBeatAndWheelStayWithinTheSong)
 {
     Fixture f (viewtest::songOf ({ { 0, 1, 60 } }));
     auto& v = f.view;
-    const double span = (1000.0 - 180.0) / 90.0 - 1.0;
+    const double span = (1000.0 - origin) / 90.0 - 1.0;
 
     v.reset (-3.0);
     EXPECT_EQ (v.firstBeat, 0.0);
@@ -191,9 +197,9 @@ TEST (EditorViewHits, NoteBoundsAndNoteAt)
     // F4 (treble, a space) and A4 at beat 0, C3 (bass) at beat 2.
     Fixture f (viewtest::songOf ({ { 0, 1, 65 }, { 0, 1, 69 }, { 2, 1, 48, 1 } }));
     auto& v = f.view;
-    EXPECT_EQ (v.noteBounds (0), juce::Rectangle<float> (180.0f, 150.0f, 26.0f, 20.0f));
-    EXPECT_EQ (v.noteBounds (1), juce::Rectangle<float> (180.0f, 130.0f, 26.0f, 20.0f));
-    EXPECT_EQ (v.noteBounds (2), juce::Rectangle<float> (360.0f, 310.0f, 26.0f, 20.0f));
+    EXPECT_EQ (v.noteBounds (0), juce::Rectangle<float> (origin, 150.0f, 26.0f, 20.0f));
+    EXPECT_EQ (v.noteBounds (1), juce::Rectangle<float> (origin, 130.0f, 26.0f, 20.0f));
+    EXPECT_EQ (v.noteBounds (2), juce::Rectangle<float> (origin + 180.0f, 310.0f, 26.0f, 20.0f));
     EXPECT_TRUE (v.noteBounds (3).isEmpty());
 
     struct Case
@@ -202,19 +208,19 @@ TEST (EditorViewHits, NoteBoundsAndNoteAt)
         std::optional<size_t> hit;
     };
     const Case cases[] = {
-        { 193, 160, 0 },            // F4's centre
-        { 193, 141, 1 },            // nearer A4
-        { 193, 150, 0 },            // as near to both: the first in note order
-        { 177, 160, 0 },            // within 0.4 step of the head
-        { 175, 160, std::nullopt }, // beyond it
-        { 373, 320, 2 },            // C3
-        { 373, 200, std::nullopt }, // right beat, empty staff
+        { origin + 13, 160, 0 },             // F4's centre
+        { origin + 13, 141, 1 },             // nearer A4
+        { origin + 13, 150, 0 },             // as near to both: the first in note order
+        { origin - 3, 160, 0 },              // within 0.4 step of the head
+        { origin - 5, 160, std::nullopt },   // beyond it
+        { origin + 193, 320, 2 },            // C3
+        { origin + 193, 200, std::nullopt }, // right beat, empty staff
     };
     for (const auto& c : cases)
         EXPECT_EQ (v.noteAt ({ c.x, c.y }), c.hit) << c.x << ", " << c.y;
 
     v.reset (2.0); // scrolled: C3 is at the origin
-    EXPECT_EQ (v.noteAt ({ 193, 320 }), std::optional<size_t> (2));
+    EXPECT_EQ (v.noteAt ({ origin + 13, 320 }), std::optional<size_t> (2));
 }
 
 TEST (EditorViewClicks, SelectionCursorAndHand)
@@ -232,21 +238,21 @@ TEST (EditorViewClicks, SelectionCursorAndHand)
         double cursor;
         int hand;
     };
-    // 1000 x 440 (or 640 with pedals), step 10: beat b at x = 180 + 90 b; staff middles at
+    // 1000 x 440 (or 640 with pedals), step 10: beat b at x = origin + 90 b; staff middles at
     // y 130 (treble), 310 (bass) and 490 (pedal).
     const Case cases[] = {
-        { "note alone", false, { 1 }, 193, 160, none, { 0 }, 0.0, 0 },
-        { "shift adds", false, { 1 }, 193, 160, shift, { 0, 1 }, 0.0, 0 },
-        { "shift removes, cursor moves", false, { 0, 1 }, 373, 320, shift, { 0 }, 2.0, 1 },
-        { "empty staff clears", false, { 0, 1 }, 279, 200, none, {}, 1.0, 0 },
-        { "shift on empty staff keeps", false, { 0 }, 279, 200, shift, { 0 }, 1.0, 0 },
-        { "nearest quarter", false, {}, 180 + 90 * 1.13f, 100, none, {}, 1.25, 0 },
+        { "note alone", false, { 1 }, origin + 13, 160, none, { 0 }, 0.0, 0 },
+        { "shift adds", false, { 1 }, origin + 13, 160, shift, { 0, 1 }, 0.0, 0 },
+        { "shift removes, cursor moves", false, { 0, 1 }, origin + 193, 320, shift, { 0 }, 2.0, 1 },
+        { "empty staff clears", false, { 0, 1 }, origin + 99, 200, none, {}, 1.0, 0 },
+        { "shift on empty staff keeps", false, { 0 }, origin + 99, 200, shift, { 0 }, 1.0, 0 },
+        { "nearest quarter", false, {}, origin + 90 * 1.13f, 100, none, {}, 1.25, 0 },
         { "never before 0", false, {}, 100, 100, none, {}, 0.0, 0 },
-        { "equal distances: treble", false, {}, 600, 220, none, {}, 4.75, 0 },
-        { "bass strictly nearer", false, {}, 600, 221, none, {}, 4.75, 1 },
-        { "bass and pedal equal: bass", true, {}, 600, 400, none, {}, 4.75, 1 },
-        { "pedal strictly nearer", true, {}, 600, 401, none, {}, 4.75, 2 },
-        { "no pedal staff, far below", false, {}, 600, 430, none, {}, 4.75, 1 },
+        { "equal distances: treble", false, {}, origin + 420, 220, none, {}, 4.75, 0 },
+        { "bass strictly nearer", false, {}, origin + 420, 221, none, {}, 4.75, 1 },
+        { "bass and pedal equal: bass", true, {}, origin + 420, 400, none, {}, 4.75, 1 },
+        { "pedal strictly nearer", true, {}, origin + 420, 401, none, {}, 4.75, 2 },
+        { "no pedal staff, far below", false, {}, origin + 420, 430, none, {}, 4.75, 1 },
     };
     for (const auto& c : cases)
     {
@@ -310,7 +316,8 @@ TEST (EditorViewPaint, PrintedRangeHasNoCursorSelectionOrListeningPosition)
 TEST (EditorViewPaint, TimeSignatureOnlyInTheRangeStartingAtZero)
 {
     Fixture f (viewtest::songOf ({ { 0, 4, 65 }, { 4, 4, 65 }, { 8, 4, 65 } }));
-    const juce::Rectangle<int> numbers (100, 90, 32, 45); // x 9 s .. 13.2 s, the treble's upper half
+    // x 9 s .. 13.2 s after the brace's room, the treble's upper half.
+    const juce::Rectangle<int> numbers (100 + (int) (braceRoom * 10.0f), 90, 32, 45);
     // Printed staff lines are in ink: the second system shows only them there.
     f.view.setPrintRange (0.0, 4.0);
     const int first = darkPixels (viewtest::snapshotAndKeep (f.view, "-first"), numbers);
@@ -366,14 +373,17 @@ TEST (EditorViewPaint, ClefsFromFreeSerifAndRetriedWhenMissing)
         return {};
     };
     const auto m = f.view.layoutMetrics();
+    // The clefs stand after the brace's room.
+    const float shift = braceRoom * m.step;
     const auto trebleBox = [&]
     {
         return ScoreView::clefBounds (f.view.trebleClef, m.trebleBottom - 2.0f * m.step,
                                       ScoreView::trebleAbove, ScoreView::trebleBelow, m.step)
+            .translated (shift, 0.0f)
             .getSmallestIntegerContainer();
     };
     // Where a clef would be: right of the margin's ink line, across both staves.
-    const juce::Rectangle<int> clefArea (30, 80, 50, 300);
+    const juce::Rectangle<int> clefArea (30 + (int) shift, 80, 50, 300);
 
     const auto without = viewtest::snapshotAndKeep (f.view, "-missing");
     EXPECT_EQ (attempts, 2);
@@ -388,6 +398,7 @@ TEST (EditorViewPaint, ClefsFromFreeSerifAndRetriedWhenMissing)
     EXPECT_GT (darkPixels (with, trebleBox()), 200);
     const auto bassBox = ScoreView::clefBounds (f.view.bassClef, m.bassBottom - 6.0f * m.step,
                                                 ScoreView::bassAbove, ScoreView::bassBelow, m.step)
+                             .translated (shift, 0.0f)
                              .getSmallestIntegerContainer();
     EXPECT_GT (darkPixels (with, bassBox), 100);
     // The bass clef's dots straddle its F line, one line spacing apart.
@@ -434,7 +445,7 @@ TEST (EditorViewPaint, PedalStaffLabelled)
         const auto image = viewtest::snapshotAndKeep (f.view, juce::String ("-") + language);
         const auto m = f.view.layoutMetrics();
         ASSERT_TRUE (m.hasPedal);
-        const juce::Rectangle<float> box (24.0f, m.pedalBottom - 120.0f, 60.0f, 24.0f);
+        const juce::Rectangle<float> box (24.0f + braceRoom * 10.0f, m.pedalBottom - 120.0f, 60.0f, 24.0f);
         const auto reference =
             paperWith (1000, 640,
                        [&] (juce::Graphics& g)
@@ -458,8 +469,9 @@ TEST (EditorViewPaint, EverySystemStatesTheKeyAndSpellsAgainstIt)
     Fixture f (song);
     const auto m = f.view.layoutMetrics();
     EXPECT_FLOAT_EQ (m.keyWidth, 1.7f * 10.0f + 0.6f * 10.0f);
-    EXPECT_FLOAT_EQ (m.originX, 180.0f + m.keyWidth);
-    const juce::Rectangle<int> sharp (90, (int) (m.trebleBottom - 8.0f * m.step) - 12, 24, 24);
+    EXPECT_FLOAT_EQ (m.originX, 180.0f + braceRoom * 10.0f + m.keyWidth);
+    const juce::Rectangle<int> sharp (90 + (int) (braceRoom * 10.0f),
+                                      (int) (m.trebleBottom - 8.0f * m.step) - 12, 24, 24);
     for (const double start : { 0.0, 4.0 })
     {
         f.view.setPrintRange (start, start + 4.0);

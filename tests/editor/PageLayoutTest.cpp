@@ -1,12 +1,17 @@
-// Where systems fall on A4 and US Letter pages, and which system holds a beat.
+// Where systems fall on A4 and US Letter pages, which system holds a beat, and the same layout
+// after edits from the engraving and layout kept.
 
 #include "editor/PageLayout.h"
+#include "editor/Brace.h"
 #include "library/SongFiles.h"
 #include "notation/LineSpacing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <numeric>
+#include <random>
 
 using namespace mv;
 using namespace mv::editor;
@@ -20,7 +25,7 @@ Song songOf (int numerator, int denominator, double lengthInBeats, bool pedal = 
     if (lengthInBeats > 0.0)
         song.notes.push_back ({ lengthInBeats - 1.0, 1.0, 60, 0, 0, 0, 0 });
     if (pedal)
-        song.notes.push_back ({ 0.0, 1.0, 36, 2, 0, 0, 0 });
+        song.notes.push_back ({ 0.0, 1.0, 48, 2, 0, 0, 0 }); // C3, inside the pedal staff
     return song;
 }
 
@@ -35,7 +40,8 @@ std::vector<int> systemsPerPage (const PageLayout& layout)
 
 TEST (PageLayout, PagesHoldSystemsOfAPianoEdition)
 {
-    // Staves about 7 mm high (8 steps at 200 pixels an inch), the systems one under another.
+    // Staves about 7 mm high (8 steps at 200 pixels an inch), the systems one under another,
+    // each with the comfortable room when nothing asks to pack them (bars beyond the music).
     struct Case
     {
         int format;
@@ -49,9 +55,8 @@ TEST (PageLayout, PagesHoldSystemsOfAPianoEdition)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.format << " pedal " << c.pedal);
-        // Empty bars far on: music for several pages whatever the case.
-        const auto song = songOf (4, 4, 2000.0, c.pedal);
-        const auto layout = layoutPages (song, c.format, 0.0, false);
+        // Empty bars far on: several pages whatever the case.
+        const auto layout = layoutPages (songOf (4, 4, 0.0, c.pedal), c.format, 2000.0, false);
         EXPECT_EQ (layout.pageWidth, c.format == letterPaper ? 1700 : 1654);
         EXPECT_EQ (layout.pageHeight, c.format == letterPaper ? 2200 : 2339);
         EXPECT_EQ (layout.systemHeight, c.systemHeight);
@@ -78,16 +83,31 @@ TEST (PageLayout, PagesHoldSystemsOfAPianoEdition)
                 const auto& above = layout.systems[i - 1];
                 EXPECT_GE (box.y, above.y + above.height + layout.systemGap) << i << " below the one above";
             }
-            EXPECT_EQ (box.x, layout.margin);
-            EXPECT_EQ (box.width, layout.pageWidth - 2 * layout.margin);
+            // The staves from margin to margin, the brace hanging into the left margin.
+            const int overhang = (int) std::lround (braceRoom * pageStep);
+            EXPECT_EQ (box.x, layout.margin - overhang);
+            EXPECT_EQ (box.width, layout.pageWidth - 2 * layout.margin + overhang);
             EXPECT_EQ (box.height, c.systemHeight);
             EXPECT_LE (box.y + box.height, layout.pageHeight - layout.margin - layout.footerHeight)
                 << "above the footer";
         }
-        // The first page is full of music: its systems are spread down to the footer.
-        const auto& lastOfFirst = layout.systems[(size_t) c.firstPage - 1];
-        EXPECT_EQ (lastOfFirst.y + lastOfFirst.height,
-                   layout.pageHeight - layout.margin - layout.footerHeight);
+
+        // Pages full of music are spread down to the footer; packed tighter than the
+        // comfortable room when that saves pages, never below the least room.
+        const auto music = layoutPages (songOf (4, 4, 2000.0, c.pedal), c.format, 0.0, false);
+        const auto least = (int) std::ceil ((float) c.systemHeight - 6.0f * pageStep - 1e-3f);
+        ASSERT_GE (music.pageCount, 3);
+        for (const auto& box : music.systems)
+        {
+            EXPECT_GE (box.height, least);
+            EXPECT_LE (box.height, c.systemHeight);
+        }
+        for (int page = 0; page + 1 < music.pageCount; ++page)
+        {
+            const auto last = std::find_if (music.systems.rbegin(), music.systems.rend(),
+                                            [page] (const SystemBox& box) { return box.page == page; });
+            EXPECT_EQ (last->y + last->height, music.pageHeight - music.margin - music.footerHeight) << page;
+        }
     }
 }
 
@@ -179,7 +199,7 @@ TEST (PageLayout, ShippedPiecesFillSystemsWithWholeBarsAtNaturalSpacing)
         const double bar = song.beatsPerBar();
         const double end = std::ceil (song.lengthInBeats() / bar - 1e-6) * bar;
         const float step = (float) layout.systemHeight / 44.0f;
-        const auto width = (float) (layout.pageWidth - 2 * layout.margin);
+        const auto width = (float) layout.systems.front().width;
 
         double shortest = 1.0e9;
         for (size_t i = 1; i < song.notes.size(); ++i)
@@ -256,5 +276,148 @@ TEST (PageLayout, ShippedPiecesFillSystemsWithWholeBarsAtNaturalSpacing)
         {
             EXPECT_GE (*std::min_element (counts.begin(), counts.end() - 1), bar == 4.0 ? 4 : 6);
         }
+    }
+}
+
+TEST (PageLayout, AnEditedSongIsEngravedAndLaidOutAsAfresh)
+{
+    // The paged view follows every edit with one engraving and the memory of its last layout,
+    // re-engraving and respacing only what the edit reaches. After each edit of a table, and of
+    // a run of random ones, the facts, every bar, its spacing and the whole layout must equal
+    // those made from scratch.
+    Song song;
+    juce::String error;
+    ASSERT_TRUE (
+        loadSongFile (juce::File (juce::String (QP_SOURCE_DIR)
+                                  + "/Resources/Bibliotheque/morceaux/beethoven-lettre-a-elise.luam"),
+                      song, error))
+        << error;
+    const notation::EngravingOptions options{ NoteWriting::solfege, true };
+    notation::ScoreEngraving engraving;
+    PageLayoutMemory memory;
+    std::uint64_t revision = 1;
+
+    const auto check = [&] (const std::string& what)
+    {
+        SCOPED_TRACE (what);
+        engraving.follow (song, ++revision, options);
+        const auto laidOut = layoutPages (song, a4Paper, 0.0, true, engraving, &memory);
+        notation::ScoreEngraving fresh;
+        fresh.follow (song, 1, options);
+        const auto expected = layoutPages (song, a4Paper, 0.0, true, fresh);
+
+        EXPECT_TRUE (engraving.facts() == fresh.facts()) << "the facts";
+        const auto bars = expected.barCount;
+        for (int64_t b = 0; b < bars; ++b)
+        {
+            // Spacing first: asking for a bar afterwards must not change it.
+            EXPECT_TRUE (engraving.spacing (b) == fresh.spacing (b)) << "the spacing of bar " << b;
+            EXPECT_TRUE (engraving.bar (b) == fresh.bar (b)) << "bar " << b;
+        }
+        ASSERT_EQ (laidOut.systems.size(), expected.systems.size());
+        EXPECT_EQ (laidOut.pageCount, expected.pageCount);
+        EXPECT_EQ (laidOut.barCount, expected.barCount);
+        for (size_t i = 0; i < expected.systems.size(); ++i)
+        {
+            const auto& a = laidOut.systems[i];
+            const auto& b = expected.systems[i];
+            EXPECT_TRUE (a.page == b.page && a.y == b.y && a.height == b.height && a.startBeat == b.startBeat
+                         && a.endBeat == b.endBeat && a.staves == b.staves)
+                << "system " << i;
+        }
+    };
+    check ("as loaded");
+
+    // The first note from that fraction of the song on.
+    const double end = song.lengthInBeats();
+    const auto noteNear = [&] (double fraction)
+    {
+        const auto found =
+            (size_t) (std::lower_bound (song.notes.begin(), song.notes.end(), fraction * end,
+                                        [] (const SongNote& n, double b) { return n.start < b; })
+                      - song.notes.begin());
+        return std::min (found, song.notes.size() - 1);
+    };
+    struct Edit
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Edit> edits{
+        { "a pitch raised a semitone", [&] { song.notes[noteNear (0.2)].pitch += 1; } },
+        { "a note held over two bar lines",
+          [&] { song.notes[noteNear (0.3)].length = 2.0 * song.beatsPerBar() + 0.5; } },
+        { "a note written in the middle",
+          [&]
+          {
+              song.notes.push_back ({ std::floor (0.4 * end) + 0.25, 0.25, 73, 0, 0, 0, 0 });
+              song.sort();
+          } },
+        { "a note taken out",
+          [&] { song.notes.erase (song.notes.begin() + (std::ptrdiff_t) noteNear (0.6)); } },
+        { "a bar emptied",
+          [&]
+          {
+              const auto bar = song.beatsPerBar();
+              std::erase_if (song.notes,
+                             [&] (const SongNote& n) { return n.start >= 5 * bar && n.start < 6 * bar; });
+          } },
+        { "a note moved to another bar",
+          [&]
+          {
+              song.notes[noteNear (0.1)].start += 5.5;
+              song.sort();
+          } },
+        { "a note in the last bar taken out", [&] { song.notes.pop_back(); } },
+        { "a note well past the end",
+          [&] {
+              song.notes.push_back ({ end + 13.0, 1.0, 48, 1, 0, 0, 0 });
+          } },
+        { "the song ends where it did", [&] { song.notes.pop_back(); } },
+        { "a pedal note",
+          [&] {
+              song.notes.insert (song.notes.begin(), { 0.0, 2.0, 36, 2, 0, 0, 0 });
+          } },
+        { "no pedal note", [&] { song.notes.erase (song.notes.begin()); } },
+        { "a fingering", [&] { song.notes[noteNear (0.7)].finger = 3; } },
+        { "another metre", [&] { song.setTimeSignature (6, 8); } },
+        { "a triplet squeezed in",
+          [&]
+          {
+              for (int k = 0; k < 3; ++k)
+                  song.notes.push_back ({ std::floor (0.5 * end) + k / 3.0, 1.0 / 3.0, 76 + k, 0, 0, 0, 0 });
+              song.sort();
+          } },
+    };
+    for (const auto& edit : edits)
+    {
+        edit.apply();
+        check (edit.what);
+    }
+
+    // Random edits: each a pitch, a length, a note removed or one added, anywhere.
+    std::mt19937 random (111);
+    for (int round = 0; round < 30; ++round)
+    {
+        const auto length = song.lengthInBeats();
+        const auto at = (size_t) (random() % song.notes.size());
+        switch (random() % 4)
+        {
+            case 0:
+                song.notes[at].pitch = 40 + (int) (random() % 45);
+                break;
+            case 1:
+                song.notes[at].length = 0.25 * (double) (1 + random() % 24);
+                break;
+            case 2:
+                song.notes.erase (song.notes.begin() + (std::ptrdiff_t) at);
+                break;
+            default:
+                song.notes.push_back (
+                    { std::floor (std::uniform_real_distribution<double> (0.0, length) (random) * 4.0) / 4.0,
+                      0.5, 50 + (int) (random() % 30), (int) (random() % 2), 0, 0, 0 });
+                song.sort();
+        }
+        check ("random edit " + std::to_string (round));
     }
 }

@@ -138,7 +138,8 @@ TEST (PageView, PagesAndSystemsSitWhereTheLayoutPutsThem)
     for (const int system : { 0, 5, 6, 11 })
     {
         const auto& box = layout.systems[(size_t) system];
-        const juce::Rectangle<int> bounds (24 + 165, 24 + box.page * 3532 + onScreen (box.y, 1.5), 2151, 454);
+        // The box starts 7 pixels left of the margin, where the brace hangs: 103 x 1.5 = 154.5.
+        const juce::Rectangle<int> bounds (24 + 154, 24 + box.page * 3532 + onScreen (box.y, 1.5), 2162, 454);
         EXPECT_EQ (f.view->systemViews[(size_t) system]->getBounds(), bounds) << "system " << system;
         const auto& view = *f.view->systemViews[(size_t) system];
         EXPECT_TRUE (view.rangeMode && view.active);
@@ -150,7 +151,7 @@ TEST (PageView, PagesAndSystemsSitWhereTheLayoutPutsThem)
     f.view->setLetterFormat (letterPaper);
     EXPECT_EQ (f.view->pageWidthOnScreen(), 2550);
     EXPECT_EQ (f.view->pageHeightOnScreen(), 3300);
-    EXPECT_EQ (f.view->systemViews[0]->getWidth(), (int) std::nearbyint (1480 * 1.5));
+    EXPECT_EQ (f.view->systemViews[0]->getWidth(), (int) std::nearbyint (1487 * 1.5));
 }
 
 TEST (PageView, RelayoutKeepsViewsForNotesAndRebuildsForShape)

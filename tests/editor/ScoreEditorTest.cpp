@@ -159,8 +159,8 @@ TEST_F (ScoreEditorScreen, WideAndNarrowLayouts)
           { 10, 772, 1260, 28 },
           { 4, 144, 1022, 624 },
           true,
-          { 690, 72, 70, 30 },
-          { 772, 72, 52, 30 },
+          { 693, 72, 70, 30 },
+          { 775, 72, 52, 30 },
           { 8, 106, 28, 30 } },
         { 900,
           560,
@@ -176,9 +176,9 @@ TEST_F (ScoreEditorScreen, WideAndNarrowLayouts)
           { 10, 532, 880, 28 },
           { 4, 144, 892, 384 },
           false,
-          { 690, 72, 70, 30 },
+          { 693, 72, 70, 30 },
           { 8, 106, 52, 30 },
-          { 440, 106, 28, 30 } },
+          { 446, 106, 28, 30 } },
     };
     for (const auto& c : cases)
     {
@@ -247,27 +247,39 @@ TEST_F (ScoreEditorScreen, ToolbarWrapsWholeGroupsAndNarrowsAnOverWideOne)
     EXPECT_EQ (editor->statusLabel.getHeight(), 0);
 }
 
-// The three hand buttons are 30 pixels wide: 14 for the text between the look and feel's
-// indents, which squeezes a text to 70 % at most. Every language gives them one or two letters
-// that fit.
-TEST (ScoreEditorHandButtons, EveryLanguageFitsItsHandLettersInThirtyPixels)
+// The toolbar's buttons keep their letters' own width in every language: a group that would
+// not fit goes onto a row of its own rather than squeeze its texts (Russian names of the note
+// lengths took 70 % of their width). The hand buttons hold one or two letters.
+TEST (ScoreEditorToolbar, EveryLanguageShowsItsButtonTextsUnsqueezed)
 {
     for (const auto& language : i18n::uiLanguages())
     {
         SCOPED_TRACE (language.code);
         ASSERT_TRUE (i18n::setLanguage (language.code));
-        // In the program's look, whose font the letters are measured in below.
+        // In the program's look, whose insets and font the texts are measured in below.
         StudioLookAndFeel look;
         ScoreEditor editor;
         editor.setLookAndFeel (&look);
         editor.setSize (1280, 800);
+        std::vector<juce::TextButton*> buttons{ &editor.inputModeButton,    &editor.dottedButton,
+                                                &editor.restButton,         &editor.chordButton,
+                                                &editor.deleteButton,       &editor.semitoneUpButton,
+                                                &editor.semitoneDownButton, &editor.octaveUpButton,
+                                                &editor.octaveDownButton,   &editor.respellButton };
+        for (auto* group : { &editor.durationButtons, &editor.handButtons, &editor.fingerButtons })
+            for (auto& button : *group)
+                buttons.push_back (button.get());
+        for (auto* button : buttons)
+        {
+            const auto place = *look.textPlaceOf (*button);
+            EXPECT_LE (text::lineWidth (place.font, place.text), (float) place.area.getWidth() + 0.5f)
+                << place.text << " in " << button->getWidth() << " px";
+            EXPECT_LE (button->getRight(), 1280 - 8) << place.text;
+        }
         for (const auto& button : editor.handButtons)
         {
-            const auto caption = button->getButtonText();
-            EXPECT_EQ (button->getWidth(), 30);
-            EXPECT_GE (caption.length(), 1);
-            EXPECT_LE (caption.length(), 2) << caption;
-            EXPECT_LE (text::lineWidth (juce::Font (14.0f), caption) * 0.7f, 14.0f) << caption;
+            EXPECT_GE (button->getButtonText().length(), 1);
+            EXPECT_LE (button->getButtonText().length(), 2) << button->getButtonText();
         }
     }
     i18n::setLanguage ("fr");

@@ -292,3 +292,68 @@ TEST_F (French, OnScreenConfirmingClosesTheDialogFirst)
         EXPECT_EQ (openDialog(), nullptr) << "the dialog went away";
     }
 }
+
+TEST_F (French, APressOnTheTimeSignatureShowsItsListAndTypingStaysPossible)
+{
+    juce::String error;
+    const auto display = apptest::privateDisplay (error);
+    ASSERT_TRUE (display.isNotEmpty()) << error;
+
+    ScoreSettingsPanel panel (threeFour(), false, {});
+    panel.addToDesktop (0);
+    panel.setVisible (true);
+    auto& box = panel.metreList;
+    auto* text = box.textLabel();
+    ASSERT_NE (text, nullptr);
+    EXPECT_FALSE (text->isEditable()) << "a press on the text would select it for typing";
+
+    // A press on the text, where "3/4" is written.
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> at (10.0f, 10.0f);
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent press (source, at, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f,
+                                  0.0f, text, text, now, at, now, 1, false);
+    box.mouseDown (press);
+    pump (50);
+    EXPECT_TRUE (box.isPopupActive()) << "the list of metres is shown";
+
+    // Closed without a choice: the box is left as it was, and typing opens its text.
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    pump (50);
+    EXPECT_FALSE (box.isPopupActive());
+    EXPECT_EQ (text->getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (panel.form().metre, "3/4");
+    EXPECT_TRUE (box.keyPressed (juce::KeyPress ('7', {}, '7')));
+    auto* editor = text->getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->insertTextAtCaret ("/8");
+    text->hideEditor (false);
+    EXPECT_EQ (panel.form().metre, "7/8");
+
+    // A choice from the list becomes the text.
+    box.listClosed (9);
+    EXPECT_EQ (panel.form().metre, "6/8");
+    EXPECT_EQ (text->getCurrentTextEditor(), nullptr);
+    panel.removeFromDesktop();
+}
+
+TEST_F (French, TraditionalAndAnonymousComposersShowInTheLanguageAndAreKept)
+{
+    ASSERT_TRUE (i18n::setLanguage ("ar"));
+    auto settings = threeFour();
+    settings.composer = "Traditionnel";
+    {
+        ScoreSettingsPanel panel (settings, false, {});
+        EXPECT_EQ (panel.composerField.getText(), i18n::translate ("Traditionnel"));
+        EXPECT_NE (panel.composerField.getText(), "Traditionnel");
+        // Confirmed unchanged, the stored word stays the one the song files write.
+        EXPECT_EQ (readSettings (settings, panel.form()).composer, "Traditionnel");
+        panel.composerField.setText ("Carolan", false);
+        EXPECT_EQ (readSettings (settings, panel.form()).composer, "Carolan");
+    }
+    settings.composer = "Anonyme";
+    ScoreSettingsPanel panel (settings, false, {});
+    EXPECT_EQ (panel.composerField.getText(), i18n::translate ("Anonyme"));
+    EXPECT_EQ (readSettings (settings, panel.form()).composer, "Anonyme");
+    ASSERT_TRUE (i18n::setLanguage ("fr"));
+}

@@ -152,6 +152,7 @@ const std::vector<Row> rows{
       "B diminished-seventh", "Bdim7" },
     { "Caug", "C augmented", "Caug" },
     { "C+", "C augmented", "Caug" },
+    { "C+5", "C augmented", "Caug" },
     { "C7+", "C augmented-seventh", "Caug7" },
     { "C+7", "C augmented-seventh", "Caug7" },
     { "Gsus", "G suspended-fourth", "Gsus4" },

@@ -462,8 +462,8 @@ TEST (SongToMusicXml, MarksBecomeHarmoniesAndDirections)
     auto first = describe (w.measure (0));
     first.resize (7);
     EXPECT_EQ (first,
-               (Lines{ "tempo 90", "harmony C minor-seventh:m7 /B-1 @0", "harmony C none:N.C. @2", "words:H7 @4",
-                       "harmony C other:/x @6", "harmony C none:N.C. @8", "words: @12" }));
+               (Lines{ "tempo 90", "harmony C minor-seventh:m7 /B-1 @0", "harmony C none:N.C. @2",
+                       "words:H7 @4", "harmony C other:/x @6", "harmony C none:N.C. @8", "words: @12" }));
     auto second = describe (w.measure (1));
     second.resize (3);
     EXPECT_EQ (second, (Lines{ "harmony F major: @0", "rehearsal:B @4", "words:dolce @13" }));

@@ -510,7 +510,7 @@ TEST (Engraving, BarLineStepsLeftOfAFirstAccidental)
     EXPECT_FLOAT_EQ (engraving.bar (1).barLineX, -size::barLineToHead);
 }
 
-TEST (EngravingCache, BarsAreEngravedOnceAndRedoneForAnotherRevision)
+TEST (EngravingCache, BarsAreEngravedOnceAndAnEditRedoesTheBarsItTouches)
 {
     Song song;
     for (int i = 0; i < 400; ++i)
@@ -523,17 +523,37 @@ TEST (EngravingCache, BarsAreEngravedOnceAndRedoneForAnotherRevision)
     engraving.span (10.0, 24.0);
     EXPECT_EQ (engraving.barsEngraved(), 5u) << "only the new bar";
 
-    song.notes[40].pitch = 90;
+    // Another pitch in bar 3: that bar is engraved again, the others are kept.
+    const auto before = engraving.version();
+    song.notes[13].pitch = 90;
     engraving.follow (song, 2, {});
-    EXPECT_EQ (engraving.barsEngraved(), 0u);
-    const auto located = engraving.locate (40);
+    EXPECT_GT (engraving.version(), before);
+    EXPECT_EQ (engraving.changedAt (3), engraving.version());
+    EXPECT_LE (engraving.changedAt (2), before);
+    EXPECT_LE (engraving.changedAt (4), before);
+    engraving.span (8.0, 24.0);
+    EXPECT_EQ (engraving.barsEngraved(), 6u) << "bar 3 again";
+
+    // A note written into bar 1: the notes after it are one index on, in the bars kept too.
+    song.notes.insert (song.notes.begin() + 5, { 4.5, 0.5, 64, 0 });
+    engraving.follow (song, 3, {});
+    const auto located = engraving.locate (22); // note 21 before, in bar 5
     ASSERT_NE (located.head, nullptr);
-    EXPECT_EQ (located.head->note, 40u);
-    EXPECT_EQ (located.bar->index, 10);
+    EXPECT_EQ (located.head->note, 22u);
+    EXPECT_EQ (located.bar->index, 5);
+    EXPECT_EQ (engraving.barsEngraved(), 6u) << "bar 5 kept";
+    EXPECT_EQ (engraving.changedAt (1), engraving.version());
+
+    // Another metre engraves everything again.
+    song.setTimeSignature (3, 4);
+    engraving.follow (song, 4, {});
+    EXPECT_EQ (engraving.barsEngraved(), 0u);
+    EXPECT_EQ (engraving.changedAt (5), engraving.version());
 
     // Another writing keeps the facts but engraves the bars again.
-    engraving.follow (song, 2, { NoteWriting::solfege, true });
-    EXPECT_EQ (engraving.span (0.0, 3.0).size(), 1u);
+    engraving.follow (song, 4, { NoteWriting::solfege, true });
+    EXPECT_EQ (engraving.span (0.0, 2.0).size(), 1u);
+    EXPECT_EQ (engraving.changedAt (0), engraving.version());
     EXPECT_EQ (engraving.locate (100000).head, nullptr);
 }
 

@@ -312,6 +312,71 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
 INSTANTIATE_TEST_SUITE_P (Renders, MicDetectorFixtures, ::testing::ValuesIn (fixtureCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// The opening of a piece played on a real grand (recordings, see mic-fixtures/CREDITS.md) into
+// a line input: peaks at -3 dBFS, digital silence before the first key. The lesson hears every
+// key, and the same keys at any input level from -23 dBFS up to a peak just short of clipping.
+TEST (MicDetector, ALoudCleanPhraseIsHeardWholeAtAnyLevel)
+{
+    struct Strike
+    {
+        double time;
+        int key;
+    };
+    const Strike strikes[] = { { 0.133, 76 }, { 0.342, 75 }, { 0.550, 76 }, { 0.758, 75 }, { 0.967, 76 },
+                               { 1.175, 71 }, { 1.383, 74 }, { 1.592, 72 }, { 1.800, 45 }, { 1.800, 69 },
+                               { 2.008, 52 }, { 2.217, 57 }, { 2.425, 60 } };
+    const double fs = 48000.0;
+
+    for (const float gain : { 1.4f, 1.0f, 0.5f, 0.1f })
+    {
+        mic::NoteDetector detector (fs, mic::Result());
+        const auto lessonAt = [&] (double time)
+        {
+            std::vector<int> keys;
+
+            for (const auto& s : strikes)
+                if (s.time >= time - 0.2 && s.time <= time + 0.1)
+                    keys.push_back (s.key);
+
+            detector.setExpected (keys);
+        };
+
+        const auto events = runDetector (detector, fixture ("loud-phrase.wav", gain), lessonAt);
+        std::vector<bool> found (std::size (strikes), false);
+
+        for (const auto& e : events)
+            for (size_t i = 0; i < std::size (strikes) && e.note.on; ++i)
+                if (!found[i] && strikes[i].key == e.note.pitch && e.sample / fs >= strikes[i].time
+                    && e.sample / fs <= strikes[i].time + 0.1)
+                {
+                    found[i] = true;
+                    break;
+                }
+
+        EXPECT_EQ (std::count (found.begin(), found.end(), true), (long) std::size (strikes))
+            << "gain " << gain << ": " << describe (events, fs);
+    }
+}
+
+// F7 at 0.3 s and A7 at 1.1 s on a real grand (mic-fixtures/CREDITS.md), whose top octave is
+// tuned 27 and 38 cents sharp: the lesson waiting for each hears it.
+TEST (MicDetector, TopOctaveKeysOfAStretchedPianoAreHeard)
+{
+    const double fs = 48000.0;
+    mic::NoteDetector detector (fs, mic::Result());
+    const auto lessonAt = [&] (double time)
+    { detector.setExpected (time < 0.7 ? std::vector<int>{ 101 } : std::vector<int>{ 105 }); };
+    const auto events = runDetector (detector, fixture ("top-octave.wav"), lessonAt);
+
+    for (const auto& [key, time] : { std::pair{ 101, 0.3 }, std::pair{ 105, 1.1 } })
+        EXPECT_TRUE (std::any_of (events.begin(), events.end(),
+                                  [&] (const TimedNote& e) {
+                                      return e.note.on && e.note.pitch == key && e.sample / fs >= time
+                                             && e.sample / fs <= time + 0.1;
+                                  }))
+            << key << ": " << describe (events, fs);
+}
+
 // The lesson waits for a triad with one key a semitone or a tone off the one the learner plays:
 // the lesson's three keys explain the sound fairly well, but the key it waits for and the
 // learner missed must not be taken as played, or the lesson would pass a wrong note; and the

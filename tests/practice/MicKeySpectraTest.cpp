@@ -2,6 +2,8 @@
 #include "MicTestSignals.h"
 #include "practice/MicKeyTemplates.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -179,6 +181,36 @@ TEST (MicKeySpectra, MeasuringFindsTheTuningInharmonicityAndPartialsOfAKey)
             EXPECT_EQ (spectrum.partials[0], 1.0f);
             EXPECT_NEAR (spectrum.partials[1], 0.1f, 0.03f);
         }
+    }
+}
+
+// A0 then D#1 on a real grand (mic-fixtures/CREDITS.md), one second apart: their first partials
+// are faint and the next lie a few bins apart, so the peaks found first were the soundboard's or
+// a neighbouring partial's, and the string's fit wandered hundreds of cents off the key the
+// pitch reading had named. Each is measured, near its key (a real bass is tuned a little flat).
+TEST (MicKeySpectra, BassKeysOfARealPianoAreMeasured)
+{
+    const auto file =
+        juce::File (QP_TEST_DATA_DIR).getChildFile ("mic-fixtures").getChildFile ("bass-keys.wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::FileInputStream (file), true));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, false);
+    const double fs = reader->sampleRate;
+    const mic::Result calibration;
+
+    for (const auto& [key, second] : { std::pair{ 21, 0.0 }, std::pair{ 27, 1.0 } })
+    {
+        SCOPED_TRACE (key);
+        const int from = (int) (second * fs), count = (int) (0.5 * fs);
+        ASSERT_LE (from + count, buffer.getNumSamples());
+        const float* sound = buffer.getReadPointer (0) + from;
+        KeySpectrum spectrum;
+        ASSERT_TRUE (mic::measureKeySpectrum (sound, count, fs, key, calibration, spectrum));
+        EXPECT_NEAR (spectrum.cents, -15.0f, 15.0f);
+        EXPECT_FALSE (mic::soundOfAnotherKey (sound, count, fs, spectrum));
     }
 }
 

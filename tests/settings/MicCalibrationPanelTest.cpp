@@ -450,16 +450,41 @@ TEST_F (MicCalibrationPanelTest, WithoutAMicrophoneItSaysSoAndNothingIsMeasured)
     auto fake = std::make_shared<mictest::FakeMicrophone>();
     fake->present = false;
     MicCalibrationPanel panel (palette(), nullptr, true, mictest::fakeDeviceType (fake));
+    panel.setSize (920, 600);
     EXPECT_FALSE (panel.isListening());
     EXPECT_EQ (textOf (panel, "feedback"), noMicrophone);
-    EXPECT_FALSE (panel.isTimerRunning()) << "with nothing to hear, the window wakes for nothing";
+    EXPECT_EQ (panel.getTimerInterval(), 2000)
+        << "with nothing to hear, the window only looks for a microphone";
 
     panel.timerCallback();
     EXPECT_EQ (panel.calibrator().getStep(), Calibrator::roomNoise);
 
-    // Still said after moving on by hand: nothing will be heard.
-    click (panel, "skip");
-    EXPECT_EQ (textOf (panel, "feedback"), noMicrophone);
+    // Only what applies: no step to do, no empty list of microphones, nothing to press but
+    // "Fermer", no meter and no keyboard.
+    EXPECT_EQ (textOf (panel, "instruction"), "");
+    const auto* list = panel.findChildWithID ("microphones");
+    ASSERT_NE (list, nullptr);
+    EXPECT_FALSE (list->isVisible());
+    for (const char* id : { "restart", "skip", "save", "keyboardSize" })
+        EXPECT_FALSE (panel.findChildWithID (id)->isEnabled()) << id;
+    EXPECT_TRUE (panel.findChildWithID ("close")->isEnabled());
+    const auto image = snapshot (panel);
+    const auto meter = panel.meterBounds().getCentre().toFloat();
+    EXPECT_TRUE (colourAt (image, meter, theme::darkBackground)) << "no level meter";
+    const auto a0 = MicCalibrationPanel::keyBounds (panel.keyboardBounds().toFloat(), 21);
+    EXPECT_TRUE (colourAt (image, a0.getCentre(), theme::darkBackground)) << "no keyboard";
+
+    // A microphone plugged in is found within two seconds, and the calibration can start.
+    fake->present = true;
+    for (int tick = 0; tick < 100 && !panel.isListening(); ++tick)
+        panel.timerCallback();
+    EXPECT_TRUE (panel.isListening());
+    EXPECT_EQ (panel.getTimerInterval(), 20);
+    EXPECT_TRUE (list->isVisible());
+    EXPECT_TRUE (panel.findChildWithID ("skip")->isEnabled());
+    EXPECT_TRUE (panel.findChildWithID ("restart")->isEnabled());
+    EXPECT_TRUE (textOf (panel, "instruction").startsWith (utf8 ("Étape 1 sur 4")));
+    EXPECT_NE (textOf (panel, "feedback"), noMicrophone);
 }
 
 namespace

@@ -11,6 +11,7 @@
 #include "platform/ProgramFolders.h"
 #include "platform/SettingsFile.h"
 #include "platform/SettingsKeys.h"
+#include "practice/MicFakeAudioDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -115,8 +116,11 @@ TEST (MicCalibrationWindow, OneWindowSavingStoresAndClosesClosingStoresNothing)
     EXPECT_EQ (storedOnDisk(), before);
     EXPECT_EQ (closed, 0);
 
-    // A finished calibration (noise skipped, 37-key preset, its three As skipped) is saved.
-    mic::openCalibrationWindow (&parent, [&] { ++closed; });
+    // A finished calibration (noise skipped, 37-key preset, its three As skipped) is saved; the
+    // steps are done with a (silent) microphone, as without one the window asks for none.
+    auto microphone = std::make_shared<mictest::FakeMicrophone>();
+    mic::openCalibrationWindow (
+        &parent, [&] { ++closed; }, mictest::fakeDeviceType (microphone));
     ASSERT_TRUE (pumpUntil ([] { return theOnlyPanel() != nullptr; }));
     panel = theOnlyPanel();
     auto click = [&] (const char* id)

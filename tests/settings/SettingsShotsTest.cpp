@@ -6,7 +6,10 @@
 
 #include "i18n/Translation.h"
 #include "look/StudioLookAndFeel.h"
+#include "practice/MicFakeAudioDevice.h"
 #include "settings/InstrumentPage.h"
+#include "settings/MicCalibrationPanel.h"
+#include "views/KeyPalette.h"
 
 TEST (SettingsShots, WritesEveryTabAndEditorMode)
 {
@@ -73,6 +76,17 @@ TEST (SettingsShots, WritesEveryTabAndEditorMode)
             panel.setLookAndFeel (&lookAndFeel);
             panel.showCustomEditor (true, mode);
             write (panel, juce::String (language) + "-editor-" + mode);
+            panel.setLookAndFeel (nullptr);
+        }
+        {
+            // The calibration window where the machine has no microphone.
+            auto fake = std::make_shared<mictest::FakeMicrophone>();
+            fake->present = false;
+            mv::mic::MicCalibrationPanel panel (mv::keycolours::defaultPalette(), nullptr, true,
+                                                mictest::fakeDeviceType (fake));
+            panel.setLookAndFeel (&lookAndFeel);
+            panel.setSize (920, 600);
+            write (panel, juce::String (language) + "-calibration-no-microphone");
             panel.setLookAndFeel (nullptr);
         }
     }

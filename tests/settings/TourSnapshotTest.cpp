@@ -120,6 +120,15 @@ TEST (TourSnapshotSample, TheImportResultFieldByField)
     EXPECT_EQ (result.stats.skippedTokens, 0);
     EXPECT_EQ (result.song.title, "Exemple");
     ASSERT_EQ (result.systems.size(), 2u);
+    // The sample's title is a word of the UI language.
+    for (const auto& [language, title] : { std::pair{ "en", "Example" }, std::pair{ "ja", "サンプル" } })
+    {
+        ASSERT_TRUE (mv::i18n::setLanguage (language));
+        const auto translated = sampleImportResult();
+        EXPECT_EQ (translated.song.title, juce::String::fromUTF8 (title));
+        EXPECT_EQ (translated.systems[1].song.title, juce::String::fromUTF8 (title));
+    }
+    ASSERT_TRUE (mv::i18n::setLanguage ("fr"));
 
     std::vector<mv::SongNote> expected;
     for (int i = 0; i < 8; ++i)

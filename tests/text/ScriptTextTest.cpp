@@ -165,6 +165,47 @@ TEST (ScriptText, MixedArabicAndLatinLabelWrapsIntoLinesInReadingOrder)
     }
 }
 
+TEST (ScriptText, LatinRunsInArabicBreakOnlyAtTheirSpacesAndNotInsideParentheses)
+{
+    // The Credits' sentence: model names with hyphens and a licence in parentheses. At many
+    // widths, no line begins inside a hyphenated Latin name or inside "(CC BY-SA 4.0)".
+    const auto text =
+        utf8 ("نموذجا قراءة المدوّنات «zeus-grandstaff-lmx-1.0» و«zeus-camera-grandstaff-lmx-1.0»، "
+              "بموجب رخصة المشاع الإبداعي 4.0 (CC BY-SA 4.0). يُثبَّتان بشكل منفصل.");
+    const int licence = text.indexOf ("(CC"), licenceEnd = text.indexOf ("4.0)") + 4;
+    const auto insideName = [&] (int i)
+    {
+        // A character of a hyphenated name: letters, digits, dots and hyphens around it.
+        const auto part = [] (juce::juce_wchar c)
+        { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '-' || c == '.'; };
+        return i > 0 && text[i - 1] == '-' && part (text[i]) && text[i] < 0x0600;
+    };
+    for (float width = 240.0f; width <= 520.0f; width += 7.0f)
+    {
+        SCOPED_TRACE (width);
+        LayoutRequest request;
+        request.width = width;
+        request.maxLines = 40;
+        request.wrap = true;
+        const auto block = layoutText (text, styleFor ("ar", true, 14.0f), request);
+        for (const auto& line : block.lines)
+        {
+            EXPECT_FALSE (insideName (line.start)) << "a line begins inside a name at " << line.start;
+            EXPECT_FALSE (line.start > licence && line.start < licenceEnd)
+                << "the licence broken at " << line.start;
+        }
+    }
+
+    // In a left-to-right paragraph a long hyphenated word may still break after its hyphens.
+    LayoutRequest narrow;
+    narrow.width = 60.0f;
+    narrow.maxLines = 10;
+    narrow.wrap = true;
+    const auto english = layoutText ("zeus-grandstaff-lmx", styleFor ("en", false, 14.0f), narrow);
+    EXPECT_GE (english.lines.size(), 2u);
+    EXPECT_EQ (juce::String ("zeus-grandstaff-lmx")[english.lines[1].start - 1], '-');
+}
+
 TEST (ScriptText, LongFrenchLabelIsCutWithAnEllipsisAtTheWidthAsked)
 {
     const auto text = utf8 ("Afficher le nom des notes sur toutes les touches du clavier");

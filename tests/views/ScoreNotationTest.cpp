@@ -22,7 +22,8 @@ TEST (ScoreLayout, StepRowsAndKeyRoom)
     };
     const Case cases[] = {
         { 44.0f * 3.0f, false, 0, 0, 3.0f, 0.0f },   // at the lower limit
-        { 60.0f, false, 0, 0, 3.0f, 0.0f },          // below it: still 3
+        { 44.0f * 2.8f, false, 0, 0, 2.8f, 0.0f },   // below it: smaller, to stay in view
+        { 60.0f, false, 0, 0, 2.5f, 0.0f },          // but never below 2.5
         { 440.0f, false, 0, 0, 10.0f, 0.0f },        // 44 rows
         { 640.0f, true, 0, 0, 10.0f, 0.0f },         // 64 rows with a pedal staff
         { 44.0f * 14.0f, false, 0, 0, 14.0f, 0.0f }, // at the upper limit

@@ -5,9 +5,11 @@
 
 #include "ViewTestSupport.h"
 
+#include "i18n/Translation.h"
 #include "library/SongFiles.h"
 #include "notation/ScoreSpacing.h"
 #include "song/BuiltInSongs.h"
+#include "text/ScriptText.h"
 #include "views/ScoreBadge.h"
 #include "views/ScoreView.h"
 #include "viewshot/ViewKinds.h"
@@ -144,4 +146,54 @@ TEST (ScoreViewGeometry, NotesFarFromTheStavesShrinkTheStaffRatherThanLeaveTheVi
     ASSERT_EQ (drawn.chords.size(), 2u);
     for (const auto& box : drawn.chords)
         EXPECT_TRUE (box.getY() >= 0.0f && box.getBottom() <= 560.0f) << box.toString();
+}
+
+TEST (ScoreViewGeometry, AShortViewKeepsTheWaitingHintAndEveryNameWholeInside)
+{
+    // The staff score above the falling notes on the main screen ("both"): 184 px high under the
+    // score badge, the smallest step and the names' smallest font. In every language whose names
+    // or hint are long or wide, each text lies inside the view and reads whole.
+    const juce::File source (QP_SOURCE_DIR);
+    const juce::File pieces = source.getChildFile ("Resources/Bibliotheque/morceaux");
+    for (const char* piece : { "mozart-marche-turque.luam", "joplin-the-entertainer.luam" })
+    {
+        mv::Song song;
+        juce::String error;
+        ASSERT_TRUE (mv::loadSongFile (pieces.getChildFile (piece), song, error)) << error;
+        for (const char* language : { "fr", "en", "ru", "ja", "ar" })
+            for (const double beat : { 5.0, 24.0 })
+            {
+                ASSERT_TRUE (mv::i18n::setLanguage (language));
+                SCOPED_TRACE (juce::String (piece) + ", " + language + ", beat " + juce::String (beat));
+                mv::ViewSceneSettings settings;
+                settings.beat = beat;
+                settings.score.accidentals = 1;
+                mv::ViewScene scene (song, settings);
+                ASSERT_TRUE (scene.lesson.waiting);
+                auto view = mv::buildScoreView (scene, 984, 184);
+                mv::ScoreView::Drawn drawn;
+                view->record = &drawn;
+                juce::Image image (juce::Image::RGB, 984, 184, true);
+                juce::Graphics g (image);
+                view->paintEntireComponent (g, false);
+
+                const float left = view->computeLayout().noteLeft;
+                bool hint = false;
+                for (const auto& text : drawn.texts)
+                {
+                    hint = hint || text.text.startsWith (mv::i18n::translate ("Joue : ").trim());
+                    // Behind the margin, or coming in at the right with its note.
+                    if (text.box.getRight() <= left || text.box.getRight() > 984.0f)
+                        continue;
+                    EXPECT_GE (text.box.getY(), -0.5f) << text.text << " above the view";
+                    EXPECT_LE (text.box.getBottom(), 184.5f) << text.text << " below the view";
+                    EXPECT_GE (text.box.getHeight(), text.font.getHeight() - 0.01f) << text.text;
+                    EXPECT_TRUE (mv::text::fitsUncut (text.font, text.text,
+                                                      text.box.getSmallestIntegerContainer(), 1, 1.0f))
+                        << text.text << " cut in " << text.box.toString();
+                }
+                EXPECT_TRUE (hint) << "no waiting hint";
+            }
+    }
+    mv::i18n::setLanguage ("fr");
 }

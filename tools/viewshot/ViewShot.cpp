@@ -327,8 +327,8 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
     return true;
 }
 
-/** The printed pages' figures: pages, bars of music in each system, and the least room between
-    two onsets, in staff spaces. */
+/** The printed pages' figures: pages, systems of music on each page, bars of music in each
+    system, and the least room between two onsets, in staff spaces. */
 void printFigures (const mv::Song& song, int pageFormat)
 {
     const auto layout = mv::editor::layoutPages (song, pageFormat, 0.0, false);
@@ -341,6 +341,7 @@ void printFigures (const mv::Song& song, int pageFormat)
     const double bar = song.beatsPerBar();
     const double musicEnd = std::ceil (song.lengthInBeats() / bar - 1e-6) * bar;
     juce::StringArray bars;
+    std::vector<int> perPage;
     float least = 1.0e9f;
     int pages = 0;
     for (const auto& system : layout.systems)
@@ -348,6 +349,8 @@ void printFigures (const mv::Song& song, int pageFormat)
         if (system.startBeat >= musicEnd - 1e-9)
             break;
         pages = system.page + 1;
+        perPage.resize ((size_t) pages);
+        ++perPage.back();
         bars.add (
             juce::String (std::lround ((std::min (system.endBeat, musicEnd) - system.startBeat) / bar)));
         view.setSize (system.width, system.height);
@@ -362,7 +365,11 @@ void printFigures (const mv::Song& song, int pageFormat)
             least = std::min (least,
                               (view.beatX (m, onsets[i + 1]) - view.beatX (m, onsets[i])) / (2.0f * m.step));
     }
-    std::cout << "pages " << pages << " | bars per system " << bars.joinIntoString (" ") << " | least room "
+    juce::StringArray systems;
+    for (const int count : perPage)
+        systems.add (juce::String (count));
+    std::cout << "pages " << pages << " | systems a page " << systems.joinIntoString ("+")
+              << " | bars per system " << bars.joinIntoString (" ") << " | least room "
               << juce::String (least, 2) << " spaces\n";
 }
 

@@ -133,8 +133,13 @@ public:
     void openSongFile();
     /** Opens a chosen song file under "Fichiers ouverts", its lesson texts completed from a
         nearby "index.json". A file that does not exist (a cancelled chooser) does nothing; one
-        that cannot be read shows the reader's message and changes nothing. */
+        that cannot be read shows the reader's message and changes nothing. A file of the
+        shipped library opens as its piece, as the library opens it. */
     void loadChosenFile (const juce::File& file);
+    /** The index of the library piece whose file this is, reading the library's index first
+        when the file lies in the shipped library's folder and it has not been read; -1 for
+        any other file. */
+    int libraryPieceOfFile (const juce::File& file);
     /** Records songIndex as coming from file, when file lies inside the learner's folder. */
     void rememberSongFile (int songIndex, const juce::File& file);
     /** Whether the score editor may take song index (the edit button's visibility). */

@@ -85,9 +85,46 @@ void MainComponent::openSongFile()
                               });
 }
 
+int MainComponent::libraryPieceOfFile (const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return -1;
+    // The library folder the file lies in: the shipped one, or a copy of it (the source tree's).
+    auto folder = file.getParentDirectory();
+    for (int depth = 0; depth < 3 && !folder.getChildFile ("library.json").existsAsFile(); ++depth)
+        folder = folder.getParentDirectory();
+    if (!folder.getChildFile ("library.json").existsAsFile())
+        return -1;
+
+    // The index is small: read now rather than leave the piece untitled in the UI language.
+    if (!libraryLoaded && libraryLoader == nullptr)
+    {
+        juce::String error;
+        if (!Library::load (shippedLibraryFolder(), library, error))
+            return -1;
+        libraryLoaded = true;
+    }
+    const auto path = file.getRelativePathFrom (folder).replaceCharacter ('\\', '/');
+    for (size_t i = 0; i < library.pieces.size(); ++i)
+    {
+        const auto& piece = library.pieces[i];
+        if (piece.ownFile || piece.path != path)
+            continue;
+        const auto own = library.fileOf (piece);
+        if (own == file || own.hasIdenticalContentTo (file))
+            return (int) i;
+    }
+    return -1;
+}
+
 void MainComponent::loadChosenFile (const juce::File& file)
 {
     if (!file.existsAsFile())
+        return;
+
+    // A piece of the shipped library is the same piece however it is opened: titled, introduced
+    // and kept as the library has it.
+    if (const int piece = libraryPieceOfFile (file); piece >= 0 && openLibraryPiece (piece, true))
         return;
 
     Song song;
