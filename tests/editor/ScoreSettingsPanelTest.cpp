@@ -293,7 +293,7 @@ TEST_F (French, OnScreenConfirmingClosesTheDialogFirst)
     }
 }
 
-TEST_F (French, APressOnTheTimeSignatureShowsItsListAndTypingStaysPossible)
+TEST_F (French, OnScreenAPressOnTheTimeSignatureShowsItsListAndTypingStaysPossible)
 {
     juce::String error;
     const auto display = apptest::privateDisplay (error);
