@@ -2,6 +2,7 @@
 
 #include "PagePainting.h"
 
+#include "look/MirroredLayout.h"
 #include "look/Theme.h"
 
 #include <algorithm>
@@ -190,6 +191,8 @@ std::unique_ptr<EditorView> PageView::makeSystemView()
         if (onChange)
             onChange();
     };
+    // A system is music: it runs left to right on its page in every language.
+    layout::keepUnmirrored (*view);
     pages.addAndMakeVisible (*view);
     return view;
 }
