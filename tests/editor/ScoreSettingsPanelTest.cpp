@@ -313,13 +313,18 @@ TEST_F (French, OnScreenAPressOnTheTimeSignatureShowsItsListAndTypingStaysPossib
     const auto now = juce::Time::getCurrentTime();
     const juce::MouseEvent press (source, at, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f,
                                   0.0f, text, text, now, at, now, 1, false);
+    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
     box.mouseDown (press);
-    pump (50);
+    // The list's window comes up through the message loop: wait for it rather than for a set time,
+    // which a busy machine can outlast.
+    for (int i = 0; i < 500 && juce::Desktop::getInstance().getNumComponents() <= windowsBefore; ++i)
+        pump (10);
     EXPECT_TRUE (box.isPopupActive()) << "the list of metres is shown";
 
     // Closed without a choice: the box is left as it was, and typing opens its text.
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    pump (50);
+    for (int i = 0; i < 500 && box.isPopupActive(); ++i)
+        pump (10);
     EXPECT_FALSE (box.isPopupActive());
     EXPECT_EQ (text->getCurrentTextEditor(), nullptr);
     EXPECT_EQ (panel.form().metre, "3/4");
