@@ -22,9 +22,9 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
-spec = importlib.util.spec_from_file_location("sysex_readings", os.path.join(HERE, "sysex-readings.py"))
-sysex = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(sysex)
+sysex_source = importlib.util.spec_from_file_location("sysex_readings", os.path.join(HERE, "sysex-readings.py"))
+sysex = importlib.util.module_from_spec(sysex_source)
+sysex_source.loader.exec_module(sysex)
 midi_file, variable, reading, END = sysex.midi_file, sysex.variable, sysex.reading, sysex.END
 
 
