@@ -407,10 +407,20 @@ TEST (ScoreFlattening, AKeyHeldWhileTheOtherHandStrikesItSoundsUntilTheStrike)
     // A piano part: F#4 held over two bars, tied, on the treble staff; the bass staff strikes
     // F#4 on beat 2 of each bar, and the treble strikes D4 held while the bass also holds D4
     // from the same beat.
-    auto score = scoreOf ({ part ({ measure ({ tied (note (0, 4, 66), true, false), note (0, 2, 62),
-                                               note (1, 2, 66, 2), note (0, 4, 62, 2) }),
-                                    measure ({ tied (note (0, 4, 66), false, true), note (1, 2, 66, 2) }) },
-                                  2) });
+    const auto noteOn = [] (double start, double length, int pitch, int staff = 1)
+    {
+        ImportedNote n;
+        n.start = start;
+        n.length = length;
+        n.pitch = pitch;
+        n.staff = staff;
+        return n;
+    };
+    auto score =
+        scoreOf ({ part ({ measure ({ tied (noteOn (0, 4, 66), true, false), noteOn (0, 2, 62),
+                                      noteOn (1, 2, 66, 2), noteOn (0, 4, 62, 2) }),
+                           measure ({ tied (noteOn (0, 4, 66), false, true), noteOn (1, 2, 66, 2) }) },
+                         2) });
     const auto song = flatten (score);
     struct Sounding
     {
