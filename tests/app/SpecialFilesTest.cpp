@@ -130,7 +130,7 @@ TEST (SpecialFiles, EveryReaderRefusesThemAtOnce)
                 << "the reader blocked";
             EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
             EXPECT_TRUE (refused.get());
-            folder.deleteRecursively();
+            testfiles::removeScratchFolder (folder);
         }
     }
 }

@@ -8,7 +8,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -66,11 +68,19 @@ inline const std::vector<SpecialFile>& specialFiles()
     return all;
 }
 
-/** A socket's path must fit in 108 bytes: a short scratch folder under /tmp. */
+/** A socket's path must fit in 108 bytes: a short scratch folder under /tmp, made in one step
+    so that test processes running side by side never share one. */
 inline juce::File shortScratchFolder()
 {
-    auto folder = juce::File ("/tmp").getNonexistentChildFile ("qpsf", "", false);
-    folder.createDirectory();
-    return folder;
+    char name[] = "/tmp/qpsfXXXXXX";
+    return ::mkdtemp (name) != nullptr ? juce::File (name) : juce::File();
+}
+
+/** Removes a scratch folder with whatever special files it holds (a socket is left behind by a
+    plain recursive delete). */
+inline void removeScratchFolder (const juce::File& folder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
 }
 } // namespace testfiles

@@ -45,7 +45,7 @@ TEST (BoundedFileRead, SpecialFilesAreRefusedAtOnce)
         EXPECT_TRUE (read.bytes.empty());
         EXPECT_TRUE (read.problem.isNotEmpty());
     }
-    folder.deleteRecursively();
+    testfiles::removeScratchFolder (folder);
 }
 
 TEST (BoundedFileRead, RegularFilesUpToTheCapAreReadWhole)
@@ -89,5 +89,5 @@ TEST (BoundedFileRead, RegularFilesUpToTheCapAreReadWhole)
     EXPECT_EQ (mv::readBoundedFile (juce::File(), 16).fault, BoundedFileRead::Fault::missing);
     EXPECT_TRUE (mv::opensAsRegularFile (link));
     EXPECT_FALSE (mv::opensAsRegularFile (folder));
-    folder.deleteRecursively();
+    testfiles::removeScratchFolder (folder);
 }

@@ -302,6 +302,12 @@ TEST_F (French, OnScreenAPressOnTheTimeSignatureShowsItsListAndTypingStaysPossib
     ScoreSettingsPanel panel (threeFour(), false, {});
     panel.addToDesktop (0);
     panel.setVisible (true);
+    // A real press lands in a window that has the keyboard focus; a list shown while no window
+    // of the program has it closes itself at once. On a busy machine the focus comes late.
+    panel.toFront (true);
+    for (int i = 0; i < 1000 && !juce::Process::isForegroundProcess(); ++i)
+        pump (10);
+    ASSERT_TRUE (juce::Process::isForegroundProcess()) << "the panel's window has the focus";
     auto& box = panel.metreList;
     auto* text = box.textLabel();
     ASSERT_NE (text, nullptr);
