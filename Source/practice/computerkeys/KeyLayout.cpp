@@ -1,4 +1,4 @@
-#include "PcKeyLayout.h"
+#include "KeyLayout.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "PcKeyMap.h"
+#include "KeyMap.h"
 
 #include <algorithm>
 

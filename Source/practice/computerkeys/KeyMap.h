@@ -10,7 +10,7 @@
     Message thread only.
 */
 
-#include "PcKeyLayout.h"
+#include "KeyLayout.h"
 
 #include <array>
 #include <cstdint>

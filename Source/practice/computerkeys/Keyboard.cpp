@@ -1,4 +1,4 @@
-#include "PcKeyboard.h"
+#include "Keyboard.h"
 
 namespace mv
 {

@@ -13,8 +13,8 @@
     Message thread only.
 */
 
-#include "PcKeyMap.h"
-#include "PcRawKeys.h"
+#include "KeyMap.h"
+#include "RawKeys.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
-#include "PcRawKeys.h"
+#include "RawKeys.h"
 
-#include "PcKeyLayout.h"
+#include "KeyLayout.h"
 #include "i18n/Utf8.h"
 
 #include <juce_events/juce_events.h>

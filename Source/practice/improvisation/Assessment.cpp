@@ -5,7 +5,7 @@
 // beat or expected onset by expected onset unless it must: onsets near a note are found by
 // arithmetic on the pattern, notes near a beat by binary search in the sorted take.
 
-#include "ImproFrame.h"
+#include "Frame.h"
 
 #include <algorithm>
 #include <cmath>

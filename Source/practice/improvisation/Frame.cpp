@@ -1,4 +1,4 @@
-#include "ImproFrame.h"
+#include "Frame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
     For a number of bars in a metre of n/4 the frame names the keys the learner plays freely,
     the notes that fit (pitch classes, a scale, or the tones of the backing chords), accents,
     a target rhythm and the rules a take should respect. It is read from a ".impro.json" file
-    (ImproFrameReader.h), attached to a song, copied by the lesson, which records the free notes
+    (FrameReader.h), attached to a song, copied by the lesson, which records the free notes
     into the copy's take, and the take is then judged by assessTake().
 
     Beats are quarter notes from the first beat of bar 1 (beat 0); pitch classes are 0 (C) to 11.

@@ -1,4 +1,4 @@
-#include "ImproFrameReader.h"
+#include "FrameReader.h"
 
 #include "core/BoundedFileRead.h"
 #include "core/CheckedJson.h"

@@ -8,7 +8,7 @@
     own.
 */
 
-#include "ImproFrame.h"
+#include "Frame.h"
 
 #include <string_view>
 

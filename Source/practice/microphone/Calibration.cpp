@@ -1,4 +1,4 @@
-#include "MicCalibration.h"
+#include "Calibration.h"
 
 #include "i18n/NoteNames.h"
 #include "i18n/Translation.h"

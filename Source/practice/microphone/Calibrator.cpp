@@ -1,4 +1,4 @@
-#include "MicCalibrator.h"
+#include "Calibrator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
     Message thread only (plain state, no locks).
 */
 
-#include "MicCalibration.h"
+#include "Calibration.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
-#include "MicDetector.h"
-#include "MicStrikeModel.h"
+#include "Detector.h"
+#include "StrikeModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -56,14 +56,14 @@
     thread while that thread runs; they touch only atomics.
 */
 
-#include "MicCalibration.h"
-#include "MicKeyModel.h"
-#include "MicKeySpectra.h"
-#include "MicOnsetAnalysis.h"
-#include "MicReassignedSpectrum.h"
-#include "MicSpectralFloor.h"
-#include "MicSpectrum.h"
-#include "MicStrikeCheck.h"
+#include "Calibration.h"
+#include "KeyModel.h"
+#include "KeySpectra.h"
+#include "OnsetAnalysis.h"
+#include "ReassignedSpectrum.h"
+#include "SpectralFloor.h"
+#include "Spectrum.h"
+#include "StrikeCheck.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "MicFft.h"
+#include "Fft.h"
 
 #include <numbers>
 #include <utility>

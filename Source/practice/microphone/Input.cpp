@@ -1,4 +1,4 @@
-#include "MicInput.h"
+#include "Input.h"
 
 #include <algorithm>
 

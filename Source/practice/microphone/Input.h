@@ -16,8 +16,8 @@
     afterwards (or on "Micro" when it ended late), so it must be safe on both.
 */
 
-#include "MicCalibration.h"
-#include "MicDetector.h"
+#include "Calibration.h"
+#include "Detector.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

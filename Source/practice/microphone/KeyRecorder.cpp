@@ -1,4 +1,4 @@
-#include "MicKeyRecorder.h"
+#include "KeyRecorder.h"
 
 #include <juce_core/juce_core.h>
 

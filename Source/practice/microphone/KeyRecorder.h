@@ -12,9 +12,9 @@
     Message thread (or any one thread): it allocates while it measures a key.
 */
 
-#include "MicCalibrator.h"
-#include "MicKeySpectra.h"
-#include "MicPitch.h"
+#include "Calibrator.h"
+#include "KeySpectra.h"
+#include "Pitch.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "MicKeySpectra.h"
+#include "KeySpectra.h"
 
-#include "MicSpectrum.h"
+#include "Spectrum.h"
 #include "core/BoundedFileRead.h"
 #include "platform/ProgramFolders.h"
 #include "song/CheckedFileWriting.h"

@@ -17,7 +17,7 @@
     Plain values and pure functions: any thread.
 */
 
-#include "MicCalibration.h"
+#include "Calibration.h"
 
 #include <juce_core/juce_core.h>
 

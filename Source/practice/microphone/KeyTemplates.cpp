@@ -1,4 +1,4 @@
-#include "MicKeyTemplates.h"
+#include "KeyTemplates.h"
 
 #include <algorithm>
 #include <cmath>

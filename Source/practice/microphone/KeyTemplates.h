@@ -22,9 +22,9 @@
     construction; read-only afterwards.
 */
 
-#include "MicCalibration.h"
-#include "MicKeySpectra.h"
-#include "MicReassignedSpectrum.h"
+#include "Calibration.h"
+#include "KeySpectra.h"
+#include "ReassignedSpectrum.h"
 
 #include <cmath>
 #include <vector>

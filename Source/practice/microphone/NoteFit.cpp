@@ -1,4 +1,4 @@
-#include "MicNoteFit.h"
+#include "NoteFit.h"
 
 #include <algorithm>
 #include <cmath>

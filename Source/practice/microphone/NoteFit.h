@@ -9,7 +9,7 @@
     column tells how much of the sound only that column explains. Allocates nothing.
 */
 
-#include "MicKeyTemplates.h"
+#include "KeyTemplates.h"
 
 namespace mv::mic
 {

@@ -1,6 +1,6 @@
-#include "MicOnsetAnalysis.h"
+#include "OnsetAnalysis.h"
 
-#include "MicNoteFit.h"
+#include "NoteFit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,8 +15,8 @@
     Everything is allocated at construction; explain() allocates nothing. Not thread-safe.
 */
 
-#include "MicKeyTemplates.h"
-#include "MicReassignedSpectrum.h"
+#include "KeyTemplates.h"
+#include "ReassignedSpectrum.h"
 
 #include <array>
 #include <memory>

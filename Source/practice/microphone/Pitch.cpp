@@ -1,4 +1,4 @@
-#include "MicPitch.h"
+#include "Pitch.h"
 
 #include <algorithm>
 #include <cmath>

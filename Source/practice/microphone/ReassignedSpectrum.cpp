@@ -1,6 +1,6 @@
-#include "MicReassignedSpectrum.h"
+#include "ReassignedSpectrum.h"
 
-#include "MicPitch.h"
+#include "Pitch.h"
 
 #include <algorithm>
 #include <cmath>

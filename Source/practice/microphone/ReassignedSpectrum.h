@@ -13,7 +13,7 @@
     allocated at construction. Not thread-safe: each thread keeps its own.
 */
 
-#include "MicFft.h"
+#include "Fft.h"
 
 #include <complex>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "MicSpectralFloor.h"
+#include "SpectralFloor.h"
 
 #include <algorithm>
 #include <cmath>

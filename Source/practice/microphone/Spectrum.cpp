@@ -1,6 +1,6 @@
-#include "MicSpectrum.h"
+#include "Spectrum.h"
 
-#include "MicPitch.h"
+#include "Pitch.h"
 
 #include <cmath>
 #include <numbers>

@@ -10,7 +10,7 @@
     Not thread-safe: each thread keeps its own.
 */
 
-#include "MicFft.h"
+#include "Fft.h"
 
 #include <complex>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "MicStrikeCheck.h"
+#include "StrikeCheck.h"
 
-#include "MicStrikeModel.h"
+#include "StrikeModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
     Pure function of constant tables: nothing allocated, no state.
 */
 
-#include "MicTrees.h"
+#include "Trees.h"
 
 namespace mv::mic
 {

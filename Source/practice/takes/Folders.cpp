@@ -1,4 +1,4 @@
-#include "practice/TakeFolders.h"
+#include "practice/takes/Folders.h"
 
 #include "i18n/ProductName.h"
 

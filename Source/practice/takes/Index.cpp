@@ -1,6 +1,6 @@
-#include "practice/TakeIndex.h"
+#include "practice/takes/Index.h"
 
-#include "practice/TakeFolders.h"
+#include "practice/takes/Folders.h"
 #include "song/CheckedFileWriting.h"
 
 #include "core/BoundedFileRead.h"

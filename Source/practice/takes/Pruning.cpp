@@ -1,6 +1,6 @@
-#include "practice/TakePruning.h"
+#include "practice/takes/Pruning.h"
 
-#include "practice/TakeFolders.h"
+#include "practice/takes/Folders.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
     Message thread.
 */
 
-#include "practice/TakeIndex.h"
+#include "practice/takes/Index.h"
 
 namespace mv
 {

@@ -1,11 +1,11 @@
-#include "practice/TakeSaving.h"
+#include "practice/takes/Saving.h"
 
 #include "i18n/ProductName.h"
 #include "i18n/Utf8.h"
-#include "practice/TakeFolders.h"
-#include "practice/TakePruning.h"
+#include "practice/takes/Folders.h"
+#include "practice/takes/Pruning.h"
 #include "song/CheckedFileWriting.h"
-#include "song/LuamWriter.h"
+#include "song/luam/Writer.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
     Message thread; files are written synchronously.
 */
 
-#include "practice/TakeIndex.h"
+#include "practice/takes/Index.h"
 
 namespace mv
 {

@@ -1,4 +1,4 @@
-#include "ChordChoice.h"
+#include "Choice.h"
 
 #include <array>
 #include <bit>

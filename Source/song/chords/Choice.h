@@ -1,7 +1,7 @@
 #pragma once
 
 /** The chord a span's notes make in its key: the candidates and the choice, the third stage of
-    the recognition (ChordRecognition.h), after the span (ChordSpan.h) and its key (ChordKey.h).
+    the recognition (Recognition.h), after the span (Span.h) and its key (Key.h).
 
     - Three classes or more heard as chord tones: every root and shape of the vocabulary is
       weighed by how much of the voices it holds against what it leaves out (the bass counting
@@ -27,9 +27,9 @@
 
     Pure functions; any thread. */
 
-#include "ChordKey.h"
-#include "ChordSpan.h"
-#include "ChordTemplates.h"
+#include "Key.h"
+#include "Span.h"
+#include "Templates.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
-#include "ChordGrid.h"
+#include "Grid.h"
 
-#include "ChordRecognition.h"
+#include "Recognition.h"
 
 #include <algorithm>
 #include <cmath>

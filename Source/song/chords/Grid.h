@@ -1,7 +1,7 @@
 #pragma once
 
 /** The chord grid of a song: its bars from beat 0, each holding the chords that start in it,
-    taken from the song's chord marks or recognised from its notes (ChordRecognition.h).
+    taken from the song's chord marks or recognised from its notes (Recognition.h).
 
     Recognised, a bar's harmonic rhythm is a teacher's: the automatic step hears each half of an
     even bar, the second after the first (a bass moving to the fifth keeps the first chord over
@@ -16,8 +16,8 @@
     chord changes; the chord grid view draws it and finds the bar under the play position with
     barAt() on every repaint. Pure functions of their inputs, message thread in practice. */
 
-#include "ChordOptions.h"
-#include "Song.h"
+#include "Options.h"
+#include "song/Song.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "ChordKey.h"
+#include "Key.h"
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@
 
     Pure functions; any thread. */
 
-#include "Song.h"
+#include "song/Song.h"
 
 #include <cstdint>
 #include <vector>

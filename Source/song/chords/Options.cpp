@@ -1,4 +1,4 @@
-#include "ChordOptions.h"
+#include "Options.h"
 
 #include "i18n/NoteNames.h"
 

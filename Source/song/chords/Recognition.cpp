@@ -1,7 +1,7 @@
-#include "ChordRecognition.h"
+#include "Recognition.h"
 
-#include "ChordChoice.h"
-#include "ChordSpelling.h"
+#include "Choice.h"
+#include "Spelling.h"
 
 namespace mv
 {

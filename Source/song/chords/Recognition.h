@@ -4,19 +4,19 @@
     recognised from the notes, as a teacher reads a score. One analysis in one direction:
 
     1. the notes of the span: its bass, its chord tones told from passing and leaning notes by
-       their beats and their lines, its texture (ChordSpan.h);
-    2. the key of the passage, major or minor (ChordKey.h);
+       their beats and their lines, its texture (Span.h);
+    2. the key of the passage, major or minor (Key.h);
     3. the candidate chords and the choice among them, incomplete chords completed from the key
-       (ChordChoice.h);
-    4. the spelling of root and bass from the written notes (ChordSpelling.h).
+       (Choice.h);
+    4. the spelling of root and bass from the written notes (Spelling.h).
 
-    Pure functions; the vocabularies (ChordTemplates.h) are built once on first use and never
+    Pure functions; the vocabularies (Templates.h) are built once on first use and never
     change, so any thread may recognise chords. */
 
-#include "ChordKey.h"
-#include "ChordSpan.h"
-#include "ChordTemplates.h"
-#include "Song.h"
+#include "Key.h"
+#include "Span.h"
+#include "Templates.h"
+#include "song/Song.h"
 
 #include <cstdint>
 #include <vector>

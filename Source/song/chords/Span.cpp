@@ -1,4 +1,4 @@
-#include "ChordSpan.h"
+#include "Span.h"
 
 #include <algorithm>
 #include <bit>

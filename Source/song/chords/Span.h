@@ -1,7 +1,7 @@
 #pragma once
 
 /** What the notes of a span give the chord analysis, heard as a teacher hears them: the first
-    stage of the recognition (ChordRecognition.h).
+    stage of the recognition (Recognition.h).
 
     - The bass: among the lowest notes where each is struck (alone, in octaves, or under a
       chord on the bar's downbeat), the class heard longest by the accent of its beat. A bass
@@ -37,7 +37,7 @@
 
     Pure functions; any thread. */
 
-#include "Song.h"
+#include "song/Song.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ChordSpelling.h"
+#include "Spelling.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 /** The symbol of a chosen chord, spelt as its notes are written: the last stage of the
-    recognition (ChordRecognition.h).
+    recognition (Recognition.h).
 
     Root and bass are named as the notes of their class are written in the span ("D#aug" over a
     passage written with D sharp), else as the key writes them. Chords of equal intervals
@@ -10,7 +10,7 @@
 
     Pure functions; any thread. */
 
-#include "ChordChoice.h"
+#include "Choice.h"
 
 namespace mv
 {

@@ -1,4 +1,4 @@
-#include "ChordSymbol.h"
+#include "Symbol.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "ChordTemplates.h"
+#include "Templates.h"
 
 namespace mv
 {

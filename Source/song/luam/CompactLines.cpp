@@ -1,9 +1,9 @@
-#include "LuamCompactLines.h"
+#include "CompactLines.h"
 
-#include "LuamNoteWords.h"
-#include "LuamNumbers.h"
-#include "LuamPositions.h"
-#include "SongLimits.h"
+#include "NoteWords.h"
+#include "Numbers.h"
+#include "Positions.h"
+#include "song/SongLimits.h"
 
 #include "i18n/Translation.h"
 

@@ -12,7 +12,7 @@
     Each line has its own parser object: any thread.
 */
 
-#include "LuamExactLines.h"
+#include "ExactLines.h"
 
 #include <array>
 #include <functional>

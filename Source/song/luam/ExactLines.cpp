@@ -1,8 +1,8 @@
-#include "LuamExactLines.h"
+#include "ExactLines.h"
 
-#include "LuamNoteWords.h"
-#include "LuamNumbers.h"
-#include "LuamPositions.h"
+#include "NoteWords.h"
+#include "Numbers.h"
+#include "Positions.h"
 
 #include "i18n/Translation.h"
 

@@ -6,8 +6,8 @@
     statement's position. Pure functions: any thread.
 */
 
-#include "LuamNote.h"
-#include "LuamSyntax.h"
+#include "Note.h"
+#include "Syntax.h"
 
 #include <vector>
 

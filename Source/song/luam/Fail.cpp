@@ -1,4 +1,4 @@
-#include "LuamFail.h"
+#include "Fail.h"
 
 #include "i18n/ProductName.h"
 #include "i18n/Translation.h"

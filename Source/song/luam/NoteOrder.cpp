@@ -1,4 +1,4 @@
-#include "LuamNoteOrder.h"
+#include "NoteOrder.h"
 
 #include "core/Prefault.h"
 

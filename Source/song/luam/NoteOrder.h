@@ -3,7 +3,7 @@
 /** The order of a Luam file's placed notes by tick, then pitch, then their place in the file:
     the order the document reader resolves overlaps in and the song keeps. Any thread. */
 
-#include "LuamDocument.h"
+#include "Document.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "LuamNoteWords.h"
+#include "NoteWords.h"
 
-#include "Accidentals.h"
+#include "song/Accidentals.h"
 
 #include "i18n/Translation.h"
 

@@ -4,7 +4,7 @@
     names. Pure functions: any thread.
 */
 
-#include "LuamSyntax.h"
+#include "Syntax.h"
 
 #include <optional>
 #include <vector>

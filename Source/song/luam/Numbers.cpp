@@ -1,4 +1,4 @@
-#include "LuamNumbers.h"
+#include "Numbers.h"
 
 #include <clocale>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "LuamOrganStatements.h"
+#include "OrganStatements.h"
 
 #include "i18n/Translation.h"
 

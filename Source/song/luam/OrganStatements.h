@@ -9,8 +9,8 @@
     statement's line unless said otherwise. Any thread.
 */
 
-#include "LuamDocument.h"
-#include "LuamPositions.h"
+#include "Document.h"
+#include "Positions.h"
 
 namespace mv
 {

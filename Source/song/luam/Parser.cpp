@@ -1,4 +1,4 @@
-#include "LuamSyntax.h"
+#include "Syntax.h"
 
 #include "i18n/Translation.h"
 

@@ -1,7 +1,7 @@
-#include "LuamPositions.h"
+#include "Positions.h"
 
-#include "LuamNumbers.h"
-#include "SongLimits.h"
+#include "Numbers.h"
+#include "song/SongLimits.h"
 
 #include "i18n/Translation.h"
 

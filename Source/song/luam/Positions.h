@@ -8,7 +8,7 @@
     Pure functions: any thread.
 */
 
-#include "LuamSyntax.h"
+#include "Syntax.h"
 
 #include <cstdint>
 #include <vector>

@@ -12,7 +12,7 @@
     nothing: any thread.
 */
 
-#include "Song.h"
+#include "song/Song.h"
 
 #include <string_view>
 
@@ -29,7 +29,7 @@ bool readLuamData (const char* data, size_t size, const juce::String& name, Song
 /** The text's UTF-8 bytes through readLuamData. */
 bool readLuamText (const juce::String& text, const juce::String& name, Song& song, juce::String& error);
 
-/** The reading itself: true, or throws Fail (LuamFail.h). The song is assigned only at the very
+/** The reading itself: true, or throws Fail (Fail.h). The song is assigned only at the very
     end of a successful reading.
 
     A file written in the usual order (the header, then the track and the metre changes, then

@@ -1,4 +1,4 @@
-#include "LuamRepeats.h"
+#include "Repeats.h"
 
 #include "i18n/Translation.h"
 

@@ -9,8 +9,8 @@
     marks cannot make it loop or fill memory. Any thread.
 */
 
-#include "LuamDocument.h"
-#include "LuamPositions.h"
+#include "Document.h"
+#include "Positions.h"
 
 #include <set>
 #include <span>

@@ -8,7 +8,7 @@
         notes ('1:1', 'Piano', 'C4 D4 E4 F4')
     Arguments are literal texts, numbers, booleans, nil and tables; there are no variables,
     expressions or control structures, and nothing is executed. Every construct outside the
-    subset is refused with a message naming it (LuamFail.h), so that an author who wrote
+    subset is refused with a message naming it (Fail.h), so that an author who wrote
     ordinary Lua learns what the format does not take.
 
     One linear pass checks the tokens, then one recursive descent (bounded by the table depth
@@ -16,7 +16,7 @@
     no token list is held. Pure functions of their input: any thread.
 */
 
-#include "LuamFail.h"
+#include "Fail.h"
 
 #include <cstdint>
 #include <functional>

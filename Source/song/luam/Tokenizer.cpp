@@ -1,5 +1,5 @@
-#include "LuamNumbers.h"
-#include "LuamSyntax.h"
+#include "Numbers.h"
+#include "Syntax.h"
 
 #include "i18n/Translation.h"
 

@@ -1,12 +1,12 @@
-#include "LuamWriter.h"
+#include "Writer.h"
 
-#include "Accidentals.h"
-#include "CheckedFileWriting.h"
-#include "ChordSymbol.h"
-#include "LuamNumbers.h"
-#include "LuamPositions.h"
-#include "NotesAsWritten.h"
-#include "SongLimits.h"
+#include "Numbers.h"
+#include "Positions.h"
+#include "song/Accidentals.h"
+#include "song/CheckedFileWriting.h"
+#include "song/NotesAsWritten.h"
+#include "song/SongLimits.h"
+#include "song/chords/Symbol.h"
 
 #include "i18n/Translation.h"
 

@@ -16,7 +16,7 @@
     permission) leaves the former file whole. No shared state: any thread.
 */
 
-#include "Song.h"
+#include "song/Song.h"
 
 namespace mv
 {

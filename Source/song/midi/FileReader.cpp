@@ -1,4 +1,4 @@
-#include "MidiFileReader.h"
+#include "FileReader.h"
 
 #include <algorithm>
 

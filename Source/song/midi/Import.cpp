@@ -1,14 +1,14 @@
-#include "MidiImport.h"
+#include "Import.h"
 
 #include "core/BoundedFileRead.h"
 #include "core/CheckedUtf8.h"
 
+#include "FileReader.h"
 #include "KeySpelling.h"
-#include "MidiFileReader.h"
-#include "NoteSort.h"
-#include "SongLimits.h"
 #include "TrackNames.h"
 #include "i18n/Translation.h"
+#include "song/NoteSort.h"
+#include "song/SongLimits.h"
 
 #include <limits>
 #include <optional>

@@ -7,11 +7,11 @@
     Only notes, the first usable tempo, the first time signature and the key in force at the
     first note are read; velocities, controllers, programs and other events are not. A file is
     outside input: a damaged one gives a message, and every failure leaves the caller's song as
-    it was. Files are read straight from their bytes (MidiFileReader.h), which is several times
+    it was. Files are read straight from their bytes (FileReader.h), which is several times
     faster than the framework's reader and sees the same events. No state; runs on the
     caller's thread. */
 
-#include "Song.h"
+#include "song/Song.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
 #include "KeySpelling.h"
 
-#include "Accidentals.h"
-#include "ChordKey.h"
+#include "song/Accidentals.h"
+#include "song/chords/Key.h"
 
 #include <array>
 #include <cmath>

@@ -2,12 +2,12 @@
 
 /** Spelling of notes that come without one (a MIDI file gives keys, not letters): each black
     key is written as the key of its passage writes it, the key the chord names are heard in
-    (ChordKey.h), so that a C-minor piece reads B flat and A flat. Notes that already carry a
+    (song/chords/Key.h), so that a C-minor piece reads B flat and A flat. Notes that already carry a
     spelling keep it, and the chord names then follow the written notes.
 
     Pure functions; any thread. */
 
-#include "Song.h"
+#include "song/Song.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "practice/PcKeyMap.h"
+#include "practice/computerkeys/KeyMap.h"
 
 #include <gtest/gtest.h>
 

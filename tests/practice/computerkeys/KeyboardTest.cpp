@@ -1,5 +1,5 @@
-#include "practice/PcKeyboard.h"
-#include "PcKeyboardXvfb.h"
+#include "practice/computerkeys/Keyboard.h"
+#include "KeyboardXvfb.h"
 #include "i18n/Utf8.h"
 
 #include <juce_events/juce_events.h>

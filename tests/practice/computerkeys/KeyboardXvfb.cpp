@@ -1,4 +1,4 @@
-#include "PcKeyboardXvfb.h"
+#include "KeyboardXvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

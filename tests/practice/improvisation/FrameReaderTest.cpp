@@ -1,4 +1,4 @@
-#include "practice/ImproFrameReader.h"
+#include "practice/improvisation/FrameReader.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 

@@ -1,4 +1,4 @@
-#include "practice/ImproFrame.h"
+#include "practice/improvisation/Frame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "practice/MicCalibration.h"
+#include "practice/microphone/Calibration.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 

@@ -1,4 +1,4 @@
-#include "practice/MicCalibrator.h"
+#include "practice/microphone/Calibrator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "practice/MicDetector.h"
-#include "MicTestSignals.h"
-#include "practice/MicCalibrator.h"
+#include "practice/microphone/Detector.h"
+#include "TestSignals.h"
+#include "practice/microphone/Calibrator.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -113,11 +113,11 @@ std::vector<int> noteOnsChecked (const std::vector<TimedNote>& events, double fs
     return ons;
 }
 
-/** A rendered piano (tests/practice/mic-fixtures, made by tools/micbench/make-fixtures.sh),
+/** A rendered piano (tests/practice/microphone/fixtures, made by tools/micbench/make-fixtures.sh),
     48 kHz mono, times a gain. */
 std::vector<float> fixture (const char* name, float gain = 1.0f)
 {
-    const auto file = juce::File (QP_TEST_DATA_DIR).getChildFile ("mic-fixtures").getChildFile (name);
+    const auto file = juce::File (QP_TEST_DATA_DIR).getChildFile ("microphone/fixtures").getChildFile (name);
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (
         wav.createReaderFor (new juce::FileInputStream (file), true));
@@ -312,7 +312,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
 INSTANTIATE_TEST_SUITE_P (Renders, MicDetectorFixtures, ::testing::ValuesIn (fixtureCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// The opening of a piece played on a real grand (recordings, see mic-fixtures/CREDITS.md) into
+// The opening of a piece played on a real grand (recordings, see fixtures/CREDITS.md) into
 // a line input: peaks at -3 dBFS, digital silence before the first key. The lesson hears every
 // key, and the same keys at any input level from -23 dBFS up to a peak just short of clipping.
 TEST (MicDetector, ALoudCleanPhraseIsHeardWholeAtAnyLevel)
@@ -358,7 +358,7 @@ TEST (MicDetector, ALoudCleanPhraseIsHeardWholeAtAnyLevel)
     }
 }
 
-// F7 at 0.3 s and A7 at 1.1 s on a real grand (mic-fixtures/CREDITS.md), whose top octave is
+// F7 at 0.3 s and A7 at 1.1 s on a real grand (fixtures/CREDITS.md), whose top octave is
 // tuned 27 and 38 cents sharp: the lesson waiting for each hears it.
 TEST (MicDetector, TopOctaveKeysOfAStretchedPianoAreHeard)
 {

@@ -1,6 +1,6 @@
-#include "practice/MicInput.h"
-#include "MicFakeAudioDevice.h"
-#include "MicTestSignals.h"
+#include "practice/microphone/Input.h"
+#include "FakeAudioDevice.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "practice/MicKeySpectra.h"
-#include "MicTestSignals.h"
-#include "practice/MicKeyTemplates.h"
+#include "practice/microphone/KeySpectra.h"
+#include "TestSignals.h"
+#include "practice/microphone/KeyTemplates.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -184,14 +184,14 @@ TEST (MicKeySpectra, MeasuringFindsTheTuningInharmonicityAndPartialsOfAKey)
     }
 }
 
-// A0 then D#1 on a real grand (mic-fixtures/CREDITS.md), one second apart: their first partials
+// A0 then D#1 on a real grand (fixtures/CREDITS.md), one second apart: their first partials
 // are faint and the next lie a few bins apart, so the peaks found first were the soundboard's or
 // a neighbouring partial's, and the string's fit wandered hundreds of cents off the key the
 // pitch reading had named. Each is measured, near its key (a real bass is tuned a little flat).
 TEST (MicKeySpectra, BassKeysOfARealPianoAreMeasured)
 {
     const auto file =
-        juce::File (QP_TEST_DATA_DIR).getChildFile ("mic-fixtures").getChildFile ("bass-keys.wav");
+        juce::File (QP_TEST_DATA_DIR).getChildFile ("microphone/fixtures").getChildFile ("bass-keys.wav");
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (
         wav.createReaderFor (new juce::FileInputStream (file), true));

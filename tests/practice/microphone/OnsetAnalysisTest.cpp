@@ -1,6 +1,6 @@
-#include "practice/MicOnsetAnalysis.h"
-#include "MicTestSignals.h"
-#include "practice/MicDetector.h"
+#include "practice/microphone/OnsetAnalysis.h"
+#include "TestSignals.h"
+#include "practice/microphone/Detector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "practice/MicPitch.h"
-#include "MicTestSignals.h"
+#include "practice/microphone/Pitch.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 

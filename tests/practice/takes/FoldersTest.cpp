@@ -1,6 +1,6 @@
-#include "practice/TakeFolders.h"
+#include "practice/takes/Folders.h"
 
-#include "TakeTestFolder.h"
+#include "TestFolder.h"
 #include "i18n/Utf8.h"
 
 #include <gtest/gtest.h>

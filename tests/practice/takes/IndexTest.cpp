@@ -1,8 +1,8 @@
-#include "practice/TakeIndex.h"
-#include "practice/TakePruning.h"
+#include "practice/takes/Index.h"
+#include "practice/takes/Pruning.h"
 #include "song/CheckedFileWriting.h"
 
-#include "TakeTestFolder.h"
+#include "TestFolder.h"
 #include "i18n/Utf8.h"
 
 #include <gtest/gtest.h>

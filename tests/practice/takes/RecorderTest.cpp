@@ -1,4 +1,4 @@
-#include "practice/TakeRecorder.h"
+#include "practice/takes/Recorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "practice/TakeSaving.h"
-#include "practice/TakeFolders.h"
-#include "practice/TakeRecorder.h"
+#include "practice/takes/Saving.h"
+#include "practice/takes/Folders.h"
+#include "practice/takes/Recorder.h"
 
-#include "TakeTestFolder.h"
+#include "TestFolder.h"
 #include "i18n/Utf8.h"
-#include "song/LuamReader.h"
+#include "song/luam/Reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "song/ChordGrid.h"
+#include "song/chords/Grid.h"
 #include "i18n/Translation.h"
 
 #include <gtest/gtest.h>

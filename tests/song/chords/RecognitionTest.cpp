@@ -1,7 +1,7 @@
-#include "song/ChordRecognition.h"
+#include "song/chords/Recognition.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
-#include "song/ChordOptions.h"
+#include "song/chords/Options.h"
 
 #include <gtest/gtest.h>
 

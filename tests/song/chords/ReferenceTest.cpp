@@ -23,9 +23,9 @@
 //   triad or seventh (an arpeggio).
 
 #include "song/BuiltInSongs.h"
-#include "song/ChordGrid.h"
-#include "song/ChordRecognition.h"
-#include "song/LuamReader.h"
+#include "song/chords/Grid.h"
+#include "song/chords/Recognition.h"
+#include "song/luam/Reader.h"
 
 #include <gtest/gtest.h>
 

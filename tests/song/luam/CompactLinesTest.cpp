@@ -1,5 +1,5 @@
-#include "song/LuamCompactLines.h"
-#include "LuamTestSupport.h"
+#include "song/luam/CompactLines.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

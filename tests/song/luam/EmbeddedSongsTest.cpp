@@ -1,5 +1,5 @@
 #include "i18n/EmbeddedResources.h"
-#include "song/LuamReader.h"
+#include "song/luam/Reader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // of the project and on damaged copies of them (bytes changed, lines dropped, moved or doubled),
 // both must give the same song or the same message.
 #include "song/BuiltInSongs.h"
-#include "song/LuamFail.h"
-#include "song/LuamReader.h"
-#include "song/LuamWriter.h"
+#include "song/luam/Fail.h"
+#include "song/luam/Reader.h"
+#include "song/luam/Writer.h"
 
 #include <gtest/gtest.h>
 

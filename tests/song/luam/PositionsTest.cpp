@@ -1,7 +1,7 @@
-#include "song/LuamPositions.h"
-#include "LuamTestSupport.h"
-#include "song/LuamExactLines.h"
-#include "song/LuamNoteWords.h"
+#include "song/luam/Positions.h"
+#include "TestSupport.h"
+#include "song/luam/ExactLines.h"
+#include "song/luam/NoteWords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "song/LuamReader.h"
-#include "LuamTestSupport.h"
+#include "song/luam/Reader.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

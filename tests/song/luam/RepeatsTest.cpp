@@ -1,5 +1,5 @@
-#include "song/LuamRepeats.h"
-#include "LuamTestSupport.h"
+#include "song/luam/Repeats.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "song/LuamSyntax.h"
-#include "LuamTestSupport.h"
+#include "song/luam/Syntax.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // Helpers shared by the Luam tests: run a reading step and get its failure message as UTF-8.
 
-#include "song/LuamFail.h"
+#include "song/luam/Fail.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "song/LuamWriter.h"
+#include "song/luam/Writer.h"
 #include "i18n/EmbeddedResources.h"
 #include "song/BuiltInSongs.h"
-#include "song/LuamReader.h"
+#include "song/luam/Reader.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // and on random files, both must see the same events in the same order and give the same song
 // or the same message, wherever the framework reads by the file format (system exclusive and
 // escape events, and running status after them, are read by the format
-// alone: MidiSysexTest.cpp).
-#include "song/MidiFileReader.h"
+// alone: SysexTest.cpp).
+#include "song/midi/FileReader.h"
 #include "formats/MidiFileWriter.h"
 #include "i18n/Translation.h"
 #include "song/BuiltInSongs.h"
-#include "song/MidiImport.h"
+#include "song/midi/Import.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "song/MidiImport.h"
+#include "song/midi/Import.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 

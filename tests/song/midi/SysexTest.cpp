@@ -3,8 +3,8 @@
 // tools/midi/sysex-readings.py, which also wrote the fixtures into the fuzz corpus), and the
 // songs the import makes of them.
 #include "i18n/Translation.h"
-#include "song/MidiFileReader.h"
-#include "song/MidiImport.h"
+#include "song/midi/FileReader.h"
+#include "song/midi/Import.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +90,7 @@ protected:
 
 TEST_F (MidiSysex, ReadsTheFixturesAsTheIndependentReaderDoes)
 {
-    const auto expected = readingsIn ("tests/song/fixtures/midi-sysex-readings.txt");
+    const auto expected = readingsIn ("tests/song/midi/fixtures/midi-sysex-readings.txt");
     ASSERT_EQ (expected.size(), 3u);
 
     for (const auto& [name, reading] : expected)
@@ -130,7 +130,7 @@ TEST_F (MidiSysex, RunningStatusGoesOnAfterMetaEventsAsTheIndependentReaderReads
     // tools/midi/running-status-readings.py: data bytes right after a meta event (the 45-byte
     // file once read 1 note of 2, the file with markers 4 of 101), and every other MIDI file of
     // the corpus that mido reads.
-    const auto expected = readingsIn ("tests/song/fixtures/midi-running-status-readings.txt");
+    const auto expected = readingsIn ("tests/song/midi/fixtures/midi-running-status-readings.txt");
     ASSERT_GE (expected.size(), 7u);
     for (const auto& [name, reading] : expected)
     {

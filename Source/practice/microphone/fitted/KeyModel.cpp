@@ -1,6 +1,6 @@
 // Written by tools/micbench/fit-key-judge.py: do not edit by hand.
 // Fitted on 1321303 keys asked about, 161508 of them struck.
-#include "MicKeyModel.h"
+#include "practice/microphone/KeyModel.h"
 
 namespace mv::mic
 {

@@ -1,6 +1,6 @@
 // Written by tools/micbench/fit-voice-check.py: do not edit by hand.
 // Fitted on 23201 piano keys (9888 under a voice) and 9394 voice keys (5148 over a piano).
-#include "MicStrikeModel.h"
+#include "practice/microphone/StrikeModel.h"
 
 namespace mv::mic
 {
