@@ -264,7 +264,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("midi", help="MIDI folders, separated by colons")
     parser.add_argument("dumps", nargs="+")
-    parser.add_argument("--out", default=os.path.join(here, "../../Source/practice/MicKeyModel.cpp"))
+    parser.add_argument("--out", default=os.path.join(here, "../../Source/practice/microphone/fitted/KeyModel.cpp"))
     parser.add_argument(
         "--lesson-thresholds",
         nargs=2,

@@ -161,7 +161,7 @@ def main():
     parser.add_argument("piano", nargs="+")
     parser.add_argument("--talk", nargs="*", default=[])
     parser.add_argument("--voices", nargs="+", required=True)
-    parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "../../Source/practice/MicStrikeModel.cpp"))
+    parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "../../Source/practice/microphone/fitted/StrikeModel.cpp"))
     args = parser.parse_args()
 
     alone = np.array([r for p in args.piano for r in read_dump(p, args.midi, True)])

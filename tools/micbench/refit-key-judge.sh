@@ -65,5 +65,5 @@ OMP_NUM_THREADS="$jobs" "$python" "$here/fit-key-judge.py" "$set_dir/midi:$train
     ${LESSON_THRESHOLDS:+--lesson-thresholds $LESSON_THRESHOLDS}
 # The file is kept in the project's format, so a refit's diff shows only what changed.
 if command -v clang-format > /dev/null; then
-    clang-format -i "$root/Source/practice/MicKeyModel.cpp"
+    clang-format -i "$root/Source/practice/microphone/fitted/KeyModel.cpp"
 fi
