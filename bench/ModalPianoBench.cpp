@@ -1,6 +1,6 @@
 // Cost of the synthesised piano's mode loop: 64 sustained voices at 48 kHz, rendered in the piano
 // engine's 64-sample sub-blocks. The "realtime" counter is seconds of audio per second of CPU.
-#include "sound/ModalPiano.h"
+#include "sound/modal/ModalPiano.h"
 
 #include <benchmark/benchmark.h>
 

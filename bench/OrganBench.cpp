@@ -1,7 +1,7 @@
 // Cost of the organ on the audio thread: four divisions each holding a ten-note chord with a full
 // registration, rendered in device blocks of 512 samples at 48 kHz. The real-time factor is the
 // rendered audio time divided by the time it took (above 1 keeps up with the device).
-#include "sound/OrganDivisionSynth.h"
+#include "sound/organ/DivisionSynth.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // after page in one workspace as the recognition worker runs it, and as a first page in fresh
 // memory; then each stage on its own, in memory it reuses, so that their shares can be read
 // from the medians.
-#include "recognition/CurvedStaves.h"
-#include "recognition/PageNormalisation.h"
-#include "recognition/SystemDetection.h"
+#include "recognition/analysis/CurvedStaves.h"
+#include "recognition/analysis/PageNormalisation.h"
+#include "recognition/analysis/SystemDetection.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // a process of their own, reduced to 3000 pixels at most) against pdftoppm drawing the same
 // pages at the same size, in processor time (this process and the children it waited for):
 // five pages of the vector score, or the PDF named by QP_PDF_BENCH_FILE.
-#include "recognition/PageSource.h"
-#include "recognition/PdfPages.h"
+#include "recognition/pages/PageSource.h"
+#include "recognition/pages/PdfPages.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Cost of the whole piano engine (voices, buses, both reverberation stages, tone, DC blocker, clip)
 // for a dense passage of 64 held notes at 48 kHz, once from a sample bank written for the
 // benchmark and once with the synthesised grand. "realtime" is seconds of audio per CPU second.
-#include "sound/BankLoader.h"
 #include "sound/PianoEngine.h"
+#include "sound/sampled/BankLoader.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>

@@ -1,7 +1,7 @@
 // Cost of the wavetable synthesiser: the one-off build of its wavetable bank, and the real-time
 // factor of sixteen voices with unison on both oscillators (seconds of sound per second of work).
-#include "sound/SynthPresets.h"
-#include "sound/WavetableSynth.h"
+#include "sound/synthesiser/Presets.h"
+#include "sound/synthesiser/WavetableSynth.h"
 
 #include <benchmark/benchmark.h>
 

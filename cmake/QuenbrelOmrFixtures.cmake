@@ -25,12 +25,12 @@ if (NOT QP_ONNX_PYTHON)
 endif ()
 
 # A stand-in runtime library that exports OrtGetApiBase but refuses every table version.
-add_library (qp_old_onnxruntime SHARED ${CMAKE_SOURCE_DIR}/tests/recognition/fixtures/OldOnnxRuntime.c)
+add_library (qp_old_onnxruntime SHARED ${CMAKE_SOURCE_DIR}/tests/recognition/model/fixtures/OldOnnxRuntime.c)
 set_target_properties (qp_old_onnxruntime PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/old-runtime)
 
 function (qp_add_omr_fixtures target)
     set (folder ${CMAKE_CURRENT_BINARY_DIR}/omr-fixtures)
-    set (script ${CMAKE_SOURCE_DIR}/tests/recognition/fixtures/make_omr_models.py)
+    set (script ${CMAKE_SOURCE_DIR}/tests/recognition/model/fixtures/make_omr_models.py)
     if (QP_ONNX_PYTHON)
         add_custom_command (
             OUTPUT ${folder}/made.stamp

@@ -1,6 +1,6 @@
 // Fuzz target: any bytes through the image frame decoders (PNG, JPEG, GIF, BMP, TIFF, WebP,
 // HEIF), with limits small enough to keep each run short.
-#include "recognition/ImageFrames.h"
+#include "recognition/pages/ImageFrames.h"
 
 #include <cstddef>
 #include <cstdint>

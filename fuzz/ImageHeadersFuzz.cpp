@@ -4,8 +4,8 @@
 // may ever be delivered. Where the probe refuses a file as too large, the decoder must find
 // it too large as well: the probe never turns away a picture the decoders would read (GIF
 // aside, whose probe reads the logical screen and whose decoder reads the first frame).
-#include "recognition/ImageFrames.h"
-#include "recognition/ImageHeaders.h"
+#include "recognition/pages/ImageFrames.h"
+#include "recognition/pages/ImageHeaders.h"
 
 #include <cstddef>
 #include <cstdint>

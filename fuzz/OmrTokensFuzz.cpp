@@ -7,7 +7,7 @@
 #include "formats/MusicXmlReader.h"
 #include "formats/ParseFailure.h"
 #include "formats/ScoreFile.h"
-#include "recognition/TokensToMusicXml.h"
+#include "recognition/model/TokensToMusicXml.h"
 #include "song/SongLimits.h"
 
 #include <clocale>

@@ -1,7 +1,7 @@
 // Fuzz entry for the reading model's vocabulary file ("tokens.txt"): any bytes, in any of its
 // encodings, must give lines without line ends and without a trailing empty line, never a
 // crash, a sanitizer report or a text read past its bytes.
-#include "recognition/OmrVocabulary.h"
+#include "recognition/model/OmrVocabulary.h"
 
 #include <cstddef>
 #include <cstdint>

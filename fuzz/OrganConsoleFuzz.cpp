@@ -1,7 +1,7 @@
 // The organ console setting, which may be damaged on disk. A console that reads must write
 // back the same.
 
-#include "sound/OrganConsole.h"
+#include "sound/organ/Console.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // rotation, both staff detectors and the system crops). The first two bytes give the width and
 // height (1 to 256 and 1 to 256); the rest are the pixels, repeated to fill the page. Each page
 // is analysed again in one workspace carried from input to input, which must change nothing.
-#include "recognition/SystemDetection.h"
+#include "recognition/analysis/SystemDetection.h"
 
 #include <cstddef>
 #include <cstdint>

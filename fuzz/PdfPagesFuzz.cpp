@@ -1,5 +1,5 @@
 // Fuzz target: any bytes as a PDF through poppler, rendered small.
-#include "recognition/PdfPages.h"
+#include "recognition/pages/PdfPages.h"
 
 #include <cstddef>
 #include <cstdint>

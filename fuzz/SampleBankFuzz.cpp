@@ -1,7 +1,7 @@
 // A sample bank folder: "instrument.txt" and the bounds of "samples.bin". The input is the
 // text, then a NUL byte, then the bytes of samples.bin.
 
-#include "sound/SampleBankReader.h"
+#include "sound/sampled/SampleBankReader.h"
 
 #include <cstdint>
 #include <cstring>

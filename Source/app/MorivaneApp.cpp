@@ -13,7 +13,7 @@
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "library/LibraryBrowser.h"
-#include "recognition/OmrWorkers.h"
+#include "recognition/model/OmrWorkers.h"
 
 #include <clocale>
 

@@ -22,7 +22,7 @@
 #include "NoteEventQueue.h"
 #include "core/WakeSignal.h"
 #include "practice/microphone/Input.h"
-#include "sound/OrganConsole.h"
+#include "sound/organ/Console.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

@@ -1,14 +1,14 @@
 #include "RecognitionDriver.h"
 
-#include "OmrModel.h"
-#include "OmrWorkers.h"
-#include "OnnxRuntime.h"
-#include "PageNormalisation.h"
-#include "PageSource.h"
-#include "SystemDetection.h"
-#include "TokensToMusicXml.h"
 #include "formats/MusicXmlReader.h"
 #include "i18n/Translation.h"
+#include "recognition/analysis/PageNormalisation.h"
+#include "recognition/analysis/SystemDetection.h"
+#include "recognition/model/OmrModel.h"
+#include "recognition/model/OmrWorkers.h"
+#include "recognition/model/OnnxRuntime.h"
+#include "recognition/model/TokensToMusicXml.h"
+#include "recognition/pages/PageSource.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,8 +1,8 @@
 #pragma once
 
-/** The road from a PDF or photo to a song: page images (PageSource.h), the grand-staff systems
-    of each page (SystemDetection.h), tokens for each system from the cached reading model
-    (OmrModel.h), one MusicXML score of every system read (TokensToMusicXml.h) and its song
+/** The road from a PDF or photo to a song: page images (pages/PageSource.h), the grand-staff systems
+    of each page (analysis/SystemDetection.h), tokens for each system from the cached reading model
+    (model/OmrModel.h), one MusicXML score of every system read (model/TokensToMusicXml.h) and its song
     (the MusicXML reader).
 
     Every function answers true, or false with a translated message in `error`. `progress`
@@ -12,11 +12,11 @@
 
     Threads: recognition workers only, never the message thread; several may run at once. Page
     loading and system finding take no lock. From the model lookup to the last system a reading
-    holds the registry's `modelMutex` (OmrWorkers.h), so one reading at a time uses the models
+    holds the registry's `modelMutex` (model/OmrWorkers.h), so one reading at a time uses the models
     and a second import waits for the first to finish its model phase. */
 
 #include "OmrResult.h"
-#include "PageOptions.h"
+#include "recognition/pages/PageOptions.h"
 
 #include <juce_core/juce_core.h>
 

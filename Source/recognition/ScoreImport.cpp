@@ -1,9 +1,9 @@
 #include "ScoreImport.h"
 
-#include "PageSource.h"
 #include "i18n/ProductName.h"
 #include "i18n/Translation.h"
 #include "platform/PrivateWorkFolder.h"
+#include "recognition/pages/PageSource.h"
 #include "song/luam/Writer.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "ScoreRecognition.h"
 
-#include "ImportReview.h"
-#include "OmrWorkers.h"
 #include "i18n/Translation.h"
+#include "recognition/model/OmrWorkers.h"
+#include "recognition/review/ImportReview.h"
 
 namespace mv
 {

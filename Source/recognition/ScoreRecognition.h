@@ -7,7 +7,7 @@
     beside the executable nothing can read a printed score, the library browser keeps its import
     command hidden, and an import started anyway ends with a message naming the missing file.
 
-    An import runs on a recognition worker of its own (OmrWorkers.h); its progress and its one
+    An import runs on a recognition worker of its own (model/OmrWorkers.h); its progress and its one
     result come back to the message thread through posted calls. The application's shutdown
     step stops and joins every worker (`shutdownOmrWorkers`).
 */

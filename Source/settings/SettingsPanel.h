@@ -20,7 +20,7 @@
 #include "song/Accidentals.h"
 #include "song/chords/Options.h"
 #include "sound/InstrumentCatalogue.h"
-#include "sound/OrganConsole.h"
+#include "sound/organ/Console.h"
 #include "views/CustomColours.h"
 #include "views/ScoreOptions.h"
 

@@ -4,7 +4,7 @@
 #include "library/LibraryBrowser.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SystemOpener.h"
-#include "recognition/ImportReview.h"
+#include "recognition/review/ImportReview.h"
 
 #ifndef QP_ONLINE_HELP_ADDRESS
 #define QP_ONLINE_HELP_ADDRESS ""

@@ -3,7 +3,7 @@
 #include "i18n/Translation.h"
 #include "library/Library.h"
 #include "library/LibraryBrowser.h"
-#include "recognition/ImportReview.h"
+#include "recognition/review/ImportReview.h"
 
 namespace mv::tutorial
 {

@@ -1,11 +1,11 @@
 #include "InstrumentCatalogue.h"
 
-#include "SampleBankFolders.h"
-#include "SampleBankReader.h"
 #include "core/BoundedFileRead.h"
 #include "core/CheckedUtf8.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
+#include "sound/sampled/SampleBankFolders.h"
+#include "sound/sampled/SampleBankReader.h"
 
 #include <sstream>
 

@@ -1,7 +1,7 @@
 #include "PianoEngine.h"
 
-#include "BankLoader.h"
 #include "PianoModels.h"
+#include "sound/sampled/BankLoader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,10 +13,10 @@
     else is audio thread only and neither allocates, locks nor waits.
 */
 
-#include "ModalPiano.h"
 #include "PianoParameters.h"
 #include "PianoReverb.h"
-#include "SampledPiano.h"
+#include "sound/modal/ModalPiano.h"
+#include "sound/sampled/SampledPiano.h"
 
 #include <cstdint>
 

@@ -5,10 +5,10 @@
 #include "i18n/Utf8.h"
 #include "sound/InstrumentCatalogue.h"
 #include "sound/MillisecondClock.h"
-#include "sound/OrganRegistrations.h"
-#include "sound/SampleBankFolders.h"
 #include "sound/SoundEngine.h"
-#include "sound/SynthPresets.h"
+#include "sound/organ/Registrations.h"
+#include "sound/sampled/SampleBankFolders.h"
+#include "sound/synthesiser/Presets.h"
 
 #include <algorithm>
 #include <cmath>

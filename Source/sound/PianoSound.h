@@ -21,9 +21,9 @@
     and must not run while a device plays the object.
 */
 
-#include "sound/OrganDivision.h"
-#include "sound/OrganRouting.h"
 #include "sound/SoundCommandRing.h"
+#include "sound/organ/Division.h"
+#include "sound/organ/Routing.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>

@@ -8,11 +8,11 @@
     before the voices that played its banks are freed.
 */
 
-#include "sound/BankLoader.h"
-#include "sound/OrganDivision.h"
-#include "sound/OrganDivisionSynth.h"
 #include "sound/PianoEngine.h"
-#include "sound/WavetableSynth.h"
+#include "sound/organ/Division.h"
+#include "sound/organ/DivisionSynth.h"
+#include "sound/sampled/BankLoader.h"
+#include "sound/synthesiser/WavetableSynth.h"
 
 #include <array>
 #include <memory>

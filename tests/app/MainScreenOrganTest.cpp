@@ -9,7 +9,7 @@
 #include "platform/SettingsFile.h"
 #include "platform/SettingsKeys.h"
 #include "sound/InstrumentCatalogue.h"
-#include "sound/SampleBankFixture.h"
+#include "sound/sampled/SampleBankFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "library/Library.h"
 #include "library/LibraryBrowser.h"
 #include "look/StudioLookAndFeel.h"
-#include "recognition/ImportReview.h"
+#include "recognition/review/ImportReview.h"
 #include "settings/AboutPanel.h"
 #include "settings/CreditsPanel.h"
 #include "settings/SettingsPanel.h"

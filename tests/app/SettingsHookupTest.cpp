@@ -13,7 +13,7 @@
 #include "settings/DisplayPage.h"
 #include "settings/InstrumentPage.h"
 #include "sound/InstrumentCatalogue.h"
-#include "sound/SampleBankFixture.h"
+#include "sound/sampled/SampleBankFixture.h"
 #include "views/KeyColours.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 #include "settings/CreditsPanel.h"
 #include "settings/OfflineHelp.h"
 #include "song/Song.h"
-#include "sound/SampleBankReader.h"
+#include "sound/sampled/SampleBankReader.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "library/SongCollections.h"
 #include "library/SongFiles.h"
 #include "song/luam/NoteWords.h"
-#include "sound/OrganDivision.h"
+#include "sound/organ/Division.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/ProgramFolders.h"
 #include "platform/SettingsFile.h"
 #include "platform/SettingsKeys.h"
-#include "sound/SampleBankFolders.h"
+#include "sound/sampled/SampleBankFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "PageFixtures.h"
 #include "StaffPages.h"
-#include "recognition/OmrWorkers.h"
-#include "recognition/OnnxRuntime.h"
+#include "recognition/model/OmrWorkers.h"
+#include "recognition/model/OnnxRuntime.h"
 
 #include <juce_events/juce_events.h>
 

@@ -2,7 +2,7 @@
 #include "PageFixtures.h"
 #include "RecognitionFixtures.h"
 #include "i18n/Utf8.h"
-#include "recognition/OmrModel.h"
+#include "recognition/model/OmrModel.h"
 #include "song/luam/Reader.h"
 
 #include <gtest/gtest.h>

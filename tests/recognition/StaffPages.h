@@ -3,7 +3,7 @@
 // Score pages drawn for the page analysis tests: staves of straight, slanted or bent lines with
 // note heads and bar lines, on paper of any grey.
 
-#include "recognition/GreyMap.h"
+#include "recognition/analysis/GreyMap.h"
 
 #include <functional>
 #include <vector>

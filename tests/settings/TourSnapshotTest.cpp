@@ -8,7 +8,7 @@
 #include "app/mainscreen/MainComponent.h"
 #include "i18n/Translation.h"
 #include "platform/ProgramFolders.h"
-#include "recognition/ImportReview.h"
+#include "recognition/review/ImportReview.h"
 
 using namespace mv::tutorial;
 

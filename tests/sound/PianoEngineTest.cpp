@@ -1,8 +1,8 @@
 #include "sound/PianoEngine.h"
-#include "sound/BankLoader.h"
+#include "sound/sampled/BankLoader.h"
 
 #include "PianoSignal.h"
-#include "SampleBankFixture.h"
+#include "sound/sampled/SampleBankFixture.h"
 
 #include <gtest/gtest.h>
 

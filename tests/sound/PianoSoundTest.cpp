@@ -1,9 +1,9 @@
-#include "sound/SampleBankFixture.h"
 #include "sound/SoundDeviceFixture.h"
+#include "sound/sampled/SampleBankFixture.h"
 
 #include "i18n/Utf8.h"
-#include "sound/OrganRegistrations.h"
 #include "sound/SoundEngine.h"
+#include "sound/organ/Registrations.h"
 
 #include <gtest/gtest.h>
 

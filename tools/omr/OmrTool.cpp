@@ -27,13 +27,13 @@
 
 #include "formats/MusicXmlReader.h"
 #include "formats/MusicXmlWriter.h"
-#include "recognition/OmrModel.h"
-#include "recognition/PageNormalisation.h"
-#include "recognition/PageSource.h"
 #include "recognition/RecognitionDriver.h"
-#include "recognition/SystemDetection.h"
-#include "recognition/SystemTensor.h"
-#include "recognition/TokensToMusicXml.h"
+#include "recognition/analysis/PageNormalisation.h"
+#include "recognition/analysis/SystemDetection.h"
+#include "recognition/model/OmrModel.h"
+#include "recognition/model/SystemTensor.h"
+#include "recognition/model/TokensToMusicXml.h"
+#include "recognition/pages/PageSource.h"
 #include "song/luam/Reader.h"
 
 #include <juce_graphics/juce_graphics.h>

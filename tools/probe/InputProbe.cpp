@@ -13,7 +13,7 @@
 
 #include "i18n/Translation.h"
 #include "library/SongFiles.h"
-#include "recognition/PageSource.h"
+#include "recognition/pages/PageSource.h"
 #include "settings/OfflineHelp.h"
 
 #include <juce_events/juce_events.h>

@@ -2,7 +2,7 @@
 
 /** One assignment added to the organ console, as a MIDI learn adds it. Any thread (plain data). */
 
-#include "sound/OrganConsole.h"
+#include "sound/organ/Console.h"
 
 namespace mv::organ
 {

@@ -3,7 +3,7 @@
 /** The organ console's part of the main screen's status line: how many manuals and whether a
     pedalboard the learner has assigned. Message thread (it translates). */
 
-#include "sound/OrganConsole.h"
+#include "sound/organ/Console.h"
 
 namespace mv::organ
 {

@@ -18,7 +18,7 @@
 */
 
 #include "practice/NoteEvent.h"
-#include "sound/OrganDivision.h"
+#include "sound/organ/Division.h"
 
 #include <array>
 #include <cstdint>

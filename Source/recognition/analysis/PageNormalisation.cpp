@@ -1,5 +1,5 @@
 #include "PageNormalisation.h"
-#include "GreyPageBuilder.h"
+#include "recognition/pages/GreyPageBuilder.h"
 
 #include <algorithm>
 #include <cmath>

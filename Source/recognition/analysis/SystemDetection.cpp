@@ -1,6 +1,6 @@
 #include "SystemDetection.h"
-#include "PageImage.h"
 #include "PageNormalisation.h"
+#include "recognition/pages/PageImage.h"
 
 #include <algorithm>
 #include <cmath>

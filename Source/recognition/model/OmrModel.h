@@ -14,8 +14,8 @@
     model and frees everything it made on every path, so a failed or cancelled reading leaves
     the model usable for the next system. */
 
-#include "OmrSource.h"
 #include "OrtApi.h"
+#include "recognition/OmrSource.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,8 +1,8 @@
 #include "OmrWorkers.h"
 
-#include "RecognitionDriver.h"
 #include "core/CheckedUtf8.h"
 #include "i18n/Translation.h"
+#include "recognition/RecognitionDriver.h"
 
 #include <exception>
 

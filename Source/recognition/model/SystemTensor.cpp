@@ -1,7 +1,7 @@
 #include "SystemTensor.h"
 
-#include "GreyMap.h"
-#include "GreyPageBuilder.h"
+#include "recognition/analysis/GreyMap.h"
+#include "recognition/pages/GreyPageBuilder.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -14,7 +14,7 @@
 
     Pure text to text with no shared state: any thread (the recognition workers call it). */
 
-#include "OmrStats.h"
+#include "recognition/OmrStats.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,11 +1,11 @@
 #include "ImportReview.h"
 
-#include "OmrWorkers.h"
-#include "RecognitionDriver.h"
 #include "i18n/Translation.h"
 #include "look/DialogPlacement.h"
 #include "look/MirroredLayout.h"
 #include "look/Theme.h"
+#include "recognition/RecognitionDriver.h"
+#include "recognition/model/OmrWorkers.h"
 #include "text/ScriptText.h"
 
 #include <algorithm>

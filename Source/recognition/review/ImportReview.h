@@ -16,7 +16,7 @@
     Message thread only. The tours look for `rowsViewport`, the rows it shows (each row's keep
     toggle first among its toggles), the reread button and the octave boxes. */
 
-#include "OmrResult.h"
+#include "recognition/OmrResult.h"
 #include "text/ScriptTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

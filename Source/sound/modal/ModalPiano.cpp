@@ -1,5 +1,5 @@
 #include "ModalPiano.h"
-#include "OldestVoice.h"
+#include "sound/OldestVoice.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "OrganConsole.h"
+#include "Console.h"
 
 #include "core/CheckedJson.h"
 #include "core/CheckedUtf8.h"

@@ -7,7 +7,7 @@
     which turns it into its per-device role table. Message thread.
 */
 
-#include "OrganDivision.h"
+#include "Division.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

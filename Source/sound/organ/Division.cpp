@@ -1,4 +1,4 @@
-#include "sound/OrganDivision.h"
+#include "sound/organ/Division.h"
 
 #include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"

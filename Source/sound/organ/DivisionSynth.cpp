@@ -1,6 +1,6 @@
-#include "sound/OrganDivisionSynth.h"
+#include "sound/organ/DivisionSynth.h"
 
-#include "sound/OrganRandom.h"
+#include "sound/organ/Random.h"
 
 #include <algorithm>
 #include <cmath>

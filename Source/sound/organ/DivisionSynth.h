@@ -1,8 +1,8 @@
 #pragma once
 
-#include "sound/OrganPipeVoice.h"
-#include "sound/OrganRegistrations.h"
-#include "sound/OrganReverb.h"
+#include "sound/organ/PipeVoice.h"
+#include "sound/organ/Registrations.h"
+#include "sound/organ/Reverb.h"
 
 #include <array>
 #include <cstddef>

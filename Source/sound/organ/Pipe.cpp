@@ -1,7 +1,7 @@
-#include "sound/OrganPipe.h"
+#include "sound/organ/Pipe.h"
 
-#include "sound/OrganRandom.h"
-#include "sound/OrganStops.h"
+#include "sound/organ/Random.h"
+#include "sound/organ/Stops.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sound/OrganPipe.h"
-#include "sound/OrganStops.h"
+#include "sound/organ/Pipe.h"
+#include "sound/organ/Stops.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "sound/OrganRegistrations.h"
+#include "sound/organ/Registrations.h"
 
 #include <initializer_list>
 #include <utility>

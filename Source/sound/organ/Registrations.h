@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/OrganStops.h"
+#include "sound/organ/Stops.h"
 
 #include <array>
 

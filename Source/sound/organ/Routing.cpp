@@ -1,4 +1,4 @@
-#include "OrganRouting.h"
+#include "Routing.h"
 
 namespace mv
 {

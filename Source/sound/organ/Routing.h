@@ -13,8 +13,8 @@
     Audio thread only; no allocation, no lock.
 */
 
-#include "sound/OrganDivision.h"
-#include "sound/OrganDivisionSynth.h"
+#include "sound/organ/Division.h"
+#include "sound/organ/DivisionSynth.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "BankLoader.h"
 
-#include "PianoModels.h"
 #include "SampleBankReader.h"
+#include "sound/PianoModels.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,8 +4,8 @@
 #include "core/BoundedFileRead.h"
 #include "core/CheckedUtf8.h"
 
-#include "InstrumentCatalogue.h"
 #include "platform/ProgramFolders.h"
+#include "sound/InstrumentCatalogue.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -1,5 +1,5 @@
 #include "SampledPiano.h"
-#include "OldestVoice.h"
+#include "sound/OldestVoice.h"
 
 #include "BankLoader.h"
 

@@ -1,4 +1,4 @@
-#include "sound/SynthEffects.h"
+#include "sound/synthesiser/Effects.h"
 
 #include <algorithm>
 #include <cmath>

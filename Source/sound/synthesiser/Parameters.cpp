@@ -1,4 +1,4 @@
-#include "sound/SynthParameters.h"
+#include "sound/synthesiser/Parameters.h"
 
 namespace vesk::sarnel
 {

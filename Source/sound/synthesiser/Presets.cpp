@@ -1,4 +1,4 @@
-#include "sound/SynthPresets.h"
+#include "sound/synthesiser/Presets.h"
 
 namespace vesk::sarnel
 {

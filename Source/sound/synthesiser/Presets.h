@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/SynthParameters.h"
+#include "sound/synthesiser/Parameters.h"
 
 namespace vesk::sarnel
 {

@@ -1,4 +1,4 @@
-#include "sound/WavetableFft.h"
+#include "sound/synthesiser/WavetableFft.h"
 
 #include <cmath>
 #include <utility>

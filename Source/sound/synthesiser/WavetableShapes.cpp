@@ -1,6 +1,6 @@
-#include "sound/WavetableShapes.h"
+#include "sound/synthesiser/WavetableShapes.h"
 
-#include "sound/WavetableFft.h"
+#include "sound/synthesiser/WavetableFft.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/WavetableBank.h"
+#include "sound/synthesiser/WavetableBank.h"
 
 /** The spectra of the eight wavetable families, as functions of the position (0..1) across a
     family's frames. Some are written harmonic by harmonic, others measured from a waveform with a

@@ -1,4 +1,4 @@
-#include "sound/WavetableSynth.h"
+#include "sound/synthesiser/WavetableSynth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "sound/SynthEffects.h"
-#include "sound/SynthParameters.h"
-#include "sound/WavetableBank.h"
+#include "sound/synthesiser/Effects.h"
+#include "sound/synthesiser/Parameters.h"
+#include "sound/synthesiser/WavetableBank.h"
 
 #include <array>
 #include <cstdint>

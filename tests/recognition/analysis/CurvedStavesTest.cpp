@@ -1,5 +1,5 @@
-#include "recognition/CurvedStaves.h"
-#include "StaffPages.h"
+#include "recognition/analysis/CurvedStaves.h"
+#include "recognition/StaffPages.h"
 
 #include <gtest/gtest.h>
 

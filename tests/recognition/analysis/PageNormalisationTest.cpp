@@ -1,7 +1,7 @@
-#include "recognition/PageNormalisation.h"
-#include "PageFixtures.h"
-#include "StaffPages.h"
-#include "recognition/SystemDetection.h"
+#include "recognition/analysis/PageNormalisation.h"
+#include "recognition/PageFixtures.h"
+#include "recognition/StaffPages.h"
+#include "recognition/analysis/SystemDetection.h"
 
 #include <gtest/gtest.h>
 

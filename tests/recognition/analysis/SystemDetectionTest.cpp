@@ -1,6 +1,6 @@
-#include "recognition/SystemDetection.h"
-#include "PageFixtures.h"
-#include "StaffPages.h"
+#include "recognition/analysis/SystemDetection.h"
+#include "recognition/PageFixtures.h"
+#include "recognition/StaffPages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "recognition/OmrModel.h"
-#include "PageFixtures.h"
+#include "recognition/model/OmrModel.h"
 #include "i18n/Utf8.h"
-#include "recognition/GreyMap.h"
-#include "recognition/OnnxRuntime.h"
-#include "recognition/TokensToMusicXml.h"
+#include "recognition/PageFixtures.h"
+#include "recognition/analysis/GreyMap.h"
+#include "recognition/model/OnnxRuntime.h"
+#include "recognition/model/TokensToMusicXml.h"
 
 #include <gtest/gtest.h>
 

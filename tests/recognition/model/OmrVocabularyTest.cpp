@@ -1,4 +1,4 @@
-#include "recognition/OmrVocabulary.h"
+#include "recognition/model/OmrVocabulary.h"
 
 #include <gtest/gtest.h>
 

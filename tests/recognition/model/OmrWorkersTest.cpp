@@ -1,7 +1,7 @@
-#include "recognition/OmrWorkers.h"
-#include "PageFixtures.h"
-#include "RecognitionFixtures.h"
+#include "recognition/model/OmrWorkers.h"
 #include "i18n/Utf8.h"
+#include "recognition/PageFixtures.h"
+#include "recognition/RecognitionFixtures.h"
 #include "recognition/ScoreRecognition.h"
 
 #include <gtest/gtest.h>

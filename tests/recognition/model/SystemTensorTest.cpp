@@ -1,5 +1,5 @@
-#include "recognition/SystemTensor.h"
-#include "recognition/GreyMap.h"
+#include "recognition/model/SystemTensor.h"
+#include "recognition/analysis/GreyMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "recognition/TokensToMusicXml.h"
+#include "recognition/model/TokensToMusicXml.h"
 #include "formats/MusicXmlReader.h"
 
 #include <gtest/gtest.h>

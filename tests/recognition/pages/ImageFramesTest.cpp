@@ -1,7 +1,7 @@
-#include "recognition/ImageFrames.h"
-#include "PageFixtures.h"
+#include "recognition/pages/ImageFrames.h"
 #include "i18n/Utf8.h"
-#include "recognition/PageSource.h"
+#include "recognition/PageFixtures.h"
+#include "recognition/pages/PageSource.h"
 
 #include <gtest/gtest.h>
 

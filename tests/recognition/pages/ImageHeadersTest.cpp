@@ -1,6 +1,6 @@
-#include "recognition/ImageHeaders.h"
-#include "PageFixtures.h"
-#include "recognition/PageSource.h"
+#include "recognition/pages/ImageHeaders.h"
+#include "recognition/PageFixtures.h"
+#include "recognition/pages/PageSource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "recognition/PageImage.h"
-#include "PageFixtures.h"
-#include "recognition/GreyPageBuilder.h"
-#include "recognition/PageSource.h"
+#include "recognition/pages/PageImage.h"
+#include "recognition/PageFixtures.h"
+#include "recognition/pages/GreyPageBuilder.h"
+#include "recognition/pages/PageSource.h"
 
 #include <gtest/gtest.h>
 

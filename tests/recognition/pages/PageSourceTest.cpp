@@ -1,7 +1,7 @@
-#include "recognition/PageSource.h"
-#include "PageFixtures.h"
+#include "recognition/pages/PageSource.h"
 #include "i18n/Utf8.h"
 #include "recognition/OmrSource.h"
+#include "recognition/PageFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "recognition/PdfPages.h"
-#include "PageFixtures.h"
+#include "recognition/pages/PdfPages.h"
 #include "i18n/Utf8.h"
-#include "recognition/PageSource.h"
+#include "recognition/PageFixtures.h"
+#include "recognition/pages/PageSource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The import review in its dialog window, on a private X server: an import with review ends in
 // one result, whichever way the window closes.
 
-#include "PageFixtures.h"
-#include "RecognitionFixtures.h"
 #include "app/PrivateXServer.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
-#include "recognition/ImportReview.h"
+#include "recognition/PageFixtures.h"
+#include "recognition/RecognitionFixtures.h"
 #include "recognition/ScoreRecognition.h"
+#include "recognition/review/ImportReview.h"
 #include "song/luam/Reader.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The import review and its system rows, drawn without a display through
 // createComponentSnapshot: geometry, texts and a few pixel probes.
 
-#include "recognition/ImportReview.h"
-#include "RecognitionFixtures.h"
+#include "recognition/review/ImportReview.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "look/StudioLookAndFeel.h"
 #include "look/Theme.h"
-#include "recognition/OmrWorkers.h"
+#include "recognition/RecognitionFixtures.h"
+#include "recognition/model/OmrWorkers.h"
 
 #include <gtest/gtest.h>
 

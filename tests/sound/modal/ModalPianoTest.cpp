@@ -1,6 +1,6 @@
-#include "sound/ModalPiano.h"
+#include "sound/modal/ModalPiano.h"
 
-#include "PianoSignal.h"
+#include "sound/PianoSignal.h"
 
 #include <gtest/gtest.h>
 

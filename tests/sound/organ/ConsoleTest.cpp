@@ -1,4 +1,4 @@
-#include "sound/OrganConsole.h"
+#include "sound/organ/Console.h"
 #include "i18n/Utf8.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "sound/OrganDivisionSynth.h"
-#include "sound/OrganDivision.h"
+#include "sound/organ/DivisionSynth.h"
+#include "sound/organ/Division.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sound/OrganPipe.h"
+#include "sound/organ/Pipe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sound/OrganReverb.h"
+#include "sound/organ/Reverb.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sound/BankLoader.h"
+#include "sound/sampled/BankLoader.h"
 
 #include "SampleBankFixture.h"
 

@@ -84,7 +84,7 @@ inline std::filesystem::path writeBank (const std::filesystem::path& folder,
 }
 } // namespace mv::test
 
-#include "sound/SampleBankReader.h"
+#include "sound/sampled/SampleBankReader.h"
 
 #include <memory>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "sound/InstrumentCatalogue.h"
-#include "sound/SampleBankFolders.h"
-#include "sound/SampleBankReader.h"
+#include "sound/sampled/SampleBankFolders.h"
+#include "sound/sampled/SampleBankReader.h"
 
 #include "SampleBankFixture.h"
 

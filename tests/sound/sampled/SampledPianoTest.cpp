@@ -1,7 +1,7 @@
-#include "sound/SampledPiano.h"
+#include "sound/sampled/SampledPiano.h"
 
-#include "PianoSignal.h"
 #include "SampleBankFixture.h"
+#include "sound/PianoSignal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "sound/SynthEffects.h"
-#include "sound/SynthPresets.h"
+#include "sound/synthesiser/Effects.h"
+#include "sound/synthesiser/Presets.h"
 
 #include <gtest/gtest.h>
 

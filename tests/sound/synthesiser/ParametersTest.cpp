@@ -1,6 +1,6 @@
-#include "sound/SynthParameters.h"
+#include "sound/synthesiser/Parameters.h"
 #include "sound/InstrumentCatalogue.h"
-#include "sound/SynthPresets.h"
+#include "sound/synthesiser/Presets.h"
 
 #include <gtest/gtest.h>
 

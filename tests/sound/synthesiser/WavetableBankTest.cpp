@@ -1,6 +1,6 @@
-#include "sound/WavetableBank.h"
-#include "sound/WavetableFft.h"
-#include "sound/WavetableShapes.h"
+#include "sound/synthesiser/WavetableBank.h"
+#include "sound/synthesiser/WavetableFft.h"
+#include "sound/synthesiser/WavetableShapes.h"
 
 #include <juce_dsp/juce_dsp.h>
 

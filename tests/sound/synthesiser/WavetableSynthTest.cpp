@@ -1,5 +1,5 @@
-#include "sound/WavetableSynth.h"
-#include "sound/SynthPresets.h"
+#include "sound/synthesiser/WavetableSynth.h"
+#include "sound/synthesiser/Presets.h"
 
 #include <juce_dsp/juce_dsp.h>
 
