@@ -80,10 +80,10 @@ TEST (SettingsShots, WritesEveryTabAndEditorMode)
         }
         {
             // The calibration window where the machine has no microphone.
-            auto fake = std::make_shared<mictest::FakeMicrophone>();
+            auto fake = std::make_shared<mv::mictest::FakeMicrophone>();
             fake->present = false;
             mv::mic::MicCalibrationPanel panel (mv::keycolours::defaultPalette(), nullptr, true,
-                                                mictest::fakeDeviceType (fake));
+                                                mv::mictest::fakeDeviceType (fake));
             panel.setLookAndFeel (&lookAndFeel);
             panel.setSize (920, 600);
             write (panel, juce::String (language) + "-calibration-no-microphone");
