@@ -1,4 +1,5 @@
 #include "MicDetector.h"
+#include "MicLessonCheck.h"
 #include "MicStrikeModel.h"
 
 #include <algorithm>
@@ -612,6 +613,38 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         facts.strongest = std::max (facts.strongest, shares[(size_t) key]);
     }
 
+    // The lesson's own test of the keys it expects, on their partials apart from those of the
+    // other keys heard (LessonCheck). When an expected key's own partials hold no new peak, a key
+    // beside it or an octave off that raises clear peaks at all of its own is the key struck in
+    // its place, whatever share the fit gave it: on a piano whose partials lie off the model's,
+    // the fit often lends that key's share to the expected key's template, and the rules and
+    // the trees then drop it. A key found not struck lends its partials to no other: the test
+    // is taken again without it.
+    std::array<LessonCheck::Verdict, 128> lessonVerdicts{};
+    std::array<bool, 128> soundingHere{};
+
+    if (anyExpected)
+    {
+        for (int key = first; key <= last; ++key)
+            soundingHere[(size_t) key] = present[(size_t) key] || isAppSounding (key);
+
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (int key = first; key <= last; ++key)
+                if (isExpected (key) && !isAppSounding (key))
+                    lessonVerdicts[(size_t) key] = LessonCheck::read (look, key, soundingHere.data()).verdict;
+
+            for (int key = first; key <= last && pass == 0; ++key)
+                if (lessonVerdicts[(size_t) key] == LessonCheck::Verdict::notPlayed)
+                    soundingHere[(size_t) key] = false;
+        }
+
+        // Only the keys this frame decides: the other frame reads the rest.
+        for (int key = first; key <= last; ++key)
+            if ((key < lowestShortKey) != lowKeys && !(lowKeys && deferred[(size_t) key]))
+                lessonVerdicts[(size_t) key] = LessonCheck::Verdict::untold;
+    }
+
     for (int key = first; key <= last; ++key)
     {
         const bool lowKey = key < lowestShortKey;
@@ -716,6 +749,10 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                         || (outOfSilence && verdict == 3) || restruck;
         }
 
+        if (!heard && anyExpected && !isExpected (key) && standsInForUnstruck (key, lessonVerdicts)
+            && LessonCheck::read (look, key, soundingHere.data()).verdict == LessonCheck::Verdict::played)
+            heard = true;
+
         if (!heard)
             continue;
 
@@ -740,6 +777,16 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         out.push_back ({ key, level, true });
         sounding.push_back ({ key, 0.0f });
     }
+}
+
+bool NoteDetector::standsInForUnstruck (int key, const std::array<LessonCheck::Verdict, 128>& lessonVerdicts)
+{
+    for (int d : missedBy)
+        if (key + d >= 0 && key + d < 128
+            && lessonVerdicts[(size_t) (key + d)] == LessonCheck::Verdict::notPlayed)
+            return true;
+
+    return false;
 }
 
 bool NoteDetector::neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep,

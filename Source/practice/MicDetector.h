@@ -59,6 +59,7 @@
 #include "MicCalibration.h"
 #include "MicKeyModel.h"
 #include "MicKeySpectra.h"
+#include "MicLessonCheck.h"
 #include "MicOnsetAnalysis.h"
 #include "MicReassignedSpectrum.h"
 #include "MicSpectralFloor.h"
@@ -216,6 +217,9 @@ private:
         sounds, nor one already heard and still sounding) that the free fit would not hear, or
         would hear only as key's shadow. */
     bool standsInFor (const OnsetAnalysis& look, int key) const;
+    /** Whether the lesson's own test found a key it expects a semitone, a tone or an octave from
+        key not struck. */
+    static bool standsInForUnstruck (int key, const std::array<LessonCheck::Verdict, 128>& lessonVerdicts);
     /** Whether a lower key with a larger share in the free fit, which the rules did not hear
         (present), lies an octave to three octaves below key, where key would be its second to
         eighth harmonic. */

@@ -236,6 +236,10 @@ const FixtureCase fixtureCases[] = {
     // 0.9 s) add little new sound over the string's own release, which the key judgement alone
     // would drop; each strike is still heard once.
     { "FastRepeatedKeyFreePlaying", "repeat.wav", 1.0f, {},                       {}, { 64, 64, 64, 64, 64, 64, 64, 64 } },
+    // On a real grand (mic-fixtures/CREDITS.md), the lesson waits for F3 twice; the learner
+    // strikes E3, then F4: the fit gives each key's share to F3's template, but F3's own partials
+    // hold nothing new while the struck key's stand out.
+    { "WrongKeysOnARealGrand",   "wrong-keys.wav", 1.0f, { { 0.3, { 53 } }, { 1.1, { 53 } } }, {}, { 52, 65 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -293,7 +297,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
         c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
                 || c.file == std::string ("bass.wav") || c.file == std::string ("cluster.wav")
                 || c.file == std::string ("chords.wav") || c.file == std::string ("voiced.wav")
-                || c.file == std::string ("tenor.wav")
+                || c.file == std::string ("tenor.wav") || c.file == std::string ("wrong-keys.wav")
             ? 0.8
         : c.file == std::string ("octave.wav") ? 0.3
         : c.file == std::string ("repeat.wav") ? 0.1

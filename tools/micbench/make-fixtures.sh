@@ -71,6 +71,24 @@ midi.save(sys.argv[1])
 MIDI
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/bass-keys.mid" "$keys/bass.wav"
 sox -q "$keys/bass.wav" -b 16 "$out/bass-keys.wav" gain -n -18 trim 0 1.5
+# E3 at 0.3 s and F4 at 1.1 s, each held 0.5 s, where a lesson waits for F3: keys struck beside
+# and an octave off the expected one; -18 dBFS, dithered.
+"$python" - "$out/wrong-keys.mid" << 'MIDI'
+import sys
+import mido
+midi = mido.MidiFile(ticks_per_beat=480)
+track = mido.MidiTrack()
+midi.tracks.append(track)
+track.append(mido.MetaMessage("set_tempo", tempo=500000))
+last = 0
+for seconds, kind, key in ((0.3, "note_on", 52), (0.8, "note_off", 52), (1.1, "note_on", 65), (1.6, "note_off", 65)):
+    tick = int(round(seconds * 960))
+    track.append(mido.Message(kind, note=key, velocity=100 if kind == "note_on" else 0, time=tick - last))
+    last = tick
+midi.save(sys.argv[1])
+MIDI
+"$python" "$here/real-piano.py" play "$keys/keys" "$out/wrong-keys.mid" "$keys/wrong.wav"
+sox -q "$keys/wrong.wav" -b 16 "$out/wrong-keys.wav" gain -n -18 trim 0 2
 rm -rf "$keys"
 rm -rf "$midi"
 # Two seconds from the middle of a sentence of a synthetic voice (espeak-ng): speech, no keys.
