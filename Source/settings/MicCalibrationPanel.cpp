@@ -7,7 +7,7 @@
 #include "look/MirroredLayout.h"
 #include "look/Theme.h"
 #include "platform/SettingsKeys.h"
-#include "practice/MicRecordingInput.h"
+#include "practice/microphone/RecordingInput.h"
 #include "text/ScriptText.h"
 #include "views/KeyColours.h"
 
