@@ -657,12 +657,18 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 
         const int verdict = !present[(size_t) key] ? 0 : shadow ? 1 : 3;
         bool heard = verdict == 3;
+        // A bass key of a chord that the rules and the trees both hear where the lesson expects
+        // it: the voice check weighs the whole chord's attack, which a low chord's dense
+        // partials blur like a voice's, and hardly any voice speaks that low.
+        bool clearBassKey = false;
 
         if (KeyModel::treeCount > 0 || traceKeys)
         {
             std::array<float, KeyModel::featureCount> features{};
             describeKey (look, key, lowKeys, verdict, facts, shares, uniques, present, features);
             const float odds = KeyModel::score (features.data());
+            clearBassKey = lowKeys && key < lowestBassVoiceKey && verdict == 3 && isExpected (key)
+                           && odds >= KeyModel::expectedThreshold;
 #ifdef QP_MIC_TRACE
             std::printf ("KEYROW %.4f %.4f %d %.4f", hopCounter * hop / sampleRate,
                          onsetHop * hop / sampleRate, key, odds);
@@ -676,10 +682,16 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // it, so the rules rarely hear it; on the long frame, where a voice's partials would
             // have to hold still for 85 ms, an attack that leans to struck is enough there. In
             // free playing nothing tells a soft twelfth from the shadow of the key below it, so
-            // there they only drop keys.
-            const bool surelyStruck = anyExpected
-                                      && (key < StrikeCheck::lowestVoiceKey
-                                          || strikes.measures().score >= takeBackScoreFor (key, lowKeys));
+            // there they only drop keys. A key of the short frame that the rules found present but
+            // left to the long frame as a low key's shadow (an octave, a twelfth or two octaves
+            // above a bass key of the chord), and that the long frame still reads as its shadow, is
+            // the trees' to judge whatever the attack when the lesson expects it: the voice check
+            // still judges the attack after them.
+            const bool surelyStruck =
+                anyExpected
+                && (key < StrikeCheck::lowestVoiceKey
+                    || strikes.measures().score >= takeBackScoreFor (key, lowKeys)
+                    || (lowKeys && deferred[(size_t) key] && verdict == 1 && isExpected (key)));
 
             // A sound that leapt out of a silent room is as often a voice's first syllable, to
             // the trees, as a key (their training voices begin out of digital silence): there
@@ -722,7 +734,8 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         const auto found = std::find_if (sounding.begin(), sounding.end(),
                                          [key] (const SoundingNote& note) { return note.key == key; });
 
-        const bool struck = strikes.looksStruck (key, found != sounding.end(), isExpected (key));
+        const bool struck =
+            clearBassKey || strikes.looksStruck (key, found != sounding.end(), isExpected (key));
 #ifdef QP_MIC_TRACE
         std::printf ("CAND %d %d %d\n", key, found != sounding.end() ? 1 : 0, struck ? 1 : 0);
 #endif
