@@ -48,6 +48,13 @@ constexpr float lowestFloorDb = -100.0f;
 // and no onset stood out of its ups and downs. The rooms the detector was tuned in all lay
 // within 72 dB of their loudest hop.
 constexpr float widestRangeDb = 70.0f;
+// The key judgement reads a key's level above the floor no higher than this: its trees were
+// fitted in rooms whose keys stood at most some 72 dB above the room, and their split at 69.3 dB
+// parts the loudest few of those. Over digital silence every loud key stands at the floor's
+// bound (widestRangeDb), among those few, where in free playing they dropped keys the rules
+// heard plainly (a real grand at -18 dBFS: struck alone, or two together, in the pieces). Lower
+// still, a synthetic voice's syllables out of digital silence pass as keys.
+constexpr float highestLevelAboveFloorDb = 69.0f;
 // How fast the loudest level heard lets go, in dB a second: the next sound is as loud as the
 // last, most likely.
 constexpr float loudestFallPerSecond = 0.5f;
@@ -823,7 +830,7 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
     f[F::ownExcess] = look.evenExcess (key, others.data());
     f[F::partialsNew] = look.partialsNew (key);
     f[F::partialsPart] = look.partialsPart (key);
-    f[F::levelAboveFloor] = peakLevel - floor();
+    f[F::levelAboveFloor] = std::min (highestLevelAboveFloorDb, peakLevel - floor());
     f[F::strongest] = facts.strongest;
     f[F::shareOfStrongest] = facts.strongest > 0.0f ? shares[k] / facts.strongest : 0.0f;
 
