@@ -55,6 +55,12 @@ constexpr float widestRangeDb = 70.0f;
 // heard plainly (a real grand at -18 dBFS: struck alone, or two together, in the pieces). Lower
 // still, a synthetic voice's syllables out of digital silence pass as keys.
 constexpr float highestLevelAboveFloorDb = 69.0f;
+// After an attack that leans to struck (the voice check's score at least struckAttackScore), it is
+// read no higher than this, below the trees' splits on their loudest keys altogether: the loud
+// phrase in free playing, 6 of 13 found at 69 dB, 9 here. Read so low after any attack, a voice's
+// syllable mid-sentence passed as a key.
+constexpr float highestStruckLevelAboveFloorDb = 65.0f;
+constexpr float struckAttackScore = 0.0f;
 // How fast the loudest level heard lets go, in dB a second: the next sound is as loud as the
 // last, most likely.
 constexpr float loudestFallPerSecond = 0.5f;
@@ -830,7 +836,10 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
     f[F::ownExcess] = look.evenExcess (key, others.data());
     f[F::partialsNew] = look.partialsNew (key);
     f[F::partialsPart] = look.partialsPart (key);
-    f[F::levelAboveFloor] = std::min (highestLevelAboveFloorDb, peakLevel - floor());
+    f[F::levelAboveFloor] =
+        std::min (strikes.measures().score >= struckAttackScore ? highestStruckLevelAboveFloorDb
+                                                                : highestLevelAboveFloorDb,
+                  peakLevel - floor());
     f[F::strongest] = facts.strongest;
     f[F::shareOfStrongest] = facts.strongest > 0.0f ? shares[k] / facts.strongest : 0.0f;
 
