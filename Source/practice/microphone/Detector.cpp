@@ -52,8 +52,7 @@ constexpr float widestRangeDb = 70.0f;
 // fitted in rooms whose keys stood at most some 72 dB above the room, and their split at 69.3 dB
 // parts the loudest few of those. Over digital silence every loud key stands at the floor's
 // bound (widestRangeDb), among those few, where in free playing they dropped keys the rules
-// heard plainly (a real grand at -18 dBFS: struck alone, or two together, in the pieces). Lower
-// still, a synthetic voice's syllables out of digital silence pass as keys.
+// heard plainly (a real grand at -18 dBFS: struck alone, or two together, in the pieces).
 constexpr float highestLevelAboveFloorDb = 69.0f;
 // After an attack that leans to struck (the voice check's score at least struckAttackScore), it is
 // read no higher than this, below the trees' splits on their loudest keys altogether: the loud
