@@ -154,6 +154,9 @@ public:
         synthetic voices. A key struck in place of an expected one that may be a lower sound's
         harmonic needs it too. */
     static constexpr float takeBackStrikeScore = 2.0f;
+    /** Below this key (G2), where the lowest voices barely reach, a key of the long frame that the
+        lesson expects and both the rules and the trees hear is not left to the voice check. */
+    static constexpr int lowestBassVoiceKey = 43;
     /** The same for a key below lowestMiddleKey, decided on the long frame. */
     static constexpr float takeBackBassStrikeScore = 0.0f;
     /** An onset is a spectral flux above its recent median by onsetFluxRise and onsetFluxSpread
