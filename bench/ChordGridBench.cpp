@@ -1,7 +1,7 @@
 // Chord grid of a song at the note limit, recognised from its notes: the main screen rebuilds it
 // on every change of song or chord options.
-#include "song/ChordGrid.h"
 #include "song/SongLimits.h"
+#include "song/chords/Grid.h"
 
 #include <benchmark/benchmark.h>
 

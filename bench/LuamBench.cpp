@@ -1,9 +1,9 @@
 // Throughput of the Luam text layer on a generated file of about 16 MiB, the largest the reader
 // accepts, mixing compact lines, exact lines and comments as real files do; and the whole reader
 // on a file of 100,000 notes.
-#include "song/LuamReader.h"
-#include "song/LuamSyntax.h"
-#include "song/LuamWriter.h"
+#include "song/luam/Reader.h"
+#include "song/luam/Syntax.h"
+#include "song/luam/Writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // writer's own output (exact note lines with fingers and feet), with a comment line per bar
 // making up the rest of the size.
 #include "editor/LuamCheck.h"
-#include "song/LuamWriter.h"
+#include "song/luam/Writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Cost of the microphone note detector per second of 48 kHz sound: it runs on its own thread
 // beside the audio and must stay a small fraction of one core.
-#include "../tests/practice/MicTestSignals.h"
-#include "practice/MicDetector.h"
+#include "../tests/practice/microphone/TestSignals.h"
+#include "practice/microphone/Detector.h"
 
 #include <benchmark/benchmark.h>
 

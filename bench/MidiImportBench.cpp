@@ -3,7 +3,7 @@
 // note-offs as note-ons of velocity 0, a controller now and then). The file is read from memory,
 // so the figure is the reader's alone, not the disk's. For reference, the framework's own parse
 // of the same bytes, which the import used to go through.
-#include "song/MidiImport.h"
+#include "song/midi/Import.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The stored microphone calibration record, which may be damaged on disk. What reads must
 // write back the same and give finite key frequencies.
 
-#include "practice/MicCalibration.h"
+#include "practice/microphone/Calibration.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // An improvisation frame, which travels with a song file from anyone.
 
-#include "practice/ImproFrameReader.h"
+#include "practice/improvisation/FrameReader.h"
 
 #include <cstdint>
 #include <string_view>

@@ -2,8 +2,8 @@
 // on disk. What reads must write back the same, and the note detector's templates made from it
 // must be finite.
 
-#include "practice/MicKeySpectra.h"
-#include "practice/MicKeyTemplates.h"
+#include "practice/microphone/KeySpectra.h"
+#include "practice/microphone/KeyTemplates.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // order; the full reading, which parses the statements twice, must give the same song or the
 // same message.
 
-#include "song/LuamFail.h"
-#include "song/LuamReader.h"
+#include "song/luam/Fail.h"
+#include "song/luam/Reader.h"
 
 #include <cstdint>
 #include <cstdio>

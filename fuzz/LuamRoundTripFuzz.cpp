@@ -1,8 +1,8 @@
 // Luam write then read: a song that the reader gave must come back from the writer unchanged,
 // unless the writer said in its warnings what it changed.
 
-#include "song/LuamReader.h"
-#include "song/LuamWriter.h"
+#include "song/luam/Reader.h"
+#include "song/luam/Writer.h"
 
 #include <cstdint>
 #include <cstdio>

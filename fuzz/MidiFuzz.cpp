@@ -1,11 +1,11 @@
 // A Standard MIDI File as anyone may send it. The program reads the bytes itself; wherever the
-// framework reads by the file format (MidiFileReader.h: not system exclusive and escape events
+// framework reads by the file format (song/midi/FileReader.h: not system exclusive and escape events
 // and what follows them), the same bytes through its reader must give the same song or the
 // same message.
 
 #include "i18n/Translation.h"
-#include "song/MidiFileReader.h"
-#include "song/MidiImport.h"
+#include "song/midi/FileReader.h"
+#include "song/midi/Import.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // "prises.json", which may be damaged on disk. Entries that read must write back the same.
 
-#include "practice/TakeIndex.h"
+#include "practice/takes/Index.h"
 
 #include <cstdint>
 #include <cstdlib>

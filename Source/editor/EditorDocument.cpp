@@ -8,7 +8,7 @@
 #include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
 #include "library/SongFiles.h"
-#include "song/LuamReader.h"
+#include "song/luam/Reader.h"
 
 #include <algorithm>
 

@@ -11,8 +11,8 @@
 #include "i18n/Translation.h"
 #include "library/SongFiles.h"
 #include "song/CheckedFileWriting.h"
-#include "song/LuamReader.h"
-#include "song/LuamWriter.h"
+#include "song/luam/Reader.h"
+#include "song/luam/Writer.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "ScoreNumbers.h"
 
-#include "song/LuamNumbers.h"
+#include "song/luam/Numbers.h"
 
 #include <cmath>
 #include <string_view>

@@ -3,7 +3,7 @@
 #include "i18n/EmbeddedResources.h"
 #include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
-#include "song/LuamReader.h"
+#include "song/luam/Reader.h"
 
 #include <algorithm>
 

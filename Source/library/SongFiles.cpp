@@ -3,9 +3,9 @@
 #include "formats/MuseScoreFile.h"
 #include "formats/MusicXmlReader.h"
 #include "i18n/TextCharacters.h"
-#include "practice/ImproFrameReader.h"
-#include "song/LuamReader.h"
-#include "song/MidiImport.h"
+#include "practice/improvisation/FrameReader.h"
+#include "song/luam/Reader.h"
+#include "song/midi/Import.h"
 
 #include <memory>
 

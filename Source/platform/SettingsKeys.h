@@ -13,7 +13,7 @@
     main screen writes: the snapshot mode reads and writes no settings.
 */
 
-#include "song/ChordOptions.h"
+#include "song/chords/Options.h"
 
 #include <array>
 

@@ -19,7 +19,7 @@
     Message thread only; no locks.
 */
 
-#include "practice/ImproFrame.h"
+#include "practice/improvisation/Frame.h"
 #include "song/Song.h"
 
 #include <array>

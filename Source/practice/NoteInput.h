@@ -18,10 +18,10 @@
     costs it one write to an eventfd.
 */
 
-#include "MicInput.h"
 #include "MidiDeviceWatcher.h"
 #include "NoteEventQueue.h"
 #include "core/WakeSignal.h"
+#include "practice/microphone/Input.h"
 #include "sound/OrganConsole.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

@@ -4,7 +4,7 @@
 #include "i18n/ProductName.h"
 #include "i18n/Translation.h"
 #include "platform/PrivateWorkFolder.h"
-#include "song/LuamWriter.h"
+#include "song/luam/Writer.h"
 
 #include <array>
 

@@ -25,9 +25,9 @@
     the message thread. The timer stops and the callback is removed before the device closes.
 */
 
-#include "practice/MicCalibrator.h"
-#include "practice/MicInput.h"
-#include "practice/MicKeyRecorder.h"
+#include "practice/microphone/Calibrator.h"
+#include "practice/microphone/Input.h"
+#include "practice/microphone/KeyRecorder.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -5,7 +5,7 @@
 #include "i18n/Utf8.h"
 #include "look/MirroredLayout.h"
 #include "look/Theme.h"
-#include "practice/PcRawKeys.h"
+#include "practice/computerkeys/RawKeys.h"
 #include "settings/MicCalibrationPanel.h"
 
 namespace mv

@@ -16,9 +16,9 @@
 
 #include "CustomPaletteEditor.h"
 #include "look/MirroredLayout.h"
-#include "practice/PcKeyLayout.h"
+#include "practice/computerkeys/KeyLayout.h"
 #include "song/Accidentals.h"
-#include "song/ChordOptions.h"
+#include "song/chords/Options.h"
 #include "sound/InstrumentCatalogue.h"
 #include "sound/OrganConsole.h"
 #include "views/CustomColours.h"

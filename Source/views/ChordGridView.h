@@ -14,8 +14,8 @@
     Message thread only. */
 
 #include "practice/Lesson.h"
-#include "song/ChordGrid.h"
-#include "song/ChordOptions.h"
+#include "song/chords/Grid.h"
+#include "song/chords/Options.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -33,8 +33,8 @@
 #include "i18n/Translation.h"
 #include "notation/ScoreEngraving.h"
 #include "practice/Lesson.h"
-#include "song/ChordOptions.h"
 #include "song/SongRests.h"
+#include "song/chords/Options.h"
 #include "views/ScoreOptions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -3,7 +3,7 @@
 #include "app/mainscreen/LessonIntro.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
-#include "practice/ImproFrame.h"
+#include "practice/improvisation/Frame.h"
 #include "song/Song.h"
 
 #include <gtest/gtest.h>

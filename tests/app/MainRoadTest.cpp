@@ -19,10 +19,10 @@
 #include "look/StudioLookAndFeel.h"
 #include "platform/SettingsKeys.h"
 #include "platform/WindowRedraws.h"
-#include "practice/TakeIndex.h"
+#include "practice/takes/Index.h"
 #include "settings/InstrumentPage.h"
 #include "settings/SettingsPanel.h"
-#include "song/LuamReader.h"
+#include "song/luam/Reader.h"
 #include "sound/InstrumentCatalogue.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "platform/AppSettings.h"
 #include "platform/SettingsFile.h"
 #include "platform/SettingsKeys.h"
-#include "practice/MicFakeAudioDevice.h"
+#include "practice/microphone/FakeAudioDevice.h"
 #include "settings/InstrumentPage.h"
 #include "settings/SettingsPanel.h"
 

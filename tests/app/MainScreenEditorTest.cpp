@@ -11,7 +11,7 @@
 #include "library/Library.h"
 #include "library/LibraryBrowser.h"
 #include "song/BuiltInSongs.h"
-#include "song/LuamWriter.h"
+#include "song/luam/Writer.h"
 
 #include <gtest/gtest.h>
 

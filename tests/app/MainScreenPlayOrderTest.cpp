@@ -1,7 +1,7 @@
 #include "ScratchHome.h"
 #include "app/mainscreen/MainComponent.h"
 #include "song/BuiltInSongs.h"
-#include "song/LuamWriter.h"
+#include "song/luam/Writer.h"
 
 #include <gtest/gtest.h>
 

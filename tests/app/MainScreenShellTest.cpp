@@ -19,7 +19,7 @@
 #include "settings/CreditsPanel.h"
 #include "settings/SettingsPanel.h"
 #include "song/BuiltInSongs.h"
-#include "song/LuamWriter.h"
+#include "song/luam/Writer.h"
 
 #include <gtest/gtest.h>
 

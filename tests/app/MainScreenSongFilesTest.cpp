@@ -5,7 +5,7 @@
 #include "i18n/Utf8.h"
 #include "library/Library.h"
 #include "song/BuiltInSongs.h"
-#include "song/LuamWriter.h"
+#include "song/luam/Writer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "app/mainscreen/MainComponent.h"
 #include "i18n/Translation.h"
 #include "platform/SettingsKeys.h"
-#include "practice/PcKeyLayout.h"
-#include "practice/TakeIndex.h"
-#include "song/LuamReader.h"
-#include "song/LuamWriter.h"
+#include "practice/computerkeys/KeyLayout.h"
+#include "practice/takes/Index.h"
+#include "song/luam/Reader.h"
+#include "song/luam/Writer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "app/mainscreen/TakesMenu.h"
 #include "i18n/Translation.h"
 #include "platform/SystemOpener.h"
-#include "practice/TakeFolders.h"
-#include "practice/TakeSaving.h"
+#include "practice/takes/Folders.h"
+#include "practice/takes/Saving.h"
 
 #include <gtest/gtest.h>
 

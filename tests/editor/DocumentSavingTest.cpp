@@ -8,7 +8,7 @@
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
 #include "library/SongFiles.h"
-#include "song/LuamReader.h"
+#include "song/luam/Reader.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "editor/PagePainting.h"
 #include "i18n/Utf8.h"
 #include "library/SongFiles.h"
-#include "song/LuamWriter.h"
+#include "song/luam/Writer.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "editor/PdfExport.h"
 #include "formats/MidiFileWriter.h"
 #include "library/SongFiles.h"
-#include "song/MidiImport.h"
+#include "song/midi/Import.h"
 #include "views/ScoreView.h"
 #include "views/ViewTestSupport.h"
 

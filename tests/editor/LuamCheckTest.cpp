@@ -4,7 +4,7 @@
 #include "editor/LuamCheck.h"
 
 #include "i18n/Utf8.h"
-#include "song/LuamWriter.h"
+#include "song/luam/Writer.h"
 
 #include <gtest/gtest.h>
 

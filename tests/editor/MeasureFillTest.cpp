@@ -2,7 +2,7 @@
 
 #include "editor/MeasureFill.h"
 #include "i18n/Utf8.h"
-#include "song/LuamReader.h"
+#include "song/luam/Reader.h"
 
 #include <gtest/gtest.h>
 

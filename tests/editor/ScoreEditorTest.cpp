@@ -10,7 +10,7 @@
 #include "i18n/Utf8.h"
 #include "look/StudioLookAndFeel.h"
 #include "look/Theme.h"
-#include "song/LuamReader.h"
+#include "song/luam/Reader.h"
 #include "text/ScriptText.h"
 
 #include <gtest/gtest.h>

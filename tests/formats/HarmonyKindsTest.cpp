@@ -5,7 +5,7 @@
 #include "formats/MusicXmlReader.h"
 #include "formats/MusicXmlWriter.h"
 #include "i18n/Utf8.h"
-#include "song/LuamReader.h"
+#include "song/luam/Reader.h"
 
 #include <gtest/gtest.h>
 

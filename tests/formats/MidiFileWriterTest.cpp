@@ -3,7 +3,7 @@
 
 #include "ExportTestSongs.h"
 #include "i18n/Utf8.h"
-#include "song/MidiImport.h"
+#include "song/midi/Import.h"
 
 #include <gtest/gtest.h>
 

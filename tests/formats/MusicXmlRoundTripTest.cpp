@@ -7,7 +7,7 @@
 #include "i18n/Utf8.h"
 #include "song/Accidentals.h"
 #include "song/BuiltInSongs.h"
-#include "song/LuamReader.h"
+#include "song/luam/Reader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "i18n/TextCharacters.h"
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
-#include "song/TrackNames.h"
+#include "song/midi/TrackNames.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "library/PublicDomainLicence.h"
 #include "library/SongCollections.h"
 #include "library/SongFiles.h"
-#include "song/LuamNoteWords.h"
+#include "song/luam/NoteWords.h"
 #include "sound/OrganDivision.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "library/SongProblems.h"
 #include "practice/Lesson.h"
 #include "song/LevelFromDifficulty.h"
-#include "song/LuamReader.h"
+#include "song/luam/Reader.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "library/Library.h"
 #include "library/SongCollections.h"
 #include "library/SongProblems.h"
-#include "practice/ImproFrame.h"
+#include "practice/improvisation/Frame.h"
 
 #include <gtest/gtest.h>
 

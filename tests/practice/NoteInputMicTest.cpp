@@ -1,7 +1,7 @@
-#include "MicFakeAudioDevice.h"
-#include "MicTestSignals.h"
 #include "i18n/Translation.h"
 #include "practice/NoteInput.h"
+#include "practice/microphone/FakeAudioDevice.h"
+#include "practice/microphone/TestSignals.h"
 
 #include <gtest/gtest.h>
 

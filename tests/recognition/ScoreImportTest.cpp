@@ -3,7 +3,7 @@
 #include "RecognitionFixtures.h"
 #include "i18n/Utf8.h"
 #include "recognition/OmrModel.h"
-#include "song/LuamReader.h"
+#include "song/luam/Reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "settings/MicCalibrationPanel.h"
-#include "practice/MicFakeAudioDevice.h"
-#include "practice/MicTestSignals.h"
+#include "practice/microphone/FakeAudioDevice.h"
+#include "practice/microphone/TestSignals.h"
 
 #include "i18n/Translation.h"
 #include "i18n/Utf8.h"
@@ -489,11 +489,11 @@ TEST_F (MicCalibrationPanelTest, WithoutAMicrophoneItSaysSoAndNothingIsMeasured)
 
 namespace
 {
-/** A rendered piano (tests/practice/mic-fixtures), as the fake microphone plays it. */
+/** A rendered piano (tests/practice/microphone/fixtures), as the fake microphone plays it. */
 std::vector<float> renderedPiano (const char* name)
 {
     const auto file =
-        juce::File (QP_SOURCE_DIR).getChildFile ("tests/practice/mic-fixtures").getChildFile (name);
+        juce::File (QP_SOURCE_DIR).getChildFile ("tests/practice/microphone/fixtures").getChildFile (name);
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (
         wav.createReaderFor (new juce::FileInputStream (file), true));

@@ -11,7 +11,7 @@
 #include "platform/ProgramFolders.h"
 #include "platform/SettingsFile.h"
 #include "platform/SettingsKeys.h"
-#include "practice/MicFakeAudioDevice.h"
+#include "practice/microphone/FakeAudioDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "i18n/Translation.h"
 #include "look/StudioLookAndFeel.h"
-#include "practice/MicFakeAudioDevice.h"
+#include "practice/microphone/FakeAudioDevice.h"
 #include "settings/InstrumentPage.h"
 #include "settings/MicCalibrationPanel.h"
 #include "views/KeyPalette.h"

@@ -1,6 +1,6 @@
 #include "song/NotesAsWritten.h"
-#include "song/LuamReader.h"
-#include "song/LuamWriter.h"
+#include "song/luam/Reader.h"
+#include "song/luam/Writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "i18n/Utf8.h"
-#include "song/ChordSymbol.h"
-#include "song/TrackNames.h"
+#include "song/chords/Symbol.h"
+#include "song/midi/TrackNames.h"
 
 #include <gtest/gtest.h>
 

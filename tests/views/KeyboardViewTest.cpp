@@ -2,7 +2,7 @@
 
 #include "i18n/Translation.h"
 #include "look/Theme.h"
-#include "practice/ImproFrame.h"
+#include "practice/improvisation/Frame.h"
 #include "views/KeyColours.h"
 #include "viewshot/ViewKinds.h"
 

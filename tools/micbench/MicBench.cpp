@@ -39,13 +39,13 @@
 // Thread CPU time (CLOCK_THREAD_CPUTIME_ID) is summed around the detector's calls only, so the
 // figure holds on a loaded machine.
 
-#include "practice/MicCalibrator.h"
-#include "practice/MicDetector.h"
-#include "practice/MicKeyRecorder.h"
-#include "practice/MicKeySpectra.h"
-#include "practice/MicSpectrum.h"
-#include "song/LuamReader.h"
+#include "practice/microphone/Calibrator.h"
+#include "practice/microphone/Detector.h"
+#include "practice/microphone/KeyRecorder.h"
+#include "practice/microphone/KeySpectra.h"
+#include "practice/microphone/Spectrum.h"
 #include "song/Song.h"
+#include "song/luam/Reader.h"
 #include "sound/PianoSound.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Fits the note detector's key judgement (Source/practice/MicKeyModel.cpp) on the keys it
+"""Fits the note detector's key judgement (Source/practice/microphone/fitted/KeyModel.cpp) on the keys it
 measured at onsets, and writes that file.
 
     fit-key-judge.py MIDIDIRS DUMPS... [--out FILE] [--lesson-thresholds EXPECTED UNEXPECTED]
@@ -294,7 +294,7 @@ def main():
     with open(args.out, "w") as out:
         out.write("// Written by tools/micbench/fit-key-judge.py: do not edit by hand.\n")
         out.write(f"// Fitted on {len(y)} keys asked about, {int(y.sum())} of them struck.\n")
-        out.write('#include "MicKeyModel.h"\n\nnamespace mv::mic\n{\n')
+        out.write('#include "practice/microphone/KeyModel.h"\n\nnamespace mv::mic\n{\n')
         out.write(f"const float KeyModel::bias = {literal(float(fitted._baseline_prediction.ravel()[0]))};\n")
         out.write(f"const float KeyModel::expectedThreshold = {literal(te)};\n")
         out.write(f"const float KeyModel::unexpectedThreshold = {literal(tu)};\n")

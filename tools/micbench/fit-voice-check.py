@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Fits the voice check's second opinion (Source/practice/MicStrikeModel.cpp) on onsets the
+"""Fits the voice check's second opinion (Source/practice/microphone/fitted/StrikeModel.cpp) on onsets the
 detector measured, and writes that file.
 
     fit-voice-check.py MIDIDIR PIANO_DUMPS... --talk TALK_DUMPS... --voices VOICE_DUMPS... [--out FILE]
@@ -146,7 +146,7 @@ def tree_tables(model):
 
 
 def write_trees(out, cls, nodes, roots):
-    """The tables as the C++ definitions of cls's treeCount, roots and nodes (MicTrees.h)."""
+    """The tables as the C++ definitions of cls's treeCount, roots and nodes (practice/microphone/Trees.h)."""
     out.write(f"const int {cls}::treeCount = {len(roots)};\n")
     out.write(f"const int {cls}::roots[] = {{\n" + ",".join(str(r) for r in roots) + "\n};\n")
     out.write(f"const {cls}::Node {cls}::nodes[] = {{\n")
@@ -196,7 +196,7 @@ def main():
         out.write("// Written by tools/micbench/fit-voice-check.py: do not edit by hand.\n")
         out.write(f"// Fitted on {len(piano)} piano keys ({len(under)} under a voice) and "
                   f"{len(voice) + len(over)} voice keys ({len(over)} over a piano).\n")
-        out.write('#include "MicStrikeModel.h"\n\nnamespace mv::mic\n{\n')
+        out.write('#include "practice/microphone/StrikeModel.h"\n\nnamespace mv::mic\n{\n')
         out.write(f"const float StrikeModel::bias = {literal(float(model._baseline_prediction.ravel()[0]))};\n")
         out.write(f"const float StrikeModel::keepThreshold = {literal(keep)};\n")
         out.write(f"const float StrikeModel::rescueThreshold = {literal(rescue)};\n")

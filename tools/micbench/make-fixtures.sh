@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Renders the microphone tests' fixtures (tests/practice/mic-fixtures/*.wav) from the fixture
+# Renders the microphone tests' fixtures (tests/practice/microphone/fixtures/*.wav) from the fixture
 # MIDI files of micbench make-midi, with MuseScore's General soundfont (MIT licence), and two
 # seconds of synthetic speech (espeak-ng) four times: 48 kHz, 16-bit mono, two seconds at most each.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 font=/usr/share/sounds/sf3/MuseScore_General_Full.sf3
-out="$root/tests/practice/mic-fixtures"
+out="$root/tests/practice/microphone/fixtures"
 "$here/build.sh"
 midi="$(mktemp -d)"
 "$root/build-mic/tools/micbench/micbench" make-midi "$midi" "$root/Resources/Bibliotheque/morceaux" > /dev/null

@@ -3,7 +3,7 @@
 # (build-trace/), makes the training set if it is missing (make-training-set.sh), dumps what the
 # detector measures of every key it asks about on the tuning soundfont's files of the measuring
 # set and on the training set, and fits (fit-key-judge.py), which writes
-# Source/practice/MicKeyModel.cpp. Rebuild and measure after it.
+# Source/practice/microphone/fitted/KeyModel.cpp. Rebuild and measure after it.
 #
 #   tools/micbench/refit-key-judge.sh SETDIR [TRAINDIR]     (TRAINDIR default /tmp/mictrain)
 #

@@ -10,7 +10,7 @@ and a recorded-looking file of 101 notes whose running status is broken by meta 
 random places), reads them and the other MIDI files of the fuzz corpus with mido (Debian's
 python3-mido) and prints every track's events as tools/midi/sysex-readings.py does. With
 --write it writes the files into fuzz/corpus/Midi/ and the readings into
-tests/song/fixtures/midi-running-status-readings.txt, which MidiSysexTest compares with the
+tests/song/midi/fixtures/midi-running-status-readings.txt, which MidiSysexTest compares with the
 program's own reader. Run it with /usr/bin/python3 (mido is a Debian package).
 """
 
@@ -78,7 +78,7 @@ def main():
             sys.stderr.write("%s: not read by mido (%s)\n" % (name, error))
     text = "\n".join(lines) + "\n"
     if write:
-        with open(os.path.join(ROOT, "tests", "song", "fixtures", "midi-running-status-readings.txt"), "w") as out:
+        with open(os.path.join(ROOT, "tests", "song", "midi", "fixtures", "midi-running-status-readings.txt"), "w") as out:
             out.write(text)
     sys.stdout.write(text)
 

@@ -9,7 +9,7 @@ reads each with mido (Debian's python3-mido, which reads 0xF0 and 0xF7 events by
 declared length as the file format says) and prints every track's events, one per line:
 "TICKS STATUS DATA1 DATA2" for channel messages, "TICKS meta TYPE", "TICKS sysex". With
 --write it also writes the files into fuzz/corpus/Midi/ (where they are fuzz seeds) and the
-readings into tests/song/fixtures/midi-sysex-readings.txt, which MidiSysexTest compares with
+readings into tests/song/midi/fixtures/midi-sysex-readings.txt, which MidiSysexTest compares with
 the program's own reader. Run it with /usr/bin/python3 (mido is a Debian package).
 """
 
@@ -91,7 +91,7 @@ def main():
                 out.write(data)
     text = "\n".join(lines) + "\n"
     if write:
-        folder = os.path.join(ROOT, "tests", "song", "fixtures")
+        folder = os.path.join(ROOT, "tests", "song", "midi", "fixtures")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "midi-sysex-readings.txt"), "w") as out:
             out.write(text)

@@ -34,7 +34,7 @@
 #include "recognition/SystemDetection.h"
 #include "recognition/SystemTensor.h"
 #include "recognition/TokensToMusicXml.h"
-#include "song/LuamReader.h"
+#include "song/luam/Reader.h"
 
 #include <juce_graphics/juce_graphics.h>
 

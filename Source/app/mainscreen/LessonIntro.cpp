@@ -1,7 +1,7 @@
 #include "app/mainscreen/LessonIntro.h"
 
 #include "i18n/Translation.h"
-#include "practice/ImproFrame.h"
+#include "practice/improvisation/Frame.h"
 #include "song/Song.h"
 #include "text/ScriptText.h"
 

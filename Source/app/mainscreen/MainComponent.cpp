@@ -9,7 +9,7 @@
 #include "platform/SettingsKeys.h"
 #include "platform/WindowRedraws.h"
 #include "platform/XEventWake.h"
-#include "practice/TakeFolders.h"
+#include "practice/takes/Folders.h"
 #include "song/Accidentals.h"
 #include "song/BuiltInSongs.h"
 #include "sound/InstrumentCatalogue.h"

@@ -4,8 +4,8 @@
 #include "MainComponent.h"
 #include "i18n/Translation.h"
 #include "platform/SettingsKeys.h"
-#include "practice/MicCalibration.h"
-#include "practice/MicKeySpectra.h"
+#include "practice/microphone/Calibration.h"
+#include "practice/microphone/KeySpectra.h"
 
 namespace mv
 {

@@ -3,7 +3,7 @@
 #include "HandsChoice.h"
 #include "MainComponent.h"
 #include "i18n/Translation.h"
-#include "song/ChordGrid.h"
+#include "song/chords/Grid.h"
 
 #include <algorithm>
 

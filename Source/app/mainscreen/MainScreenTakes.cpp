@@ -5,9 +5,9 @@
 #include "TakesMenu.h"
 #include "i18n/Translation.h"
 #include "platform/SystemOpener.h"
-#include "practice/TakeFolders.h"
-#include "practice/TakeSaving.h"
-#include "song/LuamReader.h"
+#include "practice/takes/Folders.h"
+#include "practice/takes/Saving.h"
+#include "song/luam/Reader.h"
 
 namespace mv
 {

@@ -3,7 +3,7 @@
 /** The "Mes prises" menu of a song's kept takes, built apart from showing it so that its items
     can be checked without a display. Message thread. */
 
-#include "practice/TakeIndex.h"
+#include "practice/takes/Index.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,0 +1,931 @@
+#include "Detector.h"
+#include "StrikeModel.h"
+
+#include <algorithm>
+#include <cmath>
+#ifdef QP_MIC_TRACE
+#include <cstdio>
+#endif
+
+namespace mv::mic
+{
+namespace
+{
+#ifdef QP_MIC_TRACE
+// The trace lists what the key judgement reads of every key it asks about (fit-key-judge.py).
+constexpr bool traceKeys = true;
+#else
+constexpr bool traceKeys = false;
+#endif
+
+float decibels (double meanSquare)
+{
+    return meanSquare <= 1e-12 ? -120.0f : (float) (10.0 * std::log10 (meanSquare));
+}
+
+int shortFrameFor (double sampleRate)
+{
+    int length = 256;
+
+    while (length < sampleRate * 0.04)
+        length *= 2;
+
+    return length;
+}
+
+int hopsFor (double sampleRate, double seconds, int hop)
+{
+    return std::max (1, (int) std::ceil (sampleRate * seconds / hop));
+}
+
+// The quietest level the room can have: below it the input is digital silence.
+constexpr float lowestFloorDb = -100.0f;
+// A room, a microphone's own hiss or a converter's dither always lies within this of the
+// loudest sound heard: an input whose floor lies further down (a line input, a noise gate or a
+// system noise suppressor gives digital silence between notes) is counted from here as from a
+// floor. Below it the spectrum holds only what the analysis itself leaks around loud partials,
+// which flickers from hop to hop like a voice's spectrum: counted, a loud clean sound looked busy
+// and no onset stood out of its ups and downs. The rooms the detector was tuned in all lay
+// within 72 dB of their loudest hop.
+constexpr float widestRangeDb = 70.0f;
+// How fast the loudest level heard lets go, in dB a second: the next sound is as loud as the
+// last, most likely.
+constexpr float loudestFallPerSecond = 0.5f;
+// A stored frame counted from a knee this far from the one now is counted again: the knee
+// follows the loudest sound at once, and a change of scale must never be taken for a rise.
+constexpr float recountKneeDb = 0.5f;
+// How fast the floor follows a room getting louder, in dB a second.
+constexpr float floorRisePerSecond = 0.5f;
+// The gate lies this far above the floor.
+constexpr float gateAboveFloorDb = 6.0f;
+// The spectrum's logarithm counts from this far above the floor: quieter bins barely move it.
+constexpr float compressionAboveFloorDb = 10.0f;
+// In a noisy room it counts from just above the room's broadband sound instead: that sound is
+// taken out of each bin already, and counting from higher up flattens the partials of notes
+// that rise only a little out of it. It moves this slowly (dB a hop), so that a change of scale
+// is never taken for a rise.
+constexpr float compressionAboveRoomDb = 5.0f;
+// The room's sound lowers the knee no further than this: a room quieter than that is silent
+// for the microphone, and the level floor's knee holds in it as before.
+constexpr float lowestCompressionDb = -80.0f;
+constexpr float compressionChangePerHop = 0.1f;
+// The room's steady sound, bin by bin, is its quietest over a few seconds (spans of a quarter
+// of a second); the onsets look at what rises above this many times that floor, which lies
+// below the noise's mean.
+constexpr double roomFloorSpanSeconds = 0.25;
+constexpr int roomFloorSpans = 16;
+constexpr float roomFloorSmoothing = 0.7f;
+constexpr float roomFloorAbove = 3.0f;
+constexpr double highestFluxFrequency = 8000.0;
+
+// The summed rise of each bin over the loudest of itself and its neighbours in an earlier
+// frame: a partial that wavers a little in pitch does not rise.
+double risingSum (const float* now, const float* then, int bins)
+{
+    double rise = 0.0;
+
+    for (int b = 0; b < bins; ++b)
+    {
+        float reference = then[b];
+
+        if (b > 0)
+            reference = std::max (reference, then[b - 1]);
+
+        if (b + 1 < bins)
+            reference = std::max (reference, then[b + 1]);
+
+        rise += std::max (0.0f, now[b] - reference);
+    }
+
+    return rise;
+}
+
+// A key this many semitones from a stronger one may be its shadow: the neighbours a short frame
+// blurs together, the keys whose partials all lie on the stronger key's partials, and those
+// below it that share every other partial with it.
+bool related (int key, int stronger)
+{
+    const int d = key - stronger;
+    return d == 1 || d == -1 || d == 2 || d == -2 || d == 12 || d == -12 || d == 19 || d == -19 || d == 24
+           || d == -24;
+}
+
+// The keys a learner strikes in the place of the one meant: beside it, or an octave off.
+constexpr int missedBy[] = { -12, -2, -1, 1, 2, 12 };
+
+// Whether a key struck in the place of this one was heard.
+bool besideStandIn (const std::array<bool, 128>& standsIn, int key)
+{
+    for (int d : missedBy)
+        if (key + d >= 0 && key + d < 128 && standsIn[(size_t) (key + d)])
+            return true;
+
+    return false;
+}
+
+// Whether a key the rules heard lies where key could be its shadow.
+bool besideHeardKey (int key, const std::array<bool, 128>& present)
+{
+    for (int other = std::max (0, key - 24); other <= std::min (127, key + 24); ++other)
+        if (present[(size_t) other] && related (key, other))
+            return true;
+
+    return false;
+}
+
+// The semitones from a fundamental to its second to eighth harmonics (the nearest keys).
+constexpr int harmonicsAbove[] = { 12, 19, 24, 28, 31, 34, 36 };
+} // namespace
+
+NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& learned)
+    : sampleRate (rate)
+    , calibration (cal)
+    , hop (std::max (64, (int) std::lround (rate * 0.0107)))
+    , shortDelayHops (hopsFor (rate, 0.038, hop))
+    , longDelayHops (std::max (shortDelayHops + 1, hopsFor (rate, 0.05, hop)))
+    , releaseCheckHops (hopsFor (rate, 0.04, hop))
+    , fluxBins (std::max (8, std::min (shortFrameFor (rate) / 2 - 1,
+                                       (int) std::floor (std::min (highestFluxFrequency, 0.45 * rate)
+                                                         * shortFrameFor (rate) / rate))))
+    , grid (rate)
+    , magnitude (shortFrameFor (rate))
+    , shortLook (rate, shortFrameFor (rate), grid, cal, learned)
+    , longLook (rate, 2 * shortFrameFor (rate), grid, cal, learned)
+    , strikes (rate, hop)
+    , ring ((size_t) (2 * shortFrameFor (rate) + (fluxLag + 1) * hop), 0.0f)
+    , magnitudes ((size_t) magnitude.binCount(), 0.0f)
+    , roomFloor (fluxBins, hopsFor (rate, roomFloorSpanSeconds, hop), roomFloorSpans, roomFloorSmoothing)
+    , logFrames ((size_t) (fluxLag + 1) * (size_t) fluxBins, 0.0f)
+    , heardFrames ((size_t) (fluxLag + 1) * (size_t) fluxBins, 0.0f)
+    , rawFrames ((size_t) (fluxLag + 1) * (size_t) fluxBins, 0.0f)
+    , heardRawFrames ((size_t) (fluxLag + 1) * (size_t) fluxBins, 0.0f)
+    , floorDb (std::max (lowestFloorDb, cal.noiseFloorDb))
+{
+    for (auto& flag : expected)
+        flag.store (false, std::memory_order_relaxed);
+
+    for (auto& count : appSounding)
+        count.store (0, std::memory_order_relaxed);
+
+    shortRival.fill (-1);
+    sounding.reserve (128);
+}
+
+void NoteDetector::setExpected (const std::vector<int>& keys)
+{
+    std::array<bool, 128> mask{};
+
+    for (auto key : keys)
+        if (key >= 0 && key < 128)
+            mask[(size_t) key] = true;
+
+    for (size_t i = 0; i < mask.size(); ++i)
+        expected[i].store (mask[i], std::memory_order_relaxed);
+}
+
+void NoteDetector::changeAppSounding (int key, bool on)
+{
+    if (key < 0 || key > 127)
+        return;
+
+    auto& count = appSounding[(size_t) key];
+
+    if (on)
+    {
+        count.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+
+    auto value = count.load (std::memory_order_relaxed);
+
+    while (value > 0 && !count.compare_exchange_weak (value, value - 1, std::memory_order_relaxed))
+    {
+    }
+}
+
+void NoteDetector::process (const float* samples, int count, std::vector<MicNote>& out)
+{
+    while (count > 0)
+    {
+        // The ring keeps the newest samples; a hop's samples enter at its end.
+        const int take = std::min (count, hop - hopFill);
+        std::move (ring.begin() + take, ring.end(), ring.begin());
+        std::copy_n (samples, take, ring.end() - take);
+        samples += take;
+        count -= take;
+        hopFill += take;
+
+        if (hopFill == hop)
+        {
+            hopFill = 0;
+            onHop (out);
+        }
+    }
+}
+
+void NoteDetector::releaseAll (std::vector<MicNote>& out)
+{
+    for (const auto& note : sounding)
+        out.push_back ({ note.key, 0.0f, false });
+
+    sounding.clear();
+    shortPending = longPending = false;
+}
+
+float NoteDetector::gateDb() const { return std::min (calibration.thresholdDb, floor() + gateAboveFloorDb); }
+
+float NoteDetector::floor() const { return std::max (floorDb, loudestDb - widestRangeDb); }
+
+void NoteDetector::onHop (std::vector<MicNote>& out)
+{
+    ++hopCounter;
+
+    double squares = 0.0;
+
+    for (auto it = ring.end() - hop; it != ring.end(); ++it)
+        squares += (double) *it * *it;
+
+    const float level = decibels (squares / hop);
+    currentLevel = level;
+    floorDb =
+        std::max (lowestFloorDb, std::min (level, floorDb + floorRisePerSecond * (float) (hop / sampleRate)));
+    loudestDb = std::max (level, loudestDb - loudestFallPerSecond * (float) (hop / sampleRate));
+
+    if (findOnset (level))
+    {
+        if ((shortPending || longPending) && hopCounter - onsetHop < shortDelayHops)
+        {
+            // A second attack before the first is analysed: one onset, analysed after both.
+            shortHop = std::min (hopCounter + shortDelayHops, onsetHop + 2 * shortDelayHops);
+            longHop = std::max (longHop, shortHop + 1);
+        }
+        else
+        {
+            // What the previous onset still waits for is decided now, before the new sound.
+            if (shortPending)
+                decide (shortLook, fluxLag, false, out);
+
+            if (longPending)
+                decide (longLook, fluxLag, true, out);
+
+            startOnset (level);
+        }
+    }
+
+    if (shortPending || longPending)
+    {
+        peakLevel = std::max (peakLevel, level);
+
+        if (shortPending && hopCounter >= shortHop)
+            decide (shortLook, 0, false, out);
+
+        if (longPending && hopCounter >= longHop)
+            decide (longLook, 0, true, out);
+    }
+
+    if (hopCounter % releaseCheckHops == 0)
+        checkReleases (out);
+}
+
+void NoteDetector::countFrame (int frame, float knee, float heardKnee, float binsPerLevel, bool bounded)
+{
+    const size_t at = (size_t) frame * (size_t) fluxBins;
+    const float scale = 1.0f / std::max (1e-9f, std::pow (10.0f, knee / 20.0f) * std::sqrt (binsPerLevel));
+    const float heardScale =
+        1.0f / std::max (1e-9f, std::pow (10.0f, heardKnee / 20.0f) * std::sqrt (binsPerLevel));
+
+    for (size_t b = at; b < at + (size_t) fluxBins; ++b)
+    {
+        logFrames[b] = std::log1p (rawFrames[b] * scale);
+        heardFrames[b] = std::log1p (heardRawFrames[b] * heardScale);
+    }
+
+    frameKnees[(size_t) frame] = knee;
+    frameHeardKnees[(size_t) frame] = heardKnee;
+    frameBounded[(size_t) frame] = bounded;
+}
+
+bool NoteDetector::findOnset (float level)
+{
+    magnitude.compute (frameEnding (magnitude.frameLength(), 0), magnitudes.data());
+
+    // A sine of amplitude a reads a x frameLength / 4; noise of that level spreads over the bins
+    // as a x sqrt (3 frameLength / 8), which also reads the room floor's median bin as a level.
+    // The level floor alone would put the knee 10 dB above a noisy room (as soon as a calibration
+    // has measured it, at once), where the quiet partials under the pedal are lost.
+    const float binsPerLevel = 0.375f * (float) magnitude.frameLength();
+    float knee = floorDb + compressionAboveFloorDb;
+
+    if (roomFloor.medianPower() > 0.0f)
+        knee = std::min (knee,
+                         std::max (decibels (roomFloor.medianPower() / binsPerLevel) + compressionAboveRoomDb,
+                                   lowestCompressionDb));
+
+    kneeDb = hopCounter <= 1
+                 ? knee
+                 : std::clamp (knee, kneeDb - compressionChangePerHop, kneeDb + compressionChangePerHop);
+    // Never further below the loudest sound than a floor may lie (floor()); that bound moves at
+    // once, as the loudest sound does.
+    const float countedKnee = std::max (kneeDb, loudestDb - widestRangeDb + compressionAboveFloorDb);
+    // The voice check's measures were weighed on the spectrum as heard, counted from the level
+    // floor's knee: a lower knee makes a noisy room look as busy as speech.
+    const float heardKnee = floor() + compressionAboveFloorDb;
+    newestFrame = (newestFrame + 1) % (fluxLag + 1);
+    const int thenFrame = (newestFrame + 1) % (fluxLag + 1);
+    const size_t nowAt = (size_t) newestFrame * (size_t) fluxBins;
+    const size_t thenAt = (size_t) thenFrame * (size_t) fluxBins;
+    float* now = logFrames.data() + nowAt;
+    float* heard = heardFrames.data() + nowAt;
+    float* raw = rawFrames.data() + nowAt;
+    float* heardRaw = heardRawFrames.data() + nowAt;
+    roomFloor.update (magnitudes.data() + 1);
+
+    // Steady noise (a fan, the street) is taken out of each bin before the rise is measured: its
+    // random ups and downs no longer raise the threshold, and a note's partials rise from the
+    // noise as they would from silence.
+    // Over digital silence the room has no floor of its own: the floor the loudest sound sets
+    // stands in for it, as the steady noise such a floor would be.
+    const float boundFloor =
+        floor() > floorDb ? std::pow (10.0f, floor() / 20.0f) * std::sqrt (binsPerLevel) : 0.0f;
+
+    for (int b = 0; b < fluxBins; ++b)
+    {
+        heardRaw[b] = magnitudes[(size_t) b + 1];
+        raw[b] =
+            std::max (0.0f, heardRaw[b] - roomFloorAbove * std::max (roomFloor.magnitude (b), boundFloor));
+    }
+
+    const bool bounded = countedKnee > kneeDb || floor() > floorDb;
+    countFrame (newestFrame, countedKnee, heardKnee, binsPerLevel, bounded);
+
+    if ((bounded || frameBounded[(size_t) thenFrame])
+        && (std::abs (frameKnees[(size_t) thenFrame] - countedKnee) > recountKneeDb
+            || std::abs (frameHeardKnees[(size_t) thenFrame] - heardKnee) > recountKneeDb))
+        countFrame (thenFrame, countedKnee, heardKnee, binsPerLevel, bounded);
+
+    const float flux = (float) (risingSum (now, logFrames.data() + thenAt, fluxBins) / fluxBins);
+    // The threshold stands above the flux of the last tenth of a second by a little more than
+    // its usual ups and downs (the median distance from its median). Noise in the room lifts
+    // that flux (its bins flicker around the room floor) but hardly spreads it, so a soft note
+    // still rises out of it; speech and quick playing spread it, and an onset must then stand
+    // out of their ups and downs.
+    sortedFlux = fluxHistory;
+    std::nth_element (sortedFlux.begin(), sortedFlux.begin() + fluxHistoryLength / 2, sortedFlux.end());
+    const float median = sortedFlux[fluxHistoryLength / 2];
+
+    for (auto& value : sortedFlux)
+        value = std::abs (value - median);
+
+    std::nth_element (sortedFlux.begin(), sortedFlux.begin() + fluxHistoryLength / 2, sortedFlux.end());
+    const float threshold = median + onsetFluxSpread * sortedFlux[fluxHistoryLength / 2] + onsetFluxRise;
+    // The voice check's measures were weighed on the spectrum as heard.
+    const float* heardThen = heardFrames.data() + thenAt;
+    // Over digital silence the level counts from the floor the loudest sound sets, as the
+    // spectrum does: a key struck out of it rises as far as out of a quiet room.
+    strikes.addHop (std::max (level, floor()), heard, heardThen, fluxBins,
+                    (float) (risingSum (heard, heardThen, fluxBins) / fluxBins), flux > threshold,
+                    level <= gateDb());
+    const bool wasAbove = fluxHistory.back() > previousThreshold;
+    std::rotate (fluxHistory.begin(), fluxHistory.begin() + 1, fluxHistory.end());
+    fluxHistory.back() = flux;
+    previousThreshold = threshold;
+
+    return flux > threshold && !wasAbove && level > gateDb() && hopCounter > fluxLag + 1;
+}
+
+void NoteDetector::startOnset (float level)
+{
+    shortPending = longPending = true;
+    onsetHop = hopCounter;
+    shortHop = hopCounter + shortDelayHops;
+    longHop = hopCounter + longDelayHops;
+    peakLevel = level;
+    reported.fill (false);
+    deferred.fill (false);
+    shortRival.fill (-1);
+    shortLook.takeBefore (frameEnding (shortLook.frameLength(), fluxLag));
+    longLook.takeBefore (frameEnding (longLook.frameLength(), fluxLag));
+
+    // A key let go just before it is struck again (fast repeats, a trill) falls under its damper
+    // in the very hops before the new strike, while the flux already rises. Against the frame
+    // two hops before, the louder strike before it still rings, and a softer strike after a
+    // louder one seems to bring nothing at the key's partials: the sounding keys whose partials
+    // fell with the whole sound are measured from the quietest of those frames instead.
+    std::array<bool, 128> ringing{};
+
+    for (const auto& note : sounding)
+        ringing[(size_t) note.key] = true;
+
+    for (int hopsAgo = fluxLag - 1; hopsAgo >= 0; --hopsAgo)
+    {
+        shortLook.takeDamping (frameEnding (shortLook.frameLength(), hopsAgo), ringing.data());
+        longLook.takeDamping (frameEnding (longLook.frameLength(), hopsAgo), ringing.data());
+    }
+}
+
+void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::vector<MicNote>& out)
+{
+    (lowKeys ? longPending : shortPending) = false;
+
+    if (!look.explain (frameEnding (look.frameLength(), hopsAgo)))
+        return;
+
+    // How struck the attack sounds, from three hops before the onset's hop to now, as far as
+    // the ring reaches: measured first, since a key struck in place of an expected one needs it.
+    const int sinceOnset = (int) (hopCounter - hopsAgo - onsetHop);
+    const int span = std::min ((sinceOnset + 3) * hop, (int) ring.size() - hopsAgo * hop);
+    strikes.measure (frameEnding (span, hopsAgo), span, sinceOnset, lowKeys,
+                     floor() > floorDb ? std::pow (10.0f, floor() / 10.0f) : 0.0f);
+
+    const auto& templates = look.templates();
+    const int first = templates.firstKey();
+    const int last = first + templates.keyCount() - 1;
+    bool anyExpected = false;
+
+    for (int key = 0; key < 128 && !anyExpected; ++key)
+        anyExpected = isExpected (key);
+
+    // Every key the sound holds, the program's own included (their shadows are shadows too).
+    std::array<bool, 128> present{};
+
+    for (int key = first; key <= last; ++key)
+    {
+        const float share = look.share (key);
+        const float unique = look.uniquePart (key);
+        const bool known = isExpected (key) || isAppSounding (key);
+        present[(size_t) key] = known         ? share >= expectedShare && unique >= expectedUnique
+                                : anyExpected ? share >= unexpectedShare && unique >= unexpectedUnique
+                                              : share >= freeShare && unique >= freeUnique;
+    }
+
+    // A key the lesson does not expect, beside or an octave from one it expects that the free
+    // fit would not hear, is most likely the key struck in its place: it is judged by the free
+    // playing share. The stricter bar for unexpected keys is there to keep the partials and
+    // shadows of the expected keys out, and here the expected key did not sound. It must still
+    // explain as much on its own as a key that is no louder key's shadow: a low key whose
+    // higher partials lie on a key struck far above it (further than the shadow rules look)
+    // explains less. Nor may it be a harmonic of a lower, stronger sound that is no key heard
+    // here, unless the attack is clearly struck: a voice's fundamental glides between two keys,
+    // neither of which explains it alone, while its formants lift harmonics octaves above it
+    // far higher than a string's partials; one of them beside an expected key would pass.
+    std::array<bool, 128> standsIn{};
+
+    if (anyExpected)
+        for (int key = first; key <= last; ++key)
+        {
+            standsIn[(size_t) key] = !present[(size_t) key] && !isExpected (key) && !isAppSounding (key)
+                                     && look.share (key) >= freeShare && look.uniquePart (key) >= shadowUnique
+                                     && standsInFor (look, key)
+                                     && (strikes.measures().score >= takeBackScoreFor (key, lowKeys)
+                                         || !onHarmonicOfUnheardSound (look, key, present));
+            present[(size_t) key] = present[(size_t) key] || standsIn[(size_t) key];
+#ifdef QP_MIC_TRACE
+            if (standsIn[(size_t) key])
+                std::printf ("STANDIN %.4f %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key);
+#endif
+        }
+
+    // The lesson's reading of the sound: the same new sound explained by the keys it expects
+    // (and the program's) alone. When that reading fits nearly as well as the free one, the
+    // keys the free fit gave to their octaves and neighbours belong to the expected keys.
+    std::array<float, 128> shares{}, uniques{};
+
+    for (int key = first; key <= last; ++key)
+    {
+        shares[(size_t) key] = look.share (key);
+        uniques[(size_t) key] = look.uniquePart (key);
+    }
+
+    bool readingTaken = false;
+    float readingCost = 1.0f, readingKeys = 0.0f;
+
+    if (anyExpected)
+    {
+        std::array<bool, 128> keep{};
+
+        for (int key = 0; key < 128; ++key)
+            keep[(size_t) key] = isExpected (key) || isAppSounding (key);
+
+        // Without the broadband bands, on both frames: the partials of a chord lie so densely
+        // that a band fits them about as well as the keys do, and took the quieter keys' shares.
+        const float cost = look.explainWith (keep.data(), false);
+        float keysShare = 0.0f;
+
+        for (int key = first; key <= last; ++key)
+            keysShare += look.shareWith (key);
+
+        // The reading must be of keys: a clap or a cough is mostly broadband sound, which the
+        // expected keys explain little of, and only at a cost the free fit's bands do not pay.
+        readingCost = cost;
+        readingKeys = keysShare;
+        readingTaken =
+            cost <= (lowKeys ? lessonReadingCostLong : lessonReadingCost) && keysShare >= lessonReadingKeys;
+
+        // The short frame does not decide the low keys, but it reads them over a shorter span,
+        // whose partials blur otherwise: it notes the neighbour that fits better in a low key's
+        // place by its own margin, and where the long frame finds the same one, that margin is
+        // enough there too.
+        if (readingTaken && !lowKeys)
+            for (int key = first; key < lowestShortKey; ++key)
+            {
+                int rival = -1;
+
+                if (keep[(size_t) key] && look.shareWith (key) >= expectedShare
+                    && neighbourFitsBetter (look, key, cost, keep, rivalFitsBetter, -1, rival))
+                    shortRival[(size_t) key] = rival;
+            }
+
+        // Without the bands a chord with one key the learner did not play (a minor third for a
+        // major one) costs little, and the lesson's key would take the played one's partials.
+        // When a key the lesson does not expect beside one of its keys fits better in that
+        // key's place, the reading is not of the sound played: none of it is taken. That holds
+        // for a key the free fit heard only on the partials of the key struck in its place too,
+        // and on the long frame for the keys it decides, whose dense partials let a neighbour
+        // fit a little better by chance: there it must fit much better. The short frame's low
+        // keys were fitted just above, with the same reading and margin.
+        for (int key = first; readingTaken && key <= last; ++key)
+        {
+            if (!keep[(size_t) key] || (present[(size_t) key] && !besideStandIn (standsIn, key))
+                || look.shareWith (key) < expectedShare || (lowKeys && key >= lowestShortKey))
+                continue;
+
+            int rival = -1;
+            const bool fittedAbove = !lowKeys && key < lowestShortKey;
+
+            if (fittedAbove ? shortRival[(size_t) key] >= 0
+                            : neighbourFitsBetter (look, key, cost, keep,
+                                                   lowKeys ? rivalFitsBetterLong : rivalFitsBetter,
+                                                   lowKeys ? shortRival[(size_t) key] : -1, rival))
+                readingTaken = false;
+        }
+
+        if (readingTaken)
+        {
+            for (int key = first; key <= last; ++key)
+            {
+                if (!keep[(size_t) key])
+                    continue;
+
+                shares[(size_t) key] = std::max (shares[(size_t) key], look.shareWith (key));
+                uniques[(size_t) key] = std::max (uniques[(size_t) key], look.uniqueWith (key));
+                present[(size_t) key] = present[(size_t) key] || shares[(size_t) key] >= expectedShare;
+            }
+        }
+    }
+
+#ifdef QP_MIC_TRACE
+    std::printf ("TRACE %.3f %s onset %.3f:", hopCounter * hop / sampleRate, lowKeys ? "long" : "short",
+                 onsetHop * hop / sampleRate);
+    for (int key = first; key <= last; ++key)
+        if (shares[(size_t) key] >= 0.02f)
+            std::printf (" %d%s%.2f/%.3f%s", key, isExpected (key) ? "e" : "u", shares[(size_t) key],
+                         look.uniquePart (key), present[(size_t) key] ? "*" : "");
+    std::printf ("\n");
+#endif
+
+#ifdef QP_MIC_TRACE
+    // What tools/micbench/fit-voice-check.py reads: the onset, the frame, the measures and
+    // their linear score, then (CAND) each key the voice check is asked about.
+    {
+        const auto& m = strikes.measures();
+        std::printf ("STRIKE %.4f %d %d %.3f %.3f %.3f %.3f %.3f %.4f %.4f %.4f %.4f %.3f\n",
+                     onsetHop * hop / sampleRate, lowKeys ? 1 : 0, sinceOnset, m.swellDb, m.attackDb,
+                     m.tailDb, m.jumpDb, m.riseMs, m.busy, m.fallen, m.active, m.moving, m.score);
+        // Whether the lesson expected any key: without one the free-playing threshold judges,
+        // whatever the mode (tools/micbench/fit-key-judge.py reads it).
+        std::printf ("EXPECTING %d\n", anyExpected ? 1 : 0);
+    }
+#endif
+
+    const float level = std::clamp ((peakLevel - calibration.thresholdDb) / 45.0f, 0.15f, 1.0f);
+    ReadingFacts facts;
+    facts.anyExpected = anyExpected;
+    facts.taken = readingTaken;
+    facts.cost = readingCost;
+    facts.keys = readingKeys;
+
+    for (int key = first; key <= last; ++key)
+    {
+        if (present[(size_t) key])
+            ++facts.heardCount;
+
+        facts.strongest = std::max (facts.strongest, shares[(size_t) key]);
+    }
+
+    for (int key = first; key <= last; ++key)
+    {
+        const bool lowKey = key < lowestShortKey;
+
+        if (isAppSounding (key) || reported[(size_t) key]
+            || (lowKey != lowKeys && !(lowKeys && deferred[(size_t) key])))
+            continue;
+
+        const bool candidate = present[(size_t) key] || isExpected (key)
+                               || shares[(size_t) key] >= OnsetAnalysis::candidateShare;
+
+        if (!candidate)
+            continue;
+
+        bool shadow = false, shadowOfLowKey = false;
+
+        // A key below a stronger one holds all of its partials, and so, in the bass, does a key
+        // a semitone from a stronger one (the long frame still blurs their partials together):
+        // unless it sounds partials of its own it is that key's shadow, however strong.
+        for (int other = std::max (first, key - 24);
+             present[(size_t) key] && other <= std::min (last, key + 24) && !shadow; ++other)
+        {
+            const bool whenWeaker = other > key + 2 || (lowKey && (other == key + 1 || other == key - 1));
+            const bool shadows =
+                present[(size_t) other] && related (key, other)
+                && ((uniques[(size_t) key] < shadowUnique
+                     && shares[(size_t) key] < (whenWeaker ? 1.0f : shadowRatio) * shares[(size_t) other])
+                    || octaveShadow (look, key, other, shares, uniques, present));
+
+            // The short frame cannot tell how much of the sound a low key explains: whether a
+            // higher key is only a low key's shadow is left to the long frame.
+            if (shadows && !lowKeys && other < lowestMiddleKey)
+                shadowOfLowKey = true;
+            else
+                shadow = shadows;
+        }
+
+        if (present[(size_t) key] && !shadow && shadowOfLowKey)
+        {
+            deferred[(size_t) key] = true;
+            continue;
+        }
+
+        const int verdict = !present[(size_t) key] ? 0 : shadow ? 1 : 3;
+        bool heard = verdict == 3;
+
+        if (KeyModel::treeCount > 0 || traceKeys)
+        {
+            std::array<float, KeyModel::featureCount> features{};
+            describeKey (look, key, lowKeys, verdict, facts, shares, uniques, present, features);
+            const float odds = KeyModel::score (features.data());
+#ifdef QP_MIC_TRACE
+            std::printf ("KEYROW %.4f %.4f %d %.4f", hopCounter * hop / sampleRate,
+                         onsetHop * hop / sampleRate, key, odds);
+            for (float value : features)
+                std::printf (" %.5g", value);
+            std::printf ("\n");
+#endif
+            // The trees heard only a few synthetic voices: a key the rules did not hear they take
+            // only where a voice cannot be, in the bass, or after an attack the voice check finds
+            // clearly struck. A low key of a chord shares nearly every partial with the keys above
+            // it, so the rules rarely hear it; on the long frame, where a voice's partials would
+            // have to hold still for 85 ms, an attack that leans to struck is enough there. In
+            // free playing nothing tells a soft twelfth from the shadow of the key below it, so
+            // there they only drop keys.
+            const bool surelyStruck = anyExpected
+                                      && (key < StrikeCheck::lowestVoiceKey
+                                          || strikes.measures().score >= takeBackScoreFor (key, lowKeys));
+
+            // A sound that leapt out of a silent room is as often a voice's first syllable, to
+            // the trees, as a key (their training voices begin out of digital silence): there
+            // they may add keys but not drop one the rules heard, and the voice check judges it.
+            // Not a key beside, or an octave, a twelfth or two octaves from, another key the
+            // rules heard: whether it is that key's shadow is what the trees were fitted to
+            // tell, out of silence as anywhere, and the rules cannot (the lesson's reading gives
+            // the neighbours and octaves it lists a share of the keys struck beside them).
+            const bool outOfSilence = strikes.measures().attackDb >= StrikeModel::silentRoomAttackDb
+                                      && !besideHeardKey (key, present);
+
+            // A key struck again straight after its damper fell, in free playing: its new sound
+            // is measured over its own falling release, which the trees never saw, and they drop
+            // a softer strike after a louder one that the rules hear. Only when it is the key
+            // that brought most of the new sound and no key beside it or an octave or a twelfth
+            // from it was heard: a key still ringing whose partials fell as fast just after its
+            // own attack, under another key's partials, is what the trees drop there. A voice
+            // over a released key lifts its partials again too: above the bass the attack must
+            // lean to struck.
+            const bool restruck = !anyExpected && look.damped (key) && verdict == 3
+                                  && !besideHeardKey (key, present) && shares[(size_t) key] >= facts.strongest
+                                  && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= 0.0f);
+
+            // A key struck in the place of an expected one needs the trees' word as any other
+            // key the lesson does not expect: not out of a silent room on the rules' alone,
+            // where a voice's syllable beside an expected key would pass.
+            if (KeyModel::treeCount > 0 && standsIn[(size_t) key] && verdict == 3)
+                heard = odds >= KeyModel::unexpectedThreshold;
+            else if (KeyModel::treeCount > 0)
+                heard = (odds >= (isExpected (key) ? KeyModel::expectedThreshold
+                                  : anyExpected    ? KeyModel::unexpectedThreshold
+                                                   : KeyModel::freeThreshold)
+                         && (verdict == 3 || surelyStruck))
+                        || (outOfSilence && verdict == 3) || restruck;
+        }
+
+        if (!heard)
+            continue;
+
+        const auto found = std::find_if (sounding.begin(), sounding.end(),
+                                         [key] (const SoundingNote& note) { return note.key == key; });
+
+        const bool struck = strikes.looksStruck (key, found != sounding.end(), isExpected (key));
+#ifdef QP_MIC_TRACE
+        std::printf ("CAND %d %d %d\n", key, found != sounding.end() ? 1 : 0, struck ? 1 : 0);
+#endif
+        if (!struck)
+            continue;
+
+        reported[(size_t) key] = true;
+
+        if (found != sounding.end())
+        {
+            out.push_back ({ key, 0.0f, false });
+            sounding.erase (found);
+        }
+
+        out.push_back ({ key, level, true });
+        sounding.push_back ({ key, 0.0f });
+    }
+}
+
+bool NoteDetector::neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep,
+                                        float margin, int agreed, int& rival)
+{
+    const auto& templates = look.templates();
+    rival = -1;
+
+    for (int d : missedBy)
+    {
+        const int other = key + d;
+
+        if (templates.contains (other) && !keep[(size_t) other] && look.share (other) >= rivalShare
+            && (rival < 0 || look.share (other) > look.share (rival)))
+            rival = other;
+    }
+
+    if (rival < 0)
+        return false;
+
+    // The same reading with the neighbour in the key's place; the reading's own shares stay.
+    keep[(size_t) key] = false;
+    keep[(size_t) rival] = true;
+    const float swapped = look.costWith (keep.data(), false);
+    keep[(size_t) key] = true;
+    keep[(size_t) rival] = false;
+    return swapped < cost - margin || (rival == agreed && swapped < cost - rivalFitsBetter);
+}
+
+void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys, int verdict,
+                                const ReadingFacts& facts, const std::array<float, 128>& shares,
+                                const std::array<float, 128>& uniques, const std::array<bool, 128>& present,
+                                std::array<float, KeyModel::featureCount>& f) const
+{
+    using F = KeyModel::Feature;
+    const auto k = (size_t) key;
+    f[F::longFrame] = lowKeys ? 1.0f : 0.0f;
+    f[F::expected] = isExpected (key) ? 1.0f : 0.0f;
+    f[F::share] = look.share (key);
+    f[F::unique] = look.uniquePart (key);
+    f[F::shareWith] = facts.anyExpected ? look.shareWith (key) : 0.0f;
+    f[F::uniqueWith] = facts.anyExpected ? look.uniqueWith (key) : 0.0f;
+    f[F::readingTaken] = facts.taken ? 1.0f : 0.0f;
+    f[F::readingCost] = facts.anyExpected ? facts.cost : 1.0f;
+    f[F::readingKeys] = facts.anyExpected ? facts.keys : 0.0f;
+    f[F::keptShare] = shares[k];
+    f[F::keptUnique] = uniques[k];
+    f[F::ruleVerdict] = (float) verdict;
+    f[F::learned] = look.templates().isLearned (key) ? 1.0f : 0.0f;
+
+    // The even excesses leave out the keys whose partials lie on the ones measured, as the
+    // octave rule does.
+    std::array<bool, 128> others = present;
+    others[k] = false;
+
+    for (int d : { -1, 1, -2, 2, -12, -19, -24 })
+        if (key - 12 + d >= 0 && key - 12 + d < 128)
+            others[(size_t) (key - 12 + d)] = false;
+
+    f[F::lowerExcess] =
+        look.templates().contains (key - 12) ? look.evenExcess (key - 12, others.data()) : -1.0f;
+    others = present;
+
+    for (int d : { 0, -1, 1, -2, 2, -12, -19, -24, 12 })
+        if (key + d >= 0 && key + d < 128)
+            others[(size_t) (key + d)] = false;
+
+    f[F::ownExcess] = look.evenExcess (key, others.data());
+    f[F::partialsNew] = look.partialsNew (key);
+    f[F::partialsPart] = look.partialsPart (key);
+    f[F::levelAboveFloor] = peakLevel - floor();
+    f[F::strongest] = facts.strongest;
+    f[F::shareOfStrongest] = facts.strongest > 0.0f ? shares[k] / facts.strongest : 0.0f;
+
+    for (int r = 0; r < 10; ++r)
+    {
+        const int other = key + KeyModel::relations[r];
+        const bool inside = other >= 0 && other < 128;
+        f[F::relatedShare + r] = inside ? shares[(size_t) other] : 0.0f;
+        f[F::relatedState + r] = inside && present[(size_t) other] ? 1.0f : 0.0f;
+    }
+
+    f[F::heardCount] = (float) facts.heardCount;
+    // How struck the attack sounds lets the trees, fitted with voices among the sounds, tell a
+    // voice's harmonics from keys struck softly beside louder ones.
+    f[F::strikeScore] = strikes.measures().score;
+}
+
+float NoteDetector::takeBackScoreFor (int key, bool lowKeys)
+{
+    return lowKeys && key < lowestMiddleKey ? takeBackBassStrikeScore : takeBackStrikeScore;
+}
+
+bool NoteDetector::onHarmonicOfUnheardSound (const OnsetAnalysis& look, int key,
+                                             const std::array<bool, 128>& present)
+{
+    for (int below : harmonicsAbove)
+    {
+        const int lower = key - below;
+
+        if (look.templates().contains (lower) && !present[(size_t) lower]
+            && look.share (lower) > look.share (key))
+            return true;
+    }
+
+    return false;
+}
+
+bool NoteDetector::standsInFor (const OnsetAnalysis& look, int key) const
+{
+    for (int d : missedBy)
+    {
+        const int asked = key + d;
+
+        if (!look.templates().contains (asked) || !isExpected (asked) || isAppSounding (asked))
+            continue;
+
+        // The expected key may keep a share of the free fit on the struck key's partials: weaker
+        // than half the struck key's and explaining next to nothing on its own, it is that key's
+        // shadow, not a key struck with it. An octave above, where it lies on the struck key's
+        // even partials, the octave rule's bars tell it (which then judges it as that key's shadow).
+        const bool silent =
+            look.share (asked) < expectedShare
+            || (look.share (asked) < shadowRatio * look.share (key) && look.uniquePart (asked) < shadowUnique)
+            || (asked == key + 12 && key >= lowestMiddleKey && look.share (asked) < look.share (key)
+                && look.uniquePart (asked) < octaveUnique);
+
+        // A key heard at an earlier onset and still sounding was played: it sounds no new
+        // energy here because it is not new, not because another key took its place.
+        if (silent
+            && std::none_of (sounding.begin(), sounding.end(),
+                             [asked] (const SoundingNote& note) { return note.key == asked; }))
+            return true;
+    }
+
+    return false;
+}
+
+bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
+                                 const std::array<float, 128>& shares, const std::array<float, 128>& uniques,
+                                 const std::array<bool, 128>& present) const
+{
+    // The key an octave above a stronger one sounds only on that key's even partials: a piano
+    // whose second partial is stronger than the model's gives it a large share, but only a key
+    // struck there lifts the higher even partials above their odd neighbours too. Not in the
+    // bass: a low octave struck under the pedal often lifts them no higher than the odd ones.
+    if (key != lower + 12 || key < lowestMiddleKey || shares[(size_t) key] >= shares[(size_t) lower]
+        || uniques[(size_t) key] >= octaveUnique)
+        return false;
+
+    // The other keys heard with them, whose partials may lie on the lower key's odd ones; not
+    // the keys below the lower one whose partials hold all of its own (they are its shadows or
+    // it is theirs), nor its neighbours, which the short frame blurs into it.
+    std::array<bool, 128> others = present;
+
+    for (int d : { 0, -1, 1, -2, 2, -12, -19, -24 })
+        if (lower + d >= 0 && lower + d < 128)
+            others[(size_t) (lower + d)] = false;
+
+    others[(size_t) key] = false;
+    return look.evenExcess (lower, others.data()) < octaveExcess;
+}
+
+void NoteDetector::checkReleases (std::vector<MicNote>& out)
+{
+    if (sounding.empty())
+        return;
+
+    const bool silent = currentLevel < gateDb() - 3.0f;
+    const float ratio = std::pow (10.0f, -releaseDropDb / 20.0f);
+    shortLook.listen (frameEnding (shortLook.frameLength(), 0));
+
+    for (auto it = sounding.begin(); it != sounding.end();)
+    {
+        const float match = shortLook.match (it->key);
+        it->referenceEnergy = std::max (it->referenceEnergy, match);
+
+        if (silent || it->referenceEnergy * ratio > match)
+        {
+            out.push_back ({ it->key, 0.0f, false });
+            it = sounding.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+} // namespace mv::mic

@@ -1,0 +1,308 @@
+#pragma once
+
+/** Turns the sound of an acoustic piano, as the microphone hears it, into note-on and note-off
+    events for piano keys.
+
+    Every hop (about 10.7 ms) the newest frame of about 43 ms becomes a magnitude spectrum.
+    Onsets are rises of its logarithm over the frame two hops before (spectral flux) above a
+    threshold that follows the flux of the last tenth of a second and how much it varied, so a
+    steady hum or noise makes none while a soft note still rises out of it; an onset closer
+    than the analysis delay to the previous one joins it. The room's steady sound
+    (SpectralFloor: each bin's quietest over the last few seconds) is taken out of each bin
+    first, so a fan or the street neither raises that threshold with its random ups and downs
+    nor hides the partials of a note rising out of it; and the logarithm counts from just
+    above that sound, not from the level a calibration measured in the room, which
+    lies above what is left of it.
+
+    After an onset the sound it brought is explained as keys (OnsetAnalysis): the spectrum then
+    minus the spectrum just before the onset, so notes still ringing under the pedal do not
+    count again (a sounding key whose damper fell in the last hops before it, as the whole
+    sound did, from the quieter frame: a soft strike after a louder one on a key played fast
+    again), fitted as a non-negative sum of key templates (the learner's own key spectra
+    where the calibration window measured them, a model of a piano elsewhere). Keys from D3 up
+    are decided on a 43 ms frame about 40 ms after the onset; lower keys, whose partials lie
+    too close together for so short a frame, on an 85 ms frame about 55 ms after it.
+
+    The rules of thumb come first: a key is heard when its share of the new sound, and the part
+    of it no other key explains, are large enough (keys the lesson expects need less than
+    others), unless it is the shadow of a much stronger key a semitone or two, an octave, a
+    twelfth or two octaves away (in the bass, a semitone from any stronger key), or an octave
+    above a stronger key whose even partials the sound does not lift above their odd
+    neighbours; whether a key of the short frame is only a low key's shadow is left to the long
+    frame, which resolves the low key. When the lesson expects keys, the new sound is also
+    explained by those keys alone, and when that reading leaves little more unexplained than
+    the free one the expected keys keep the shares it gives them. Those rules could not tell a
+    soft key an octave or a tone from a louder one from the shadow the louder key casts there,
+    so the last word is the key judgement's (KeyModel): trees fitted on a sampled piano weigh
+    the rules' verdict together with everything measured of the key and of the keys related to
+    it, and a wrong key, which the lesson's reading cannot explain, still comes out as what was
+    played. Keys the program is sounding take part in the explanation (their sound is not
+    heard as other keys) but are never reported.
+
+    Voiced speech explains as keys too, so an onset's keys are reported only when the sound
+    looks struck (StrikeCheck): a sudden attack that does not swell and whose partials then
+    hold, after a room that only decayed between strikes, not one that kept changing as
+    speech does.
+
+    Levels are measured against the room: the gate follows the quietest hops heard lately as
+    well as the calibration's threshold, and the flux and the shares do not depend on the
+    level, so a quiet microphone and a loud one give the same notes. Sounding notes end when
+    their template's match with the sound has fallen 30 dB below its peak or the room falls
+    silent.
+
+    Threads: process() and releaseAll() run on the microphone's reading thread only and
+    allocate nothing after construction (out must have room for the events, as the reading
+    thread's list does). setExpected() and changeAppSounding() are called from the message
+    thread while that thread runs; they touch only atomics.
+*/
+
+#include "Calibration.h"
+#include "KeyModel.h"
+#include "KeySpectra.h"
+#include "OnsetAnalysis.h"
+#include "ReassignedSpectrum.h"
+#include "SpectralFloor.h"
+#include "Spectrum.h"
+#include "StrikeCheck.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace mv::mic
+{
+struct MicNote
+{
+    int pitch = 60;
+    /** Loudness of a note-on, 0.15 to 1; 0 for a note-off. */
+    float level = 0.0f;
+    bool on = true;
+
+    bool operator== (const MicNote&) const = default;
+};
+
+struct SoundingNote
+{
+    int key = 0;
+    /** Highest match of the key's template with the sound since the note began. */
+    float referenceEnergy = 0.0f;
+};
+
+class NoteDetector
+{
+public:
+    /** What a key needs to be heard: its share of the new sound and the part only it explains.
+        Expected keys; keys the lesson does not expect while it expects others; any key when
+        the lesson expects none (free playing). */
+    static constexpr float expectedShare = 0.04f;
+    static constexpr float expectedUnique = 0.0f;
+    static constexpr float unexpectedShare = 0.15f;
+    static constexpr float unexpectedUnique = 0.08f;
+    static constexpr float freeShare = 0.10f;
+    /** On the fit's compressed scale a room's noise rising at random spreads a little more of
+        itself over one key's comb of partials than on plain magnitudes, while a struck key's own
+        part shrinks a little: with nothing expected a key needs a little more of its own. */
+    static constexpr float freeUnique = 0.0125f;
+    /** A key this much weaker than a related key heard with it, explaining less than
+        shadowUnique on its own, is that key's shadow. */
+    static constexpr float shadowRatio = 0.5f;
+    static constexpr float shadowUnique = 0.02f;
+    /** A key from lowestMiddleKey up, an octave above a stronger one heard with it and
+        explaining less than octaveUnique on its own, is that key's shadow while the lower
+        key's even partials stand out of their odd neighbours by less than octaveExcess
+        (OnsetAnalysis::evenExcess). */
+    static constexpr float octaveUnique = 0.08f;
+    static constexpr float octaveExcess = 0.15f;
+    /** When the keys the lesson expects explain the new sound alone with at most this much
+        more of its energy left over than a free explanation, their shares in that reading
+        count. The reading has no broadband bands, so whatever of a chord the free fit gave them
+        it pays for too... */
+    static constexpr float lessonReadingCost = 0.12f;
+    /** ... more on the long frame, which cannot part a bass cluster's dense partials: one
+        struck out of a quiet room costs 0.1 to 0.17. */
+    static constexpr float lessonReadingCostLong = 0.2f;
+    /** The reading is not taken when an expected key the free fit did not hear (or heard only
+        as the shadow of a key struck in its place) would take a share from it while a key the
+        lesson does not expect a semitone, a tone or an octave from it, with at least rivalShare
+        of the free fit, explains the new sound in its place with rivalFitsBetter less of its
+        energy left over. */
+    static constexpr float rivalShare = 0.04f;
+    static constexpr float rivalFitsBetter = 0.02f;
+    /** The same on the long frame, for the keys below lowestShortKey: there a chord's low keys
+        lie so close that a neighbour of a key struck often fits by 0.02 to 0.055 better (unless
+        the short frame's reading found the same neighbour fitting better by rivalFitsBetter). */
+    static constexpr float rivalFitsBetterLong = 0.06f;
+    /** ... and when the expected keys explain at least this part of the new sound in it. */
+    static constexpr float lessonReadingKeys = 0.5f;
+    /** Keys below this are decided on the long frame: the bass, and C3 and C♯3, whose lowest
+        partials lie only some 10 to 30 Hz from those of the keys a chord holds around them,
+        which the short frame blurs together (a soft C3 among F♯1, A1, A♯2 and E3 got no share
+        there, 0.08 on the long frame). From D3 up the long frame lets through more of the
+        neighbours a lesson lists beside the keys struck than it finds keys the short frame
+        missed. */
+    static constexpr int lowestShortKey = 50;
+    /** C3: below it lies the bass, where only the long frame tells how much of the sound a key
+        explains (a higher key that only such a key seems to shadow is left to that frame), no
+        voice holds its partials still for the long frame (takeBackBassStrikeScore), and a low
+        octave struck under the pedal often lifts its even partials no higher than its odd ones
+        (the octave rule does not judge the key above it). */
+    static constexpr int lowestMiddleKey = 48;
+    /** Above the voices' lowest key, the key judgement takes a key the rules did not hear only
+        after an attack whose voice-check score is at least this: its trees heard only a few
+        synthetic voices. A key struck in place of an expected one that may be a lower sound's
+        harmonic needs it too. */
+    static constexpr float takeBackStrikeScore = 2.0f;
+    /** The same for a key below lowestMiddleKey, decided on the long frame. */
+    static constexpr float takeBackBassStrikeScore = 0.0f;
+    /** An onset is a spectral flux above its recent median by onsetFluxRise and onsetFluxSpread
+        times its recent spread (the median distance from that median). */
+    static constexpr float onsetFluxRise = 0.05f;
+    static constexpr float onsetFluxSpread = 3.0f;
+    static constexpr float releaseDropDb = 30.0f;
+
+    NoteDetector (double sampleRate, const Result& calibration, const KeySpectra& learned = {});
+
+    /** Appends to out the events these samples produce. */
+    void process (const float* samples, int count, std::vector<MicNote>& out);
+
+    /** Replaces the keys the lesson expects now; keys outside 0..127 are ignored. */
+    void setExpected (const std::vector<int>& keys);
+
+    /** The program starts (on) or stops sounding a key; a key is ignored while the program
+        sounds it. Keys outside 0..127 are ignored; a count never drops below 0. */
+    void changeAppSounding (int key, bool on);
+
+    /** Appends a note-off for every sounding note, in the order they began, and drops any
+        onset waiting for its analysis. */
+    void releaseAll (std::vector<MicNote>& out);
+
+    double getSampleRate() const { return sampleRate; }
+    const Result& getCalibration() const { return calibration; }
+    int getHopSize() const { return hop; }
+    int getShortFrame() const { return shortLook.frameLength(); }
+    int getLongFrame() const { return longLook.frameLength(); }
+    /** Hops from an onset to its analysis on the short and on the long frame. */
+    int getShortDelayHops() const { return shortDelayHops; }
+    int getLongDelayHops() const { return longDelayHops; }
+    int getReleaseCheckHops() const { return releaseCheckHops; }
+    const KeyTemplates& getShortTemplates() const { return shortLook.templates(); }
+    const std::vector<SoundingNote>& getSoundingNotes() const { return sounding; }
+
+private:
+    void onHop (std::vector<MicNote>& out);
+    bool findOnset (float level);
+    void startOnset (float level);
+    void decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::vector<MicNote>& out);
+    void checkReleases (std::vector<MicNote>& out);
+    /** What the key judgement reads of the whole onset. */
+    struct ReadingFacts
+    {
+        bool anyExpected = false, taken = false;
+        float cost = 1.0f, keys = 0.0f, strongest = 0.0f;
+        int heardCount = 0;
+    };
+    void describeKey (const OnsetAnalysis& look, int key, bool lowKeys, int verdict,
+                      const ReadingFacts& facts, const std::array<float, 128>& shares,
+                      const std::array<float, 128>& uniques, const std::array<bool, 128>& present,
+                      std::array<float, KeyModel::featureCount>& f) const;
+    /** Whether the expected key's strongest unexpected neighbour in the free fit explains the
+        sound by margin better than the key does (by rivalFitsBetter when that neighbour is agreed),
+        in the lesson's reading that cost cost (keep: its keys, restored on return); rival is set
+        to that neighbour (-1: none). Fits once, at onsets only. */
+    bool neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep,
+                              float margin, int agreed, int& rival);
+    /** Whether the lesson expects a key beside key or an octave from it (not one the program
+        sounds, nor one already heard and still sounding) that the free fit would not hear, or
+        would hear only as key's shadow. */
+    bool standsInFor (const OnsetAnalysis& look, int key) const;
+    /** Whether a lower key with a larger share in the free fit, which the rules did not hear
+        (present), lies an octave to three octaves below key, where key would be its second to
+        eighth harmonic. */
+    static bool onHarmonicOfUnheardSound (const OnsetAnalysis& look, int key,
+                                          const std::array<bool, 128>& present);
+    /** The voice-check score from which the trees may take a key the rules did not hear. */
+    static float takeBackScoreFor (int key, bool lowKeys);
+    bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
+                       const std::array<float, 128>& uniques, const std::array<bool, 128>& present) const;
+    /** The frame of length samples that ended hopsAgo hops ago. */
+    const float* frameEnding (int length, int hopsAgo) const
+    {
+        return ring.data() + ring.size() - (size_t) length - (size_t) (hopsAgo * hop);
+    }
+    bool isExpected (int key) const { return expected[(size_t) key].load (std::memory_order_relaxed); }
+    bool isAppSounding (int key) const
+    {
+        return appSounding[(size_t) key].load (std::memory_order_relaxed) > 0;
+    }
+    float gateDb() const;
+    /** The level the detector counts from: the room's floor, but never further below the
+        loudest sound heard lately than a room's noise can lie. */
+    float floor() const;
+    /** Counts a stored frame's magnitudes (rawFrames, heardRawFrames) into its logarithms from
+        these knees (dB); bounded: whether the loudest sound set one of them. */
+    void countFrame (int frame, float knee, float heardKnee, float binsPerLevel, bool bounded);
+
+    static constexpr int fluxLag = 2;
+    static constexpr int fluxHistoryLength = 10;
+
+    double sampleRate;
+    Result calibration;
+    int hop;
+    int shortDelayHops;
+    int longDelayHops;
+    int releaseCheckHops;
+    int fluxBins;
+
+    PitchGrid grid;
+    MagnitudeSpectrum magnitude;
+    OnsetAnalysis shortLook;
+    OnsetAnalysis longLook;
+    StrikeCheck strikes;
+
+    std::vector<float> ring;
+    int hopFill = 0;
+    int64_t hopCounter = 0;
+
+    // The logarithmic magnitudes of the last fluxLag + 1 hops, newest at newestFrame: above the
+    // room's steady floor for the onsets, as heard for the voice check.
+    std::vector<float> magnitudes;
+    SpectralFloor roomFloor;
+    std::vector<float> logFrames;
+    std::vector<float> heardFrames;
+    // The same frames' magnitudes, and the knees their logarithms count from.
+    std::vector<float> rawFrames;
+    std::vector<float> heardRawFrames;
+    std::array<float, fluxLag + 1> frameKnees{}, frameHeardKnees{};
+    std::array<bool, fluxLag + 1> frameBounded{};
+    int newestFrame = 0;
+    std::array<float, fluxHistoryLength> fluxHistory{};
+    std::array<float, fluxHistoryLength> sortedFlux{};
+    float previousThreshold = 0.0f;
+
+    float currentLevel = -120.0f;
+    float floorDb;
+    // The loudest hop lately, letting go slowly (dB).
+    float loudestDb = -120.0f;
+    // Where the spectrum's logarithm starts to count, in dB (see findOnset).
+    float kneeDb = -120.0f;
+
+    // The onset waiting for its analyses.
+    bool shortPending = false;
+    bool longPending = false;
+    int64_t onsetHop = 0;
+    int64_t shortHop = 0;
+    int64_t longHop = 0;
+    float peakLevel = -120.0f;
+    std::array<bool, 128> reported{};
+    // Keys of the short frame that only a low key shadows, decided on the long frame.
+    std::array<bool, 128> deferred{};
+    // For the keys below lowestShortKey, the neighbour that fitted better in their place in the
+    // short frame's reading of this onset (-1: none).
+    std::array<int, 128> shortRival{};
+
+    std::vector<SoundingNote> sounding;
+    std::array<std::atomic<bool>, 128> expected;
+    std::array<std::atomic<int>, 128> appSounding;
+};
+} // namespace mv::mic

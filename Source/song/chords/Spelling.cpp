@@ -1,0 +1,149 @@
+#include "Spelling.h"
+
+#include <string_view>
+
+namespace mv
+{
+namespace
+{
+constexpr char letters[] = { 'C', 'D', 'E', 'F', 'G', 'A', 'B' };
+constexpr int letterClasses[] = { 0, 2, 4, 5, 7, 9, 11 };
+
+int letterIndexOfClass (int pitchClass)
+{
+    for (int i = 0; i < 7; ++i)
+        if (letterClasses[i] == pitchClass)
+            return i;
+    return -1;
+}
+
+/** Letters from the root to a tone of the shape: 2 for a third, 4 for a fifth, 6 for a seventh
+    (the diminished seventh's 9 semitones included), 5 for a sixth, 1 for a second or ninth, 3 for
+    a fourth. */
+int lettersAbove (int interval, const ChordTemplate& shape)
+{
+    switch (interval)
+    {
+        case 0:
+            return 0;
+        case 1:
+        case 2:
+            return 1;
+        case 3:
+        case 4:
+            return 2;
+        case 5:
+            return 3;
+        case 6:
+        case 7:
+        case 8:
+            return 4;
+        case 9:
+            return std::string_view (shape.suffix) == "dim7" ? 6 : 5;
+        default:
+            return 6;
+    }
+}
+
+/** The name of a letter altered to reach a pitch class, or empty beyond a double alteration. */
+juce::String nameWithLetter (int letterIndex, int pitchClass)
+{
+    auto alteration = ((pitchClass - letterClasses[letterIndex]) % 12 + 12) % 12;
+    if (alteration > 6)
+        alteration -= 12;
+    if (std::abs (alteration) > 2)
+        return {};
+    return juce::String::charToString ((juce::juce_wchar) letters[letterIndex])
+           + juce::String::repeatedString (alteration > 0 ? "#" : "b", std::abs (alteration));
+}
+
+/** Votes for the letter of a tone `targetInterval` above the chord's root from the written notes
+    of every tone of the chord. */
+std::array<int, 7> letterVotes (const ChordChoice& choice, int targetInterval, const ChordSpan& span)
+{
+    std::array<int, 7> votes{};
+    const auto& shape = *choice.shape;
+    for (auto interval : shape.intervals)
+    {
+        const auto pitchClass = (choice.root + interval) % 12;
+        for (int alteration = -2; alteration <= 2; ++alteration)
+        {
+            const auto count = span.written[(size_t) pitchClass][(size_t) (alteration + 2)];
+            const auto letter = letterIndexOfClass (((pitchClass - alteration) % 12 + 12) % 12);
+            if (count == 0 || letter < 0)
+                continue;
+            const auto steps = lettersAbove (targetInterval, shape) - lettersAbove (interval, shape);
+            votes[(size_t) (((letter + steps) % 7 + 7) % 7)] += count;
+        }
+    }
+    return votes;
+}
+
+/** The name most notes of a class are written with in the span, or empty. */
+juce::String writtenNameOfClass (int pitchClass, const ChordSpan& span)
+{
+    int best = -1, bestCount = 0;
+    for (int alteration = -2; alteration <= 2; ++alteration)
+    {
+        const int count = span.written[(size_t) pitchClass][(size_t) (alteration + 2)];
+        if (count > bestCount)
+        {
+            best = alteration;
+            bestCount = count;
+        }
+    }
+    if (bestCount == 0)
+        return {};
+    const auto letter = letterIndexOfClass (((pitchClass - best) % 12 + 12) % 12);
+    return letter >= 0 ? nameWithLetter (letter, pitchClass) : juce::String();
+}
+} // namespace
+
+int rootByWrittenThirds (const ChordChoice& choice, const ChordSpan& span)
+{
+    const std::string_view suffix (choice.shape->suffix);
+    const int step = suffix == "dim7" ? 3 : (suffix == "aug" ? 4 : 0);
+    if (step == 0)
+        return choice.root;
+
+    // The tone under which the most written notes keep their letters a third apart.
+    int bestRoot = choice.root, bestAgreeing = -1;
+    for (int k = 0; k < 12 / step; ++k)
+    {
+        auto candidate = choice;
+        candidate.root = (choice.root + k * step) % 12;
+        const auto votes = letterVotes (candidate, 0, span);
+        int agreeing = 0;
+        for (int i = 0; i < 7; ++i)
+            if (nameWithLetter (i, candidate.root).isNotEmpty())
+                agreeing = std::max (agreeing, votes[(size_t) i]);
+        int total = 0;
+        for (auto v : votes)
+            total += v;
+        const auto score = 2 * agreeing - total; // written letters that fit, less those that do not
+        if (score > bestAgreeing)
+        {
+            bestAgreeing = score;
+            bestRoot = candidate.root;
+        }
+    }
+    return bestRoot;
+}
+
+juce::String spellChord (const ChordChoice& choice, const ChordSpan& span, const ChordKey& key, bool withBass)
+{
+    auto root = writtenNameOfClass (choice.root, span);
+    if (root.isEmpty())
+        root = key.nameOf (choice.root);
+    auto symbol = root + choice.shape->suffix;
+
+    if (withBass && choice.bass >= 0 && choice.bass != choice.root)
+    {
+        auto bass = writtenNameOfClass (choice.bass, span);
+        if (bass.isEmpty())
+            bass = key.nameOf (choice.bass);
+        symbol << "/" << bass;
+    }
+    return symbol;
+}
+} // namespace mv

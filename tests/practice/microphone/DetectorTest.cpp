@@ -1,0 +1,755 @@
+#include "practice/microphone/Detector.h"
+#include "TestSignals.h"
+#include "practice/microphone/Calibrator.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <tuple>
+
+using namespace mv;
+using mic::MicNote;
+using mictest::PianoNote;
+
+namespace
+{
+struct TimedNote
+{
+    MicNote note;
+    int sample = 0; // end of the hop that produced it
+};
+
+std::string describe (const std::vector<TimedNote>& events, double fs)
+{
+    std::ostringstream text;
+
+    for (const auto& e : events)
+        text << (e.note.on ? "on " : "off ") << e.note.pitch << " @"
+             << (int) std::lround (e.sample * 1000.0 / fs) << "ms ";
+
+    return text.str();
+}
+
+/** Feeds the signal hop by hop (or in blocks of the given size, as a device gives them) and
+    notes where each event came out; beforeHop, when given, is told the time of each hop or block
+    first (a lesson changing the keys it expects). */
+std::vector<TimedNote> runDetector (mic::NoteDetector& detector, const std::vector<float>& signal,
+                                    const std::function<void (double)>& beforeHop = {}, int block = 0)
+{
+    std::vector<TimedNote> events;
+    std::vector<MicNote> out;
+    out.reserve (256);
+    const int hop = block > 0 ? block : detector.getHopSize();
+
+    for (int i = 0; i < (int) signal.size(); i += hop)
+    {
+        if (beforeHop)
+            beforeHop (i / detector.getSampleRate());
+
+        const int count = std::min (hop, (int) signal.size() - i);
+        out.clear();
+        detector.process (signal.data() + i, count, out);
+
+        for (const auto& note : out)
+            events.push_back ({ note, i + count });
+    }
+
+    return events;
+}
+
+std::vector<float> pianoSignal (double fs, double seconds, const std::vector<PianoNote>& notes,
+                                float noise = 0.0005f)
+{
+    std::vector<float> signal ((size_t) (fs * seconds), 0.0f);
+    uint32_t seed = 1;
+
+    for (const auto& note : notes)
+        mictest::addPianoNote (signal, fs, note, seed++);
+
+    mictest::addNoise (signal, noise);
+    return signal;
+}
+
+} // namespace
+namespace
+{
+/** The keys of the note-ons in order; fails the test when a note-off comes without its
+    note-on or a note is left sounding. */
+std::vector<int> noteOnsChecked (const std::vector<TimedNote>& events, double fs)
+{
+    std::vector<int> ons;
+    std::vector<int> sounding;
+
+    for (const auto& e : events)
+    {
+        const auto found = std::find (sounding.begin(), sounding.end(), e.note.pitch);
+
+        if (e.note.on)
+        {
+            EXPECT_EQ (found, sounding.end()) << "on while sounding: " << describe (events, fs);
+            EXPECT_GE (e.note.level, 0.15f);
+            EXPECT_LE (e.note.level, 1.0f);
+            ons.push_back (e.note.pitch);
+            sounding.push_back (e.note.pitch);
+        }
+        else if (found == sounding.end())
+        {
+            ADD_FAILURE() << "off without on: " << describe (events, fs);
+        }
+        else
+        {
+            EXPECT_EQ (e.note.level, 0.0f);
+            sounding.erase (found);
+        }
+    }
+
+    EXPECT_TRUE (sounding.empty()) << "left sounding: " << describe (events, fs);
+    return ons;
+}
+
+/** A rendered piano (tests/practice/microphone/fixtures, made by tools/micbench/make-fixtures.sh),
+    48 kHz mono, times a gain. */
+std::vector<float> fixture (const char* name, float gain = 1.0f)
+{
+    const auto file = juce::File (QP_TEST_DATA_DIR).getChildFile ("microphone/fixtures").getChildFile (name);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::FileInputStream (file), true));
+
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return {};
+    }
+
+    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, false);
+    std::vector<float> samples (buffer.getReadPointer (0),
+                                buffer.getReadPointer (0) + buffer.getNumSamples());
+
+    for (auto& sample : samples)
+        sample *= gain;
+
+    return samples;
+}
+
+struct LessonStep
+{
+    double time; // seconds
+    std::vector<int> keys;
+};
+
+struct FixtureCase
+{
+    const char* name;
+    const char* file;
+    float gain;
+    std::vector<LessonStep> lesson; // keys the lesson expects, from 0.2 s before to 0.1 s after each time
+    std::vector<int> programSounds; // keys the program's own piano plays
+    std::vector<int> heard;         // note-ons the detector must report, in order
+};
+
+// The keys a lesson's wrong-note judgement also lists around each key: a semitone or a tone
+// either side, and the octaves.
+std::vector<int> withNeighbours (std::vector<int> keys)
+{
+    for (int key : std::vector<int> (keys))
+        for (int d : { -12, -2, -1, 1, 2, 12 })
+            keys.push_back (key + d);
+
+    return keys;
+}
+
+// A lesson waiting, all through the speech fixture, for the keys the voice sounds like.
+std::vector<LessonStep> keysTheVoiceSoundsLike()
+{
+    std::vector<LessonStep> steps;
+
+    for (double time = 0.3; time < 2.0; time += 0.3)
+        steps.push_back ({ time, { 55, 56, 57, 58, 59, 70, 74, 77 } });
+
+    return steps;
+}
+
+// The lesson's E4s of the repeat fixture, struck every tenth of a second from 0.3 s.
+std::vector<LessonStep> repeatedKey()
+{
+    std::vector<LessonStep> steps;
+
+    for (int i = 0; i < 8; ++i)
+        steps.push_back ({ 0.3 + i * 0.1, { 64 } });
+
+    return steps;
+}
+
+// clang-format off
+const FixtureCase fixtureCases[] = {
+    // A held C major triad: each note's partials lie among the others'.
+    { "Triad",                   "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, {}, { 60, 64, 67 } },
+    { "TriadFreePlaying",        "triad.wav",     1.0f, {},                          {}, { 60, 64, 67 } },
+    { "TriadQuietMicrophone",    "triad.wav",     0.1f, { { 0.3, { 60, 64, 67 } } }, {}, { 60, 64, 67 } },
+    // The lesson also lists each key's neighbours and octaves: none of them may come out.
+    { "TriadAmongNeighbours",    "triad.wav",     1.0f, { { 0.3, withNeighbours ({ 60, 64, 67 }) } }, {}, { 60, 64, 67 } },
+    // Notes struck under the pedal while the earlier ones still ring.
+    { "PedalledPhrase",          "pedalled.wav",  1.0f, { { 0.3, { 48 } }, { 0.55, { 55 } }, { 0.8, { 64 } }, { 1.05, { 60 } }, { 1.3, { 67 } }, { 1.55, { 72 } } }, {}, { 48, 55, 64, 60, 67, 72 } },
+    // The lesson waits for E4 then C4; the learner plays F4 then C5.
+    { "WrongNeighbourAndOctave", "neighbour.wav", 1.0f, { { 0.3, withNeighbours ({ 64 }) }, { 1.1, withNeighbours ({ 60 }) } }, {}, { 65, 72 } },
+    // D3 and A4, then D4 alone, twice: a D4 whose second partial is strong is not D4 and D5,
+    // though the lesson lists D5 and the sound gives it a large share.
+    { "KeyAloneNotItsOctave",    "octave.wav",    1.0f, { { 0.3, withNeighbours ({ 50, 69 }) }, { 0.6, withNeighbours ({ 62 }) }, { 1.2, withNeighbours ({ 50, 69 }) }, { 1.5, withNeighbours ({ 62 }) } }, {}, { 50, 69, 62, 50, 69, 62 } },
+    { "KeyAloneFreePlaying",     "octave.wav",    1.0f, {},                          {}, { 50, 69, 62, 50, 69, 62 } },
+    // The same, the lesson waiting for D5 where D4 is struck: D5 lies on D4's even partials, but
+    // it is D4 that was struck, and the lesson must not pass the octave it waits for.
+    { "KeyAloneInPlaceOfItsOctave", "octave.wav", 1.0f, { { 0.3, { 50, 69 } }, { 0.6, { 74 } }, { 1.2, { 50, 69 } }, { 1.5, { 74 } } }, {}, { 50, 69, 62, 50, 69, 62 } },
+    // G#3 with a louder G#4, then D#3 with a softer D#4: each octave is a key the lesson
+    // waits for, though the other key's partials hold all of its own.
+    { "OctaveDyads",             "octaves.wav",   1.0f, { { 0.3, { 56, 68 } }, { 1.1, { 51, 63 } } }, {}, { 56, 68, 51, 63 } },
+    // Two chords deep in the bass, the first out of a silent room: the long frame cannot part
+    // their lowest keys' partials, so no key alone explains much of the sound, but the lesson
+    // waits for each of them.
+    { "BassChords",              "bass.wav",      1.0f, { { 0.3, { 38, 40, 43, 46 } }, { 1.1, { 43, 47, 50, 55 } } }, {}, { 38, 40, 43, 46, 50, 43, 47, 55 } },
+    // Close chords in the bass, each with a softer key a minor third or a tone above a louder
+    // one: their partials lie so densely that broadband sound fits them nearly as well as the
+    // keys do, but the lesson waits for the soft key too.
+    { "BassClusters",            "cluster.wav",   1.0f, { { 0.3, { 33, 36, 44 } }, { 1.1, { 28, 30, 39 } } }, {}, { 33, 36, 44, 28, 30, 39 } },
+    // Chords above the bass, each with a soft key a ninth or a minor ninth below a louder one:
+    // the broadband bands fit the soft key's few partials about as well as it does.
+    { "SoftKeyUnderAChord",      "chords.wav",    1.0f, { { 0.3, { 52, 61, 72, 76 } }, { 1.1, { 40, 49, 60, 63 } } }, {}, { 52, 61, 72, 76, 60, 63, 40, 49 } },
+    // Two open voicings out of a silent room, the lesson listing every key's neighbours and
+    // octaves: its reading gives the octave below the lowest key (D2 under D3) a share of that
+    // key's partials, but nothing struck it.
+    { "VoicedChordsAmongNeighbours", "voiced.wav", 1.0f, { { 0.3, withNeighbours ({ 50, 57, 72, 74, 77 }) }, { 1.1, withNeighbours ({ 41, 53, 72, 76, 77 }) } }, {}, { 50, 57, 72, 74, 77, 53, 72, 76, 77, 41 } },
+    // A soft C#3 over E2 under louder keys, twice: in the second chord its lowest partials lie so
+    // close to the other keys' that the short frame gives them to D3 and D#3; the long frame,
+    // which decides C#3, parts them.
+    { "SoftTenorKeyInAChord",    "tenor.wav",     1.0f, { { 0.3, { 40, 49, 60, 63 } }, { 1.1, { 40, 49, 62, 67, 70 } } }, {}, { 60, 63, 40, 49, 62, 67, 70, 40, 49 } },
+    // E4 struck every tenth of a second, softer after louder, each let go just before the
+    // next: the louder strike before a softer one still rings when the new one begins.
+    { "FastRepeatedKey",         "repeat.wav",    1.0f, repeatedKey(), {}, { 64, 64, 64, 64, 64, 64, 64, 64 } },
+    // Without the lesson waiting for E4: the softest strikes straight after the loudest (0.6 and
+    // 0.9 s) add little new sound over the string's own release, which the key judgement alone
+    // would drop; each strike is still heard once.
+    { "FastRepeatedKeyFreePlaying", "repeat.wav", 1.0f, {},                       {}, { 64, 64, 64, 64, 64, 64, 64, 64 } },
+    // The program sounds E4 itself: only the learner's keys count.
+    { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
+    // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
+    // was struck, even where the lesson waits for the very keys the voice sounds like.
+    { "Speech",                  "speech.wav",    1.0f, {},                          {}, {} },
+    { "SpeechOverExpectedKeys",  "speech.wav",    1.0f, keysTheVoiceSoundsLike(), {}, {} },
+    // A voice beginning in a quiet room, then singing "la, la, la": the room before it was as
+    // still as between strikes, so only the attack and what follows it tell it from a key.
+    { "VoiceStartingInAQuietRoom", "voice-start.wav", 1.0f, {},                     {}, {} },
+    // A sentence spoken without a pause: a few of its syllables, one by one, look struck, but
+    // they come among syllables that plainly are a voice's.
+    { "SyllablesOfASentence",    "speech-run.wav", 1.0f, {},                         {}, {} },
+    // A sentence's first syllable out of a silent room, beside a key the lesson waits for: a
+    // harmonic of the voice, not a key struck in that key's place.
+    { "VoiceBesideAnExpectedKey", "voice-first.wav", 1.0f, { { 0.1, { 49, 71, 73 } }, { 0.4, { 49, 71, 73 } } }, {}, {} },
+};
+// clang-format on
+
+class MicDetectorFixtures : public ::testing::TestWithParam<FixtureCase>
+{
+};
+
+TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
+{
+    const auto& c = GetParam();
+    const double fs = 48000.0;
+    mic::NoteDetector detector (fs, mic::Result());
+
+    for (auto key : c.programSounds)
+        detector.changeAppSounding (key, true);
+
+    const auto lessonAt = [&] (double time)
+    {
+        std::vector<int> keys;
+
+        for (const auto& step : c.lesson)
+            if (step.time >= time - 0.2 && step.time <= time + 0.1)
+                keys.insert (keys.end(), step.keys.begin(), step.keys.end());
+
+        detector.setExpected (keys);
+    };
+
+    auto events = runDetector (detector, fixture (c.file, c.gain), lessonAt);
+    std::vector<MicNote> endings;
+    detector.releaseAll (endings);
+
+    for (const auto& note : endings)
+        events.push_back ({ note, 2 * 48000 });
+
+    EXPECT_EQ (noteOnsChecked (events, fs), c.heard) << describe (events, fs);
+
+    // Every note-on within 90 ms of a strike (the fixtures strike at 0.3 s, then every 0.1, 0.25,
+    // 0.3 or 0.8 s).
+    const double period =
+        c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
+                || c.file == std::string ("bass.wav") || c.file == std::string ("cluster.wav")
+                || c.file == std::string ("chords.wav") || c.file == std::string ("voiced.wav")
+                || c.file == std::string ("tenor.wav")
+            ? 0.8
+        : c.file == std::string ("octave.wav") ? 0.3
+        : c.file == std::string ("repeat.wav") ? 0.1
+                                               : 0.25;
+
+    for (const auto& e : events)
+    {
+        if (!e.note.on)
+            continue;
+
+        EXPECT_LE (std::fmod (e.sample / fs - 0.3, period), 0.09)
+            << e.note.pitch << " " << describe (events, fs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Renders, MicDetectorFixtures, ::testing::ValuesIn (fixtureCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// The opening of a piece played on a real grand (recordings, see fixtures/CREDITS.md) into
+// a line input: peaks at -3 dBFS, digital silence before the first key. The lesson hears every
+// key, and the same keys at any input level from -23 dBFS up to a peak just short of clipping.
+TEST (MicDetector, ALoudCleanPhraseIsHeardWholeAtAnyLevel)
+{
+    struct Strike
+    {
+        double time;
+        int key;
+    };
+    const Strike strikes[] = { { 0.133, 76 }, { 0.342, 75 }, { 0.550, 76 }, { 0.758, 75 }, { 0.967, 76 },
+                               { 1.175, 71 }, { 1.383, 74 }, { 1.592, 72 }, { 1.800, 45 }, { 1.800, 69 },
+                               { 2.008, 52 }, { 2.217, 57 }, { 2.425, 60 } };
+    const double fs = 48000.0;
+
+    for (const float gain : { 1.4f, 1.0f, 0.5f, 0.1f })
+    {
+        mic::NoteDetector detector (fs, mic::Result());
+        const auto lessonAt = [&] (double time)
+        {
+            std::vector<int> keys;
+
+            for (const auto& s : strikes)
+                if (s.time >= time - 0.2 && s.time <= time + 0.1)
+                    keys.push_back (s.key);
+
+            detector.setExpected (keys);
+        };
+
+        const auto events = runDetector (detector, fixture ("loud-phrase.wav", gain), lessonAt);
+        std::vector<bool> found (std::size (strikes), false);
+
+        for (const auto& e : events)
+            for (size_t i = 0; i < std::size (strikes) && e.note.on; ++i)
+                if (!found[i] && strikes[i].key == e.note.pitch && e.sample / fs >= strikes[i].time
+                    && e.sample / fs <= strikes[i].time + 0.1)
+                {
+                    found[i] = true;
+                    break;
+                }
+
+        EXPECT_EQ (std::count (found.begin(), found.end(), true), (long) std::size (strikes))
+            << "gain " << gain << ": " << describe (events, fs);
+    }
+}
+
+// F7 at 0.3 s and A7 at 1.1 s on a real grand (fixtures/CREDITS.md), whose top octave is
+// tuned 27 and 38 cents sharp: the lesson waiting for each hears it.
+TEST (MicDetector, TopOctaveKeysOfAStretchedPianoAreHeard)
+{
+    const double fs = 48000.0;
+    mic::NoteDetector detector (fs, mic::Result());
+    const auto lessonAt = [&] (double time)
+    { detector.setExpected (time < 0.7 ? std::vector<int>{ 101 } : std::vector<int>{ 105 }); };
+    const auto events = runDetector (detector, fixture ("top-octave.wav"), lessonAt);
+
+    for (const auto& [key, time] : { std::pair{ 101, 0.3 }, std::pair{ 105, 1.1 } })
+        EXPECT_TRUE (std::any_of (events.begin(), events.end(),
+                                  [&] (const TimedNote& e) {
+                                      return e.note.on && e.note.pitch == key && e.sample / fs >= time
+                                             && e.sample / fs <= time + 0.1;
+                                  }))
+            << key << ": " << describe (events, fs);
+}
+
+// The lesson waits for a triad with one key a semitone or a tone off the one the learner plays:
+// the lesson's three keys explain the sound fairly well, but the key it waits for and the
+// learner missed must not be taken as played, or the lesson would pass a wrong note; and the
+// key the learner struck instead must be heard, on time, so the lesson can say which it was.
+TEST (MicDetector, AKeyBesideTheOnePlayedIsNotTakenForIt)
+{
+    const double fs = 48000.0;
+    const auto sound = fixture ("triad.wav", 1.0f);
+
+    for (const auto& [expected, unplayed, played] :
+         std::vector<std::tuple<std::vector<int>, int, int>>{ { { 60, 63, 67 }, 63, 64 },
+                                                              { { 60, 64, 68 }, 68, 67 },
+                                                              { { 59, 64, 67 }, 59, 60 },
+                                                              { { 60, 65, 67 }, 65, 64 } })
+    {
+        mic::NoteDetector detector (fs, mic::Result());
+        const auto events = runDetector (detector, sound, [&] (double) { detector.setExpected (expected); });
+        const auto heard = noteOnsChecked (events, fs);
+
+        EXPECT_EQ (std::count (heard.begin(), heard.end(), unplayed), 0)
+            << unplayed << " " << describe (events, fs);
+
+        for (int key : expected)
+            if (key != unplayed)
+            {
+                EXPECT_EQ (std::count (heard.begin(), heard.end(), key), 1)
+                    << key << " " << describe (events, fs);
+            }
+
+        EXPECT_EQ (std::count (heard.begin(), heard.end(), played), 1)
+            << played << " " << describe (events, fs);
+
+        // The triad is struck at 0.3 s.
+        for (const auto& e : events)
+            if (e.note.on)
+            {
+                EXPECT_NEAR (e.sample / fs, 0.3 + 0.05, 0.05) << e.note.pitch << " " << describe (events, fs);
+            }
+    }
+}
+
+// The reading thread hands the detector whatever the device gives, not hops: the same strikes
+// must come out, in the hop that ends within the block, whatever the block size.
+TEST (MicDetector, TheDeviceBlockSizeChangesNothingHeard)
+{
+    const double fs = 48000.0;
+
+    for (const char* file : { "repeat.wav", "chords.wav" })
+    {
+        const auto sound = fixture (file);
+        mic::NoteDetector byHops (fs, mic::Result());
+        const auto expected = runDetector (byHops, sound);
+        ASSERT_FALSE (expected.empty()) << file;
+
+        for (int block : { 256, 480, 512, 1024 })
+        {
+            mic::NoteDetector detector (fs, mic::Result());
+            const auto events = runDetector (detector, sound, {}, block);
+            ASSERT_EQ (events.size(), expected.size())
+                << file << " in blocks of " << block << ": " << describe (events, fs);
+
+            for (size_t i = 0; i < events.size(); ++i)
+            {
+                EXPECT_EQ (events[i].note, expected[i].note) << file << " in blocks of " << block;
+                EXPECT_GE (events[i].sample, expected[i].sample) << file << " in blocks of " << block;
+                EXPECT_LT (events[i].sample, expected[i].sample + block) << file << " in blocks of " << block;
+            }
+        }
+    }
+}
+
+TEST (MicDetector, SteadyNoiseAndHumMakeNoNotes)
+{
+    const double fs = 48000.0;
+    const int count = (int) (2.5 * fs);
+
+    // A mains hum and a noisy room that go on and on.
+    const auto hum = mictest::sine (fs, 50.0, count, 0.2f);
+
+    std::vector<float> room ((size_t) count, 0.0f);
+    mictest::addNoise (room, 0.05f);
+
+    // A hand clap (20 ms of noise) over the room while the lesson expects a chord.
+    auto clap = room;
+    mictest::Noise burst{ 99 };
+    for (int i = 0; i < (int) (0.02 * fs); ++i)
+        clap[(size_t) (fs + i)] += 0.6f * burst.next();
+
+    for (const auto* signal : std::vector<const std::vector<float>*>{ &hum, &room, &clap })
+    {
+        mic::NoteDetector detector (fs, mic::Result());
+        detector.setExpected ({ 40, 60, 64, 67 });
+        auto events = runDetector (detector, *signal);
+        // The first second lets the detector hear the sound begin (a start from nothing is an onset).
+        std::erase_if (events, [fs] (const TimedNote& e) { return e.sample < (int) fs; });
+        EXPECT_TRUE (events.empty()) << describe (events, fs);
+    }
+}
+
+TEST (MicDetector, LevelGrowsWithLoudnessUpToOne)
+{
+    const double fs = 44100.0;
+    mic::Result calibration;
+    calibration.thresholdDb = -60.0f;
+    std::vector<float> levels;
+
+    for (float amplitude : { 0.003f, 0.03f, 0.5f })
+    {
+        mic::NoteDetector detector (fs, calibration);
+        detector.setExpected ({ 60 });
+        const auto events =
+            runDetector (detector, pianoSignal (fs, 0.6, { { 60, 0.2, 1.0, amplitude } }, 0.0f));
+        ASSERT_FALSE (events.empty());
+        levels.push_back (events.front().note.level);
+    }
+
+    EXPECT_LT (levels[0], levels[1]);
+    EXPECT_LT (levels[1], levels[2]);
+    EXPECT_EQ (levels[2], 1.0f); // peak more than 45 dB above the threshold
+}
+
+TEST (MicDetector, ReleaseAllEndsEverySoundingNoteOnce)
+{
+    const double fs = 44100.0;
+    mic::NoteDetector detector (fs, mic::Result());
+    detector.setExpected ({ 60, 64, 67 });
+    const auto events = runDetector (
+        detector, pianoSignal (fs, 0.6, { { 60, 0.2, 2.0 }, { 64, 0.2, 2.0 }, { 67, 0.2, 2.0 } }));
+    ASSERT_EQ (events.size(), 3u) << describe (events, fs);
+
+    std::vector<MicNote> out;
+    detector.releaseAll (out);
+    EXPECT_EQ (out, (std::vector<MicNote>{ { 60, 0.0f, false }, { 64, 0.0f, false }, { 67, 0.0f, false } }));
+
+    out.clear();
+    detector.releaseAll (out);
+    EXPECT_TRUE (out.empty());
+}
+
+TEST (MicDetector, ProgramSoundedCountsNeverGoNegativeAndIgnoreStrayKeys)
+{
+    const double fs = 44100.0;
+    const auto signal = pianoSignal (fs, 0.6, { { 64, 0.2, 1.0 } });
+    const auto heard = [&] (const std::function<void (mic::NoteDetector&)>& prepare)
+    {
+        mic::NoteDetector detector (fs, mic::Result());
+        detector.setExpected ({ 64, -1, 128, 1000 });
+        prepare (detector);
+        return !runDetector (detector, signal).empty();
+    };
+
+    EXPECT_TRUE (heard (
+        [] (auto& d)
+        {
+            d.changeAppSounding (64, false);
+            d.changeAppSounding (-3, true);
+        }));
+    EXPECT_FALSE (heard (
+        [] (auto& d)
+        {
+            d.changeAppSounding (64, true);
+            d.changeAppSounding (64, true);
+            d.changeAppSounding (64, false);
+        }));
+    EXPECT_TRUE (heard (
+        [] (auto& d)
+        {
+            d.changeAppSounding (64, false);
+            d.changeAppSounding (64, true);
+            d.changeAppSounding (64, false);
+        }));
+}
+} // namespace
+
+namespace
+{
+TEST (MicDetector, KeyStruckAgainWhileSoundingEndsAndRestartsAtOnce)
+{
+    const double fs = 48000.0;
+    mic::NoteDetector detector (fs, mic::Result());
+    detector.setExpected ({ 64 });
+    const auto events =
+        runDetector (detector, pianoSignal (fs, 1.5, { { 64, 0.2, 0.3, 0.15f }, { 64, 0.5, 1.0, 0.3f } }));
+
+    ASSERT_EQ (events.size(), 3u) << describe (events, fs); // the second note still sounds at the end
+    EXPECT_TRUE (events[0].note.on);
+    EXPECT_FALSE (events[1].note.on);
+    EXPECT_TRUE (events[2].note.on);
+    EXPECT_EQ (events[1].sample, events[2].sample);
+    EXPECT_GT (events[2].note.level, events[0].note.level);
+}
+} // namespace
+
+namespace
+{
+TEST (MicDetector, PedalledPhraseIsHeardOverSteadyRoomNoise)
+{
+    // A room with a fan or traffic: pink noise from four seconds before the pedalled phrase on,
+    // 20, 17 and 15 dB below the phrase's level. The noise's random ups and downs must neither
+    // hide the notes struck under the pedal nor make notes of their own, whether or not a
+    // calibration has measured the room (its noise floor then starts where the room is, not
+    // below it). The noise lifts the spectral flux all the time but hardly makes it waver: a
+    // soft note rising a little out of it is still an onset.
+    const double fs = 48000.0;
+    const auto phrase = fixture ("pedalled.wav"); // C3 G3 E4 C4 G4 C5 from 0.3 s, every 0.25 s
+    const double lead = 4.0;
+    const std::vector<int> keys{ 48, 55, 64, 60, 67, 72 };
+    double squares = 0.0;
+
+    for (auto sample : phrase)
+        squares += (double) sample * sample;
+
+    const auto phraseRms = (float) std::sqrt (squares / (double) phrase.size());
+
+    for (const float noiseBelowDb : { 20.0f, 17.0f, 15.0f })
+    {
+        std::vector<float> signal ((size_t) (lead * fs), 0.0f);
+        signal.insert (signal.end(), phrase.begin(), phrase.end());
+        mictest::addPinkNoise (signal, std::pow (10.0f, -noiseBelowDb / 20.0f) * phraseRms);
+        double noiseSquares = 0.0;
+
+        for (size_t i = 0; i < (size_t) (lead * fs); ++i)
+            noiseSquares += (double) signal[i] * signal[i];
+
+        mic::Result measured;
+        measured.noiseFloorDb = (float) (10.0 * std::log10 (noiseSquares / (lead * fs)));
+        measured.thresholdDb = mic::Calibrator::thresholdFor (measured.noiseFloorDb);
+
+        for (const auto& run : { std::pair{ false, mic::Result() }, std::pair{ true, mic::Result() },
+                                 std::pair{ false, measured }, std::pair{ true, measured } })
+        {
+            const bool lesson = run.first;
+            mic::NoteDetector detector (fs, run.second);
+            // The lesson expects each key from 0.1 s before it is due to 0.2 s after.
+            auto events = runDetector (detector, signal,
+                                       [&] (double time)
+                                       {
+                                           std::vector<int> due;
+
+                                           for (size_t i = 0; lesson && i < keys.size(); ++i)
+                                           {
+                                               const double at = lead + 0.3 + 0.25 * (double) i;
+
+                                               if (time >= at - 0.1 && time <= at + 0.2)
+                                                   due.push_back (keys[i]);
+                                           }
+
+                                           detector.setExpected (due);
+                                       });
+            std::vector<MicNote> endings;
+            detector.releaseAll (endings);
+
+            for (const auto& note : endings)
+                events.push_back ({ note, (int) signal.size() });
+
+            EXPECT_EQ (noteOnsChecked (events, fs), keys)
+                << (lesson ? "lesson" : "free") << ", noise " << noiseBelowDb << " dB below, room floor "
+                << run.second.noiseFloorDb << " dB: " << describe (events, fs);
+        }
+    }
+}
+
+TEST (MicDetector, ChordStruckAsTheVoiceFallsSilentIsHeard)
+{
+    // The voice check looks at how busy the room was before an onset: speech fading out over
+    // 150 ms, then a triad struck half a second later, must give the triad and nothing of the
+    // speech. (Struck sooner than 0.4 s after the voice, a chord may be taken for it.)
+    const double fs = 48000.0;
+    auto signal = fixture ("speech.wav");
+    const int fade = (int) (0.15 * fs);
+
+    for (int i = 0; i < fade; ++i)
+        signal[signal.size() - (size_t) fade + (size_t) i] *= 1.0f - (float) i / (float) fade;
+
+    signal.resize (signal.size() + (size_t) (0.2 * fs), 0.0f);
+    const auto triad = fixture ("triad.wav"); // struck at 0.3 s
+    signal.insert (signal.end(), triad.begin(), triad.end());
+    mic::NoteDetector detector (fs, mic::Result());
+    const auto events = runDetector (detector, signal);
+    std::vector<int> ons;
+
+    for (const auto& e : events)
+        if (e.note.on)
+            ons.push_back (e.note.pitch);
+
+    EXPECT_EQ (ons, (std::vector<int>{ 60, 64, 67 })) << describe (events, fs);
+}
+
+TEST (MicDetector, TriadTheLessonWaitsForIsHeardUnderASentence)
+{
+    // Someone talks on, about 12 dB below the piano, and the learner strikes the triad the
+    // lesson waits for between two of the syllables: the voice has put the detector on its
+    // guard, yet the triad's attack is a piano's.
+    const double fs = 48000.0;
+    const auto voice = fixture ("speech-run.wav", 0.1f);
+    const auto triad = fixture ("triad.wav"); // struck at 0.3 s
+
+    for (double at : { 0.6, 1.0 })
+    {
+        auto signal = voice;
+        const auto start = (size_t) (at * fs);
+
+        for (size_t i = 0; i < triad.size() && start + i < signal.size(); ++i)
+            signal[start + i] += triad[i];
+
+        mic::NoteDetector detector (fs, mic::Result());
+        const double struck = at + 0.3;
+        const auto events =
+            runDetector (detector, signal,
+                         [&] (double time)
+                         {
+                             detector.setExpected (time >= struck - 0.2 && time <= struck + 0.1
+                                                       ? std::vector<int>{ 60, 64, 67 }
+                                                       : std::vector<int>{});
+                         });
+        int heard = 0;
+
+        for (const auto& e : events)
+            if (e.note.on && (e.note.pitch == 60 || e.note.pitch == 64 || e.note.pitch == 67))
+            {
+                EXPECT_NEAR (e.sample / fs, struck + 0.05, 0.05) << at << " s: " << describe (events, fs);
+                ++heard;
+            }
+
+        // The voice hides a key of it now and then, but not the chord.
+        EXPECT_GE (heard, 2) << at << " s: " << describe (events, fs);
+    }
+}
+} // namespace
+
+TEST (MicDetector, ABassKeyStruckInPlaceOfTheExpectedOneDoesNotPassIt)
+{
+    // The long frame reads a bass chord's dense partials: the neighbour struck in place of the
+    // expected key fits only a little better there, as phantom neighbours of struck keys do, but
+    // the short frame's reading finds the same neighbour.
+    const double fs = 48000.0;
+    struct Swap
+    {
+        const char* file;
+        std::vector<int> first, second;
+        int struck, asked;
+    };
+
+    for (const auto& s :
+         std::vector<Swap>{ { "bass.wav", { 38, 40, 43, 46 }, { 43, 47, 50, 55 }, 43, 41 },
+                            { "bass.wav", { 38, 40, 43, 46 }, { 43, 47, 50, 55 }, 43, 42 },
+                            { "chords.wav", { 52, 61, 72, 76 }, { 40, 49, 60, 63 }, 40, 42 } })
+    {
+        mic::NoteDetector detector (fs, mic::Result());
+        auto second = s.second;
+        std::replace (second.begin(), second.end(), s.struck, s.asked);
+
+        // The fixtures strike at 0.3 s and 1.1 s.
+        const auto events = runDetector (detector, fixture (s.file),
+                                         [&] (double time)
+                                         {
+                                             if (time >= 0.1 && time <= 0.4)
+                                                 detector.setExpected (s.first);
+                                             else if (time >= 0.9 && time <= 1.2)
+                                                 detector.setExpected (second);
+                                             else
+                                                 detector.setExpected ({});
+                                         });
+        const auto heard = noteOnsChecked (events, fs);
+        EXPECT_EQ (std::count (heard.begin(), heard.end(), s.asked), 0)
+            << s.asked << " " << describe (events, fs);
+
+        for (int key : heard)
+        {
+            const bool struck = std::count (s.first.begin(), s.first.end(), key)
+                                    + std::count (s.second.begin(), s.second.end(), key)
+                                > 0;
+            EXPECT_TRUE (struck) << key << " " << describe (events, fs);
+        }
+    }
+}
