@@ -55,7 +55,11 @@ float EditorView::neededAt (double from, double to) const
 
 bool EditorView::rangeEndsMusic() const
 {
-    const double end = document.song.lengthInBeats();
+    const auto& notes = document.song.notes;
+    if (musicEnd.changeCount != document.changeCount || musicEnd.notes != notes.data()
+        || musicEnd.noteCount != notes.size())
+        musicEnd = { document.changeCount, notes.data(), notes.size(), document.song.lengthInBeats() };
+    const double end = musicEnd.beats;
     return endBeat >= end - 1e-9 && firstBeat < end - 1e-9;
 }
 

@@ -86,6 +86,9 @@ public:
     SystemStaves printedStaves; ///< a fixed range's staves, from its page layout
     bool showNoteNames = true;
     NoteWriting noteWriting = NoteWriting::simple;
+    /** The view is drawn onto paper already laid (a printed page): its own paper is not laid
+        again. */
+    bool onLaidPaper = false;
     ScoreView::ClefGlyph trebleClef, bassClef; ///< built on the first paint that needs them
     /** The engraving painted from; the paged view gives all its systems the same one. */
     std::shared_ptr<notation::ScoreEngraving> engraving = std::make_shared<notation::ScoreEngraving>();
@@ -158,6 +161,16 @@ private:
     mutable notation::LineSpacing spacing;
     /** True when the fixed range holds the last bar of the music. */
     bool rangeEndsMusic() const;
+    /** The song's length in beats, kept until the song changes: a printed page asks it for
+        every system. */
+    struct MusicEnd
+    {
+        int changeCount = -1;
+        const SongNote* notes = nullptr;
+        size_t noteCount = 0;
+        double beats = 0.0;
+    };
+    mutable MusicEnd musicEnd;
 
     void drawStaffLines (juce::Graphics&, const LayoutMetrics&) const;
     void drawBarLines (juce::Graphics&, const LayoutMetrics&, Visible) const;

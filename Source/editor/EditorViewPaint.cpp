@@ -26,7 +26,8 @@ juce::Font boldFont (float height) { return juce::Font (height, juce::Font::bold
 
 void EditorView::paint (juce::Graphics& g)
 {
-    g.fillAll (theme::paper);
+    if (!onLaidPaper)
+        g.fillAll (theme::paper);
 
     // A clef whose outline could not be made (typeface missing) is tried again next time.
     if (trebleClef.outline.isEmpty() && makeClef)

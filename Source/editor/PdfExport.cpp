@@ -2,6 +2,7 @@
 
 #include "EditorDocument.h"
 #include "EditorView.h"
+#include "PageJpeg.h"
 #include "PageLayout.h"
 #include "PagePainting.h"
 
@@ -12,12 +13,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <csetjmp>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
-
-#include <jpeglib.h>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace mv::editor
 {
@@ -83,11 +82,13 @@ PdfPageRenderer::PdfPageRenderer (const Song& song, int pageFormat, const juce::
     view = std::make_unique<EditorView> (*document);
     view->showNoteNames = false;
     view->noteWriting = NoteWriting::solfege;
+    view->onLaidPaper = true;
     // The pages are laid out from the engraving the systems are drawn from.
     layout = std::make_unique<PageLayout> (
         layoutPages (document->song, pageFormat, 0.0, false,
                      EditorView::follow (*view->engraving, *document, view->noteWriting)));
     view->setSize (layout->pageWidth - 2 * layout->margin, layout->systemHeight);
+    musicEnd = document->song.lengthInBeats();
 }
 
 PdfPageRenderer::~PdfPageRenderer() = default;
@@ -109,32 +110,85 @@ juce::Image PdfPageRenderer::renderReused (int pageIndex)
     return reused;
 }
 
+namespace
+{
+/** The image's first rows in one opaque colour but for the boxes, which are drawn over whole.
+    The framework's fill writes an RGB image pixel by pixel unless the colour is a grey; here one
+    row is laid and copied, around the boxes, onto the others. */
+void layPaperAround (juce::Image& image, juce::Colour colour, const std::vector<juce::Rectangle<int>>& boxes,
+                     int rows = std::numeric_limits<int>::max())
+{
+    rows = std::min (rows, image.getHeight());
+    if (rows <= 0)
+        return;
+    const juce::Image::BitmapData pixels (image, 0, 0, image.getWidth(), rows,
+                                          juce::Image::BitmapData::readWrite);
+    if (image.getFormat() != juce::Image::RGB || pixels.pixelStride != 3)
+    {
+        juce::Graphics g (image);
+        g.setColour (colour);
+        g.fillRect (0, 0, image.getWidth(), rows);
+        return;
+    }
+    juce::PixelRGB pixel;
+    pixel.set (colour.getPixelARGB());
+    const auto width = image.getWidth();
+    std::vector<uint8_t> row ((size_t) width * 3);
+    for (int x = 0; x < width; ++x)
+        std::memcpy (row.data() + 3 * x, &pixel, 3);
+    for (int y = 0; y < rows; ++y)
+    {
+        auto* line = pixels.getLinePointer (y);
+        // Only the first box the row meets is left as it is (the boxes of a page lie one under
+        // the other); the rest of the row is laid.
+        const auto box =
+            std::find_if (boxes.begin(), boxes.end(),
+                          [y] (const juce::Rectangle<int>& b) { return y >= b.getY() && y < b.getBottom(); });
+        if (box == boxes.end())
+        {
+            std::memcpy (line, row.data(), row.size());
+            continue;
+        }
+        const auto left = std::clamp (box->getX(), 0, width),
+                   right = std::clamp (box->getRight(), left, width);
+        std::memcpy (line, row.data(), (size_t) left * 3);
+        std::memcpy (line + (size_t) right * 3, row.data(), (size_t) (width - right) * 3);
+    }
+}
+} // namespace
+
 void PdfPageRenderer::paintInto (juce::Image& page, int pageIndex)
 {
+    // The systems of this page, in reading order: found by binary search, not by walking the
+    // whole layout for every page. A printed score ends with its music: systems after it stay
+    // off the page (an empty song still shows its empty staves).
+    const auto first = std::lower_bound (layout->systems.begin(), layout->systems.end(), pageIndex,
+                                         [] (const SystemBox& box, int page) { return box.page < page; });
+    auto last = first;
+    while (last != layout->systems.end() && last->page == pageIndex
+           && !(musicEnd > 0.0 && last->startBeat >= musicEnd - 1e-9))
+        ++last;
+
+    // Paper around the systems: each system covers its own box.
+    std::vector<juce::Rectangle<int>> boxes;
+    for (auto system = first; system != last; ++system)
+        boxes.push_back ({ system->x, system->y, system->width, system->height });
+    layPaperAround (page, theme::paper, boxes);
     juce::Graphics g (page);
-    g.fillAll (theme::paper);
     paintPage (g, *layout, document->song, pageIndex, footer);
 
-    // The systems of this page, in reading order: found by binary search, not by walking the
-    // whole layout for every page.
-    auto system = std::lower_bound (layout->systems.begin(), layout->systems.end(), pageIndex,
-                                    [] (const SystemBox& box, int page) { return box.page < page; });
-    // A printed score ends with its music: systems after it stay off the page (an empty song
-    // still shows its empty staves).
-    const double end = document->song.lengthInBeats();
-    for (; system != layout->systems.end() && system->page == pageIndex; ++system)
+    for (auto system = first; system != last; ++system)
     {
-        if (end > 0.0 && system->startBeat >= end - 1e-9)
-            break;
         view->setSize (system->width, system->height);
         view->setPrintRange (system->startBeat, system->endBeat, system->staves);
-        // Each system is drawn into one image kept for them all, as tall as the tallest, then
-        // copied onto the page: the view fills its whole area, so nothing of an earlier system
-        // shows, and no system-sized image is made and cleared for every system.
+        // Each system is drawn into one image kept for them all, as tall as the tallest, on paper
+        // laid there for it, then copied onto the page: drawn where the view's own coordinates
+        // are the image's, its pixels are those of the paged view, to the last shade of an edge.
         if (!systemImage.isValid() || systemImage.getWidth() != system->width
             || systemImage.getHeight() < system->height)
             systemImage = juce::Image (juce::Image::RGB, system->width,
                                        std::max (system->height, layout->systemHeight), true);
+        layPaperAround (systemImage, theme::paper, {}, system->height);
         {
             juce::Graphics drawn (systemImage);
             drawn.reduceClipRegion (0, 0, system->width, system->height);
@@ -155,82 +209,6 @@ std::vector<juce::Image> renderPages (const Song& song, int pageFormat, const ju
 }
 
 //==============================================================================
-namespace
-{
-struct JpegFailure
-{
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void failJpeg (j_common_ptr info) { std::longjmp (reinterpret_cast<JpegFailure*> (info->err)->jump, 1); }
-
-void quietJpeg (j_common_ptr) {}
-
-/** The page as JUCE's JPEG writer encodes it at quality 0.9 (the same library, settings and
-    bytes), its rows handed to the encoder as they lie in the image instead of copied pixel by
-    pixel into another order first. */
-bool encodeJpeg (const juce::Image& image, juce::MemoryOutputStream& jpeg)
-{
-    if (!image.isValid())
-        return false;
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    // The framework's RGB pixels lie blue, green, red in memory on this platform; any other
-    // layout goes through its own writer.
-    juce::PixelRGB probe;
-    probe.setARGB (255, 1, 2, 3);
-    const auto* order = reinterpret_cast<const juce::uint8*> (&probe);
-    if (image.getFormat() != juce::Image::RGB || pixels.pixelStride != 3 || order[0] != 3 || order[2] != 1)
-    {
-        juce::JPEGImageFormat format;
-        format.setQuality (0.9f);
-        return format.writeImageToStream (image, jpeg) && jpeg.getDataSize() > 0;
-    }
-
-    struct Output
-    {
-        unsigned char* bytes = nullptr;
-        unsigned long size = 0;
-    } output;
-    jpeg_compress_struct info{};
-    JpegFailure failure{};
-    info.err = jpeg_std_error (&failure.manager);
-    failure.manager.error_exit = failJpeg;
-    failure.manager.output_message = quietJpeg;
-    if (setjmp (failure.jump) != 0)
-    {
-        jpeg_destroy_compress (&info);
-        std::free (output.bytes);
-        return false;
-    }
-    jpeg_create_compress (&info);
-    jpeg_mem_dest (&info, &output.bytes, &output.size);
-    info.image_width = (JDIMENSION) image.getWidth();
-    info.image_height = (JDIMENSION) image.getHeight();
-    info.input_components = 3;
-    info.in_color_space = JCS_EXT_BGR;
-    // In the framework's order: the header fields set before the defaults, which reset them.
-    info.write_JFIF_header = 1;
-    info.X_density = 72;
-    info.Y_density = 72;
-    jpeg_set_defaults (&info);
-    info.dct_method = JDCT_FLOAT;
-    info.optimize_coding = 1;
-    jpeg_set_quality (&info, 90, TRUE);
-    jpeg_start_compress (&info, TRUE);
-    while (info.next_scanline < info.image_height)
-    {
-        JSAMPROW row = pixels.getLinePointer ((int) info.next_scanline);
-        jpeg_write_scanlines (&info, &row, 1);
-    }
-    jpeg_finish_compress (&info);
-    const bool written = output.size > 0 && jpeg.write (output.bytes, output.size);
-    jpeg_destroy_compress (&info);
-    std::free (output.bytes);
-    return written;
-}
-} // namespace
-
 bool writePdfPages (int pageCount, const std::function<juce::Image (int)>& pageImage,
                     const juce::String& title, const juce::File& file, juce::String& error)
 {
@@ -273,14 +251,15 @@ bool writePdfPages (int pageCount, const std::function<juce::Image (int)>& pageI
             pdf.write (" >>\nendobj\n");
 
             std::string width, height;
+            PageJpegEncoder encoder;
+            std::vector<uint8_t> jpeg;
             for (int i = 0; i < pageCount && pdf.ok; ++i)
             {
-                juce::MemoryOutputStream jpeg;
                 int pixelWidth = 0, pixelHeight = 0;
                 {
                     // Only this page's pixels live while it is encoded.
                     const auto image = pageImage (i);
-                    if (!encodeJpeg (image, jpeg))
+                    if (!encoder.encode (image, jpeg))
                     {
                         jpegFailed = true;
                         return false;
@@ -319,9 +298,9 @@ bool writePdfPages (int pageCount, const std::function<juce::Image (int)>& pageI
                 pdf.write (" /Height ");
                 pdf.writeNumber (pixelHeight);
                 pdf.write (" /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length ");
-                pdf.writeNumber ((int64_t) jpeg.getDataSize());
+                pdf.writeNumber ((int64_t) jpeg.size());
                 pdf.write (" >>\nstream\n");
-                pdf.write (jpeg.getData(), jpeg.getDataSize());
+                pdf.write (jpeg.data(), jpeg.size());
                 pdf.write ("\nendstream\nendobj\n");
             }
 

@@ -3,7 +3,8 @@
 /** The edited song as a PDF file that looks like the paged view: every page of the page layout
     rendered into an image (the title block, footer and page number through paintPage, each
     system through an editor view restricted to its beats) and written as a minimal PDF 1.4,
-    one JPEG image per page at quality 0.9.
+    one JPEG image per page at quality 0.9 (PageJpeg.h: a restart marker after every block, so
+    that the blocks of plain paper are coded once for the whole export).
 
     A page at 200 pixels per inch is about 11.6 MB of pixels, and a long song has a thousand
     pages: the export renders, encodes and writes one page at a time into a temporary file
@@ -83,6 +84,7 @@ private:
     void paintInto (juce::Image& page, int pageIndex);
 
     juce::Image reused, systemImage;
+    double musicEnd = 0.0;
     std::unique_ptr<PageLayout> layout;
     std::unique_ptr<EditorDocument> document;
     std::unique_ptr<EditorView> view;

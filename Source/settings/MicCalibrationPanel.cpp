@@ -7,6 +7,7 @@
 #include "look/MirroredLayout.h"
 #include "look/Theme.h"
 #include "platform/SettingsKeys.h"
+#include "practice/microphone/RecordingInput.h"
 #include "text/ScriptText.h"
 #include "views/KeyColours.h"
 
@@ -194,6 +195,9 @@ MicCalibrationPanel::~MicCalibrationPanel()
 
 void MicCalibrationPanel::openMicrophone (MicInput::DeviceTypeFactory deviceType)
 {
+    if (!deviceType)
+        deviceType = recordingInputFromEnvironment();
+
     // A type added before the first scan replaces the system's types.
     if (deviceType)
         deviceManager.addAudioDeviceType (deviceType());
@@ -225,7 +229,7 @@ void MicCalibrationPanel::followMicrophone()
 {
     // Only sound from a microphone moves anything here: with none open, the window left alone
     // wakes only to look for one, as the sound system tells nothing when one is plugged in.
-    const int interval = microphoneMissing ? 2000 : 20;
+    const int interval = microphoneMissing ? 2000 : readingInterval;
     if (getTimerInterval() != interval)
         startTimer (interval);
 }
@@ -466,19 +470,27 @@ void MicCalibrationPanel::timerCallback()
     if (recorder.sampleRate() != rate)
         recorder.prepare (rate);
 
-    const int waiting = fifo.getNumReady();
+    // One reading for each tick's worth of sound that came: on a busy machine a tick comes late,
+    // and a single reading of the newest sound then would skip the readings of what came before
+    // it. A short key's attack gives only a few clear pitches, and without them its key goes
+    // unnamed and unkept. A few readings a tick at most, the last over all that is left: a
+    // machine too slow for them all never falls behind, and the window still answers.
+    const int tick = std::max (1, (int) std::lround (rate * readingInterval / 1000.0));
+    int readings = 0;
 
-    if (waiting <= 0)
-        return;
+    for (int waiting = fifo.getNumReady(); waiting > 0; ++readings)
+    {
+        const int count = waiting >= 2 * tick && readings + 1 < mostReadingsATick ? tick : waiting;
+        keepSamples (count);
+        time += count / rate;
+        waiting -= count;
 
-    keepSamples (waiting);
-    time += waiting / rate;
+        const auto reading = recorder.measure (time);
+        analyseReading (reading);
 
-    const auto reading = recorder.measure (time);
-    analyseReading (reading);
-
-    if (recorder.record (reading, waiting, calibration) >= 0)
-        repaint();
+        if (recorder.record (reading, count, calibration) >= 0)
+            repaint();
+    }
 }
 
 void MicCalibrationPanel::keepSamples (int count)

@@ -49,6 +49,9 @@ class MicCalibrationPanel : public juce::Component, public juce::AudioIODeviceCa
 {
 public:
     static constexpr int queueSize = 65536;
+    /** How often the sound is read while a microphone is open (ms): fifty readings a second. */
+    static constexpr int readingInterval = 20;
+    static constexpr int mostReadingsATick = 4;
 
     /** stored: the calibration kept in the settings, described only (a new calibration always
         starts from the defaults), or nullptr. openAudio: open the microphone and start

@@ -71,6 +71,70 @@ midi.save(sys.argv[1])
 MIDI
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/bass-keys.mid" "$keys/bass.wav"
 sox -q "$keys/bass.wav" -b 16 "$out/bass-keys.wav" gain -n -18 trim 0 1.5
+# E3 at 0.3 s and F4 at 1.1 s, each held 0.5 s, where a lesson waits for F3: keys struck beside
+# and an octave off the expected one; -18 dBFS, dithered.
+"$python" - "$out/wrong-keys.mid" << 'MIDI'
+import sys
+import mido
+midi = mido.MidiFile(ticks_per_beat=480)
+track = mido.MidiTrack()
+midi.tracks.append(track)
+track.append(mido.MetaMessage("set_tempo", tempo=500000))
+last = 0
+for seconds, kind, key in ((0.3, "note_on", 52), (0.8, "note_off", 52), (1.1, "note_on", 65), (1.6, "note_off", 65)):
+    tick = int(round(seconds * 960))
+    track.append(mido.Message(kind, note=key, velocity=100 if kind == "note_on" else 0, time=tick - last))
+    last = tick
+midi.save(sys.argv[1])
+MIDI
+"$python" "$here/real-piano.py" play "$keys/keys" "$out/wrong-keys.mid" "$keys/wrong.wav"
+sox -q "$keys/wrong.wav" -b 16 "$out/wrong-keys.wav" gain -n -18 trim 0 2
+# Chords of the chords-voiced set on the real grand, -18 dBFS, dithered: D#2 A#2 D#3 G3 A#3 at
+# 0.3 s, then G1 G2 A#3 D4 G4 at 1.1 s, each held 0.6 s: D#3 and A#3 an octave above a key of
+# the chord, D4 a twelfth above G2 (octave-chord); F#1 A#1 C#2 F2 at 0.3 s, then A#1 D2 F2 A#2
+# D3 at 1.1 s: keys of chords deep in the bass (bass-chord).
+chord_midi() {
+    "$python" - "$@" << 'MIDI'
+import sys
+import mido
+out, chords = sys.argv[1], sys.argv[2:]
+midi = mido.MidiFile(ticks_per_beat=480)
+track = mido.MidiTrack()
+midi.tracks.append(track)
+track.append(mido.MetaMessage("set_tempo", tempo=500000))
+events = []
+for at, chord in zip((0.3, 1.1), chords):
+    for note in chord.split(","):
+        key, velocity = (int(v) for v in note.split(":"))
+        events.append((at, 1, "note_on", key, velocity))
+        events.append((at + 0.6, 0, "note_off", key, 0))
+last = 0
+for seconds, _, kind, key, velocity in sorted(events):
+    tick = int(round(seconds * 960))
+    track.append(mido.Message(kind, note=key, velocity=velocity, time=tick - last))
+    last = tick
+midi.save(out)
+MIDI
+}
+chord_midi "$out/octave-chord.mid" 39:87,46:62,51:73,55:67,58:67 31:62,43:64,58:99,62:60,67:67
+chord_midi "$out/bass-chord.mid" 30:98,34:61,37:87,41:76 34:77,41:71,46:67,50:63,53:74
+# C8 alone at 0.3 s, held 0.6 s: the keyboard's top key, which the real grand tunes 90 cents sharp;
+# -18 dBFS, dithered (top-key).
+"$python" - "$out/top-key.mid" << 'MIDI'
+import sys
+import mido
+midi = mido.MidiFile(ticks_per_beat=480)
+track = mido.MidiTrack()
+midi.tracks.append(track)
+track.append(mido.MetaMessage("set_tempo", tempo=500000))
+track.append(mido.Message("note_on", note=108, velocity=100, time=288))
+track.append(mido.Message("note_off", note=108, velocity=0, time=576))
+midi.save(sys.argv[1])
+MIDI
+for name in octave-chord bass-chord top-key; do
+    "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
+    sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
+done
 rm -rf "$keys"
 rm -rf "$midi"
 # Two seconds from the middle of a sentence of a synthetic voice (espeak-ng): speech, no keys.

@@ -6,6 +6,8 @@ render() {
     local soundfont="$1" midi="$2" dir="$3" name rate=48000
     name="$(basename "$midi" .mid)"
     local dry="$dir/dry/$name.wav"
+    # Made already (an interrupted set goes on): the noisy room is written last.
+    [ -s "$dir/noise/$name.wav" ] && return 0
     mkdir -p "$dir"/{dry,reverb,quiet,noise}
     local stereo
     stereo="$(mktemp --suffix .wav)"

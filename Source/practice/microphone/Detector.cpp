@@ -1,4 +1,5 @@
 #include "Detector.h"
+#include "LessonCheck.h"
 #include "StrikeModel.h"
 
 #include <algorithm>
@@ -48,6 +49,18 @@ constexpr float lowestFloorDb = -100.0f;
 // and no onset stood out of its ups and downs. The rooms the detector was tuned in all lay
 // within 72 dB of their loudest hop.
 constexpr float widestRangeDb = 70.0f;
+// The key judgement reads a key's level above the floor no higher than this: its trees were
+// fitted in rooms whose keys stood at most some 72 dB above the room, and their split at 69.3 dB
+// parts the loudest few of those. Over digital silence every loud key stands at the floor's
+// bound (widestRangeDb), among those few, where in free playing they dropped keys the rules
+// heard plainly (a real grand at -18 dBFS: struck alone, or two together, in the pieces).
+constexpr float highestLevelAboveFloorDb = 69.0f;
+// After an attack that leans to struck (the voice check's score at least struckAttackScore), it is
+// read no higher than this, below the trees' splits on their loudest keys altogether: the loud
+// phrase in free playing, 6 of 13 found at 69 dB, 9 here. Read so low after any attack, a voice's
+// syllable mid-sentence passed as a key.
+constexpr float highestStruckLevelAboveFloorDb = 65.0f;
+constexpr float struckAttackScore = 0.0f;
 // How fast the loudest level heard lets go, in dB a second: the next sound is as loud as the
 // last, most likely.
 constexpr float loudestFallPerSecond = 0.5f;
@@ -612,6 +625,38 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         facts.strongest = std::max (facts.strongest, shares[(size_t) key]);
     }
 
+    // The lesson's own test of the keys it expects, on their partials apart from those of the
+    // other keys heard (LessonCheck). When an expected key's own partials hold no new peak, a key
+    // beside it or an octave off that raises clear peaks at all of its own is the key struck in
+    // its place, whatever share the fit gave it: on a piano whose partials lie off the model's,
+    // the fit often lends that key's share to the expected key's template, and the rules and
+    // the trees then drop it. A key found not struck lends its partials to no other: the test
+    // is taken again without it.
+    std::array<LessonCheck::Verdict, 128> lessonVerdicts{};
+    std::array<bool, 128> soundingHere{};
+
+    if (anyExpected)
+    {
+        for (int key = first; key <= last; ++key)
+            soundingHere[(size_t) key] = present[(size_t) key] || isAppSounding (key);
+
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (int key = first; key <= last; ++key)
+                if (isExpected (key) && !isAppSounding (key))
+                    lessonVerdicts[(size_t) key] = LessonCheck::read (look, key, soundingHere.data()).verdict;
+
+            for (int key = first; key <= last && pass == 0; ++key)
+                if (lessonVerdicts[(size_t) key] == LessonCheck::Verdict::notPlayed)
+                    soundingHere[(size_t) key] = false;
+        }
+
+        // Only the keys this frame decides: the other frame reads the rest.
+        for (int key = first; key <= last; ++key)
+            if ((key < lowestShortKey) != lowKeys && !(lowKeys && deferred[(size_t) key]))
+                lessonVerdicts[(size_t) key] = LessonCheck::Verdict::untold;
+    }
+
     for (int key = first; key <= last; ++key)
     {
         const bool lowKey = key < lowestShortKey;
@@ -657,12 +702,18 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 
         const int verdict = !present[(size_t) key] ? 0 : shadow ? 1 : 3;
         bool heard = verdict == 3;
+        // A bass key of a chord that the rules and the trees both hear where the lesson expects
+        // it: the voice check weighs the whole chord's attack, which a low chord's dense
+        // partials blur like a voice's, and hardly any voice speaks that low.
+        bool clearBassKey = false;
 
         if (KeyModel::treeCount > 0 || traceKeys)
         {
             std::array<float, KeyModel::featureCount> features{};
             describeKey (look, key, lowKeys, verdict, facts, shares, uniques, present, features);
             const float odds = KeyModel::score (features.data());
+            clearBassKey = lowKeys && key < lowestBassVoiceKey && verdict == 3 && isExpected (key)
+                           && odds >= KeyModel::expectedThreshold;
 #ifdef QP_MIC_TRACE
             std::printf ("KEYROW %.4f %.4f %d %.4f", hopCounter * hop / sampleRate,
                          onsetHop * hop / sampleRate, key, odds);
@@ -676,10 +727,16 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // it, so the rules rarely hear it; on the long frame, where a voice's partials would
             // have to hold still for 85 ms, an attack that leans to struck is enough there. In
             // free playing nothing tells a soft twelfth from the shadow of the key below it, so
-            // there they only drop keys.
-            const bool surelyStruck = anyExpected
-                                      && (key < StrikeCheck::lowestVoiceKey
-                                          || strikes.measures().score >= takeBackScoreFor (key, lowKeys));
+            // there they only drop keys. A key of the short frame that the rules found present but
+            // left to the long frame as a low key's shadow (an octave, a twelfth or two octaves
+            // above a bass key of the chord), and that the long frame still reads as its shadow, is
+            // the trees' to judge whatever the attack when the lesson expects it: the voice check
+            // still judges the attack after them.
+            const bool surelyStruck =
+                anyExpected
+                && (key < StrikeCheck::lowestVoiceKey
+                    || strikes.measures().score >= takeBackScoreFor (key, lowKeys)
+                    || (lowKeys && deferred[(size_t) key] && verdict == 1 && isExpected (key)));
 
             // A sound that leapt out of a silent room is as often a voice's first syllable, to
             // the trees, as a key (their training voices begin out of digital silence): there
@@ -716,13 +773,18 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                         || (outOfSilence && verdict == 3) || restruck;
         }
 
+        if (!heard && anyExpected && !isExpected (key) && standsInForUnstruck (key, lessonVerdicts)
+            && LessonCheck::read (look, key, soundingHere.data()).verdict == LessonCheck::Verdict::played)
+            heard = true;
+
         if (!heard)
             continue;
 
         const auto found = std::find_if (sounding.begin(), sounding.end(),
                                          [key] (const SoundingNote& note) { return note.key == key; });
 
-        const bool struck = strikes.looksStruck (key, found != sounding.end(), isExpected (key));
+        const bool struck =
+            clearBassKey || strikes.looksStruck (key, found != sounding.end(), isExpected (key));
 #ifdef QP_MIC_TRACE
         std::printf ("CAND %d %d %d\n", key, found != sounding.end() ? 1 : 0, struck ? 1 : 0);
 #endif
@@ -740,6 +802,16 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         out.push_back ({ key, level, true });
         sounding.push_back ({ key, 0.0f });
     }
+}
+
+bool NoteDetector::standsInForUnstruck (int key, const std::array<LessonCheck::Verdict, 128>& lessonVerdicts)
+{
+    for (int d : missedBy)
+        if (key + d >= 0 && key + d < 128
+            && lessonVerdicts[(size_t) (key + d)] == LessonCheck::Verdict::notPlayed)
+            return true;
+
+    return false;
 }
 
 bool NoteDetector::neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep,
@@ -810,7 +882,10 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
     f[F::ownExcess] = look.evenExcess (key, others.data());
     f[F::partialsNew] = look.partialsNew (key);
     f[F::partialsPart] = look.partialsPart (key);
-    f[F::levelAboveFloor] = peakLevel - floor();
+    f[F::levelAboveFloor] =
+        std::min (strikes.measures().score >= struckAttackScore ? highestStruckLevelAboveFloorDb
+                                                                : highestLevelAboveFloorDb,
+                  peakLevel - floor());
     f[F::strongest] = facts.strongest;
     f[F::shareOfStrongest] = facts.strongest > 0.0f ? shares[k] / facts.strongest : 0.0f;
 

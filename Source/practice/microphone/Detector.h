@@ -59,6 +59,7 @@
 #include "Calibration.h"
 #include "KeyModel.h"
 #include "KeySpectra.h"
+#include "LessonCheck.h"
 #include "OnsetAnalysis.h"
 #include "ReassignedSpectrum.h"
 #include "SpectralFloor.h"
@@ -153,6 +154,9 @@ public:
         synthetic voices. A key struck in place of an expected one that may be a lower sound's
         harmonic needs it too. */
     static constexpr float takeBackStrikeScore = 2.0f;
+    /** Below this key (G2), where the lowest voices barely reach, a key of the long frame that the
+        lesson expects and both the rules and the trees hear is not left to the voice check. */
+    static constexpr int lowestBassVoiceKey = 43;
     /** The same for a key below lowestMiddleKey, decided on the long frame. */
     static constexpr float takeBackBassStrikeScore = 0.0f;
     /** An onset is a spectral flux above its recent median by onsetFluxRise and onsetFluxSpread
@@ -216,6 +220,9 @@ private:
         sounds, nor one already heard and still sounding) that the free fit would not hear, or
         would hear only as key's shadow. */
     bool standsInFor (const OnsetAnalysis& look, int key) const;
+    /** Whether the lesson's own test found a key it expects a semitone, a tone or an octave from
+        key not struck. */
+    static bool standsInForUnstruck (int key, const std::array<LessonCheck::Verdict, 128>& lessonVerdicts);
     /** Whether a lower key with a larger share in the free fit, which the rules did not hear
         (present), lies an octave to three octaves below key, where key would be its second to
         eighth harmonic. */

@@ -1,4 +1,5 @@
 #include "Input.h"
+#include "RecordingInput.h"
 
 #include <algorithm>
 
@@ -16,6 +17,9 @@ MicInput::MicInput (NoteCallback onNote, DeviceTypeFactory deviceType)
     , noteCallback (std::move (onNote))
     , samples ((size_t) queueSize, 0.0f)
 {
+    if (!deviceType)
+        deviceType = recordingInputFromEnvironment();
+
     // A type added before the first scan replaces the system's types.
     if (deviceType)
         deviceManager.addAudioDeviceType (deviceType());

@@ -24,8 +24,16 @@ constexpr double learnedSpread = 6.0;
 constexpr int firstStretchedKey = 97;
 constexpr double topStretchCents = 40.0;
 
+// The keyboard's top key has no key above it whose partials its template could take: it spreads
+// over most of the semitone above (the real grand's C8 sounds 90 cents sharp).
+constexpr int topKey = 108;
+constexpr double topKeyStretchCents = 100.0;
+
 double typicalStretchCents (int key)
 {
+    if (key == topKey)
+        return topKeyStretchCents;
+
     return key < firstStretchedKey ? 0.0 : topStretchCents * std::pow ((key - 84) / 24.0, 1.5);
 }
 

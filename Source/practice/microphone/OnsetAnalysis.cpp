@@ -20,6 +20,7 @@ constexpr int ownPartials = 4;
 OnsetAnalysis::OnsetAnalysis (double sampleRate, int frameLength, const PitchGrid& pitchGrid,
                               const Result& calibration, const KeySpectra& learned)
     : grid (pitchGrid)
+    , binWidth (sampleRate / frameLength)
     , spectrum (frameLength, sampleRate, pitchGrid)
     , keyTemplates (sampleRate, frameLength, pitchGrid, calibration, learned)
     , before ((size_t) pitchGrid.cells, 0.0f)

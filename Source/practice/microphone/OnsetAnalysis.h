@@ -90,6 +90,12 @@ public:
         first partials. */
     float partialsPart (int key) const;
 
+    /** Of the last explanation: the new sound's magnitude on the pitch grid (grid().cells
+        values), and the width of the frame's bins, within which two partials blur together. */
+    const float* newMagnitudes() const { return newSound.data(); }
+    const PitchGrid& pitchGrid() const { return grid; }
+    double binHz() const { return binWidth; }
+
     /** Takes the spectrum of frameLength samples for match(), replacing the last explanation's. */
     void listen (const float* samples);
 
@@ -110,6 +116,7 @@ private:
     float shareOf (int column, float weight) const;
 
     PitchGrid grid;
+    double binWidth;
     ReassignedSpectrum spectrum;
     KeyTemplates keyTemplates;
     // The new sound as magnitudes, and compressed as the fit sees it.

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace mv
 {
@@ -11,6 +14,8 @@ namespace
 {
 constexpr double tolerance = 0.000001;
 constexpr int maxBeatSegments = 64;
+constexpr size_t barsForThreads = 512; // fewer bars are read on the calling thread alone
+constexpr size_t maxThreads = 4;
 const char* const noChord = "N.C.";
 
 struct Segment
@@ -211,8 +216,8 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
     for (const auto& n : song.notes)
         longestNote = std::max (longestNote, n.length);
 
-    bool anyCell = false;
-    for (auto& bar : grid.bars)
+    // A bar is recognised apart from every other: true when it was given a chord.
+    const auto recogniseBar = [&] (ChordGrid::Bar& bar)
     {
         const ChordContext context{ bar.start, bar.length, beat, numerator % 2 == 0, longestNote };
         const auto recognise = [&] (const Segment& s, const RecognisedChord* before = nullptr)
@@ -249,8 +254,7 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
                 if (perBeat.size() == beats.size() && perBeat.back().symbol.isNotEmpty()
                     && !(perBeat.size() > 1 && sameHarmony (perBeat.back(), perBeat[perBeat.size() - 2])))
                 {
-                    anyCell = addCells (bar, perBeat, beats) || anyCell;
-                    continue;
+                    return addCells (bar, perBeat, beats);
                 }
             }
 
@@ -304,9 +308,40 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
                 }
             }
         }
-        anyCell = addCells (bar, candidates, candidateSpans) || anyCell;
+        return addCells (bar, candidates, candidateSpans);
+    };
+    const auto recogniseRange = [&] (size_t first, size_t last)
+    {
+        bool any = false;
+        for (auto i = first; i < last; ++i)
+            any = recogniseBar (grid.bars[i]) || any;
+        return any;
+    };
+    // The grid is rebuilt while the learner waits, for songs of thousands of bars: a long song's
+    // bars are shared among a few threads, each reading its own run of bars.
+    const auto bars = grid.bars.size();
+    const auto cores = (size_t) std::max (1u, std::thread::hardware_concurrency());
+    const auto parts = bars >= barsForThreads ? std::min (maxThreads, cores) : (size_t) 1;
+    std::vector<uint8_t> given (parts, 0);
+    std::vector<std::thread> workers;
+    for (size_t part = 1; part < parts; ++part)
+    {
+        const auto first = bars * part / parts, last = bars * (part + 1) / parts;
+        try
+        {
+            workers.emplace_back ([&given, &recogniseRange, part, first, last]
+                                  { given[part] = recogniseRange (first, last) ? 1 : 0; });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: this part is read here, after the first.
+            given[part] = recogniseRange (first, last) ? 1 : 0;
+        }
     }
-    return anyCell;
+    given[0] = recogniseRange (0, bars / parts) ? 1 : 0;
+    for (auto& worker : workers)
+        worker.join();
+    return std::find (given.begin(), given.end(), 1) != given.end();
 }
 } // namespace
 

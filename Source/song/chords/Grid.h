@@ -14,7 +14,8 @@
 
     The main screen rebuilds it whenever the song or the chord options change and reads its
     chord changes; the chord grid view draws it and finds the bar under the play position with
-    barAt() on every repaint. Pure functions of their inputs, message thread in practice. */
+    barAt() on every repaint. Pure functions of their inputs, message thread in practice; the bars
+    of a long song are recognised by a few threads of its own, each reading its own bars. */
 
 #include "Options.h"
 #include "song/Song.h"

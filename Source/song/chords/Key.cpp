@@ -9,7 +9,18 @@ namespace
 {
 constexpr double tolerance = 0.000001;
 
-int pitchClassOf (int pitch) { return ((pitch % 12) + 12) % 12; }
+/** The class of a pitch, from a table for the keys of MIDI: asked for every note of every span. */
+int pitchClassOf (int pitch)
+{
+    static constexpr auto classes = []
+    {
+        std::array<uint8_t, 128> table{};
+        for (size_t p = 0; p < table.size(); ++p)
+            table[p] = (uint8_t) (p % 12);
+        return table;
+    }();
+    return pitch >= 0 && pitch < 128 ? classes[(size_t) pitch] : ((pitch % 12) + 12) % 12;
+}
 
 uint16_t bitOf (int pitchClass) { return (uint16_t) (1u << pitchClass); }
 
@@ -61,16 +72,22 @@ juce::String nameBySignature (int pitchClass, int fifths)
 
 uint16_t ChordKey::scale() const
 {
-    static constexpr int majorSteps[] = { 0, 2, 4, 5, 7, 9, 11 };
-    static constexpr int minorSteps[] = { 0, 2, 3, 5, 7, 8, 9, 10, 11 };
-    uint16_t mask = 0;
-    if (minor)
-        for (auto step : minorSteps)
-            mask |= bitOf ((tonic + step) % 12);
-    else
-        for (auto step : majorSteps)
-            mask |= bitOf ((tonic + step) % 12);
-    return mask;
+    // Asked for every span the chord analysis reads: the twenty-four scales made once.
+    static constexpr auto scales = []
+    {
+        constexpr int majorSteps[] = { 0, 2, 4, 5, 7, 9, 11 };
+        constexpr int minorSteps[] = { 0, 2, 3, 5, 7, 8, 9, 10, 11 };
+        std::array<std::array<uint16_t, 12>, 2> all{};
+        for (int root = 0; root < 12; ++root)
+        {
+            for (auto step : majorSteps)
+                all[0][(size_t) root] = (uint16_t) (all[0][(size_t) root] | (1u << ((root + step) % 12)));
+            for (auto step : minorSteps)
+                all[1][(size_t) root] = (uint16_t) (all[1][(size_t) root] | (1u << ((root + step) % 12)));
+        }
+        return all;
+    }();
+    return scales[minor ? 1 : 0][(size_t) pitchClassOf (tonic)];
 }
 
 const std::vector<ChordKey::Triad>& ChordKey::triads() const
@@ -157,11 +174,13 @@ ChordKey keyOfPassage (const ChordKey& songKey, const std::vector<SongNote>& not
     const auto scale = songKey.scale();
     for (auto n = begin; n != notes.end() && n->start < to; ++n)
     {
-        if ((scale & bitOf (pitchClassOf (n->pitch))) != 0)
-            continue;
+        // Most notes looked back on have ended before the passage: their time is asked first.
         const auto overlap = std::min (n->start + n->length, to) - std::max (n->start, from);
-        if (overlap > 0.0)
-            time[(size_t) pitchClassOf (n->pitch)] += overlap;
+        if (!(overlap > 0.0))
+            continue;
+        const auto pc = pitchClassOf (n->pitch);
+        if ((scale & bitOf (pc)) == 0)
+            time[(size_t) pc] += overlap;
     }
     uint16_t outside = 0;
     for (int pc = 0; pc < 12; ++pc)

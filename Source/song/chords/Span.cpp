@@ -1,6 +1,7 @@
 #include "Span.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <vector>
@@ -12,7 +13,18 @@ namespace
 constexpr double tolerance = 0.000001;
 constexpr double maxLookBehind = 32.0;
 
-int pitchClassOf (int pitch) { return ((pitch % 12) + 12) % 12; }
+/** The class of a pitch, from a table for the keys of MIDI: asked for every note of every span. */
+int pitchClassOf (int pitch)
+{
+    static constexpr auto classes = []
+    {
+        std::array<uint8_t, 128> table{};
+        for (size_t p = 0; p < table.size(); ++p)
+            table[p] = (uint8_t) (p % 12);
+        return table;
+    }();
+    return pitch >= 0 && pitch < 128 ? classes[(size_t) pitch] : ((pitch % 12) + 12) % 12;
+}
 
 uint16_t bitOf (int pitchClass) { return (uint16_t) (1u << pitchClass); }
 
@@ -32,6 +44,7 @@ struct NoteFacts
     bool previousKnown = false, nextKnown = false;
     const SongNote* previous = nullptr;
     const SongNote* next = nullptr;
+    uint32_t inLocal = 0; // 1 + the note's place among the notes looked at, 0 for none
 };
 
 /** The lists a span is read with, kept by each thread from one span to the next: the chord grid
@@ -79,6 +92,8 @@ public:
         {
             first = local.front();
             facts.resize ((size_t) (local.back() - first) + 1);
+            for (size_t i = 0; i < local.size(); ++i)
+                factsOf (*local[i]).inLocal = (uint32_t) i + 1;
         }
     }
 
@@ -192,7 +207,9 @@ private:
     const SongNote* findsNeighbourInLine (const SongNote& n, bool before) const
     {
         // The notes sorted by start, looked at from the note outwards, as far as one could join it.
-        const auto at = std::lower_bound (local.begin(), local.end(), &n);
+        const auto place = factsOf (n).inLocal;
+        const auto at = place > 0 ? local.begin() + (std::ptrdiff_t) (place - 1)
+                                  : std::lower_bound (local.begin(), local.end(), &n);
         const auto consider = [&] (const SongNote* o, const SongNote*& found)
         { considerNeighbour (n, o, before, found); };
         const SongNote* found = nullptr;

@@ -236,6 +236,10 @@ const FixtureCase fixtureCases[] = {
     // 0.9 s) add little new sound over the string's own release, which the key judgement alone
     // would drop; each strike is still heard once.
     { "FastRepeatedKeyFreePlaying", "repeat.wav", 1.0f, {},                       {}, { 64, 64, 64, 64, 64, 64, 64, 64 } },
+    // On a real grand (fixtures/CREDITS.md), the lesson waits for F3 twice; the learner
+    // strikes E3, then F4: the fit gives each key's share to F3's template, but F3's own partials
+    // hold nothing new while the struck key's stand out.
+    { "WrongKeysOnARealGrand",   "wrong-keys.wav", 1.0f, { { 0.3, { 53 } }, { 1.1, { 53 } } }, {}, { 52, 65 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -293,7 +297,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
         c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
                 || c.file == std::string ("bass.wav") || c.file == std::string ("cluster.wav")
                 || c.file == std::string ("chords.wav") || c.file == std::string ("voiced.wav")
-                || c.file == std::string ("tenor.wav")
+                || c.file == std::string ("tenor.wav") || c.file == std::string ("wrong-keys.wav")
             ? 0.8
         : c.file == std::string ("octave.wav") ? 0.3
         : c.file == std::string ("repeat.wav") ? 0.1
@@ -375,6 +379,90 @@ TEST (MicDetector, TopOctaveKeysOfAStretchedPianoAreHeard)
                                              && e.sample / fs <= time + 0.1;
                                   }))
             << key << ": " << describe (events, fs);
+}
+
+// Chords on a real grand (fixtures/CREDITS.md), each struck at 0.3 and 1.1 s while the lesson
+// waits for its keys: the keys that must be heard within 100 ms of each strike, and no key outside
+// the chords may come out. A key an octave or a twelfth above another key of the chord lies on
+// that key's partials; a bass key's partials lie densely among its neighbours'.
+struct RealChordCase
+{
+    const char* name;
+    const char* file;
+    std::vector<int> first, second; // the chords struck
+    std::vector<int> heardFirst, heardSecond;
+};
+
+class MicDetectorRealChords : public ::testing::TestWithParam<RealChordCase>
+{
+};
+
+TEST_P (MicDetectorRealChords, KeysSharingPartialsWithLowerKeysAreHeard)
+{
+    const auto& c = GetParam();
+    const double fs = 48000.0;
+    mic::NoteDetector detector (fs, mic::Result());
+    const auto lessonAt = [&] (double time)
+    {
+        detector.setExpected (time >= 0.1 && time <= 0.4   ? c.first
+                              : time >= 0.9 && time <= 1.2 ? c.second
+                                                           : std::vector<int>{});
+    };
+    const auto events = runDetector (detector, fixture (c.file), lessonAt);
+    const auto heardAt = [&] (int key, double time)
+    {
+        return std::any_of (events.begin(), events.end(),
+                            [&] (const TimedNote& e) {
+                                return e.note.on && e.note.pitch == key && e.sample / fs >= time
+                                       && e.sample / fs <= time + 0.1;
+                            });
+    };
+
+    for (int key : c.heardFirst)
+        EXPECT_TRUE (heardAt (key, 0.3)) << key << ": " << describe (events, fs);
+
+    for (int key : c.heardSecond)
+        EXPECT_TRUE (heardAt (key, 1.1)) << key << ": " << describe (events, fs);
+
+    for (const auto& e : events)
+        if (e.note.on)
+        {
+            EXPECT_TRUE (std::count (c.first.begin(), c.first.end(), e.note.pitch) > 0
+                         || std::count (c.second.begin(), c.second.end(), e.note.pitch) > 0)
+                << e.note.pitch << ": " << describe (events, fs);
+        }
+}
+
+// clang-format off
+const RealChordCase realChordCases[] = {
+    // D#2 A#2 D#3 G3 A#3: D#3 and A#3 an octave above D#2 and A#2; then G1 G2 A#3 D4 G4, with G2
+    // an octave above G1 and D4 a twelfth above G2.
+    { "OctavesInAChord", "octave-chord.wav", { 39, 46, 51, 55, 58 }, { 31, 43, 58, 62, 67 },
+      { 39, 46, 51, 58 }, { 31, 43, 58, 62, 67 } },
+    // F#1 A#1 C#2 F2, then A#1 D2 F2 A#2 D3 (its A#1 still missed) with F3 an octave above F2.
+    { "BassKeysInAChord", "bass-chord.wav", { 30, 34, 37, 41 }, { 34, 41, 46, 50, 53 },
+      { 30, 34, 37, 41 }, { 41, 46, 50, 53 } },
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P (RealGrand, MicDetectorRealChords, ::testing::ValuesIn (realChordCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// C8 at 0.3 s on a real grand (fixtures/CREDITS.md), which sounds 90 cents sharp: the lesson
+// waiting for the keyboard's top key hears it.
+TEST (MicDetector, TheTopKeyOfAStretchedPianoIsHeard)
+{
+    const double fs = 48000.0;
+    mic::NoteDetector detector (fs, mic::Result());
+    const auto events =
+        runDetector (detector, fixture ("top-key.wav"), [&] (double) { detector.setExpected ({ 108 }); });
+
+    EXPECT_TRUE (std::any_of (events.begin(), events.end(),
+                              [&] (const TimedNote& e) {
+                                  return e.note.on && e.note.pitch == 108 && e.sample / fs >= 0.3
+                                         && e.sample / fs <= 0.4;
+                              }))
+        << describe (events, fs);
 }
 
 // The lesson waits for a triad with one key a semitone or a tone off the one the learner plays:

@@ -1,11 +1,13 @@
 #include "practice/microphone/Input.h"
 #include "FakeAudioDevice.h"
 #include "TestSignals.h"
+#include "practice/microphone/RecordingInput.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <thread>
 
 using namespace mv;
@@ -201,5 +203,37 @@ TEST (MicInput, AThreadLateToStopIsNotKilledAndStillEndsItsNotes)
     ASSERT_EQ (input.open (mic::Result()), "");
     input.stop();
     EXPECT_EQ (heard.snapshot().size(), 2u);
+}
+// On a machine without a sound card, QP_MIC_RECORDING names a recording that stands in for the
+// microphone: it plays in real time into the same callback, and its keys come out as notes.
+TEST (MicInput, ARecordingNamedInTheEnvironmentIsTheMicrophone)
+{
+    const auto recording =
+        juce::File (QP_TEST_DATA_DIR).getChildFile ("microphone/fixtures").getChildFile ("triad.wav");
+    ASSERT_TRUE (recording.existsAsFile());
+    setenv ("QP_MIC_RECORDING", recording.getFullPathName().toRawUTF8(), 1);
+    Heard heard;
+    mic::MicInput input ([&] (const MicNote& n) { heard.add (n); });
+    unsetenv ("QP_MIC_RECORDING");
+    EXPECT_FALSE (mic::recordingInputFromEnvironment());
+
+    ASSERT_EQ (input.open (mic::Result()), "");
+    EXPECT_EQ (input.deviceName(), "triad.wav");
+    // Free playing: a lesson's keys set now could reach the detector before or after the strike.
+    ASSERT_TRUE (heard.waitFor (3));
+    input.stop();
+
+    const auto notes = heard.snapshot();
+    for (int key : { 60, 64, 67 })
+        EXPECT_EQ (countOf (notes, key, true), 1u) << key;
+}
+
+// A file that is no recording opens no device, with the reason.
+TEST (MicInput, ARecordingThatCannotBeReadOpensNothing)
+{
+    mic::MicInput input ([] (const MicNote&) {},
+                         mic::recordingInput (juce::File (QP_TEST_DATA_DIR).getChildFile ("no-such.wav")));
+    EXPECT_NE (input.open (mic::Result()), "");
+    EXPECT_FALSE (input.isListening());
 }
 } // namespace

@@ -233,6 +233,30 @@ TEST (ChordGrid, EqualChordsInConsecutiveBarsStayButAreNoChange)
     EXPECT_EQ (describe (grid.chordChanges()), "C@0");
 }
 
+TEST (ChordGrid, ALongSongsBarsAreReadEachOnceInOrder)
+{
+    // A song long enough for its bars to be shared among threads (and of a count no share
+    // divides): each bar keeps its own chord, none lost, doubled or moved.
+    const std::initializer_list<int> aMinor{ 57, 60, 64 };
+    const std::array<std::initializer_list<int>, 4> chords{ cMajor, fMajor, gMajor, aMinor };
+    const std::array<const char*, 4> names{ "C", "F", "G", "Am" };
+    Song song;
+    constexpr int bars = 1001;
+    for (int bar = 0; bar < bars; ++bar)
+        addChord (song, chords[(size_t) bar % 4], 4.0 * bar, 4.0);
+    song.sort();
+    const auto grid = buildChordGrid (song, ChordOptions{});
+    ASSERT_EQ (grid.bars.size(), (size_t) bars);
+    int wrong = 0;
+    for (int bar = 0; bar < bars; ++bar)
+    {
+        const auto& cells = grid.bars[(size_t) bar].cells;
+        if (cells.size() != 1 || cells[0].symbol != names[(size_t) bar % 4] || cells[0].beat != 4.0 * bar)
+            ++wrong;
+    }
+    EXPECT_EQ (wrong, 0);
+}
+
 TEST (ChordGrid, HalvesOfABarAsATeacherJoinsThem)
 {
     // Bass notes per half under a chord of the accompaniment (as in a stride or a march).

@@ -1,0 +1,113 @@
+#include "LessonCheck.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mv::mic
+{
+namespace
+{
+// Two partials closer than this (40 cents), or than a bin of the frame, fall into the same
+// cells: the peak there may be either key's.
+constexpr double apartCents = 40.0;
+// Another key's partials looked at: beyond these a low key's partials are too faint to raise a
+// peak of their own on a key's partial.
+constexpr int otherPartials = 16;
+// A partial's peak spreads over the two cells on either side of where it lies (a key's tuning
+// strays a little from its template); the cells three away hold what lies between partials.
+constexpr int searchCells = 2;
+constexpr int sideCells = 3;
+
+bool apartFromOthers (const KeyTemplates& templates, double f, double binHz, int key, const bool* others)
+{
+    const double tolerance = std::max (f * (std::pow (2.0, apartCents / 1200.0) - 1.0), binHz);
+    const int end = templates.firstKey() + templates.keyCount();
+
+    for (int other = templates.firstKey(); other < end; ++other)
+    {
+        if (!others[other] || other == key)
+            continue;
+
+        const int m = (int) std::lround (f / templates.partialFrequency (other, 1));
+
+        for (int n = std::max (1, m - 1); n <= std::min (otherPartials, m + 1); ++n)
+            if (std::abs (templates.partialFrequency (other, n) - f) < tolerance)
+                return false;
+    }
+
+    return true;
+}
+} // namespace
+
+LessonCheck::Reading LessonCheck::read (const OnsetAnalysis& look, int key, const bool* others)
+{
+    Reading reading;
+    const auto& templates = look.templates();
+
+    if (!templates.contains (key))
+        return reading;
+
+    const auto& grid = look.pitchGrid();
+    const float* sound = look.newMagnitudes();
+    double total = 0.0;
+
+    for (int c = 0; c < grid.cells; ++c)
+        total += (double) sound[c] * sound[c];
+
+    if (total <= 0.0)
+        return reading;
+
+    double own = 0.0;
+    int onGrid = 0;
+
+    for (int n = 1; n <= partials; ++n)
+    {
+        const double f = templates.partialFrequency (key, n);
+
+        if (f >= grid.topHz)
+            break;
+
+        ++onGrid;
+
+        if (!apartFromOthers (templates, f, look.binHz(), key, others))
+            continue;
+
+        // The partial lies within two cells of where the template puts it (a key's tuning
+        // strays a little from its template): its peak is the loudest cell there with the cells
+        // beside it, measured against the cells three away on either side.
+        const int centre = (int) std::lround (grid.cellOf (f));
+
+        if (centre - searchCells - sideCells < 0 || centre + searchCells + sideCells >= grid.cells)
+            continue;
+
+        int top = centre;
+
+        for (int c = centre - searchCells; c <= centre + searchCells; ++c)
+            if (sound[c] > sound[top])
+                top = c;
+
+        double peak = 0.0;
+
+        for (int c = top - 1; c <= top + 1; ++c)
+            peak += (double) sound[c] * sound[c];
+
+        const double side = 0.5
+                            * ((double) sound[top - sideCells] * sound[top - sideCells]
+                               + (double) sound[top + sideCells] * sound[top + sideCells])
+                            * 3.0;
+        const double rise = std::max (0.0, std::sqrt (peak) - std::sqrt (side));
+        own += rise * rise;
+        ++reading.apart;
+    }
+
+    reading.ownPart = (float) std::sqrt (own / total);
+
+    if (reading.apart < std::min (fewestApart, onGrid) || reading.apart == 0)
+        return reading;
+
+    reading.verdict = reading.ownPart >= playedPart     ? Verdict::played
+                      : reading.ownPart < notPlayedPart ? Verdict::notPlayed
+                                                        : Verdict::untold;
+    return reading;
+}
+} // namespace mv::mic

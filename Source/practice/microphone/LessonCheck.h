@@ -1,0 +1,60 @@
+#pragma once
+
+/** The lesson's own test of a key, on the sound an onset brought: whether the key's partials
+    that no other key heard at the onset sounds hold new peaks.
+
+    The free fit shares a chord's partials out among templates, and on a piano whose partials lie
+    a little off the model's it lends a struck key's share to its neighbour or its octave; the
+    lesson's reading then gives the expected key whatever its partials can explain, the key a
+    learner struck beside it included. Neither looks at a key's own partials as such. Here each
+    of the key's first partials is looked at where no partial of another key heard lies within
+    what the frame can part (40 cents, or a bin of the frame where that is wider): a key struck
+    raises a peak at each of them above the cells on either side; a key not struck leaves them as
+    quiet as the rest of the new sound. A key all of whose partials lie on other keys' (the
+    octave above a struck key) is not judged here.
+
+    The note detector asks it about the keys the lesson expects, and about a key beside one of
+    them that its other rules did not hear: an expected key without peaks of its own beside a
+    key with clear ones is a key struck in the expected one's place.
+
+    Reads only the analysis' last explanation; allocates nothing. */
+
+#include "OnsetAnalysis.h"
+
+namespace mv::mic
+{
+struct LessonCheck
+{
+    enum class Verdict
+    {
+        /** Too few of the key's partials lie apart from the other keys' to tell. */
+        untold,
+        played,
+        notPlayed
+    };
+
+    /** The partials looked at, from the first. */
+    static constexpr int partials = 8;
+    /** Partials that must lie apart from other keys' for a verdict. */
+    static constexpr int fewestApart = 2;
+    /** A key's peaks at its own partials as a part of the new sound's magnitude (root of the
+        energy part): from playedPart up it was struck, below notPlayedPart it was not. Chosen on
+        the real grand's dry room and the tuning soundfont: a key struck alone or loudest in a
+        chord stands far above playedPart; some three in a hundred expected keys struck fall
+        below notPlayedPart, which is why no key is dropped on this word alone. */
+    static constexpr float playedPart = 0.5f;
+    static constexpr float notPlayedPart = 0.02f;
+
+    struct Reading
+    {
+        Verdict verdict = Verdict::untold;
+        /** The peaks at the partials apart, as a part of the new sound's magnitude. */
+        float ownPart = 0.0f;
+        int apart = 0;
+    };
+
+    /** Reads key against the other keys flagged in others (128 flags, by key; key's own flag
+        is ignored). */
+    static Reading read (const OnsetAnalysis& look, int key, const bool* others);
+};
+} // namespace mv::mic
