@@ -7,11 +7,12 @@
 # its threads). Where perf may watch the program, `perf stat` counts the same window a second
 # way (its threads' task clock, exact rather than in ticks, and their context switches).
 #
-# Nine cases, each a fresh start: the very first start (the tour offer over the screen), then
+# Ten cases, each a fresh start: the very first start (the tour offer over the screen), then
 # each display (staff, falling notes, both, chord grid) with the offer already answered, then
 # the staff display with one window left open over it (the library browser, the settings
-# dialog, the score editor, the microphone calibration window; opened after the first frame,
-# as their buttons open them: QP_OPEN_AT_START, see Source/app/MainWindow.h). Beside the
+# dialog, the score editor, the microphone calibration window, the review of a score read;
+# opened after the first frame, as their buttons open them: QP_OPEN_AT_START, see
+# Source/app/MainWindow.h). Beside the
 # threads' wake-ups a second, the busiest thread's own (by its name) is given: each thread
 # should wake fewer than 20 times a second at rest.
 #
@@ -146,7 +147,8 @@ answered='<VALUE name="tourOffered" val="1"/>\n'
 # The library's and the import's own tours already seen, so that the window itself is measured.
 seen='<VALUE name="toursDone" val="t3,t4"/>\n'
 cases=("first start (tour offer)" "idle, display staff" "idle, display falling" "idle, display both"
-       "idle, display chords" "open, library" "open, settings" "open, editor" "open, calibration")
+       "idle, display chords" "open, library" "open, settings" "open, editor" "open, calibration"
+       "open, import")
 settings_of() {
     case "$1" in
         "first start (tour offer)") echo "" ;;

@@ -5,7 +5,9 @@
 #include "platform/ConfigureEchoFilter.h"
 #include "platform/SettingsKeys.h"
 #include "platform/StrandedXEvents.h"
+#include "recognition/ImportReview.h"
 #include "settings/MicCalibrationPanel.h"
+#include "settings/TourSnapshot.h"
 
 #include <chrono>
 #include <cstdio>
@@ -109,6 +111,11 @@ void MainWindow::openAtStart (const juce::String& what)
         screen->openEditor (false);
     else if (what == "calibration")
         mic::openCalibrationWindow (screen, {});
+    else if (what == "import")
+        // The review as a finished reading shows it, over the sample its tour is drawn on;
+        // nothing it hands back is kept.
+        showImportReview (
+            screen, tutorial::sampleImportResult(), [] (Song) {}, [] {}, [] (Song) {});
 }
 
 void MainWindow::closeButtonPressed()

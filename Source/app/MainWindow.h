@@ -41,9 +41,10 @@ public:
         nothing. */
     void paintOverChildren (juce::Graphics&) override;
 
-    /** With the environment variable QP_OPEN_AT_START set to "library", "settings", "editor" or
-        "calibration" (the idle measure, bench/idle-cpu.sh), that window is opened after the
-        first painted frame, as the learner's click on its button opens it. */
+    /** With the environment variable QP_OPEN_AT_START set to "library", "settings", "editor",
+        "calibration" or "import" (the idle measure, bench/idle-cpu.sh), that window is opened
+        after the first painted frame, as the learner's click on its button opens it; "import"
+        opens the review of a score read, on the import tour's sample. */
     void openAtStart (const juce::String& what);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "i18n/Translation.h"
 #include "look/OpeningPressGuard.h"
+#include "look/RestingCaret.h"
 #include "text/ScriptText.h"
 #include "text/ScriptTextEditor.h"
 
@@ -644,6 +645,11 @@ void StudioLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int he
                           juce::Justification::centredRight, 1);
     text::drawFittedText (g, fileTimeDescription, { dateX, 0, width - 8 - dateX, height },
                           juce::Justification::centredRight, 1);
+}
+
+juce::CaretComponent* StudioLookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new RestingCaret (keyFocusOwner);
 }
 
 } // namespace mv

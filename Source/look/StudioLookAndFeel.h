@@ -75,6 +75,8 @@ public:
                            bool shouldDrawButtonAsDown) override;
     void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
     int getTabButtonBestWidth (juce::TabBarButton&, int tabDepth) override;
+    /** A caret that blinks only while its field has the focus (RestingCaret). */
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator,
                             bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
                             const juce::String& text, const juce::String& shortcutKeyText,

@@ -48,6 +48,9 @@ ScriptTextEditor::ScriptTextEditor()
     // them, and the field repaints itself whenever they change (see the overrides below).
     if (auto* viewport = getChildComponent (0))
         viewport->setVisible (false);
+    // Nor is JUCE's caret made: hidden with the viewport, its timer would still wake the
+    // program beside this field's own blink.
+    setCaretVisible (false);
 }
 
 void ScriptTextEditor::insertTextAtCaret (const juce::String& text)
@@ -302,7 +305,7 @@ void ScriptTextEditor::paintOverChildren (juce::Graphics& g)
     g.setColour (findColour (textColourId));
     l->glyphs.draw (g, juce::AffineTransform::translation (left, top));
 
-    if (hasKeyboardFocus (false) && caretOn && isCaretVisible() && !isReadOnly())
+    if (hasKeyboardFocus (false) && caretOn && !isReadOnly())
     {
         g.setColour (findColour (juce::CaretComponent::caretColourId, true));
         g.fillRect (juce::Rectangle<float> (std::round (caretXForIndex (getCaretPosition())) - 1.0f, top,

@@ -6,6 +6,16 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace apptest
+{
+namespace
+{
+/** Whether the program has read a key as held (written before the X headers, which name one of
+    their events KeyPress). */
+bool keyReadAsDown (int frameworkKeyCode) { return juce::KeyPress::isKeyCurrentlyDown (frameworkKeyCode); }
+} // namespace
+} // namespace apptest
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -90,6 +100,48 @@ juce::String startManager()
     XCloseDisplay (display);
     return up ? juce::String() : "openbox did not take the screen";
 }
+
+/** How long a step of a hand waits for the program to have read what the server sent it: far
+    longer than any program takes on a busy machine; past it the step goes on, as it did. */
+constexpr int readMs = 5000;
+
+/** Whether the program has read the pointer's arrival at a point of the screen: the component it
+    has under the pointer is its component there. Where none of its windows is, it has nothing to
+    read. Events are read in the order they were sent, so this also holds every earlier one. */
+bool pointerReadAt (juce::Point<int> screenPoint)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    auto* there = desktop.findComponentAt (screenPoint);
+    return there == nullptr || desktop.getMainMouseSource().getComponentUnderMouse() == there;
+}
+
+/** Moves the pointer and waits until the program has read it there. */
+void moveAndRead (Display* d, juce::Point<int> screenPoint)
+{
+    XTestFakeMotionEvent (d, -1, screenPoint.x, screenPoint.y, 0);
+    XSync (d, False);
+    waitFor ([screenPoint] { return pointerReadAt (screenPoint); }, readMs);
+}
+
+/** Whether the program has read a press made after it counted `pressesBefore` presses, and the
+    release after it. */
+bool clickRead (int pressesBefore)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    return desktop.getMouseButtonClickCounter() != pressesBefore
+           && !desktop.getMainMouseSource().isDragging();
+}
+
+/** The framework's key code for an X key symbol, as it reads its key states (the X11 layer
+    marks keys of the 0xff00 page, except four, with its extended flag 0x10000000). */
+int frameworkKeyCode (KeySym symbol)
+{
+    if (symbol == XK_Tab || symbol == XK_Return || symbol == XK_Escape || symbol == XK_BackSpace)
+        return (int) (symbol & 0xff);
+    if ((symbol & 0xff00) == 0xff00)
+        return (int) (symbol & 0xff) | 0x10000000;
+    return (int) symbol;
+}
 } // namespace
 
 ::testing::AssertionResult haveWindowManager()
@@ -144,14 +196,13 @@ void FakeInput::click (juce::Point<int> screenPoint, int hoverMs)
     if (d == nullptr)
         return;
     // Two moves, as a hand arrives: some widgets follow the pointer only once it moves within them.
-    XTestFakeMotionEvent (d, -1, screenPoint.x - 3, screenPoint.y - 2, 0);
-    XSync (d, False);
-    waitFor ([] { return false; }, 30);
-    XTestFakeMotionEvent (d, -1, screenPoint.x, screenPoint.y, 0);
-    XSync (d, False);
-    waitFor ([] { return false; }, hoverMs);
+    moveAndRead (d, screenPoint - juce::Point<int> (3, 2));
+    moveAndRead (d, screenPoint);
+    if (hoverMs > 0)
+        waitFor ([] { return false; }, hoverMs); // the hand's own rest, by the clock
+    const int presses = juce::Desktop::getInstance().getMouseButtonClickCounter();
     pressAndRelease (60);
-    waitFor ([] { return false; }, 60);
+    waitFor ([presses] { return clickRead (presses); }, readMs);
 }
 
 void FakeInput::pressAndRelease (int heldMs)
@@ -209,20 +260,23 @@ void FakeInput::clickAt (const juce::Component& component, juce::Point<int> loca
 
 void FakeInput::clickAtOnce (const juce::Component& component)
 {
-    if (moveOnto (component, 100))
+    if (moveOnto (component))
         pressAndRelease (0);
 }
 
 void FakeInput::clickHeld (const juce::Component& component, int heldMs)
 {
     // The program sees the pointer arrive before the press, as it would under a hand.
-    if (moveOnto (component, 30))
-        pressAndRelease (heldMs);
+    if (!moveOnto (component))
+        return;
+    const int presses = juce::Desktop::getInstance().getMouseButtonClickCounter();
+    pressAndRelease (heldMs);
+    waitFor ([presses] { return clickRead (presses); }, readMs);
 }
 
 void FakeInput::pressOn (const juce::Component& component)
 {
-    if (moveOnto (component, 30))
+    if (moveOnto (component))
     {
         XTestFakeButtonEvent (static_cast<Display*> (display), 1, True, 0);
         XSync (static_cast<Display*> (display), False);
@@ -254,15 +308,12 @@ void FakeInput::release()
     XSync (d, False);
 }
 
-bool FakeInput::moveOnto (const juce::Component& component, int restMs)
+bool FakeInput::moveOnto (const juce::Component& component)
 {
     auto* d = static_cast<Display*> (display);
     if (d == nullptr)
         return false;
-    const auto point = onScreen (component, component.getLocalBounds().getCentre());
-    XTestFakeMotionEvent (d, -1, point.x, point.y, 0);
-    XSync (d, False);
-    waitFor ([] { return false; }, restMs);
+    moveAndRead (d, onScreen (component, component.getLocalBounds().getCentre()));
     return true;
 }
 
@@ -311,21 +362,34 @@ void FakeInput::key (const char* name, bool control, bool shift)
     auto* d = static_cast<Display*> (display);
     if (d == nullptr)
         return;
-    const auto code = XKeysymToKeycode (d, XStringToKeysym (name));
+    const auto symbol = XStringToKeysym (name);
+    const auto code = XKeysymToKeycode (d, symbol);
     const auto controlCode = XKeysymToKeycode (d, XK_Control_L);
     const auto shiftCode = XKeysymToKeycode (d, XK_Shift_L);
     if (control)
         XTestFakeKeyEvent (d, controlCode, True, 0);
     if (shift)
         XTestFakeKeyEvent (d, shiftCode, True, 0);
+    // Held until the program has read the press, however long a busy program takes: the key
+    // repeats meanwhile no more than a hand's quick press would.
+    XKeyboardControl noRepeat{};
+    noRepeat.key = code;
+    noRepeat.auto_repeat_mode = AutoRepeatModeOff;
+    XChangeKeyboardControl (d, KBKey | KBAutoRepeatMode, &noRepeat);
     XTestFakeKeyEvent (d, code, True, 0);
+    XSync (d, False);
+    const auto keyCode = frameworkKeyCode (symbol);
+    const bool pressRead = waitFor ([keyCode] { return keyReadAsDown (keyCode); }, readMs);
     XTestFakeKeyEvent (d, code, False, 0);
     if (shift)
         XTestFakeKeyEvent (d, shiftCode, False, 0);
     if (control)
         XTestFakeKeyEvent (d, controlCode, False, 0);
+    noRepeat.auto_repeat_mode = AutoRepeatModeDefault;
+    XChangeKeyboardControl (d, KBKey | KBAutoRepeatMode, &noRepeat);
     XSync (d, False);
-    waitFor ([] { return false; }, 60);
+    if (pressRead)
+        waitFor ([keyCode] { return !keyReadAsDown (keyCode); }, readMs);
 }
 
 juce::Rectangle<int> realGeometry (const juce::Component& window)

@@ -27,19 +27,23 @@ public:
     /** Success when the private server accepts fake input. */
     ::testing::AssertionResult ready() const;
 
-    /** Moves the pointer to a point of the screen, rests there `hoverMs` (long enough, and
-        tooltips show), and clicks with the left button. */
-    void click (juce::Point<int> screenPoint, int hoverMs = 60);
+    /** Moves the pointer to a point of the screen, rests there `hoverMs` by the clock once the
+        program has read it there (long enough, and tooltips show), and clicks with the left
+        button; returns when the program has read the click (each step waits for that, up to
+        5 s, rather than for a set time that a busy machine outlasts). */
+    void click (juce::Point<int> screenPoint, int hoverMs = 0);
     /** Clicks the middle of a component showing on screen, or a point of it; where the learner
         sees it (the window where the server has it). */
-    void click (const juce::Component& component, int hoverMs = 60);
+    void click (const juce::Component& component, int hoverMs = 0);
     void clickAt (const juce::Component& component, juce::Point<int> local);
-    /** Moves the pointer onto the middle of a component, then presses and releases the button
-        at once and returns when the server has them, without letting the program run. */
+    /** Moves the pointer onto the middle of a component and waits until the program has read it
+        there, then presses and releases the button at once and returns when the server has
+        them, without letting the program run. */
     void clickAtOnce (const juce::Component& component);
     /** Clicks the middle of a component as a learner may: the button released `heldMs` after
         the press by the clock, the program running meanwhile; 0 releases it at once, as a
-        touchpad tap, a touch screen or an accessibility tool does. */
+        touchpad tap, a touch screen or an accessibility tool does. Returns when the program has
+        read the click. */
     void clickHeld (const juce::Component& component, int heldMs);
     /** A press that lasts: moves the pointer onto the middle of a component and presses the
         button; then glides the pointer to a point of the screen in a few steps, the program
@@ -52,7 +56,8 @@ public:
         window must have the keyboard focus. */
     bool catchUp();
     /** Presses and releases a key named as X names it ("Escape", "Return", "a", "space"), with
-        Control and Shift held when asked. */
+        Control and Shift held when asked; returns when the program has read the release (when a
+        window of it has the keyboard focus). */
     void key (const char* name, bool control = false, bool shift = false);
     /** Moves the pointer to a point of the screen, and nothing else. */
     void moveTo (juce::Point<int> screenPoint);
@@ -61,9 +66,9 @@ public:
     void coverAndUncover (juce::Rectangle<int> screenArea);
 
 private:
-    /** Moves the pointer onto the middle of a component and lets the program run `restMs`;
-        false without a server. */
-    bool moveOnto (const juce::Component& component, int restMs);
+    /** Moves the pointer onto the middle of a component and runs the program until it has read
+        it there; false without a server. */
+    bool moveOnto (const juce::Component& component);
     /** Presses the left button and releases it `heldMs` later by the clock (0: at once). */
     void pressAndRelease (int heldMs);
 

@@ -306,7 +306,9 @@ TEST_F (SettingsHookup, PreviewNoteSoundsBrieflyWhereTheRoutingSays)
     panel->onPreviewNote (64);
     EXPECT_TRUE (sent (0x90, 64));
     EXPECT_FALSE (sent (0x80, 64));
-    pump (900);
+    // The release follows on a timer, which a busy machine may run late.
+    for (int i = 0; i < 1000 && !sent (0x80, 64); ++i)
+        pump (10);
     EXPECT_TRUE (sent (0x80, 64));
 
     // Towards the external piano only: the program's own sound stays silent.

@@ -97,7 +97,12 @@ TEST (EditorMenuPlacement, OnScreenMenusOpenTowardTheReadingDirectionInsideTheWi
             editor.setBounds (20, 40, 900, 560);
             editor.addToDesktop (0);
             editor.setVisible (true);
-            pumpMenus (50);
+            // A menu shown while no window of the program has the keyboard focus closes itself
+            // at once; on a busy machine the focus comes late.
+            editor.toFront (true);
+            for (int i = 0; i < 1000 && !juce::Process::isForegroundProcess(); ++i)
+                pumpMenus (10);
+            ASSERT_TRUE (juce::Process::isForegroundProcess()) << "the editor's window has the focus";
             const auto window = editor.getScreenBounds();
 
             for (int index = 0; index < 3; ++index)

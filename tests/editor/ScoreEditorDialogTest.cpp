@@ -40,7 +40,12 @@ struct ShownEditor : ::testing::Test
         editor->setBounds (20, 20, 1000, 640);
         editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         editor->setVisible (true);
-        pump (50);
+        // A menu shown while no window of the program has the keyboard focus closes itself at
+        // once; on a busy machine the focus comes late.
+        editor->toFront (true);
+        for (int i = 0; i < 500 && !juce::Process::isForegroundProcess(); ++i)
+            pump (20);
+        ASSERT_TRUE (juce::Process::isForegroundProcess()) << "the editor's window has the focus";
     }
     void TearDown() override
     {
@@ -121,7 +126,8 @@ TEST_F (ShownEditor, OnScreenNewScoreOpensTheSettingsDialog)
     ASSERT_NE (panel, nullptr);
     panel->tempoField.setText ("132", juce::dontSendNotification);
     panel->confirmButton.triggerClick();
-    pump (100);
+    for (int i = 0; i < 500 && editor->document.song.tempo != 132.0; ++i)
+        pump (20);
     EXPECT_EQ (editor->document.song.tempo, 132.0);
     EXPECT_EQ (editor->document.song.notes.size(), 1u);
     EXPECT_TRUE (editor->document.undoManager.canUndo());

@@ -48,7 +48,7 @@ TEST (MuseScoreArchive, TheScoreEntryIsFoundAmongTheArchiveEntriesOnly)
 {
     // A score on disk that a container path could name if it were ever used as a path.
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("mscz-outside", "", false);
+                            .getChildFile ("qp-mscz-outside-" + juce::Uuid().toString());
     ASSERT_TRUE (folder.createDirectory().wasOk());
     const auto outside = folder.getChildFile ("outside.mscx");
     ASSERT_TRUE (outside.replaceWithText (titled ("Disque")));
@@ -173,7 +173,7 @@ protected:
     void SetUp() override
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("mscz", "", false);
+                     .getChildFile ("qp-mscz-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory().wasOk());
     }
     void TearDown() override { folder.deleteRecursively(); }

@@ -232,7 +232,7 @@ TEST (FolderMigration, RealMoveAcrossFileSystems)
         || !shm.hasWriteAccess())
         GTEST_SKIP() << "no second file system beside " << h.root.getFullPathName();
 
-    const auto elsewhere = shm.getNonexistentChildFile ("qp-migration", "");
+    const auto elsewhere = shm.getChildFile ("qp-migration-" + juce::Uuid().toString());
     put (elsewhere.getChildFile ("Mes partitions/a.luam"), "a");
     const auto target = h.documents().getChildFile ("Mes partitions");
 

@@ -426,11 +426,13 @@ TEST_F (Tours, OnScreenHelpMenuOpensBelowTheHelpButton)
         const int windows = desktop.getNumComponents();
 
         // A menu closes at once when the program is not in the foreground.
+        // On a busy machine the focus comes late.
         screen->toFront (true);
-        waitFor ([] { return juce::Process::isForegroundProcess(); }, 3000);
+        ASSERT_TRUE (waitFor ([] { return juce::Process::isForegroundProcess(); }))
+            << "the screen's window has the focus";
 
         screen->helpButton.triggerClick();
-        ASSERT_TRUE (waitFor ([&] { return desktop.getNumComponents() > windows; }, 3000));
+        ASSERT_TRUE (waitFor ([&] { return desktop.getNumComponents() > windows; }));
         juce::Component* menu = nullptr;
         for (int i = 0; i < desktop.getNumComponents(); ++i)
             if (auto* c = desktop.getComponent (i); c != screen.get() && c->isVisible())

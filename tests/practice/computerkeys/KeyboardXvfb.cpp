@@ -5,8 +5,11 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -48,8 +51,6 @@ int spawn (const juce::StringArray& arguments)
     return failed != 0 ? -1 : pid;
 }
 
-bool isRunning (int pid) { return pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0; }
-
 void stop (int pid)
 {
     if (pid <= 0)
@@ -72,30 +73,36 @@ VirtualDisplay::VirtualDisplay()
     if (xvfb.isEmpty())
         return;
 
-    for (int number = 140 + juce::Random::getSystemRandom().nextInt (300), tries = 0; tries < 10;
-         ++number, ++tries)
+    // The server picks a display nobody holds and writes its number once it accepts clients:
+    // a number chosen here could be taken meanwhile by another test process's server, and this
+    // one would then connect to that.
+    int channel[2] = { -1, -1 };
+    if (::pipe (channel) != 0)
+        return;
+    ::fcntl (channel[0], F_SETFD, FD_CLOEXEC);
+    serverPid = spawn ({ xvfb, "-displayfd", juce::String (channel[1]), "-nolisten", "tcp", "-noreset" });
+    ::close (channel[1]);
+    std::string number;
+    pollfd readable{ channel[0], POLLIN, 0 };
+    while (serverPid > 0 && ::poll (&readable, 1, 30000) > 0)
     {
-        if (juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists()
-            || juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists())
-            continue;
-
-        const auto name = ":" + juce::String (number);
-        serverPid = spawn ({ xvfb, name, "-nolisten", "tcp", "-noreset" });
-        if (serverPid < 0)
-            return;
-
-        for (int wait = 0; wait < 100 && isRunning (serverPid); ++wait)
-        {
-            if (auto* d = XOpenDisplay (name.toRawUTF8()))
-            {
-                display = d;
-                displayName = name;
-                return;
-            }
-            juce::Thread::sleep (50);
-        }
+        char c = 0;
+        if (::read (channel[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    ::close (channel[0]);
+    if (number.empty())
+    {
         stop (serverPid);
         serverPid = -1;
+        return;
+    }
+    const auto name = ":" + juce::String (number);
+    if (auto* d = XOpenDisplay (name.toRawUTF8()))
+    {
+        display = d;
+        displayName = name;
     }
 }
 
