@@ -5,7 +5,7 @@
 #include "platform/ConfigureEchoFilter.h"
 #include "platform/SettingsKeys.h"
 #include "platform/StrandedXEvents.h"
-#include "recognition/ImportReview.h"
+#include "recognition/review/ImportReview.h"
 #include "settings/MicCalibrationPanel.h"
 #include "settings/TourSnapshot.h"
 
