@@ -409,23 +409,9 @@ void MicCalibrationPanel::audioDeviceIOCallbackWithContext (const float* const* 
                                                             int numOutputChannels, int numSamples,
                                                             const juce::AudioIODeviceCallbackContext&)
 {
-    for (int channel = 0; channel < numOutputChannels; ++channel)
-        if (outputChannelData[channel] != nullptr)
-            std::fill_n (outputChannelData[channel], numSamples, 0.0f);
-
-    if (numInputChannels < 1 || inputChannelData == nullptr || inputChannelData[0] == nullptr
-        || numSamples <= 0)
-        return;
-
-    // What does not fit is dropped: each tick looks only at the newest window anyway.
-    const auto scope = fifo.write (std::min (numSamples, fifo.getFreeSpace()));
-    const float* input = inputChannelData[0];
-
-    if (scope.blockSize1 > 0)
-        std::copy_n (input, scope.blockSize1, queue.data() + scope.startIndex1);
-
-    if (scope.blockSize2 > 0)
-        std::copy_n (input + scope.blockSize1, scope.blockSize2, queue.data() + scope.startIndex2);
+    // Each tick reads what came since the last one; what does not fit is dropped.
+    queueFirstInputChannel (fifo, queue, inputChannelData, numInputChannels, outputChannelData,
+                            numOutputChannels, numSamples);
 }
 
 void MicCalibrationPanel::lookForMicrophone()

@@ -125,6 +125,14 @@ void MicInput::audioDeviceIOCallbackWithContext (const float* const* inputChanne
                                                  float* const* outputChannelData, int numOutputChannels,
                                                  int numSamples, const juce::AudioIODeviceCallbackContext&)
 {
+    queueFirstInputChannel (fifo, samples, inputChannelData, numInputChannels, outputChannelData,
+                            numOutputChannels, numSamples);
+}
+
+void queueFirstInputChannel (juce::AbstractFifo& fifo, std::vector<float>& queue,
+                             const float* const* inputChannelData, int numInputChannels,
+                             float* const* outputChannelData, int numOutputChannels, int numSamples) noexcept
+{
     for (int channel = 0; channel < numOutputChannels; ++channel)
         if (outputChannelData[channel] != nullptr)
             std::fill_n (outputChannelData[channel], numSamples, 0.0f);
@@ -133,15 +141,14 @@ void MicInput::audioDeviceIOCallbackWithContext (const float* const* inputChanne
         || numSamples <= 0)
         return;
 
-    // What does not fit in a full queue is dropped: the reader has fallen too far behind.
     const auto scope = fifo.write (std::min (numSamples, fifo.getFreeSpace()));
     const float* input = inputChannelData[0];
 
     if (scope.blockSize1 > 0)
-        std::copy_n (input, scope.blockSize1, samples.data() + scope.startIndex1);
+        std::copy_n (input, scope.blockSize1, queue.data() + scope.startIndex1);
 
     if (scope.blockSize2 > 0)
-        std::copy_n (input + scope.blockSize1, scope.blockSize2, samples.data() + scope.startIndex2);
+        std::copy_n (input + scope.blockSize1, scope.blockSize2, queue.data() + scope.startIndex2);
 }
 
 void MicInput::run()

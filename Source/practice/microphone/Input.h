@@ -91,4 +91,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (MicInput)
 };
+
+/** What every reader of the microphone does in its audio callback: the outputs silenced and the
+    first input channel added to its queue. What does not fit in a full queue is dropped: the
+    reader has fallen too far behind. Never locks or allocates. */
+void queueFirstInputChannel (juce::AbstractFifo& fifo, std::vector<float>& queue,
+                             const float* const* inputChannelData, int numInputChannels,
+                             float* const* outputChannelData, int numOutputChannels, int numSamples) noexcept;
 } // namespace mv::mic
