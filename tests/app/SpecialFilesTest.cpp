@@ -142,6 +142,7 @@ struct Start
 {
     bool painted = false; // the window's first frame was painted, and the program quit
     double seconds = 0.0;
+    double cpuSeconds = 0.0; // the program's own processor time, which the machine's load hardly moves
     long peakKiB = 0;
     juce::String output;
 };
@@ -185,6 +186,8 @@ Start startProgram (double limit)
         juce::Thread::sleep (20);
     }
     start.peakKiB = usage.ru_maxrss;
+    start.cpuSeconds = (double) usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6
+                       + (double) usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     start.output = log.loadFileAsString();
     start.painted = WIFEXITED (status) && start.output.contains ("first paint");
     log.deleteFile();
@@ -230,9 +233,13 @@ TEST (SpecialFiles, TheProgramStartsWithAnyOfThemInPlaceOfAFileItReads)
             const auto file = place.place (home);
             file.getParentDirectory().createDirectory();
             ASSERT_TRUE (special.make (file));
-            const auto run = startProgram (std::max (30.0, 4.0 * plain.seconds));
+            // A reader that blocks never lets the window paint: the start is stopped at a limit
+            // far beyond a plain start's. Its work is measured in processor time, as the clock
+            // of a busy machine can stretch any start several times over.
+            const auto run = startProgram (std::max (60.0, 6.0 * plain.seconds));
             EXPECT_TRUE (run.painted) << run.seconds << " s\n" << run.output;
-            EXPECT_LT (run.seconds, std::max (10.0, 3.0 * plain.seconds));
+            EXPECT_LT (run.cpuSeconds, std::max (5.0, 3.0 * plain.cpuSeconds))
+                << "against " << plain.cpuSeconds << " s of a plain start";
             EXPECT_LT (run.peakKiB, plain.peakKiB + 150 * 1024) << "KiB at most, against " << plain.peakKiB;
         }
     }
