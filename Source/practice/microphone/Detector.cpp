@@ -89,6 +89,10 @@ constexpr double roomFloorSpanSeconds = 0.25;
 constexpr int roomFloorSpans = 16;
 constexpr float roomFloorSmoothing = 0.7f;
 constexpr float roomFloorAbove = 3.0f;
+// The floor climbs to the room's steady sound once that has been kept over this many spans (two
+// seconds, half its window): over fewer, a voice speaking all along lifts it (a sentence without
+// a pause: a syllable a second in then stood out of the voice's own sound like a key).
+constexpr int roomFloorSpansToClimb = 8;
 constexpr double highestFluxFrequency = 8000.0;
 
 // The summed rise of each bin over the loudest of itself and its neighbours in an earlier
@@ -264,6 +268,16 @@ void NoteDetector::onHop (std::vector<MicNote>& out)
         std::max (lowestFloorDb, std::min (level, floorDb + floorRisePerSecond * (float) (hop / sampleRate)));
     loudestDb = std::max (level, loudestDb - loudestFallPerSecond * (float) (hop / sampleRate));
 
+    // A room louder than the floor (than the calibration measured, or than the default when none
+    // did) is climbed to at once: the floor rises slowly so that notes never lift it, and from a
+    // quiet default to a noisy room it took longer than a piece lasts, while the gate, the
+    // spectrum's knee, the voice check and the key judgement all counted from too low. The room's
+    // steady sound bin by bin (roomFloor: each bin's quietest over a few seconds, which the
+    // partials of the notes played leave alone between them) gives its level, once it has been
+    // kept long enough (roomFloorSpansToClimb).
+    if (roomFloor.spansHeard() >= roomFloorSpansToClimb && roomFloor.medianPower() > 0.0f)
+        floorDb = std::max (floorDb, std::min (level, decibels (roomFloor.medianPower() / binsPerLevel())));
+
     if (findOnset (level))
     {
         if ((shortPending || longPending) && hopCounter - onsetHop < shortDelayHops)
@@ -326,7 +340,7 @@ bool NoteDetector::findOnset (float level)
     // as a x sqrt (3 frameLength / 8), which also reads the room floor's median bin as a level.
     // The level floor alone would put the knee 10 dB above a noisy room (as soon as a calibration
     // has measured it, at once), where the quiet partials under the pedal are lost.
-    const float binsPerLevel = 0.375f * (float) magnitude.frameLength();
+    const float binsPerLevel = this->binsPerLevel();
     float knee = floorDb + compressionAboveFloorDb;
 
     if (roomFloor.medianPower() > 0.0f)

@@ -246,6 +246,10 @@ private:
     /** The level the detector counts from: the room's floor, but never further below the
         loudest sound heard lately than a room's noise can lie. */
     float floor() const;
+    /** A sine of amplitude a reads a x frameLength / 4 on the onsets' spectrum; noise of that
+        level spreads over the bins as a x sqrt (3 frameLength / 8), which reads the room floor's
+        median bin as a level. */
+    float binsPerLevel() const { return 0.375f * (float) magnitude.frameLength(); }
     /** Counts a stored frame's magnitudes (rawFrames, heardRawFrames) into its logarithms from
         these knees (dB); bounded: whether the loudest sound set one of them. */
     void countFrame (int frame, float knee, float heardKnee, float binsPerLevel, bool bounded);

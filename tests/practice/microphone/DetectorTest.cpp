@@ -362,6 +362,66 @@ TEST (MicDetector, ALoudCleanPhraseIsHeardWholeAtAnyLevel)
     }
 }
 
+// The same phrase in a room with a fan or traffic (pink noise 20 dB below the phrase, from four
+// seconds before it), where no calibration measured the room: its noise lies 20 to 50 dB above
+// the default floor the detector starts from. The lesson hears every key, and free playing all
+// but one, at any input level, the loudest included, whose room lies furthest above that floor.
+TEST (MicDetector, ALoudPhraseOverAnUnmeasuredRoomIsHeardWholeAtAnyLevel)
+{
+    const double strikes[][2] = { { 0.133, 76 }, { 0.342, 75 }, { 0.550, 76 }, { 0.758, 75 }, { 0.967, 76 },
+                                  { 1.175, 71 }, { 1.383, 74 }, { 1.592, 72 }, { 1.800, 45 }, { 1.800, 69 },
+                                  { 2.008, 52 }, { 2.217, 57 }, { 2.425, 60 } };
+    const double fs = 48000.0;
+    const double lead = 4.0;
+
+    for (const float gain : { 1.4f, 1.0f, 0.5f, 0.1f })
+    {
+        const auto phrase = fixture ("loud-phrase.wav", gain);
+        double squares = 0.0;
+
+        for (auto sample : phrase)
+            squares += (double) sample * sample;
+
+        std::vector<float> signal ((size_t) (lead * fs), 0.0f);
+        signal.insert (signal.end(), phrase.begin(), phrase.end());
+        mictest::addPinkNoise (signal, 0.1f * (float) std::sqrt (squares / (double) phrase.size()));
+
+        for (const bool lesson : { true, false })
+        {
+            mic::NoteDetector detector (fs, mic::Result());
+            const auto lessonAt = [&] (double time)
+            {
+                std::vector<int> keys;
+
+                for (const auto& s : strikes)
+                    if (lesson && lead + s[0] >= time - 0.2 && lead + s[0] <= time + 0.1)
+                        keys.push_back ((int) s[1]);
+
+                detector.setExpected (keys);
+            };
+
+            const auto events = runDetector (detector, signal, lessonAt);
+            std::vector<bool> found (std::size (strikes), false);
+
+            for (const auto& e : events)
+                for (size_t i = 0; i < std::size (strikes) && e.note.on; ++i)
+                    if (!found[i] && (int) strikes[i][1] == e.note.pitch
+                        && e.sample / fs >= lead + strikes[i][0]
+                        && e.sample / fs <= lead + strikes[i][0] + 0.1)
+                    {
+                        found[i] = true;
+                        break;
+                    }
+
+            // Free playing misses one key at every level, as it does over a measured room;
+            // counted from the default floor, one or two more were dropped.
+            EXPECT_GE (std::count (found.begin(), found.end(), true),
+                       (long) std::size (strikes) - (lesson ? 0 : 1))
+                << (lesson ? "lesson" : "free") << ", gain " << gain << ": " << describe (events, fs);
+        }
+    }
+}
+
 // F7 at 0.3 s and A7 at 1.1 s on a real grand (fixtures/CREDITS.md), whose top octave is
 // tuned 27 and 38 cents sharp: the lesson waiting for each hears it.
 TEST (MicDetector, TopOctaveKeysOfAStretchedPianoAreHeard)
