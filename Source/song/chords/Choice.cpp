@@ -198,16 +198,21 @@ std::optional<ChordChoice> arpeggioChord (uint16_t heard, int vocabulary)
     return std::nullopt;
 }
 
-/** What the choice asks of each shape of a vocabulary, worked out once. */
+/** What the choice asks of each shape of a vocabulary, worked out once: the choice weighs every
+    shape on every root heard, tens of thousands of times for a long song's chord grid. */
 struct ShapeFacts
 {
     const ChordTemplate* shape;
     uint16_t tones; // on C
     int third;
-    bool powerChord, coloured, mayLackFifth;
-    std::array<bool, 12> addedTone; // by interval, isAddedTone()
-    uint16_t mustSound;             // on C: the tones other than the root, the third and a fifth
-                                    // it may lack, which a chord not going on must have heard
+    int size; // how many tones
+    bool powerChord, coloured;
+    uint16_t thirdTone;  // on C, none without a third
+    uint16_t fifthTone;  // on C, the fifth a triad or seventh chord may lack; none for others
+    uint16_t otherTones; // on C: every tone but the root, the third and that fifth
+    uint16_t addedTones; // on C: those of otherTones named only when firm (isAddedTone())
+    bool growsFromMajor; // the seventh chord a major triad grows into (isSeventhChordOf())
+    bool growsFromMinor; // the one a minor triad grows into
 };
 
 const std::vector<ShapeFacts>& shapeFactsOf (int vocabulary)
@@ -217,15 +222,32 @@ const std::vector<ShapeFacts>& shapeFactsOf (int vocabulary)
         std::vector<ShapeFacts> facts;
         for (const auto& row : rows)
         {
-            std::array<bool, 12> added{};
-            for (int interval = 0; interval < 12; ++interval)
-                added[(size_t) interval] = isAddedTone (row, interval);
-            uint16_t mustSound = 0;
+            static const ChordTemplate major{ "", {} }, minor{ "m", {} };
+            ShapeFacts f{};
+            f.shape = &row;
+            f.tones = tonesOf (0, row);
+            f.third = thirdOf (row);
+            f.size = (int) row.intervals.size();
+            f.powerChord = std::string_view (row.suffix) == "5";
+            f.coloured = isColoured (row);
             for (auto interval : row.intervals)
-                if (interval != 0 && interval != thirdOf (row) && !(interval == 7 && mayLackFifth (row)))
-                    mustSound |= bitOf (interval);
-            facts.push_back ({ &row, tonesOf (0, row), thirdOf (row), std::string_view (row.suffix) == "5",
-                               isColoured (row), mayLackFifth (row), added, mustSound });
+            {
+                if (interval == 0)
+                    continue;
+                if (interval == f.third)
+                    f.thirdTone |= bitOf (interval);
+                else if (interval == 7 && mayLackFifth (row))
+                    f.fifthTone |= bitOf (interval);
+                else
+                {
+                    f.otherTones |= bitOf (interval);
+                    if (isAddedTone (row, interval % 12))
+                        f.addedTones |= bitOf (interval);
+                }
+            }
+            f.growsFromMajor = isSeventhChordOf (row, major);
+            f.growsFromMinor = isSeventhChordOf (row, minor);
+            facts.push_back (f);
         }
         return facts;
     };
@@ -256,18 +278,33 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
         bassClass >= 0 ? (upperClasses > 0.0 ? 0.5 * upperHeard / upperClasses : 1.0) : 0.0;
     const auto total = span.upperTotal + bassWeight > tolerance ? span.upperTotal + bassWeight : 1.0;
     const auto heard = span.chordTones;
+    const auto bassBit = bitOf (bassClass);
     uint16_t present = 0; // heard other than passing
     for (int pc = 0; pc < 12; ++pc)
         if (span.core[(size_t) pc] > tolerance || span.leaning[(size_t) pc] > tolerance)
             present |= bitOf (pc);
     present |= heard;
     const auto scale = key.scale();
-    // The classes with any weight, the only ones a candidate's score adds up (in the same order).
+    const auto firmOrBass = (uint16_t) (span.firmTones | bassBit);
+    const bool accompanied = span.accompaniment != 0;
+    // The classes with any weight, the only ones a candidate's score adds up (in the same order),
+    // and what each adds to a chord holding it or not (the same sums, in the same order).
     uint16_t weighed = 0;
+    std::array<double, 12> held{}, foreign{};
     for (int pc = 0; pc < 12; ++pc)
         if (span.core[(size_t) pc] != 0.0 || span.leaning[(size_t) pc] != 0.0
             || span.passing[(size_t) pc] != 0.0)
+        {
+            const auto i = (size_t) pc;
             weighed |= bitOf (pc);
+            held[i] = span.core[i] + span.leaning[i] + 0.5 * span.passing[i];
+            foreign[i] = span.core[i] + 0.25 * span.passing[i];
+        }
+    // The first half's chord, for a chord going on from it.
+    if (before != nullptr && before->shape == nullptr)
+        before = nullptr;
+    const bool beforeMajor = before != nullptr && std::string_view (before->shape->suffix).empty();
+    const bool beforeMinor = before != nullptr && std::string_view (before->shape->suffix) == "m";
 
     std::optional<ChordChoice> best;
     double bestScore = 0.0;
@@ -275,75 +312,69 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
     {
         // The first half's chord goes on over a bass of its own, even with its root unheard.
         const bool rootHeard = (heard & bitOf (root)) != 0;
-        if (!rootHeard && (before == nullptr || before->root != root))
+        const bool beforeHere = before != nullptr && before->root == root;
+        if (!rootHeard && !beforeHere)
             continue;
+        // The span's classes turned down to this root, so each shape is tested on C as it is kept.
+        const auto down = 12 - root;
+        const auto heardOnC = rotated (heard, down), presentOnC = rotated (present, down);
+        const auto soundingOnC = rotated ((uint16_t) (present | bassBit), down);
+        const auto firmOrBassOnC = rotated (firmOrBass, down);
+        const auto bassOnC = rotated (bassBit, down);
         for (const auto& facts : shapeFactsOf (vocabulary))
         {
+            if (facts.powerChord)
+                continue;
+            // The first half's chord, or its seventh chord, over a bass of its own or the same pedal.
+            const bool continuing = beforeHere && bassClass >= 0
+                                    && (before->shape == facts.shape || (beforeMajor && facts.growsFromMajor)
+                                        || (beforeMinor && facts.growsFromMinor))
+                                    && ((facts.tones & bassOnC) != 0 || bassClass == before->bass);
+            if (!rootHeard && !continuing)
+                continue;
+            // Sevenths, sixths, suspended and added tones must be heard (in the first half of the
+            // bar for a chord going on).
+            if (!continuing
+                && ((facts.otherTones & ~heardOnC) != 0 || (facts.addedTones & ~firmOrBassOnC) != 0))
+                continue;
+            // A chord is heard by most of its tones: two of a triad, three of a larger chord.
+            if (countOf ((uint16_t) (soundingOnC & facts.tones)) < std::min (3, facts.size - 1))
+                continue;
+            int missingThird = 0, missingFifth = 0;
+            if (facts.thirdTone != 0 && (presentOnC & facts.thirdTone) == 0)
+            {
+                // Taken from the key, when the key gives the root that third.
+                missingThird = 1;
+                if (key.thirdAbove (root) != facts.third || facts.size > 4)
+                    continue;
+            }
+            if (facts.fifthTone != 0)
+                missingFifth = (presentOnC & facts.fifthTone) == 0 ? 1 : 0;
+
             const auto& shape = *facts.shape;
             const auto tones = rotated (facts.tones, root);
-            // The first half's chord, or its seventh chord, over a bass of its own or the same pedal.
-            const bool continuing = before != nullptr && before->root == root && bassClass >= 0
-                                    && (before->shape == &shape || isSeventhChordOf (shape, *before->shape))
-                                    && ((tones & bitOf (bassClass)) != 0 || bassClass == before->bass);
-            // A chord is heard by most of its tones: two of a triad, three of a larger chord.
-            const auto sounding = (uint16_t) ((present | bitOf (bassClass)) & tones);
-            if (facts.powerChord || (!rootHeard && !continuing)
-                || countOf (sounding) < std::min (3, (int) shape.intervals.size() - 1)
-                || (!continuing && (rotated (facts.mustSound, root) & ~heard) != 0))
-                continue;
-            const auto third = facts.third;
-            bool rejected = false;
-            int missingThird = 0, missingFifth = 0;
-            for (auto interval : shape.intervals)
-            {
-                const auto tone = bitOf (root + interval);
-                if (interval == 0)
-                    continue;
-                if (interval == third)
-                {
-                    if ((present & tone) == 0)
-                    {
-                        // Taken from the key, when the key gives the root that third.
-                        missingThird = 1;
-                        rejected = key.thirdAbove (root) != third || shape.intervals.size() > 4;
-                    }
-                }
-                else if (interval == 7 && facts.mayLackFifth)
-                    missingFifth = (present & tone) == 0 ? 1 : 0;
-                else if (!continuing
-                         && ((heard & tone) == 0
-                             || (facts.addedTone[(size_t) (interval % 12)]
-                                 && ((span.firmTones | bitOf (bassClass)) & tone) == 0)))
-                    rejected = true; // sevenths, sixths, suspended and added tones must be heard (in
-                                     // the first half of the bar for a chord going on)
-                if (rejected)
-                    break;
-            }
-            if (rejected)
-                continue;
-
             double explained = 0.0, unexplained = 0.0;
             for (auto bits = weighed; bits != 0; bits &= (uint16_t) (bits - 1))
             {
                 const auto pc = std::countr_zero ((unsigned) bits);
                 const auto i = (size_t) pc;
                 if ((tones & bitOf (pc)) != 0)
-                    explained += span.core[i] + span.leaning[i] + 0.5 * span.passing[i];
+                    explained += held[i];
                 else
-                    unexplained += span.core[i] + 0.25 * span.passing[i]
-                                   + span.leaning[i] * ((span.leansOn[i] & tones) != 0 ? 0.25 : 1.0);
+                    unexplained +=
+                        foreign[i] + span.leaning[i] * ((span.leansOn[i] & tones) != 0 ? 0.25 : 1.0);
             }
             if (bassClass >= 0)
-                ((tones & bitOf (bassClass)) != 0 ? explained : unexplained) += bassWeight;
+                ((tones & bassBit) != 0 ? explained : unexplained) += bassWeight;
             auto score = (explained - unexplained) / total;
-            score -= 0.15 * missingThird + 0.05 * missingFifth + 0.06 * ((int) shape.intervals.size() - 3);
+            score -= 0.15 * missingThird + 0.05 * missingFifth + 0.06 * (facts.size - 3);
             if (facts.coloured)
                 score -= 0.1;
-            const auto leftOut = (uint16_t) (heard & ~tones & ~bitOf (bassClass));
+            const auto leftOut = (uint16_t) (heard & ~tones & ~bassBit);
             score -= 0.2 * countOf (leftOut) + 0.1 * countOf ((uint16_t) (leftOut & span.firmTones));
             if (bassClass >= 0)
             {
-                if ((tones & bitOf (bassClass)) != 0)
+                if ((tones & bassBit) != 0)
                     score += bassClass == root ? 0.2 : 0.1;
                 else
                     score -= 0.3; // a pedal under a foreign chord
@@ -353,7 +384,7 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
             if ((tones & scale) == tones)
                 score += 0.05;
             if (continuing)
-                score += (span.accompaniment != 0 && (span.accompaniment & ~tones) == 0) ? 0.4 : 0.15;
+                score += (accompanied && (span.accompaniment & ~tones) == 0) ? 0.4 : 0.15;
 
             if (!best || score > bestScore + tolerance)
             {
