@@ -211,6 +211,7 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
     const auto denominator = song.timeSignatureDenominator();
     const auto beat = beatUnit (denominator);
     const auto key = keyOfSong (song.notes, song.keyFifths);
+    const auto outsideKey = notesOutsideKey (key, song.notes);
     // Every span looks back only as far as the longest note: most songs hold no note for long.
     double longestNote = 0.0;
     for (const auto& n : song.notes)
@@ -219,7 +220,9 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
     // A bar is recognised apart from every other: true when it was given a chord.
     const auto recogniseBar = [&] (ChordGrid::Bar& bar)
     {
-        const ChordContext context{ bar.start, bar.length, beat, numerator % 2 == 0, longestNote };
+        const ChordContext context{
+            bar.start, bar.length, beat, numerator % 2 == 0, longestNote, &outsideKey
+        };
         const auto recognise = [&] (const Segment& s, const RecognisedChord* before = nullptr)
         {
             return recogniseChordInBar (song.notes, key, s.from, s.to, context, options.vocabulary,

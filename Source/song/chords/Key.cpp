@@ -200,4 +200,14 @@ ChordKey keyOfPassage (const ChordKey& songKey, const std::vector<SongNote>& not
             return key;
     return songKey;
 }
+
+std::vector<SongNote> notesOutsideKey (const ChordKey& songKey, const std::vector<SongNote>& notes)
+{
+    std::vector<SongNote> outside;
+    const auto scale = songKey.scale();
+    for (const auto& n : notes)
+        if ((scale & bitOf (pitchClassOf (n.pitch))) == 0)
+            outside.push_back (n);
+    return outside;
+}
 } // namespace mv
