@@ -85,7 +85,10 @@ public:
         local.clear();
         for (auto it = begin; it != notes.end() && it->start < to + 2.0 * beat; ++it)
             if (it->start + it->length > earliest + tolerance && it->pitch >= 0 && it->pitch <= 127)
+            {
                 local.push_back (&*it);
+                longestLocal = std::max (longestLocal, it->length);
+            }
         // Facts are kept for the notes looked at, from the first to the last.
         facts.clear();
         if (!local.empty())
@@ -165,11 +168,22 @@ private:
 
     bool findsBassEvent (const SongNote& n) const
     {
-        // The notes sorted by start: none struck after it can sound under it when it is struck.
+        // The notes sorted by start: none struck after it can sound under it when it is struck, nor
+        // any struck more than the longest note's length before it.
+        const auto soundsUnder = [&n] (const SongNote* o)
+        { return o->pitch < n.pitch && o->start + o->length > n.start + tolerance; };
+        const auto at = placeOf (n);
         bool lowest = true;
-        for (auto it = local.begin(); it != local.end() && (*it)->start <= n.start + tolerance && lowest;
-             ++it)
-            lowest = !((*it)->pitch < n.pitch && (*it)->start + (*it)->length > n.start + tolerance);
+        const auto earliestUnder = n.start - longestLocal - tolerance;
+        for (auto it = at; it != local.begin() && lowest;)
+        {
+            const auto* o = *--it;
+            if (o->start < earliestUnder)
+                break;
+            lowest = !soundsUnder (o);
+        }
+        for (auto it = at; it != local.end() && (*it)->start <= n.start + tolerance && lowest; ++it)
+            lowest = !soundsUnder (*it);
         if (!lowest || !isInHandChord (n) || std::abs (n.start - barStart) <= tolerance)
             return lowest;
         return outlastsTheBassBefore (n);
@@ -206,10 +220,9 @@ private:
 
     const SongNote* findsNeighbourInLine (const SongNote& n, bool before) const
     {
-        // The notes sorted by start, looked at from the note outwards, as far as one could join it.
-        const auto place = factsOf (n).inLocal;
-        const auto at = place > 0 ? local.begin() + (std::ptrdiff_t) (place - 1)
-                                  : std::lower_bound (local.begin(), local.end(), &n);
+        // The notes sorted by start, looked at from the note outwards, as far as one could join it
+        // and no further than the nearest onset joined to it.
+        const auto at = placeOf (n);
         const auto consider = [&] (const SongNote* o, const SongNote*& found)
         { considerNeighbour (n, o, before, found); };
         const SongNote* found = nullptr;
@@ -219,7 +232,7 @@ private:
             for (auto it = at; it != local.begin();)
             {
                 const auto* o = *--it;
-                if (o->start < reach)
+                if (o->start < reach || (found != nullptr && o->start < found->start - tolerance))
                     break;
                 consider (o, found);
             }
@@ -227,7 +240,11 @@ private:
         }
         const auto reach = n.start + n.length + beat + tolerance;
         for (auto it = at; it != local.end() && (*it)->start <= reach; ++it)
+        {
+            if (found != nullptr && (*it)->start > found->start + tolerance)
+                break;
             consider (*it, found);
+        }
         return found;
     }
 
@@ -396,10 +413,19 @@ private:
 
     NoteFacts& factsOf (const SongNote& n) const { return facts[(size_t) (&n - first)]; }
 
+    /** Where the note stands among the notes looked at. */
+    std::vector<const SongNote*>::const_iterator placeOf (const SongNote& n) const
+    {
+        const auto place = factsOf (n).inLocal;
+        return place > 0 ? local.begin() + (std::ptrdiff_t) (place - 1)
+                         : std::lower_bound (local.begin(), local.end(), &n);
+    }
+
     SpanScratch& scratch;
     std::vector<const SongNote*>& local;
     std::vector<NoteFacts>& facts;   // filled as the notes are asked about
     const SongNote* first = nullptr; // the first note looked at; facts are kept from it on
+    double longestLocal = 0.0;       // the longest of the notes looked at
     const std::vector<SongNote>& notes;
     const double from, to, barStart, barLength, beat;
     const bool evenMetre;
