@@ -215,11 +215,22 @@ struct ShapeFacts
     bool growsFromMinor; // the one a minor triad grows into
 };
 
-const std::vector<ShapeFacts>& shapeFactsOf (int vocabulary)
+/** A vocabulary's shapes and, for every set of classes heard (on C), the shapes whose tones other
+    than root, third and fifth are all heard there (bit i for row i): the only ones a chord not going
+    on from the first half may be. */
+struct Vocabulary
+{
+    std::vector<ShapeFacts> shapes; // at most 32 rows
+    uint32_t all = 0;
+    std::array<uint32_t, 4096> candidates{};
+};
+
+const Vocabulary& shapeFactsOf (int vocabulary)
 {
     static const auto build = [] (const std::vector<ChordTemplate>& rows)
     {
-        std::vector<ShapeFacts> facts;
+        Vocabulary v;
+        auto& facts = v.shapes;
         for (const auto& row : rows)
         {
             static const ChordTemplate major{ "", {} }, minor{ "m", {} };
@@ -249,7 +260,13 @@ const std::vector<ShapeFacts>& shapeFactsOf (int vocabulary)
             f.growsFromMinor = isSeventhChordOf (row, minor);
             facts.push_back (f);
         }
-        return facts;
+        facts.resize (std::min (facts.size(), (size_t) 32));
+        v.all = facts.size() == 32 ? ~0u : (1u << facts.size()) - 1;
+        for (size_t heard = 0; heard < v.candidates.size(); ++heard)
+            for (size_t i = 0; i < facts.size(); ++i)
+                if (!facts[i].powerChord && (facts[i].otherTones & ~heard) == 0)
+                    v.candidates[heard] |= 1u << i;
+        return v;
     };
     static const auto simple = build (basicChordTemplates());
     static const auto full = build (chordTemplates());
@@ -321,8 +338,11 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
         const auto soundingOnC = rotated ((uint16_t) (present | bassBit), down);
         const auto firmOrBassOnC = rotated (firmOrBass, down);
         const auto bassOnC = rotated (bassBit, down);
-        for (const auto& facts : shapeFactsOf (vocabulary))
+        // Only shapes whose own tones are heard, unless the first half's chord may go on here.
+        const auto& shapes = shapeFactsOf (vocabulary);
+        for (auto tried = beforeHere ? shapes.all : shapes.candidates[heardOnC]; tried != 0; tried &= tried - 1)
         {
+            const auto& facts = shapes.shapes[(size_t) std::countr_zero (tried)];
             if (facts.powerChord)
                 continue;
             // The first half's chord, or its seventh chord, over a bass of its own or the same pedal.
