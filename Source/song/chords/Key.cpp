@@ -65,8 +65,17 @@ juce::String nameBySignature (int pitchClass, int fifths)
     static const char* const flats[] = { "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B" };
     static const char* const neutral[] = { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B" };
     static const char* const sharps[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    const auto* const* names = fifths < 0 ? flats : (fifths > 0 ? sharps : neutral);
-    return names[pitchClass];
+    // Made once as strings: every chord named outside its key asks for one.
+    static const auto made = [] (const char* const* row)
+    {
+        std::array<juce::String, 12> strings;
+        for (size_t pc = 0; pc < strings.size(); ++pc)
+            strings[pc] = row[pc];
+        return strings;
+    };
+    static const auto flatNames = made (flats), neutralNames = made (neutral), sharpNames = made (sharps);
+    const auto& names = fifths < 0 ? flatNames : (fifths > 0 ? sharpNames : neutralNames);
+    return names[(size_t) pitchClass];
 }
 } // namespace
 
@@ -122,7 +131,20 @@ juce::String ChordKey::nameOf (int pitchClass) const
         return nameBySignature (pitchClass, fifths);
     // The major scale of the signature spans positions fifths - 1 to fifths + 5; a minor key's
     // raised sixth and seventh reach fifths + 6 and fifths + 8.
-    return nameOnTheLineOfFifths (pitchClass, fifths + (minor ? 3 : 2));
+    const auto centre = fifths + (minor ? 3 : 2);
+    // Every chord named asks for these: the names of the signatures' keys made once.
+    constexpr int lowestCentre = -7 + 2, highestCentre = 7 + 3;
+    static const auto names = []
+    {
+        std::array<std::array<juce::String, 12>, highestCentre - lowestCentre + 1> all;
+        for (int c = lowestCentre; c <= highestCentre; ++c)
+            for (int pc = 0; pc < 12; ++pc)
+                all[(size_t) (c - lowestCentre)][(size_t) pc] = nameOnTheLineOfFifths (pc, c);
+        return all;
+    }();
+    if (centre >= lowestCentre && centre <= highestCentre && pitchClass >= 0 && pitchClass < 12)
+        return names[(size_t) (centre - lowestCentre)][(size_t) pitchClass];
+    return nameOnTheLineOfFifths (pitchClass, centre);
 }
 
 ChordKey keyOfSong (const std::vector<SongNote>& notes, int keyFifths)
