@@ -1,5 +1,6 @@
 #include "Grid.h"
 
+#include "NoteSearch.h"
 #include "Recognition.h"
 
 #include <algorithm>
@@ -66,8 +67,7 @@ template <typename Visit>
 void forNotesSounding (const std::vector<SongNote>& notes, double from, double to, double behind,
                        Visit&& visit)
 {
-    auto it = std::lower_bound (notes.begin(), notes.end(), from - behind,
-                                [] (const SongNote& n, double b) { return n.start < b; });
+    auto it = firstNoteFrom (notes, from - behind);
     for (; it != notes.end() && it->start < to - tolerance; ++it)
         if (it->start + it->length > from + tolerance)
             visit (*it);
@@ -89,8 +89,7 @@ BarBass bassOfBar (const std::vector<SongNote>& notes, double barStart, int beat
     {
         // The cheap test first: a note struck on every beat.
         const auto t = barStart + k * unit;
-        auto it = std::lower_bound (notes.begin(), notes.end(), t - tolerance,
-                                    [] (const SongNote& n, double b) { return n.start < b; });
+        auto it = firstNoteFrom (notes, t - tolerance);
         for (; it != notes.end() && it->start <= t + tolerance; ++it)
             if (lowest[(size_t) k] == nullptr || it->pitch < lowest[(size_t) k]->pitch)
                 lowest[(size_t) k] = &*it;

@@ -1,5 +1,7 @@
 #include "Key.h"
 
+#include "NoteSearch.h"
+
 #include <algorithm>
 #include <array>
 
@@ -119,10 +121,28 @@ const std::vector<ChordKey::Triad>& ChordKey::triads() const
 
 int ChordKey::thirdAbove (int root) const
 {
-    for (const auto& triad : triads())
-        if (triad.root == root && std::string_view (triad.suffix) != "dim")
-            return triad.third;
-    return 0;
+    // Asked for many candidate chords of every span: the thirds of every key made once.
+    static const auto thirds = []
+    {
+        std::array<std::array<std::array<int8_t, 12>, 12>, 2> all{};
+        for (int mode = 0; mode < 2; ++mode)
+            for (int tonic = 0; tonic < 12; ++tonic)
+            {
+                auto& row = all[(size_t) mode][(size_t) tonic];
+                const ChordKey key{ tonic, mode == 1, 0 };
+                for (int r = 0; r < 12; ++r)
+                    for (const auto& triad : key.triads())
+                        if (triad.root == r && std::string_view (triad.suffix) != "dim")
+                        {
+                            row[(size_t) r] = (int8_t) triad.third;
+                            break;
+                        }
+            }
+        return all;
+    }();
+    if (tonic < 0 || tonic >= 12 || root < 0 || root >= 12)
+        return 0;
+    return thirds[minor ? 1 : 0][(size_t) tonic][(size_t) root];
 }
 
 juce::String ChordKey::nameOf (int pitchClass) const
@@ -189,8 +209,7 @@ ChordKey keyOfSong (const std::vector<SongNote>& notes, int keyFifths)
 ChordKey keyOfPassage (const ChordKey& songKey, const std::vector<SongNote>& notes, double from, double to)
 {
     constexpr double lookBehind = 8.0; // the caller's passage already reaches a bar back
-    const auto begin = std::lower_bound (notes.begin(), notes.end(), from - lookBehind,
-                                         [] (const SongNote& n, double b) { return n.start < b; });
+    const auto begin = firstNoteFrom (notes, from - lookBehind);
     // Classes outside the song's key sounding an eighth note or more in all.
     std::array<double, 12> time{};
     const auto scale = songKey.scale();

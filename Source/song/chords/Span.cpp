@@ -1,5 +1,7 @@
 #include "Span.h"
 
+#include "NoteSearch.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -79,9 +81,7 @@ public:
         // Only notes struck less than 32 beats before the span are looked at; of those, a note
         // sounding after the earliest moment started at most the longest note's length before it.
         const auto earliest = std::min (barStart, from) - 2.0 * beat;
-        const auto begin = std::lower_bound (notes.begin(), notes.end(),
-                                             std::max (from - maxLookBehind, earliest - lookBehind),
-                                             [] (const SongNote& s, double b) { return s.start < b; });
+        const auto begin = firstNoteFrom (notes, std::max (from - maxLookBehind, earliest - lookBehind));
         local.clear();
         for (auto it = begin; it != notes.end() && it->start < to + 2.0 * beat; ++it)
             if (it->start + it->length > earliest + tolerance && it->pitch >= 0 && it->pitch <= 127)
@@ -145,16 +145,24 @@ private:
 
     bool findsHandChord (const SongNote& n) const
     {
-        // Only the notes struck with it, found among the notes sorted by start.
-        auto it = std::lower_bound (local.begin(), local.end(), n.start - tolerance,
-                                    [] (const SongNote* o, double start) { return o->start < start; });
-        for (; it != local.end() && (*it)->start <= n.start + tolerance; ++it)
+        // Only the notes struck with it, found among the notes sorted by start on either side of it.
+        const auto struckWith = [&n] (const SongNote* o)
         {
-            const auto* o = *it;
-            if (o->hand == n.hand && std::abs (o->length - n.length) <= tolerance
-                && pitchClassOf (o->pitch) != pitchClassOf (n.pitch))
+            return o->hand == n.hand && std::abs (o->length - n.length) <= tolerance
+                   && pitchClassOf (o->pitch) != pitchClassOf (n.pitch);
+        };
+        const auto at = placeOf (n);
+        for (auto it = at; it != local.begin();)
+        {
+            const auto* o = *--it;
+            if (o->start < n.start - tolerance)
+                break;
+            if (struckWith (o))
                 return true;
         }
+        for (auto it = at; it != local.end() && (*it)->start <= n.start + tolerance; ++it)
+            if (struckWith (*it))
+                return true;
         return false;
     }
 
