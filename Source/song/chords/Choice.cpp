@@ -284,39 +284,38 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
 {
     // The bass weighs as half a voice more, by the upper classes' average weight: a long pedal does
     // not outweigh the chord above it, a chord holding its bass gains a voice.
+    // One pass over the classes: the upper voices heard, the classes heard other than passing,
+    // and the classes with any weight, the only ones a candidate's score adds up (in the same
+    // order), with what each adds to a chord holding it or not (the same sums, in the same order).
     double upperClasses = 0.0, upperHeard = 0.0;
-    for (int pc = 0; pc < 12; ++pc)
-        if (span.core[(size_t) pc] + span.leaning[(size_t) pc] > tolerance)
+    const auto heard = span.chordTones;
+    uint16_t present = heard; // heard other than passing
+    uint16_t weighed = 0;
+    std::array<double, 12> held{}, foreign{};
+    for (size_t i = 0; i < 12; ++i)
+    {
+        const auto core = span.core[i], leaning = span.leaning[i], passing = span.passing[i];
+        if (core + leaning > tolerance)
         {
-            upperHeard += span.core[(size_t) pc] + span.leaning[(size_t) pc];
+            upperHeard += core + leaning;
             upperClasses += 1.0;
         }
+        if (core > tolerance || leaning > tolerance)
+            present |= bitOf ((int) i);
+        if (core != 0.0 || leaning != 0.0 || passing != 0.0)
+        {
+            weighed |= bitOf ((int) i);
+            held[i] = core + leaning + 0.5 * passing;
+            foreign[i] = core + 0.25 * passing;
+        }
+    }
     const auto bassWeight =
         bassClass >= 0 ? (upperClasses > 0.0 ? 0.5 * upperHeard / upperClasses : 1.0) : 0.0;
     const auto total = span.upperTotal + bassWeight > tolerance ? span.upperTotal + bassWeight : 1.0;
-    const auto heard = span.chordTones;
     const auto bassBit = bitOf (bassClass);
-    uint16_t present = 0; // heard other than passing
-    for (int pc = 0; pc < 12; ++pc)
-        if (span.core[(size_t) pc] > tolerance || span.leaning[(size_t) pc] > tolerance)
-            present |= bitOf (pc);
-    present |= heard;
     const auto scale = key.scale();
     const auto firmOrBass = (uint16_t) (span.firmTones | bassBit);
     const bool accompanied = span.accompaniment != 0;
-    // The classes with any weight, the only ones a candidate's score adds up (in the same order),
-    // and what each adds to a chord holding it or not (the same sums, in the same order).
-    uint16_t weighed = 0;
-    std::array<double, 12> held{}, foreign{};
-    for (int pc = 0; pc < 12; ++pc)
-        if (span.core[(size_t) pc] != 0.0 || span.leaning[(size_t) pc] != 0.0
-            || span.passing[(size_t) pc] != 0.0)
-        {
-            const auto i = (size_t) pc;
-            weighed |= bitOf (pc);
-            held[i] = span.core[i] + span.leaning[i] + 0.5 * span.passing[i];
-            foreign[i] = span.core[i] + 0.25 * span.passing[i];
-        }
     // The first half's chord, for a chord going on from it.
     if (before != nullptr && before->shape == nullptr)
         before = nullptr;
@@ -340,7 +339,8 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
         const auto bassOnC = rotated (bassBit, down);
         // Only shapes whose own tones are heard, unless the first half's chord may go on here.
         const auto& shapes = shapeFactsOf (vocabulary);
-        for (auto tried = beforeHere ? shapes.all : shapes.candidates[heardOnC]; tried != 0; tried &= tried - 1)
+        for (auto tried = beforeHere ? shapes.all : shapes.candidates[heardOnC]; tried != 0;
+             tried &= tried - 1)
         {
             const auto& facts = shapes.shapes[(size_t) std::countr_zero (tried)];
             if (facts.powerChord)
