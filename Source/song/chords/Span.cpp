@@ -341,11 +341,14 @@ private:
     {
         if (n.length > beat / 2.0 + tolerance)
             return false;
-        const auto* before = neighbourInLine (n, true);
-        const auto* after = neighbourInLine (n, false);
+        // The note after it is sought only when the one before leaves the question open.
         const auto leap = [&n] (const SongNote* o)
         { return o == nullptr || std::abs (o->pitch - n.pitch) >= 3; };
-        return (before != nullptr || after != nullptr) && leap (before) && leap (after);
+        const auto* before = neighbourInLine (n, true);
+        if (!leap (before))
+            return false;
+        const auto* after = neighbourInLine (n, false);
+        return (before != nullptr || after != nullptr) && leap (after);
     }
 
     static bool isStep (const SongNote* a, const SongNote& b)
@@ -363,8 +366,10 @@ private:
         if (isInHandChord (n))
             return false;
         const auto* before = neighbourInLine (n, true);
+        if (!isStep (before, n))
+            return false;
         const auto* after = neighbourInLine (n, false);
-        if (!isStep (before, n) || !isStep (after, n))
+        if (!isStep (after, n))
             return false;
         // Going on in the same direction, it passes only if no longer than a note beside it; a
         // neighbour note returns to where it came from whatever its length.
@@ -400,8 +405,10 @@ private:
             || n.length < (to - from) / 2.0 - tolerance)
             return false;
         const auto* before = neighbourInLine (n, true);
+        if (!isStep (before, n))
+            return false;
         const auto* after = neighbourInLine (n, false);
-        if (!isStep (before, n) || !isStep (after, n) || before->pitch != after->pitch)
+        if (!isStep (after, n) || before->pitch != after->pitch)
             return false;
         return std::any_of (
             local.begin(), local.end(),
