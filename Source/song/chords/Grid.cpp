@@ -28,23 +28,28 @@ struct Segment
     as 1). */
 double beatUnit (int denominator) { return 4.0 / (denominator < 2 ? 1.0 : (double) denominator); }
 
-std::vector<Segment> segmentsOfBar (double start, double length, ChordStep step, int numerator,
-                                    int denominator)
+/** The spans of a bar, into `segments` (which keeps its room from bar to bar). */
+void segmentsOfBar (std::vector<Segment>& segments, double start, double length, ChordStep step,
+                    int numerator, int denominator)
 {
     const auto unit = beatUnit (denominator);
+    segments.clear();
 
     if (step == ChordStep::beat)
     {
-        std::vector<Segment> segments;
         for (int k = 0; k * unit < length - tolerance && k < maxBeatSegments; ++k)
             segments.push_back ({ start + k * unit, start + std::min ((k + 1) * unit, length) });
-        return segments;
+        return;
     }
 
     if (step != ChordStep::bar && numerator % 2 == 0 && std::abs (length - numerator * unit) <= tolerance)
-        return { { start, start + length / 2.0 }, { start + length / 2.0, start + length } };
+    {
+        segments.push_back ({ start, start + length / 2.0 });
+        segments.push_back ({ start + length / 2.0, start + length });
+        return;
+    }
 
-    return { { start, start + length } };
+    segments.push_back ({ start, start + length });
 }
 
 /** Two halves of a bar heard as one chord: the same chord over the same bass, one a triad and
@@ -80,11 +85,12 @@ struct BarBass
     bool lineAlone = false;        // nothing but that bass, a note a beat, outlining its chords
 };
 
-BarBass bassOfBar (const std::vector<SongNote>& notes, double barStart, int beats, double unit)
+BarBass bassOfBar (const std::vector<SongNote>& notes, double barStart, int beats, double unit,
+                   std::vector<const SongNote*>& lowest)
 {
     constexpr double heldFor = 16.0; // beats a note held into the bar is looked back for
     BarBass result;
-    std::vector<const SongNote*> lowest ((size_t) beats, nullptr);
+    lowest.assign ((size_t) beats, nullptr);
     for (int k = 0; k < beats; ++k)
     {
         // The cheap test first: a note struck on every beat.
@@ -191,6 +197,7 @@ bool addCells (ChordGrid::Bar& bar, const std::vector<RecognisedChord>& chords,
                const std::vector<Segment>& spans)
 {
     bool any = false;
+    bar.cells.reserve (bar.cells.size() + chords.size());
     for (size_t i = 0; i < chords.size(); ++i)
     {
         const auto& symbol = chords[i].symbol;
@@ -216,8 +223,16 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
     for (const auto& n : song.notes)
         longestNote = std::max (longestNote, n.length);
 
+    // What a bar is read with, kept from one bar to the next by the thread reading them.
+    struct BarScratch
+    {
+        std::vector<Segment> segments, candidateSpans, beats;
+        std::vector<RecognisedChord> candidates, perBeat;
+        std::vector<const SongNote*> lowest;
+    };
+
     // A bar is recognised apart from every other: true when it was given a chord.
-    const auto recogniseBar = [&] (ChordGrid::Bar& bar)
+    const auto recogniseBar = [&] (ChordGrid::Bar& bar, BarScratch& scratch)
     {
         const ChordContext context{
             bar.start, bar.length, beat, numerator % 2 == 0, longestNote, &outsideKey
@@ -228,20 +243,24 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
                                         options.bass, before);
         };
 
-        const auto segments = segmentsOfBar (bar.start, bar.length, options.step, numerator, denominator);
-        std::vector<Segment> candidateSpans = segments;
-        std::vector<RecognisedChord> candidates;
+        auto& segments = scratch.segments;
+        segmentsOfBar (segments, bar.start, bar.length, options.step, numerator, denominator);
+        auto& candidateSpans = scratch.candidateSpans;
+        candidateSpans = segments;
+        auto& candidates = scratch.candidates;
+        candidates.clear();
 
         // A bass and a harmony changing on every beat of a bar of four beats or more (a ground
         // such as a canon's): a chord a beat.
         if (options.step == ChordStep::automatic && segments.size() == 2 && numerator >= 4
             && numerator % 3 != 0)
-            if (const auto barBass = bassOfBar (song.notes, bar.start, numerator, beat);
+            if (const auto barBass = bassOfBar (song.notes, bar.start, numerator, beat, scratch.lowest);
                 barBass.movesOnEveryBeat && std::abs (bar.length - numerator * beat) <= tolerance)
             {
-                const auto beats =
-                    segmentsOfBar (bar.start, bar.length, ChordStep::beat, numerator, denominator);
-                std::vector<RecognisedChord> perBeat;
+                auto& beats = scratch.beats;
+                segmentsOfBar (beats, bar.start, bar.length, ChordStep::beat, numerator, denominator);
+                auto& perBeat = scratch.perBeat;
+                perBeat.clear();
                 for (const auto& s : beats)
                 {
                     // Each beat of a ground names the key's triad on its bass when that holds the
@@ -315,8 +334,9 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
     const auto recogniseRange = [&] (size_t first, size_t last)
     {
         bool any = false;
+        BarScratch scratch;
         for (auto i = first; i < last; ++i)
-            any = recogniseBar (grid.bars[i]) || any;
+            any = recogniseBar (grid.bars[i], scratch) || any;
         return any;
     };
     // The grid is rebuilt while the learner waits, for songs of thousands of bars: a long song's
