@@ -35,7 +35,13 @@ bool isMultipleOf (double value, double step)
     if (!(step > tolerance))
         return false;
     const auto ratio = value / step;
-    return std::abs (ratio - std::round (ratio)) * step <= tolerance;
+    // The nearest whole number by adding and taking away 2^52 (no call to the maths library on
+    // every accent): ties go to the even one, as far from the ratio as std::round's.
+    constexpr double wholeStep = 4503599627370496.0;
+    const auto nearest = std::abs (ratio) < wholeStep / 2.0 ? (ratio >= 0.0 ? (ratio + wholeStep) - wholeStep
+                                                                            : (ratio - wholeStep) + wholeStep)
+                                                            : std::round (ratio);
+    return std::abs (ratio - nearest) * step <= tolerance;
 }
 
 /** What a note is, worked out once for the span: each note is asked about again and again. */
