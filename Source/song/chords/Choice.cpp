@@ -34,9 +34,19 @@ const std::vector<ChordTemplate>& vocabularyOf (int vocabulary)
 
 const ChordTemplate* templateNamed (std::string_view suffix, int vocabulary)
 {
-    for (const auto& t : vocabularyOf (vocabulary))
-        if (suffix == t.suffix)
-            return &t;
+    // Asked for many times a span where few classes sound: the suffixes measured once.
+    using Names = std::vector<std::pair<std::string_view, const ChordTemplate*>>;
+    static const auto namesOf = [] (const std::vector<ChordTemplate>& rows)
+    {
+        Names names;
+        for (const auto& t : rows)
+            names.emplace_back (t.suffix, &t);
+        return names;
+    };
+    static const auto simple = namesOf (basicChordTemplates()), full = namesOf (chordTemplates());
+    for (const auto& [name, t] : vocabulary == 1 ? simple : full)
+        if (suffix == name)
+            return t;
     return nullptr;
 }
 
@@ -170,13 +180,15 @@ std::optional<ChordChoice> completeFromKey (uint16_t heard, uint16_t atStart, ui
     // two classes that no triad holds and that the bass never sounds with (a bass moving by step)
     // leave the bass's own chord.
     const auto scale = key.scale();
+    const ChordTemplate* const triads[] = { templateNamed ("", vocabulary), templateNamed ("m", vocabulary) };
+    const int thirds[] = { thirdOf (*triads[0]), thirdOf (*triads[1]) };
     for (int pass = 0; pass < 2 && !best; ++pass)
         for (int root = 0; root < 12 && !best; ++root)
-            for (const auto* suffix : { "", "m" })
+            for (size_t t = 0; t < 2; ++t)
             {
-                const auto* shape = templateNamed (suffix, vocabulary);
+                const auto* shape = triads[t];
                 const auto tones = tonesOf (root, *shape);
-                const bool thirdInKey = (scale & bitOf (root + thirdOf (*shape))) != 0;
+                const bool thirdInKey = (scale & bitOf (root + thirds[t])) != 0;
                 if ((heard & ~tones) == 0 && (pass == 1 || thirdInKey) && (heard & bitOf (root)) != 0)
                 {
                     best = ChordChoice{ root, shape, bassClass, true };
