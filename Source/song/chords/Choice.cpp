@@ -50,6 +50,36 @@ const ChordTemplate* templateNamed (std::string_view suffix, int vocabulary)
     return nullptr;
 }
 
+/** The shape a key's triad names ("", "m" or "dim"): the key's triads are weighed for every span
+    of few classes. */
+const ChordTemplate* triadNamed (const char* suffix, int vocabulary)
+{
+    static const auto shapesOf = [] (int v)
+    {
+        return std::array<const ChordTemplate*, 3>{ templateNamed ("", v), templateNamed ("m", v),
+                                                    templateNamed ("dim", v) };
+    };
+    static const auto simple = shapesOf (1), full = shapesOf (0);
+    const auto& shapes = vocabulary == 1 ? simple : full;
+    const std::string_view name (suffix);
+    return name.empty()    ? shapes[0]
+           : name == "m"   ? shapes[1]
+           : name == "dim" ? shapes[2]
+                           : templateNamed (name, vocabulary);
+}
+
+/** A key's triad named "dim", told without measuring its name. */
+bool isDiminished (const char* suffix)
+{
+    return suffix[0] == 'd' && suffix[1] == 'i' && suffix[2] == 'm' && suffix[3] == 0;
+}
+
+/** Classes turned up by `root` semitones, within the octave. */
+uint16_t rotated (uint16_t classes, int root)
+{
+    return (uint16_t) (((classes << root) | (classes >> (12 - root))) & 0xFFF);
+}
+
 int thirdOf (const ChordTemplate& shape)
 {
     for (auto interval : shape.intervals)
@@ -162,11 +192,10 @@ std::optional<ChordChoice> completeFromKey (uint16_t heard, uint16_t atStart, ui
     double bestRank = 0.0;
     for (const auto& triad : key.triads())
     {
-        const auto* shape = templateNamed (triad.suffix, vocabulary);
+        const auto* shape = triadNamed (triad.suffix, vocabulary);
         if (shape == nullptr || (heard & ~tonesOf (triad.root, *shape)) != 0)
             continue;
-        const auto rank =
-            triad.rank + (triad.root == bassClass && std::string_view (triad.suffix) != "dim" ? 1.5 : 0.0);
+        const auto rank = triad.rank + (triad.root == bassClass && !isDiminished (triad.suffix) ? 1.5 : 0.0);
         if (!best || rank > bestRank)
         {
             best = ChordChoice{ triad.root, shape, bassClass, true };
@@ -182,12 +211,13 @@ std::optional<ChordChoice> completeFromKey (uint16_t heard, uint16_t atStart, ui
     const auto scale = key.scale();
     const ChordTemplate* const triads[] = { templateNamed ("", vocabulary), templateNamed ("m", vocabulary) };
     const int thirds[] = { thirdOf (*triads[0]), thirdOf (*triads[1]) };
+    const uint16_t tonesOnC[] = { tonesOf (0, *triads[0]), tonesOf (0, *triads[1]) };
     for (int pass = 0; pass < 2 && !best; ++pass)
         for (int root = 0; root < 12 && !best; ++root)
             for (size_t t = 0; t < 2; ++t)
             {
                 const auto* shape = triads[t];
-                const auto tones = tonesOf (root, *shape);
+                const auto tones = rotated (tonesOnC[t], root);
                 const bool thirdInKey = (scale & bitOf (root + thirds[t])) != 0;
                 if ((heard & ~tones) == 0 && (pass == 1 || thirdInKey) && (heard & bitOf (root)) != 0)
                 {
@@ -283,11 +313,6 @@ const Vocabulary& shapeFactsOf (int vocabulary)
     static const auto simple = build (basicChordTemplates());
     static const auto full = build (chordTemplates());
     return vocabulary == 1 ? simple : full;
-}
-
-uint16_t rotated (uint16_t classes, int root)
-{
-    return (uint16_t) (((classes << root) | (classes >> (12 - root))) & 0xFFF);
 }
 
 /** Three classes or more: the candidate holding the upper voices best over the bass. */
@@ -434,8 +459,8 @@ std::optional<ChordChoice> chordOnBass (int bassClass, const ChordKey& key, int 
     if (bassClass < 0)
         return std::nullopt;
     for (const auto& triad : key.triads())
-        if (triad.root == bassClass && std::string_view (triad.suffix) != "dim")
-            if (const auto* shape = templateNamed (triad.suffix, vocabulary))
+        if (triad.root == bassClass && !isDiminished (triad.suffix))
+            if (const auto* shape = triadNamed (triad.suffix, vocabulary))
                 return ChordChoice{ bassClass, shape, bassClass, true };
     return completeFromKey (bitOf (bassClass), 0, 0, 0, bassClass, key, vocabulary, nullptr);
 }
