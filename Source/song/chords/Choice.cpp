@@ -214,7 +214,7 @@ std::optional<ChordChoice> completeFromKey (uint16_t heard, uint16_t atStart, ui
     const uint16_t tonesOnC[] = { tonesOf (0, *triads[0]), tonesOf (0, *triads[1]) };
     for (int pass = 0; pass < 2 && !best; ++pass)
         for (int root = 0; root < 12 && !best; ++root)
-            for (size_t t = 0; t < 2; ++t)
+            for (size_t t = 0; t < 2 && (heard & bitOf (root)) != 0; ++t)
             {
                 const auto* shape = triads[t];
                 const auto tones = rotated (tonesOnC[t], root);
