@@ -72,7 +72,8 @@ template <typename Visit>
 void forNotesSounding (const std::vector<SongNote>& notes, double from, double to, double behind,
                        Visit&& visit)
 {
-    auto it = firstNoteFrom (notes, from - behind);
+    thread_local NoteCursor cursor;
+    auto it = firstNoteFrom (notes, from - behind, cursor);
     for (; it != notes.end() && it->start < to - tolerance; ++it)
         if (it->start + it->length > from + tolerance)
             visit (*it);
@@ -95,7 +96,8 @@ BarBass bassOfBar (const std::vector<SongNote>& notes, double barStart, int beat
     {
         // The cheap test first: a note struck on every beat.
         const auto t = barStart + k * unit;
-        auto it = firstNoteFrom (notes, t - tolerance);
+        thread_local NoteCursor cursor;
+        auto it = firstNoteFrom (notes, t - tolerance, cursor);
         for (; it != notes.end() && it->start <= t + tolerance; ++it)
             if (lowest[(size_t) k] == nullptr || it->pitch < lowest[(size_t) k]->pitch)
                 lowest[(size_t) k] = &*it;

@@ -209,7 +209,8 @@ ChordKey keyOfSong (const std::vector<SongNote>& notes, int keyFifths)
 ChordKey keyOfPassage (const ChordKey& songKey, const std::vector<SongNote>& notes, double from, double to)
 {
     constexpr double lookBehind = 8.0; // the caller's passage already reaches a bar back
-    const auto begin = firstNoteFrom (notes, from - lookBehind);
+    thread_local NoteCursor cursor;
+    const auto begin = firstNoteFrom (notes, from - lookBehind, cursor);
     // Classes outside the song's key sounding an eighth note or more in all.
     std::array<double, 12> time{};
     const auto scale = songKey.scale();

@@ -1,32 +1,15 @@
 #include "NoteSearch.h"
 
 #include <algorithm>
-#include <array>
 
 namespace mv
 {
-std::vector<SongNote>::const_iterator firstNoteFrom (const std::vector<SongNote>& notes, double start)
+std::vector<SongNote>::const_iterator firstNoteFrom (const std::vector<SongNote>& notes, double start,
+                                                     NoteCursor& last)
 {
-    struct Place
-    {
-        const SongNote* list = nullptr;
-        size_t size = 0, at = 0;
-    };
-    // A place for each of the few lists searched in turn (a song's notes, those outside its key).
-    thread_local std::array<Place, 4> places;
-    thread_local size_t nextPlace = 0;
     const auto size = notes.size();
-    auto* slot = std::find_if (places.begin(), places.end(),
-                               [&] (const Place& p) { return p.list == notes.data() && p.size == size; });
-    if (slot == places.end())
-    {
-        slot = &places[nextPlace];
-        nextPlace = (nextPlace + 1) % places.size();
-        *slot = { notes.data(), size, size / 2 };
-    }
-    auto& last = *slot;
-    if (last.at > size)
-        last.at = size / 2;
+    if (last.list != notes.data() || last.size != size || last.at > size)
+        last = { notes.data(), size, size / 2 };
 
     // Steps doubling from the last place until the answer is bracketed, then halving.
     const auto before = [&] (size_t i) { return notes[i].start < start; };

@@ -87,7 +87,9 @@ public:
         // Only notes struck less than 32 beats before the span are looked at; of those, a note
         // sounding after the earliest moment started at most the longest note's length before it.
         const auto earliest = std::min (barStart, from) - 2.0 * beat;
-        const auto begin = firstNoteFrom (notes, std::max (from - maxLookBehind, earliest - lookBehind));
+        thread_local NoteCursor cursor;
+        const auto begin =
+            firstNoteFrom (notes, std::max (from - maxLookBehind, earliest - lookBehind), cursor);
         local.clear();
         for (auto it = begin; it != notes.end() && it->start < to + 2.0 * beat; ++it)
             if (it->start + it->length > earliest + tolerance && it->pitch >= 0 && it->pitch <= 127)

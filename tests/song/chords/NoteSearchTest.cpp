@@ -32,7 +32,7 @@ size_t lowerBound (const std::vector<SongNote>& notes, double start)
 TEST (NoteSearch, FindsWhatABinarySearchFindsFromAnyLastPlace)
 {
     // Searches forwards and backwards, near and far, before the first note and past the last, on
-    // equal starts, and in turn on two lists, whose places must not mix.
+    // equal starts, with a cursor of its own and with one cursor taken in turn by three lists.
     std::mt19937 random (7);
     std::vector<SongNote> song;
     for (int i = 0; i < 5000; ++i)
@@ -46,6 +46,7 @@ TEST (NoteSearch, FindsWhatABinarySearchFindsFromAnyLastPlace)
     const auto small = notesAt ({ 1.0, 1.0, 1.0, 2.5 });
     const std::vector<SongNote> empty;
 
+    NoteCursor own, shared;
     int wrong = 0;
     for (int i = 0; i < 20000; ++i)
     {
@@ -55,12 +56,14 @@ TEST (NoteSearch, FindsWhatABinarySearchFindsFromAnyLastPlace)
                                            + (jump == 1   ? 0.0
                                               : jump == 2 ? 0.25
                                                           : -0.5);
-        wrong += (size_t) (firstNoteFrom (song, start) - song.begin()) != lowerBound (song, start);
+        auto& cursor = i % 3 == 0 ? shared : own;
+        wrong += (size_t) (firstNoteFrom (song, start, cursor) - song.begin()) != lowerBound (song, start);
         if (i % 7 == 0)
         {
             const auto near = (double) (random() % 16) / 4.0;
-            wrong += (size_t) (firstNoteFrom (small, near) - small.begin()) != lowerBound (small, near);
-            wrong += firstNoteFrom (empty, near) != empty.end();
+            wrong +=
+                (size_t) (firstNoteFrom (small, near, shared) - small.begin()) != lowerBound (small, near);
+            wrong += firstNoteFrom (empty, near, shared) != empty.end();
         }
     }
     EXPECT_EQ (wrong, 0);
