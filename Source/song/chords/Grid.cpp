@@ -4,6 +4,7 @@
 #include "Recognition.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -17,6 +18,7 @@ constexpr double tolerance = 0.000001;
 constexpr int maxBeatSegments = 64;
 constexpr size_t barsForThreads = 512; // fewer bars are read on the calling thread alone
 constexpr size_t maxThreads = 4;
+constexpr size_t barsPerRun = 64; // bars a thread takes at a time
 const char* const noChord = "N.C.";
 
 struct Segment
@@ -333,36 +335,38 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
         }
         return addCells (bar, candidates, candidateSpans);
     };
-    const auto recogniseRange = [&] (size_t first, size_t last)
-    {
-        bool any = false;
-        BarScratch scratch;
-        for (auto i = first; i < last; ++i)
-            any = recogniseBar (grid.bars[i], scratch) || any;
-        return any;
-    };
     // The grid is rebuilt while the learner waits, for songs of thousands of bars: a long song's
-    // bars are shared among a few threads, each reading its own run of bars.
+    // bars are shared among a few threads, each taking the next run of bars when done with its
+    // last, so a thread the machine leaves waiting holds back no more than one run.
     const auto bars = grid.bars.size();
     const auto cores = (size_t) std::max (1u, std::thread::hardware_concurrency());
     const auto parts = bars >= barsForThreads ? std::min (maxThreads, cores) : (size_t) 1;
+    const auto runs = (bars + barsPerRun - 1) / barsPerRun;
+    std::atomic<size_t> nextRun{ 0 };
+    const auto recogniseRuns = [&]
+    {
+        bool any = false;
+        BarScratch scratch;
+        for (auto run = nextRun.fetch_add (1, std::memory_order_relaxed); run < runs;
+             run = nextRun.fetch_add (1, std::memory_order_relaxed))
+            for (auto i = run * barsPerRun; i < std::min (bars, (run + 1) * barsPerRun); ++i)
+                any = recogniseBar (grid.bars[i], scratch) || any;
+        return any;
+    };
     std::vector<uint8_t> given (parts, 0);
     std::vector<std::thread> workers;
     for (size_t part = 1; part < parts; ++part)
     {
-        const auto first = bars * part / parts, last = bars * (part + 1) / parts;
         try
         {
-            workers.emplace_back ([&given, &recogniseRange, part, first, last]
-                                  { given[part] = recogniseRange (first, last) ? 1 : 0; });
+            workers.emplace_back ([&given, &recogniseRuns, part] { given[part] = recogniseRuns() ? 1 : 0; });
         }
         catch (const std::system_error&)
         {
-            // No thread to be had: this part is read here, after the first.
-            given[part] = recogniseRange (first, last) ? 1 : 0;
+            // No thread to be had: the threads there are take its runs.
         }
     }
-    given[0] = recogniseRange (0, bars / parts) ? 1 : 0;
+    given[0] = recogniseRuns() ? 1 : 0;
     for (auto& worker : workers)
         worker.join();
     return std::find (given.begin(), given.end(), 1) != given.end();
