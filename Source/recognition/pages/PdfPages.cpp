@@ -189,13 +189,18 @@ int rowPieces (const std::uint8_t* rows, size_t stride, int width, int height, s
     4 KiB page fault at a time: on a virtual machine that cost three times the drawing itself.
     Here blocks that large come from the heap, whose free top is kept for the next page and asked
     to be backed by large pages. What is kept is resident memory of this process and counts in
-    the next page's budget like the rest: at most a quarter of that budget is kept. */
+    the next page's budget like the rest: at most a quarter of that budget is kept.
+
+    Under the address sanitizer the allocator is the sanitizer's: these settings would only reach
+    the C library's unused heap, so nothing is done. */
 class PageMemory
 {
 public:
     explicit PageMemory (std::int64_t pageBudget)
         : budget (pageBudget)
     {
+        if (!cLibraryAllocates)
+            return;
         // Free memory of the watching process, inherited: pages taken from it would be copied at
         // their first write, one by one.
         malloc_trim (0);
@@ -205,6 +210,8 @@ public:
     /** Before each page of `pixels` bytes. */
     void prepare (size_t pixels)
     {
+        if (!cLibraryAllocates)
+            return;
         // Three page-sized blocks and some room, within a quarter of the budget. The C library
         // maps a block of the threshold or more on its own, and refuses a threshold past 32 MiB.
         auto wanted = std::min (4 * pixels, (size_t (32) << 20) - largePage);
@@ -241,6 +248,11 @@ public:
     }
 
 private:
+#ifdef __SANITIZE_ADDRESS__
+    static constexpr bool cLibraryAllocates = false;
+#else
+    static constexpr bool cLibraryAllocates = true;
+#endif
     static constexpr std::uintptr_t largePage = std::uintptr_t (2) << 20;
     std::int64_t budget;
     size_t keep = 0;
@@ -275,7 +287,7 @@ struct PageRequest
     fork of a process with other threads only what no other thread held at that moment may be
     used: no other thread is inside poppler while its lock is held here, and the C library takes
     its allocator's locks around the fork. The memory counted is the resident anonymous memory
-    the process adds to what it shares with this one. */
+    the process adds to what it holds once it has given back the free memory it inherited. */
 class DrawingProcess
 {
 public:
@@ -362,9 +374,9 @@ public:
                 return Drawn::cancelled;
             }
             const auto elapsed = std::chrono::duration<double, std::milli> (now - started).count();
-            const auto added = anonymousBytes (child) - sharedAtFork;
+            const auto added = anonymousBytes (child) - heldAtStart;
             if ((options.pdfPageMilliseconds > 0 && elapsed > options.pdfPageMilliseconds)
-                || (options.pdfPageBytes > 0 && sharedAtFork >= 0 && added > options.pdfPageBytes))
+                || (options.pdfPageBytes > 0 && heldAtStart >= 0 && added > options.pdfPageBytes))
             {
                 finish();
                 return Drawn::overBudget;
@@ -375,27 +387,46 @@ public:
 private:
     bool start()
     {
-        // Under poppler's lock, which every drawing process is forked under, so that no other
-        // one holds this one's end of the socket (its end of file is how a crash is seen).
-        juce::String ignored;
-        const PopplerSession session (ignored);
-        int ends[2] = { -1, -1 };
-        if (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-            return false;
-        sharedAtFork = anonymousBytes (::getpid());
-        child = ::fork();
-        if (child == 0)
         {
-            ::close (ends[0]);
-            serve (ends[1]);
+            // Under poppler's lock, which every drawing process is forked under, so that no other
+            // one holds this one's end of the socket (its end of file is how a crash is seen).
+            juce::String ignored;
+            const PopplerSession session (ignored);
+            int ends[2] = { -1, -1 };
+            if (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+                return false;
+            child = ::fork();
+            if (child == 0)
+            {
+                ::close (ends[0]);
+                serve (ends[1]);
+            }
+            ::close (ends[1]);
+            if (child < 0)
+            {
+                ::close (ends[0]);
+                return false;
+            }
+            socket = ends[0];
         }
-        ::close (ends[1]);
-        if (child < 0)
+
+        // The drawing process answers once it has given back the free memory it inherited: what
+        // it holds then is what its pages are counted from.
+        pollfd answer{ socket, POLLIN, 0 };
+        int ready = 0;
+        while (
+            (ready = ::poll (&answer, 1, options.pdfPageMilliseconds > 0 ? options.pdfPageMilliseconds : -1))
+                < 0
+            && errno == EINTR)
         {
-            ::close (ends[0]);
+        }
+        char started = 0;
+        if (ready != 1 || ::recv (socket, &started, 1, 0) != 1)
+        {
+            finish();
             return false;
         }
-        socket = ends[0];
+        heldAtStart = anonymousBytes (child);
         return true;
     }
 
@@ -403,6 +434,8 @@ private:
     [[noreturn]] void serve (int requests)
     {
         PageMemory memory (options.pdfPageBytes);
+        if (const char started = 1; ::write (requests, &started, 1) != 1)
+            ::_exit (0);
         for (PageRequest request;
              ::read (requests, &request, sizeof (request)) == (ssize_t) sizeof (request);)
         {
@@ -461,7 +494,7 @@ private:
     const PageOptions options;
     pid_t child = -1;
     int socket = -1;
-    std::int64_t sharedAtFork = 0;
+    std::int64_t heldAtStart = 0;
 };
 
 bool forEachPage (const std::function<poppler::document*()>& load, const PageCallback& onPage,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 using namespace pagetest;
@@ -283,10 +284,17 @@ TEST (PdfPages, TwoWorkersRenderAtOnce)
     options.pdfWidth = 600;
     std::vector<int> tops[2];
     std::thread workers[2];
+    std::atomic<int> running{ 0 };
     for (int t = 0; t < 2; ++t)
         workers[t] = std::thread (
             [&, t]
             {
+                // Both threads set up before either reads: a drawing process forked while the
+                // other thread was still starting could inherit the address sanitizer's allocator
+                // locked for good (the C library's allocator is safe across a fork, the
+                // sanitizer's is not).
+                for (++running; running < 2;)
+                    std::this_thread::yield();
                 juce::String error;
                 mv::forEachPdfPageInData (pdf.data(), pdf.size(),
                                           [&] (const juce::Image& page, int, int)
