@@ -234,7 +234,7 @@ public:
             freeWhenTrimmed = mallinfo2().fordblks;
         }
 
-        // The kept top of the heap, mapped on large pages; freed at once, it stays the free top
+        // The kept top of the heap, asked for large pages; freed at once, it stays the free top
         // the page's blocks are taken from.
         if (void* block = std::malloc (keep))
         {
