@@ -181,6 +181,19 @@ int rowPieces (const std::uint8_t* rows, size_t stride, int width, int height, s
     return count;
 }
 
+// g++ names the address sanitizer with a macro, clang with a feature.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 /** The drawing process's way with memory: it keeps the memory of a page for the next ones.
 
     poppler's page renderer takes a fresh bitmap, its alpha plane and a copy of it for every page
@@ -248,11 +261,7 @@ public:
     }
 
 private:
-#ifdef __SANITIZE_ADDRESS__
-    static constexpr bool cLibraryAllocates = false;
-#else
-    static constexpr bool cLibraryAllocates = true;
-#endif
+    static constexpr bool cLibraryAllocates = !underAddressSanitizer;
     static constexpr std::uintptr_t largePage = std::uintptr_t (2) << 20;
     std::int64_t budget;
     size_t keep = 0;
