@@ -89,10 +89,11 @@ constexpr double roomFloorSpanSeconds = 0.25;
 constexpr int roomFloorSpans = 16;
 constexpr float roomFloorSmoothing = 0.7f;
 constexpr float roomFloorAbove = 3.0f;
-// The floor climbs to the room's steady sound once that has been kept over this many spans (two
-// seconds, half its window): over fewer, a voice speaking all along lifts it (a sentence without
-// a pause: a syllable a second in then stood out of the voice's own sound like a key).
-constexpr int roomFloorSpansToClimb = 8;
+// How fast the floor climbs to a room louder than it, in dB a second: in a few seconds from the
+// default floor to a noisy room. Not at once: the room's steady sound is read over a short span
+// at first, which a voice speaking all along lifts (a sentence without a pause: climbing twice as
+// fast, a syllable a second in stood out of the voice's own sound like a key).
+constexpr float roomClimbPerSecond = 20.0f;
 constexpr double highestFluxFrequency = 8000.0;
 
 // The summed rise of each bin over the loudest of itself and its neighbours in an earlier
@@ -269,14 +270,15 @@ void NoteDetector::onHop (std::vector<MicNote>& out)
     loudestDb = std::max (level, loudestDb - loudestFallPerSecond * (float) (hop / sampleRate));
 
     // A room louder than the floor (than the calibration measured, or than the default when none
-    // did) is climbed to at once: the floor rises slowly so that notes never lift it, and from a
+    // did) is climbed to quickly: the floor rises slowly so that notes never lift it, and from a
     // quiet default to a noisy room it took longer than a piece lasts, while the gate, the
     // spectrum's knee, the voice check and the key judgement all counted from too low. The room's
     // steady sound bin by bin (roomFloor: each bin's quietest over a few seconds, which the
-    // partials of the notes played leave alone between them) gives its level, once it has been
-    // kept long enough (roomFloorSpansToClimb).
-    if (roomFloor.spansHeard() >= roomFloorSpansToClimb && roomFloor.medianPower() > 0.0f)
-        floorDb = std::max (floorDb, std::min (level, decibels (roomFloor.medianPower() / binsPerLevel())));
+    // partials of the notes played leave alone between them) gives its level.
+    if (roomFloor.medianPower() > 0.0f)
+        floorDb =
+            std::max (floorDb, std::min ({ level, decibels (roomFloor.medianPower() / binsPerLevel()),
+                                           floorDb + roomClimbPerSecond * (float) (hop / sampleRate) }));
 
     if (findOnset (level))
     {

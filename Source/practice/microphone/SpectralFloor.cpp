@@ -49,7 +49,6 @@ void SpectralFloor::update (const float* magnitudes)
     // A span is complete: the oldest leaves the window and the floor is the quietest of the
     // spans kept, so a room that got louder is followed one window later.
     hopsInSpan = 0;
-    completeSpans = std::min (completeSpans + 1, spans);
     newestSpan = (newestSpan + 1) % spans;
     std::fill_n (spanMinima.data() + (size_t) newestSpan * (size_t) bins, bins, unset);
 

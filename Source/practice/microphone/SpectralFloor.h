@@ -33,10 +33,6 @@ public:
     /** The power of the median bin's floor, as of the last complete span (0 before): what the
         room's broadband sound gives a bin, which a few sustained partials do not lift. */
     float medianPower() const { return median; }
-    /** How many spans the floor has been kept over (at most the window's): over only a few,
-        it is the quietest of a short span, which a voice speaking all along or a chord held
-        throughout lifts. */
-    int spansHeard() const { return completeSpans; }
 
 private:
     int bins;
@@ -45,7 +41,6 @@ private:
     float smoothing;
     int hopsInSpan = 0;
     int newestSpan = 0;
-    int completeSpans = 0;
     bool first = true;
     std::vector<float> smoothed;   // power, by bin
     std::vector<float> spanMinima; // power, spans x bins, the span filling now at newestSpan

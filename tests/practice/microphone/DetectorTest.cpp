@@ -365,7 +365,8 @@ TEST (MicDetector, ALoudCleanPhraseIsHeardWholeAtAnyLevel)
 // The same phrase in a room with a fan or traffic (pink noise 20 dB below the phrase, from four
 // seconds before it), where no calibration measured the room: its noise lies 20 to 50 dB above
 // the default floor the detector starts from. The lesson hears every key, and free playing all
-// but one, at any input level, the loudest included, whose room lies furthest above that floor.
+// but at most one, at any input level, the loudest included, whose room lies furthest above that
+// floor.
 TEST (MicDetector, ALoudPhraseOverAnUnmeasuredRoomIsHeardWholeAtAnyLevel)
 {
     const double strikes[][2] = { { 0.133, 76 }, { 0.342, 75 }, { 0.550, 76 }, { 0.758, 75 }, { 0.967, 76 },
@@ -413,8 +414,8 @@ TEST (MicDetector, ALoudPhraseOverAnUnmeasuredRoomIsHeardWholeAtAnyLevel)
                         break;
                     }
 
-            // Free playing misses one key at every level, as it does over a measured room;
-            // counted from the default floor, one or two more were dropped.
+            // Free playing may miss one key; counted from the default floor, two or three were
+            // dropped.
             EXPECT_GE (std::count (found.begin(), found.end(), true),
                        (long) std::size (strikes) - (lesson ? 0 : 1))
                 << (lesson ? "lesson" : "free") << ", gain " << gain << ": " << describe (events, fs);
