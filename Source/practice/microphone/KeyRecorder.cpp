@@ -95,10 +95,13 @@ int KeyRecorder::record (const Calibrator::Reading& reading, int newSamples, con
     }
 
     // An attack: the sound comes up, or a new key is struck over one still ringing (the level
-    // of the 85 ms window climbs for a few readings after any attack: not a new one).
+    // of the 85 ms window climbs for a few readings after any attack: not a new one). A key
+    // struck over a louder or as loud a key lifts the 85 ms window little, but the newest sound
+    // at once: its level against the sound just before it.
     const bool settled = attackSample < 0 || (double) (received - attackSample) / rate >= 0.15;
+    const float blockRise = newestRise (newSamples);
 
-    if (loud && (!wasLoud || (rise > 6.0f && settled)))
+    if (loud && (!wasLoud || ((rise > 6.0f || blockRise > blockAttackDb) && settled)))
     {
         attackSample = received - newSamples;
         attackPitches.clear();
@@ -200,6 +203,27 @@ std::vector<KeyRecorder::Candidate> KeyRecorder::keysToTry (const float* sound, 
         return { { named, 0, 0.0f }, { top, 1, topCents } };
 
     return { { named, 0, 0.0f } };
+}
+
+float KeyRecorder::newestRise (int newSamples) const
+{
+    const int historySize = (int) history.size();
+    const int block = std::min (newSamples, (int) (0.02 * rate));
+
+    if (block <= 0 || 2 * block > historySize || received < 2 * block)
+        return 0.0f;
+
+    double newest = 0.0, before = 0.0;
+
+    for (int i = 0; i < block; ++i)
+    {
+        const float a = history[(size_t) ((historyEnd - 1 - i + historySize) % historySize)];
+        const float b = history[(size_t) ((historyEnd - 1 - block - i + historySize) % historySize)];
+        newest += (double) a * a;
+        before += (double) b * b;
+    }
+
+    return (float) (10.0 * std::log10 ((newest + 1e-12) / (before + 1e-12)));
 }
 
 void KeyRecorder::clear()

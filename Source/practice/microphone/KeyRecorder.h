@@ -78,9 +78,16 @@ private:
         float cents = 0.0f;
     };
 
+    /** The level of the newest 20 ms of sound (at most newSamples) over the 20 ms before, dB. */
+    float newestRise (int newSamples) const;
+
     /** The keys an attack's sound may be, most likely first: the one its clear pitches name,
         then the one its spectrum names in the treble. */
     std::vector<Candidate> keysToTry (const float* sound, int count, const Result& calibration);
+
+    // A key struck over another still ringing: its newest 20 ms stand this far over the 20 ms
+    // before (6 dB also started attacks in a reverberant room's echo).
+    static constexpr float blockAttackDb = 9.0f;
 
     double rate = 0.0;
     std::unique_ptr<YinAnalyser> yin;
