@@ -657,6 +657,48 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                 lessonVerdicts[(size_t) key] = LessonCheck::Verdict::untold;
     }
 
+    // A key beside an expected one or an octave off, struck in its place, read against it
+    // (LessonCheck::struckInPlace): read against the keys heard alone, the struck key's partials
+    // beside the expected key's counted as the expected key's own whenever the rules did not hear
+    // the struck key (a chord's other keys explain much of it), and the expected key passed while
+    // the key struck was dropped. The struck key is heard and the expected key is not, whatever the
+    // fit and the trees said; as for any key struck in the place of an expected one, not where it
+    // may be a lower sound's harmonic unless the attack is clearly struck.
+    std::array<bool, 128> struckInPlace{}, replaced{};
+    std::array<float, 128> freeShares{}, freeUniques{};
+
+    for (int key = first; anyExpected && key <= last; ++key)
+    {
+        freeShares[(size_t) key] = look.share (key);
+        freeUniques[(size_t) key] = look.uniquePart (key);
+    }
+
+    for (int key = first; anyExpected && key <= last; ++key)
+    {
+        // The short frame cannot tell how much of the sound a low key explains.
+        if (!isExpected (key) || isAppSounding (key) || (!lowKeys && key < lowestShortKey))
+            continue;
+
+        for (int d : missedBy)
+        {
+            const int other = key + d;
+
+            if (!templates.contains (other) || isExpected (other) || isAppSounding (other)
+                || !LessonCheck::struckInPlace (look, key, other, soundingHere.data())
+                || (strikes.measures().score < takeBackScoreFor (other, lowKeys)
+                    && onHarmonicOfUnheardSound (look, other, present))
+                || onStrongerKeysPartials (look, other, present)
+                || (key == other + 12 && !octaveShadow (look, key, other, freeShares, freeUniques, present)))
+                continue;
+
+            struckInPlace[(size_t) other] = true;
+            replaced[(size_t) key] = true;
+#ifdef QP_MIC_TRACE
+            std::printf ("INPLACE %.4f %d %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other);
+#endif
+        }
+    }
+
     for (int key = first; key <= last; ++key)
     {
         const bool lowKey = key < lowestShortKey;
@@ -776,6 +818,8 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         if (!heard && anyExpected && !isExpected (key) && standsInForUnstruck (key, lessonVerdicts)
             && LessonCheck::read (look, key, soundingHere.data()).verdict == LessonCheck::Verdict::played)
             heard = true;
+
+        heard = (heard || struckInPlace[(size_t) key]) && !replaced[(size_t) key];
 
         if (!heard)
             continue;
@@ -919,6 +963,17 @@ bool NoteDetector::onHarmonicOfUnheardSound (const OnsetAnalysis& look, int key,
             && look.share (lower) > look.share (key))
             return true;
     }
+
+    return false;
+}
+
+bool NoteDetector::onStrongerKeysPartials (const OnsetAnalysis& look, int key,
+                                           const std::array<bool, 128>& present)
+{
+    for (int below : { 12, 19, 24 })
+        if (look.templates().contains (key - below) && !present[(size_t) (key - below)]
+            && look.share (key - below) > look.share (key))
+            return true;
 
     return false;
 }
