@@ -117,7 +117,7 @@ bool LessonCheck::struckInPlace (const OnsetAnalysis& look, int expectedKey, int
 {
     if (!look.templates().contains (expectedKey) || !look.templates().contains (neighbour)
         || look.share (neighbour) < neighbourShare || look.uniquePart (neighbour) < neighbourUnique
-        || look.share (expectedKey) >= expectedShareAtMost)
+        || (look.share (expectedKey) >= expectedShareAtMost && expectedKey != neighbour + 12))
         return false;
 
     const auto expected = read (look, expectedKey, others, neighbour);

@@ -72,11 +72,13 @@ struct LessonCheck
     /** What struckInPlace asks (chosen on the real grand's dry room): the neighbour's share and
         unique part in the free fit, its own peaks as a part of the new sound, and below what
         the expected key's own peaks must stay. The expected key's share in the free fit must
-        stay below expectedShareAtMost: the free fit rarely gives a key struck so little. */
+        stay below expectedShareAtMost (the free fit rarely gives a key struck so little), but
+        for the octave above the neighbour, to which it lends the neighbour's even partials: the
+        caller's even-partial test judges that one. */
     static constexpr float neighbourShare = 0.05f;
     static constexpr float neighbourUnique = 0.01f;
-    static constexpr float neighbourPart = 0.05f;
-    static constexpr float expectedPartAtMost = 0.03f;
+    static constexpr float neighbourPart = 0.03f;
+    static constexpr float expectedPartAtMost = 0.04f;
     static constexpr float expectedShareAtMost = 0.10f;
 };
 } // namespace mv::mic
