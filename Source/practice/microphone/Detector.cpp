@@ -663,7 +663,10 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     // the struck key (a chord's other keys explain much of it), and the expected key passed while
     // the key struck was dropped. The struck key is heard and the expected key is not, whatever the
     // fit and the trees said; as for any key struck in the place of an expected one, not where it
-    // may be a lower sound's harmonic unless the attack is clearly struck.
+    // may be a lower sound's harmonic unless the attack is clearly struck. An octave apart, the
+    // upper key's partials all lie on the lower one's: the even partials tell, as for the octave's
+    // shadow (the expected key above is dropped only as the struck key's shadow; a key above the
+    // expected one is struck only where the expected key's even partials stand out).
     std::array<bool, 128> struckInPlace{}, replaced{};
     std::array<float, 128> freeShares{}, freeUniques{};
 
@@ -688,7 +691,8 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                 || (strikes.measures().score < takeBackScoreFor (other, lowKeys)
                     && onHarmonicOfUnheardSound (look, other, present))
                 || onStrongerKeysPartials (look, other, present)
-                || (key == other + 12 && !octaveShadow (look, key, other, freeShares, freeUniques, present)))
+                || (key == other + 12 && !octaveShadow (look, key, other, freeShares, freeUniques, present))
+                || (other == key + 12 && octaveEvenExcess (look, other, key, present) < octaveExcess))
                 continue;
 
             struckInPlace[(size_t) other] = true;
@@ -1020,6 +1024,12 @@ bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
         || uniques[(size_t) key] >= octaveUnique)
         return false;
 
+    return octaveEvenExcess (look, key, lower, present) < octaveExcess;
+}
+
+float NoteDetector::octaveEvenExcess (const OnsetAnalysis& look, int key, int lower,
+                                      const std::array<bool, 128>& present)
+{
     // The other keys heard with them, whose partials may lie on the lower key's odd ones; not
     // the keys below the lower one whose partials hold all of its own (they are its shadows or
     // it is theirs), nor its neighbours, which the short frame blurs into it.
@@ -1030,7 +1040,7 @@ bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
             others[(size_t) (lower + d)] = false;
 
     others[(size_t) key] = false;
-    return look.evenExcess (lower, others.data()) < octaveExcess;
+    return look.evenExcess (lower, others.data());
 }
 
 void NoteDetector::checkReleases (std::vector<MicNote>& out)

@@ -237,6 +237,11 @@ private:
     static float takeBackScoreFor (int key, bool lowKeys);
     bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
                        const std::array<float, 128>& uniques, const std::array<bool, 128>& present) const;
+    /** How far the lower key's even partials stand out of their odd neighbours (evenExcess), read
+        against the keys heard (present) but key, an octave above it, and the keys whose partials
+        lie on the lower key's. */
+    static float octaveEvenExcess (const OnsetAnalysis& look, int key, int lower,
+                                   const std::array<bool, 128>& present);
     /** The frame of length samples that ended hopsAgo hops ago. */
     const float* frameEnding (int length, int hopsAgo) const
     {
