@@ -118,6 +118,9 @@ MIDI
 }
 chord_midi "$out/octave-chord.mid" 39:87,46:62,51:73,55:67,58:67 31:62,43:64,58:99,62:60,67:67
 chord_midi "$out/bass-chord.mid" 30:98,34:61,37:87,41:76 34:77,41:71,46:67,50:63,53:74
+# B1 B2 at 0.3 s, then A#2 F#3 E4 C#5 D5 at 1.1 s (chords of the set): the lesson's tests wait
+# for C2 and E3 in their place (wrong-chord-keys).
+chord_midi "$out/wrong-chord-keys.mid" 35:67,47:87 46:77,54:86,64:65,73:74,74:98
 # C8 alone at 0.3 s, held 0.6 s: the keyboard's top key, which the real grand tunes 90 cents sharp;
 # -18 dBFS, dithered (top-key).
 "$python" - "$out/top-key.mid" << 'MIDI'
@@ -131,7 +134,7 @@ track.append(mido.Message("note_on", note=108, velocity=100, time=288))
 track.append(mido.Message("note_off", note=108, velocity=0, time=576))
 midi.save(sys.argv[1])
 MIDI
-for name in octave-chord bass-chord top-key; do
+for name in octave-chord bass-chord wrong-chord-keys top-key; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

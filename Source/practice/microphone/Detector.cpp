@@ -673,6 +673,52 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                 lessonVerdicts[(size_t) key] = LessonCheck::Verdict::untold;
     }
 
+    // A key beside an expected one or an octave off, struck in its place, read against it
+    // (LessonCheck::struckInPlace): read against the keys heard alone, the struck key's partials
+    // beside the expected key's counted as the expected key's own whenever the rules did not hear
+    // the struck key (a chord's other keys explain much of it), and the expected key passed while
+    // the key struck was dropped. The struck key is heard and the expected key is not, whatever the
+    // fit and the trees said; as for any key struck in the place of an expected one, not where it
+    // may be a lower sound's harmonic unless the attack is clearly struck. An octave apart, the
+    // upper key's partials all lie on the lower one's: the even partials tell, as for the octave's
+    // shadow (the expected key above is dropped only as the struck key's shadow; a key above the
+    // expected one is struck only where the expected key's even partials stand out).
+    std::array<bool, 128> struckInPlace{}, replaced{};
+    std::array<float, 128> freeShares{}, freeUniques{};
+
+    for (int key = first; anyExpected && key <= last; ++key)
+    {
+        freeShares[(size_t) key] = look.share (key);
+        freeUniques[(size_t) key] = look.uniquePart (key);
+    }
+
+    for (int key = first; anyExpected && key <= last; ++key)
+    {
+        // The short frame cannot tell how much of the sound a low key explains.
+        if (!isExpected (key) || isAppSounding (key) || (!lowKeys && key < lowestShortKey))
+            continue;
+
+        for (int d : missedBy)
+        {
+            const int other = key + d;
+
+            if (!templates.contains (other) || isExpected (other) || isAppSounding (other)
+                || !LessonCheck::struckInPlace (look, key, other, soundingHere.data())
+                || (strikes.measures().score < takeBackScoreFor (other, lowKeys)
+                    && onHarmonicOfUnheardSound (look, other, present))
+                || onStrongerKeysPartials (look, other, present)
+                || (key == other + 12 && !octaveShadow (look, key, other, freeShares, freeUniques, present))
+                || (other == key + 12 && octaveEvenExcess (look, other, key, present) < octaveExcess))
+                continue;
+
+            struckInPlace[(size_t) other] = true;
+            replaced[(size_t) key] = true;
+#ifdef QP_MIC_TRACE
+            std::printf ("INPLACE %.4f %d %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other);
+#endif
+        }
+    }
+
     for (int key = first; key <= last; ++key)
     {
         const bool lowKey = key < lowestShortKey;
@@ -792,6 +838,8 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         if (!heard && anyExpected && !isExpected (key) && standsInForUnstruck (key, lessonVerdicts)
             && LessonCheck::read (look, key, soundingHere.data()).verdict == LessonCheck::Verdict::played)
             heard = true;
+
+        heard = (heard || struckInPlace[(size_t) key]) && !replaced[(size_t) key];
 
         if (!heard)
             continue;
@@ -939,6 +987,17 @@ bool NoteDetector::onHarmonicOfUnheardSound (const OnsetAnalysis& look, int key,
     return false;
 }
 
+bool NoteDetector::onStrongerKeysPartials (const OnsetAnalysis& look, int key,
+                                           const std::array<bool, 128>& present)
+{
+    for (int below : { 12, 19, 24 })
+        if (look.templates().contains (key - below) && !present[(size_t) (key - below)]
+            && look.share (key - below) > look.share (key))
+            return true;
+
+    return false;
+}
+
 bool NoteDetector::standsInFor (const OnsetAnalysis& look, int key) const
 {
     for (int d : missedBy)
@@ -981,6 +1040,12 @@ bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
         || uniques[(size_t) key] >= octaveUnique)
         return false;
 
+    return octaveEvenExcess (look, key, lower, present) < octaveExcess;
+}
+
+float NoteDetector::octaveEvenExcess (const OnsetAnalysis& look, int key, int lower,
+                                      const std::array<bool, 128>& present)
+{
     // The other keys heard with them, whose partials may lie on the lower key's odd ones; not
     // the keys below the lower one whose partials hold all of its own (they are its shadows or
     // it is theirs), nor its neighbours, which the short frame blurs into it.
@@ -991,7 +1056,7 @@ bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
             others[(size_t) (lower + d)] = false;
 
     others[(size_t) key] = false;
-    return look.evenExcess (lower, others.data()) < octaveExcess;
+    return look.evenExcess (lower, others.data());
 }
 
 void NoteDetector::checkReleases (std::vector<MicNote>& out)

@@ -228,10 +228,20 @@ private:
         eighth harmonic. */
     static bool onHarmonicOfUnheardSound (const OnsetAnalysis& look, int key,
                                           const std::array<bool, 128>& present);
+    /** Whether a lower key with a larger share in the free fit, which the rules did not hear
+        (present), lies an octave, a twelfth or two octaves below key, where every partial of key
+        lies on one of its own: read against the keys heard, key's own partials may be that one's. */
+    static bool onStrongerKeysPartials (const OnsetAnalysis& look, int key,
+                                        const std::array<bool, 128>& present);
     /** The voice-check score from which the trees may take a key the rules did not hear. */
     static float takeBackScoreFor (int key, bool lowKeys);
     bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
                        const std::array<float, 128>& uniques, const std::array<bool, 128>& present) const;
+    /** How far the lower key's even partials stand out of their odd neighbours (evenExcess), read
+        against the keys heard (present) but key, an octave above it, and the keys whose partials
+        lie on the lower key's. */
+    static float octaveEvenExcess (const OnsetAnalysis& look, int key, int lower,
+                                   const std::array<bool, 128>& present);
     /** The frame of length samples that ended hopsAgo hops ago. */
     const float* frameEnding (int length, int hopsAgo) const
     {

@@ -18,14 +18,15 @@ constexpr int otherPartials = 16;
 constexpr int searchCells = 2;
 constexpr int sideCells = 3;
 
-bool apartFromOthers (const KeyTemplates& templates, double f, double binHz, int key, const bool* others)
+bool apartFromOthers (const KeyTemplates& templates, double f, double binHz, int key, const bool* others,
+                      int besides)
 {
     const double tolerance = std::max (f * (std::pow (2.0, apartCents / 1200.0) - 1.0), binHz);
     const int end = templates.firstKey() + templates.keyCount();
 
     for (int other = templates.firstKey(); other < end; ++other)
     {
-        if (!others[other] || other == key)
+        if ((!others[other] && other != besides) || other == key)
             continue;
 
         const int m = (int) std::lround (f / templates.partialFrequency (other, 1));
@@ -39,7 +40,7 @@ bool apartFromOthers (const KeyTemplates& templates, double f, double binHz, int
 }
 } // namespace
 
-LessonCheck::Reading LessonCheck::read (const OnsetAnalysis& look, int key, const bool* others)
+LessonCheck::Reading LessonCheck::read (const OnsetAnalysis& look, int key, const bool* others, int besides)
 {
     Reading reading;
     const auto& templates = look.templates();
@@ -69,7 +70,7 @@ LessonCheck::Reading LessonCheck::read (const OnsetAnalysis& look, int key, cons
 
         ++onGrid;
 
-        if (!apartFromOthers (templates, f, look.binHz(), key, others))
+        if (!apartFromOthers (templates, f, look.binHz(), key, others, besides))
             continue;
 
         // The partial lies within two cells of where the template puts it (a key's tuning
@@ -109,5 +110,22 @@ LessonCheck::Reading LessonCheck::read (const OnsetAnalysis& look, int key, cons
                       : reading.ownPart < notPlayedPart ? Verdict::notPlayed
                                                         : Verdict::untold;
     return reading;
+}
+
+bool LessonCheck::struckInPlace (const OnsetAnalysis& look, int expectedKey, int neighbour,
+                                 const bool* others)
+{
+    if (!look.templates().contains (expectedKey) || !look.templates().contains (neighbour)
+        || look.share (neighbour) < neighbourShare || look.uniquePart (neighbour) < neighbourUnique
+        || (look.share (expectedKey) >= expectedShareAtMost && expectedKey != neighbour + 12))
+        return false;
+
+    const auto expected = read (look, expectedKey, others, neighbour);
+    const auto struck = read (look, neighbour, others, expectedKey);
+    const bool expectedSilent =
+        expected.apart > 0 ? expected.ownPart < expectedPartAtMost : expectedKey == neighbour + 12;
+    const bool neighbourSounds =
+        struck.apart > 0 ? struck.ownPart >= neighbourPart : neighbour == expectedKey + 12;
+    return expectedSilent && neighbourSounds;
 }
 } // namespace mv::mic

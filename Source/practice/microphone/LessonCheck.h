@@ -54,7 +54,31 @@ struct LessonCheck
     };
 
     /** Reads key against the other keys flagged in others (128 flags, by key; key's own flag
-        is ignored). */
-    static Reading read (const OnsetAnalysis& look, int key, const bool* others);
+        is ignored) and, when besides is a key, against that one too. */
+    static Reading read (const OnsetAnalysis& look, int key, const bool* others, int besides = -1);
+
+    /** Whether the key the lesson does not expect, a semitone, a tone or an octave from the key
+        it expects, was struck in the expected key's place: each of the two read against the
+        other as well as against the keys heard (others), the expected key's own partials hold
+        next to nothing new while the neighbour's hold peaks, and the free fit heard the
+        neighbour a little. Read one against the keys heard alone, the neighbour's partials
+        beside the expected key's count as the expected key's own when the rules did not hear
+        the neighbour, and the expected key seems struck. Where all of one key's partials lie on
+        the other's (an octave), that key's own partials are not asked for: the expected key an
+        octave above needs its even-partial test (the caller's), and the neighbour an octave
+        above shows itself only by its share. */
+    static bool struckInPlace (const OnsetAnalysis& look, int expectedKey, int neighbour, const bool* others);
+
+    /** What struckInPlace asks (chosen on the real grand's dry room): the neighbour's share and
+        unique part in the free fit, its own peaks as a part of the new sound, and below what
+        the expected key's own peaks must stay. The expected key's share in the free fit must
+        stay below expectedShareAtMost (the free fit rarely gives a key struck so little), but
+        for the octave above the neighbour, to which it lends the neighbour's even partials: the
+        caller's even-partial test judges that one. */
+    static constexpr float neighbourShare = 0.05f;
+    static constexpr float neighbourUnique = 0.01f;
+    static constexpr float neighbourPart = 0.03f;
+    static constexpr float expectedPartAtMost = 0.04f;
+    static constexpr float expectedShareAtMost = 0.10f;
 };
 } // namespace mv::mic

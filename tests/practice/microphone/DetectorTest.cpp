@@ -240,6 +240,11 @@ const FixtureCase fixtureCases[] = {
     // strikes E3, then F4: the fit gives each key's share to F3's template, but F3's own partials
     // hold nothing new while the struck key's stand out.
     { "WrongKeysOnARealGrand",   "wrong-keys.wav", 1.0f, { { 0.3, { 53 } }, { 1.1, { 53 } } }, {}, { 52, 65 } },
+    // The same inside chords: the lesson waits for C2 under B2, the learner strikes B1; then for E3
+    // in A#2 F#3 E3 C#5 D5, and the learner strikes E4. The chord's other keys explain much of the
+    // struck key's sound, so the rules and the trees do not hear it, while the fit lends the
+    // expected key a share of it: the expected key was passed and the struck one lost.
+    { "WrongKeysInChordsOnARealGrand", "wrong-chord-keys.wav", 1.0f, { { 0.3, { 36, 47 } }, { 1.1, { 46, 54, 52, 73, 74 } } }, {}, { 35, 47, 54, 64, 73, 74, 46 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -298,6 +303,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                 || c.file == std::string ("bass.wav") || c.file == std::string ("cluster.wav")
                 || c.file == std::string ("chords.wav") || c.file == std::string ("voiced.wav")
                 || c.file == std::string ("tenor.wav") || c.file == std::string ("wrong-keys.wav")
+                || c.file == std::string ("wrong-chord-keys.wav")
             ? 0.8
         : c.file == std::string ("octave.wav") ? 0.3
         : c.file == std::string ("repeat.wav") ? 0.1
