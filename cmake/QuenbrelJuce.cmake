@@ -61,5 +61,11 @@ target_link_options (qp_juce INTERFACE
     "LINKER:--wrap=_ZN4juce5Timer9stopTimerEv"
     "LINKER:--wrap=_ZN4juce22juce_handleXEmbedEventEPNS_13ComponentPeerEPv")
 
+# The framework's recommended Debug flags are "-g -O0", placed after CMAKE_CXX_FLAGS_DEBUG: their
+# -g would override the level of debug information a build asks for (the test command asks for
+# line tables only). Keep their -O0 alone.
+set_property (TARGET juce_recommended_config_flags PROPERTY INTERFACE_COMPILE_OPTIONS
+              $<$<CONFIG:Debug>:-O0> $<$<CONFIG:Release>:-O3>)
+
 # No LTO: it only adds link-time noise here.
 set_target_properties (qp_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
