@@ -110,6 +110,17 @@ measure() {
     # A window opened over the screen loads and paints first (the library reads its pieces).
     sleep "$settle"
     [ -z "$open_at_start" ] || sleep 4
+    # On a busy machine the first frames can take longer than that: the window is measured once
+    # its threads have gone quiet (a second with fewer wake-ups than a screen at its full 60 Hz
+    # rate takes), twenty seconds more at most; one that never goes quiet is measured as it is.
+    local waited=0 quiet_before quiet_after
+    while [ "$waited" -lt 20 ]; do
+        quiet_before=$(thread_wake_ups "$pid" | awk '{ n += $3 } END { print n + 0 }')
+        sleep 1
+        quiet_after=$(thread_wake_ups "$pid" | awk '{ n += $3 } END { print n + 0 }')
+        [ $(( quiet_after - quiet_before )) -ge 30 ] || break
+        waited=$(( waited + 1 ))
+    done
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "$name: the program did not stay up" >&2
         return 1

@@ -590,7 +590,7 @@ TEST_F (MicCalibrationPanelTest, AMicrophoneSet20DbDownIsCalibratedAndLearnsTheS
     EXPECT_EQ (learntKeys (panel), (std::vector<int>{ 45, 57, 64, 76 }));
 }
 
-TEST_F (MicCalibrationPanelTest, AKeyWhosePitchReadsAnOctaveOffIsNotLearnt)
+TEST_F (MicCalibrationPanelTest, AKeyWhosePitchReadsAnOctaveOffIsLearntUnderItsOwnKey)
 {
     auto fake = std::make_shared<mictest::FakeMicrophone>();
     MicCalibrationPanel panel (palette(), nullptr, true, mictest::fakeDeviceType (fake));
@@ -607,13 +607,14 @@ TEST_F (MicCalibrationPanelTest, AKeyWhosePitchReadsAnOctaveOffIsNotLearnt)
     };
 
     // D7 then D#7 in a reverberant room: over D7's echo the pitch of D#7 reads D#6, whose
-    // every other partial the sound lacks. Kept as D#6 it would mislead the detector there.
+    // every other partial the sound lacks. Kept as D#6 it would mislead the detector there; its
+    // spectrum names D#7, an octave above the pitch read, and it is kept as D#7.
     const auto piano = renderedPiano ("treble.wav");
     ASSERT_FALSE (piano.empty());
     listen (std::vector<float> (48000 * 26 / 10, 0.0f));
     listen (piano);
     listen (std::vector<float> (48000 / 2, 0.0f));
 
-    EXPECT_EQ (learntKeys (panel), (std::vector<int>{ 98 }));
+    EXPECT_EQ (learntKeys (panel), (std::vector<int>{ 98, 99 }));
 }
 } // namespace

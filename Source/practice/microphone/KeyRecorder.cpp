@@ -1,5 +1,7 @@
 #include "KeyRecorder.h"
 
+#include "TopKeyReading.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -7,6 +9,27 @@
 
 namespace mv::mic
 {
+namespace
+{
+/** The calibration with key's pitch moved by cents: where a key named by its own peak is
+    measured from (the top key may stand most of a semitone sharp of where its neighbours put
+    it, beyond the reach of the measurement's search). */
+Result tunedAt (const Result& calibration, int key, float cents)
+{
+    if (cents == 0.0f)
+        return calibration;
+
+    auto tuned = calibration;
+    const float at = centsForKey (calibration, key) + cents;
+    auto& table = tuned.keyCents;
+    std::erase_if (table, [key] (const KeyCents& k) { return k.key == key; });
+    const auto place = std::lower_bound (table.begin(), table.end(), key,
+                                         [] (const KeyCents& k, int value) { return k.key < value; });
+    table.insert (place, { key, at });
+    return tuned;
+}
+} // namespace
+
 void KeyRecorder::prepare (double sampleRate)
 {
     rate = sampleRate;
@@ -72,10 +95,13 @@ int KeyRecorder::record (const Calibrator::Reading& reading, int newSamples, con
     }
 
     // An attack: the sound comes up, or a new key is struck over one still ringing (the level
-    // of the 85 ms window climbs for a few readings after any attack: not a new one).
+    // of the 85 ms window climbs for a few readings after any attack: not a new one). A key
+    // struck over a louder or as loud a key lifts the 85 ms window little, but the newest sound
+    // at once: its level against the sound just before it.
     const bool settled = attackSample < 0 || (double) (received - attackSample) / rate >= 0.15;
+    const float blockRise = newestRise (newSamples);
 
-    if (loud && (!wasLoud || (rise > 6.0f && settled)))
+    if (loud && (!wasLoud || ((rise > 6.0f || blockRise > blockAttackDb) && settled)))
     {
         attackSample = received - newSamples;
         attackPitches.clear();
@@ -101,31 +127,103 @@ int KeyRecorder::record (const Calibrator::Reading& reading, int newSamples, con
     int keptKey = -1;
     attack = { -1, (int) attackPitches.size(), false, attack.count + 1, attackSample };
 
-    if (attackPitches.size() >= 3 && count >= (int) (keySpectrumSeconds() * rate))
+    if (count >= (int) (keySpectrumSeconds() * rate))
     {
-        std::sort (attackPitches.begin(), attackPitches.end());
-        const int key = (int) std::lround (attackPitches[attackPitches.size() / 2]);
-        attack.key = key;
         const int historySize = (int) history.size();
         std::vector<float> sound ((size_t) count);
 
         for (int i = 0; i < count; ++i)
             sound[(size_t) i] = history[(size_t) ((historyEnd - count + i + historySize) % historySize)];
 
-        KeySpectrum spectrum;
+        const auto candidates = keysToTry (sound.data(), count, calibrator.result());
 
-        if (key >= 0 && key <= 127
-            && measureKeySpectrum (sound.data(), count, rate, key, calibrator.result(), spectrum)
-            && !soundOfAnotherKey (sound.data(), count, rate, spectrum))
+        if (!candidates.empty())
+            attack.key = candidates.front().key;
+
+        for (const auto& [key, fewestPartials, cents] : candidates)
         {
-            keepKeySpectrum (kept, spectrum);
-            keptKey = key;
-            attack.kept = true;
+            KeySpectrum spectrum;
+            const auto calibration = tunedAt (calibrator.result(), key, cents);
+
+            if (measureKeySpectrum (sound.data(), count, rate, key, calibration, spectrum, fewestPartials)
+                && !soundOfAnotherKey (sound.data(), count, rate, spectrum))
+            {
+                keepKeySpectrum (kept, spectrum);
+                keptKey = key;
+                attack.key = key;
+                attack.kept = true;
+                break;
+            }
         }
     }
 
     attackSample = -1;
     return keptKey;
+}
+
+std::vector<KeyRecorder::Candidate> KeyRecorder::keysToTry (const float* sound, int count,
+                                                            const Result& calibration)
+{
+    // The middle of the clear pitches, against the piano's own tuning (a piano tuned some cents
+    // sharp puts a key that sounds a little sharp of it half a semitone from equal temperament).
+    int named = -1;
+
+    if (attackPitches.size() >= 3)
+    {
+        std::sort (attackPitches.begin(), attackPitches.end());
+        const float pitch = attackPitches[attackPitches.size() / 2];
+        const float tuned = pitch - centsForKey (calibration, (int) std::lround (pitch)) / 100.0f;
+        const int key = (int) std::lround (tuned);
+
+        if (key >= 0 && key <= 127)
+            named = key;
+    }
+
+    // The top octave gives few clear pitches, or its period read twice over: its spectrum names
+    // it. A key known by its own strongest peak needs no more partials than that one (the top
+    // strings of some pianos give little above their fundamental in the first fifth of a second).
+    float topCents = 0.0f;
+    const int top = topKeyOfAttack (sound, count, rate, calibration, &topCents);
+
+    // No key lies above the keyboard's highest: a pitch read there over a top key's peak is that
+    // key's sharp sound.
+    if (named > calibration.highestKey && top >= 0)
+        named = -1;
+
+    if (named < 0)
+        return top >= 0 ? std::vector<Candidate>{ { top, 1, topCents } } : std::vector<Candidate>{};
+
+    if (top == named)
+        return { { named, 1, 0.0f } };
+
+    // Readings an octave or two apart: the pitch reading may have read the period twice over.
+    // Any other disagreement names no key but the pitch reading's (a strong partial of a lower
+    // key, or the echo of the key before, may be the treble's strongest peak).
+    if (top > named && (top - named == 12 || top - named == 24))
+        return { { named, 0, 0.0f }, { top, 1, topCents } };
+
+    return { { named, 0, 0.0f } };
+}
+
+float KeyRecorder::newestRise (int newSamples) const
+{
+    const int historySize = (int) history.size();
+    const int block = std::min (newSamples, (int) (0.02 * rate));
+
+    if (block <= 0 || 2 * block > historySize || received < 2 * block)
+        return 0.0f;
+
+    double newest = 0.0, before = 0.0;
+
+    for (int i = 0; i < block; ++i)
+    {
+        const float a = history[(size_t) ((historyEnd - 1 - i + historySize) % historySize)];
+        const float b = history[(size_t) ((historyEnd - 1 - block - i + historySize) % historySize)];
+        newest += (double) a * a;
+        before += (double) b * b;
+    }
+
+    return (float) (10.0 * std::log10 ((newest + 1e-12) / (before + 1e-12)));
 }
 
 void KeyRecorder::clear()

@@ -3,7 +3,8 @@
 /** How the calibration window learns what each key of the learner's piano sounds like while
     the learner plays: it keeps the last second and a half of sound, measures the level and the
     pitch of the newest window of it, follows the attacks, names the key of each attack from
-    the median of its clear pitches, and keeps that key's spectrum (measureKeySpectrum) when
+    the median of its clear pitches (in the treble, where those are few, from its spectrum:
+    topKeyOfAttack), and keeps that key's spectrum (measureKeySpectrum) when
     the sound holds it clearly.
 
     It knows nothing of audio devices or drawing, so the calibration window and the measuring
@@ -67,6 +68,27 @@ public:
     void clear();
 
 private:
+    /** A key an attack's sound may be. */
+    struct Candidate
+    {
+        int key = -1;
+        /** The fewest partials its spectrum needs (0: measureKeySpectrum's own rule). */
+        int fewestPartials = 0;
+        /** How far its fundamental was read from the calibration's pitch of it. */
+        float cents = 0.0f;
+    };
+
+    /** The level of the newest 20 ms of sound (at most newSamples) over the 20 ms before, dB. */
+    float newestRise (int newSamples) const;
+
+    /** The keys an attack's sound may be, most likely first: the one its clear pitches name,
+        then the one its spectrum names in the treble. */
+    std::vector<Candidate> keysToTry (const float* sound, int count, const Result& calibration);
+
+    // A key struck over another still ringing: its newest 20 ms stand this far over the 20 ms
+    // before (6 dB also started attacks in a reverberant room's echo).
+    static constexpr float blockAttackDb = 9.0f;
+
     double rate = 0.0;
     std::unique_ptr<YinAnalyser> yin;
     std::vector<float> window;

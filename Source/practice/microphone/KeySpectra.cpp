@@ -242,7 +242,7 @@ bool writeKeySpectraFile (const juce::File& file, const KeySpectra& spectra)
 double keySpectrumSeconds() { return 0.2; }
 
 bool measureKeySpectrum (const float* samples, int count, double sampleRate, int key,
-                         const Result& calibration, KeySpectrum& out)
+                         const Result& calibration, KeySpectrum& out, int fewestPartials)
 {
     const int frame = frameFor (sampleRate);
 
@@ -365,7 +365,9 @@ bool measureKeySpectrum (const float* samples, int count, double sampleRate, int
 
     // The highest strings of many pianos sound little beyond their second partial, so up there
     // two partials are enough to know the key; lower down three keep a stray peak from passing.
-    const size_t fewest = 3.0 * expected > fewPartialsAboveHz ? 2 : 3;
+    const size_t fewest = fewestPartials > 0                    ? (size_t) fewestPartials
+                          : 3.0 * expected > fewPartialsAboveHz ? 2
+                                                                : 3;
 
     if (found.size() < fewest || largest <= 0.0f || std::abs (cents) > 60.0)
         return false;

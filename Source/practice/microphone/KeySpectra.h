@@ -75,9 +75,10 @@ double keySpectrumSeconds();
     keySpectrumSeconds() of them): finds each partial near where the key's calibrated pitch and
     the inharmonicity fitted so far put it, and fits pitch and inharmonicity to what it found.
     False when the sound does not hold the key clearly (too short, too quiet, or fewer than
-    three partials found). */
+    three partials found, two in the treble). fewestPartials, when above 0, replaces that
+    least number of partials: a key already known by its own strongest peak needs no more. */
 bool measureKeySpectrum (const float* samples, int count, double sampleRate, int key,
-                         const Result& calibration, KeySpectrum& out);
+                         const Result& calibration, KeySpectrum& out, int fewestPartials = 0);
 
 /** True when a sound measured as a key (measured, from measureKeySpectrum on the same samples)
     is rather the key an octave or a twelfth above it (this key's partials between every second

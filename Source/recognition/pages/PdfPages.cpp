@@ -1,5 +1,6 @@
 #include "PdfPages.h"
 
+#include "core/Prefault.h"
 #include "i18n/Translation.h"
 
 #include <poppler-document.h>
@@ -8,20 +9,26 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,18 +84,22 @@ using PopplerPtr = std::unique_ptr<T, PopplerDeleter>;
 
 long roundHalfAway (double value) { return std::lround (value); }
 
-/** Copies a page rendered in grey, whose rows are padded to bytes_per_row, into rows of
-    `width` bytes; false when poppler gave nothing of that size and format. */
-bool copyRendered (const poppler::image& rendered, int width, int height, std::uint8_t* out, size_t stride)
+/** Whether poppler gave a page of that size in grey, with rows of at least its width. */
+bool isRenderedAs (const poppler::image& rendered, int width, int height)
 {
-    if (!rendered.is_valid() || rendered.width() != width || rendered.height() != height
-        || rendered.format() != poppler::image::format_gray8 || rendered.bytes_per_row() < width)
-        return false;
-    const auto* data = rendered.const_data();
-    for (int y = 0; y < height; ++y)
-        std::memcpy (out + (size_t) y * stride, data + (size_t) y * (size_t) rendered.bytes_per_row(),
-                     (size_t) width);
-    return true;
+    return rendered.is_valid() && rendered.width() == width && rendered.height() == height
+           && rendered.format() == poppler::image::format_gray8 && rendered.bytes_per_row() >= width;
+}
+
+/** A page image to fill, its rows mapped beforehand (on large pages where the system has them):
+    fresh memory is otherwise reached one 4 KiB page fault at a time, which on a virtual machine
+    costs more than the copy of the rows into it. */
+juce::Image freshPageImage (int width, int height)
+{
+    juce::Image page (juce::Image::SingleChannel, width, height, false);
+    const juce::Image::BitmapData rows (page, juce::Image::BitmapData::writeOnly);
+    prefaultForWriting (rows.getLinePointer (0), (size_t) rows.lineStride * (size_t) height);
+    return page;
 }
 
 /** One page to draw: exactly width × height pixels at these resolutions. */
@@ -117,11 +128,14 @@ poppler::image renderPage (const PageDrawing& drawing)
 juce::Image drawPage (const PageDrawing& drawing)
 {
     const auto rendered = renderPage (drawing);
-    juce::Image page (juce::Image::SingleChannel, drawing.width, drawing.height, false);
-    const juce::Image::BitmapData target (page, juce::Image::BitmapData::writeOnly);
-    if (!copyRendered (rendered, drawing.width, drawing.height, target.getLinePointer (0),
-                       (size_t) target.lineStride))
+    if (!isRenderedAs (rendered, drawing.width, drawing.height))
         return {};
+    auto page = freshPageImage (drawing.width, drawing.height);
+    const juce::Image::BitmapData target (page, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < drawing.height; ++y)
+        std::memcpy (target.getLinePointer (y),
+                     rendered.const_data() + (size_t) y * (size_t) rendered.bytes_per_row(),
+                     (size_t) drawing.width);
     return page;
 }
 
@@ -151,32 +165,107 @@ std::int64_t anonymousBytes (pid_t pid)
     return line == nullptr ? -1 : std::strtoll (line + 8, nullptr, 10) * 1024;
 }
 
-/** Memory shared with the drawing process, which writes the page's rows into it. */
-class SharedRows
+/** The pixels of a page in rows of `width` bytes laid `stride` apart, seen as one run of
+    width × height bytes: the pieces of it from byte `from` on, as many as fit in `room`. */
+int rowPieces (const std::uint8_t* rows, size_t stride, int width, int height, size_t from, iovec* pieces,
+               int room)
+{
+    int count = 0;
+    for (auto y = (int) (from / (size_t) width); y < height && count < room; ++y)
+    {
+        const auto skip = count == 0 ? from % (size_t) width : 0;
+        // A piece has no read-only form; rows being sent are only read.
+        pieces[count++] = { const_cast<std::uint8_t*> (rows) + (size_t) y * stride + skip,
+                            (size_t) width - skip };
+    }
+    return count;
+}
+
+// g++ names the address sanitizer with a macro, clang with a feature.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
+/** The drawing process's way with memory: it keeps the memory of a page for the next ones.
+
+    poppler's page renderer takes a fresh bitmap, its alpha plane and a copy of it for every page
+    (three blocks the size of the page's pixels) and frees them after it. The C library gave
+    blocks that large back to the system at each free, so every page was laid on new memory a
+    4 KiB page fault at a time: on a virtual machine that cost three times the drawing itself.
+    Here blocks that large come from the heap, whose free top is kept for the next page and asked
+    to be backed by large pages. What is kept is resident memory of this process and counts in
+    the next page's budget like the rest: at most a quarter of that budget is kept.
+
+    Under the address sanitizer the allocator is the sanitizer's: these settings would only reach
+    the C library's unused heap, so nothing is done. */
+class PageMemory
 {
 public:
-    explicit SharedRows (size_t size)
-        : bytes (size)
-        , data (::mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+    explicit PageMemory (std::int64_t pageBudget)
+        : budget (pageBudget)
     {
+        if (!cLibraryAllocates)
+            return;
+        // Free memory of the watching process, inherited: pages taken from it would be copied at
+        // their first write, one by one.
+        malloc_trim (0);
+        freeWhenTrimmed = mallinfo2().fordblks;
     }
 
-    ~SharedRows()
+    /** Before each page of `pixels` bytes. */
+    void prepare (size_t pixels)
     {
-        if (isValid())
-            ::munmap (data, bytes);
+        if (!cLibraryAllocates)
+            return;
+        // Three page-sized blocks and some room, within a quarter of the budget. The C library
+        // maps a block of the threshold or more on its own, and refuses a threshold past 32 MiB.
+        auto wanted = std::min (4 * pixels, (size_t (32) << 20) - largePage);
+        if (budget > 0)
+            wanted = std::min (wanted, (size_t) (budget / 4));
+        if (wanted > keep)
+        {
+            keep = wanted;
+            mallopt (M_MMAP_THRESHOLD, (int) (keep + largePage));
+            mallopt (M_TRIM_THRESHOLD, (int) (keep + keep / 2));
+        }
+        if (keep < largePage)
+            return;
+
+        // A page that left more free memory than that (scattered below blocks still held, where
+        // a trim of the top does not reach) gives it all back.
+        if (mallinfo2().fordblks > freeWhenTrimmed + keep + keep / 2)
+        {
+            malloc_trim (0);
+            freeWhenTrimmed = mallinfo2().fordblks;
+        }
+
+        // The kept top of the heap, asked for large pages; freed at once, it stays the free top
+        // the page's blocks are taken from.
+        if (void* block = std::malloc (keep))
+        {
+            const auto first = reinterpret_cast<std::uintptr_t> (block);
+            const auto start = (first + largePage - 1) & ~(largePage - 1);
+            const auto end = (first + keep) & ~(largePage - 1);
+            if (end > start)
+                ::madvise (reinterpret_cast<void*> (start), end - start, MADV_HUGEPAGE);
+            std::free (block);
+        }
     }
-
-    SharedRows (const SharedRows&) = delete;
-    SharedRows& operator= (const SharedRows&) = delete;
-
-    bool isValid() const { return data != MAP_FAILED; }
-    size_t size() const { return bytes; }
-    std::uint8_t* rows() const { return static_cast<std::uint8_t*> (data); }
 
 private:
-    size_t bytes;
-    void* data;
+    static constexpr bool cLibraryAllocates = !underAddressSanitizer;
+    static constexpr std::uintptr_t largePage = std::uintptr_t (2) << 20;
+    std::int64_t budget;
+    size_t keep = 0;
+    size_t freeWhenTrimmed = 0;
 };
 
 /** What the watching process asks the drawing process for: one page, drawn to exactly width ×
@@ -199,12 +288,15 @@ struct PageRequest
     process stopped or lost on a page is replaced for the next one.
 
     The process is a fork of this one that only draws: it reads a request from its socket,
-    draws the page from its own copy of the document, copies the rows into memory shared with
-    this process, answers one byte, and leaves with _exit when the socket closes. After a fork
-    of a process with other threads only what no other thread held at that moment may be used:
-    no other thread is inside poppler while its lock is held here, and the C library takes its
-    allocator's locks around the fork. The memory counted is the resident anonymous memory the
-    process adds to what it shares with this one. */
+    draws the page from its own copy of the document, answers one byte and, when the page was
+    drawn, sends its rows through the socket straight into the page image made here (rows
+    shared between the two processes took a fault for every 4 KiB page in each of them: shared
+    memory gets no large pages on common systems); it leaves with _exit when the socket closes.
+    After a
+    fork of a process with other threads only what no other thread held at that moment may be
+    used: no other thread is inside poppler while its lock is held here, and the C library takes
+    its allocator's locks around the fork. The memory counted is the resident anonymous memory
+    the process adds to what it holds once it has given back the free memory it inherited. */
 class DrawingProcess
 {
 public:
@@ -221,19 +313,6 @@ public:
 
     Drawn draw (const PageRequest& request, const CancelCallback& cancel, juce::Image& page)
     {
-        // The rows are shared before the fork: a larger page than the process has room for
-        // (pages of one file are mostly of one size) takes a new process.
-        const auto bytes = (size_t) request.width * (size_t) request.height;
-        if (shared == nullptr || bytes > shared->size())
-        {
-            finish();
-            shared = std::make_unique<SharedRows> (bytes);
-            if (!shared->isValid())
-            {
-                shared.reset();
-                return Drawn::failed;
-            }
-        }
         if (child < 0 && !start())
             return Drawn::failed;
         if (::send (socket, &request, sizeof (request), MSG_NOSIGNAL) != (ssize_t) sizeof (request))
@@ -242,7 +321,13 @@ public:
             return Drawn::failed;
         }
 
+        // The answer, then the rows: both within the page's time and memory.
+        const auto total = (size_t) request.width * (size_t) request.height;
+        juce::Image received;
+        std::optional<juce::Image::BitmapData> rows;
+        size_t got = 0;
         const auto started = std::chrono::steady_clock::now();
+        auto nextWatch = started;
         for (;;)
         {
             pollfd answer{ socket, POLLIN, 0 };
@@ -252,7 +337,7 @@ public:
                 finish();
                 return Drawn::failed;
             }
-            if (ready > 0)
+            if (ready > 0 && !rows)
             {
                 char status = 0;
                 if (::recv (socket, &status, 1, 0) != 1)
@@ -262,26 +347,45 @@ public:
                 }
                 if (status != 1)
                     return Drawn::failed;
-                page = juce::Image (juce::Image::SingleChannel, request.width, request.height, false);
-                const juce::Image::BitmapData rows (page, juce::Image::BitmapData::writeOnly);
-                for (int y = 0; y < request.height; ++y)
-                    std::memcpy (rows.getLinePointer (y),
-                                 shared->rows() + (size_t) y * (size_t) request.width,
-                                 (size_t) request.width);
-                return Drawn::page;
+                received = freshPageImage (request.width, request.height);
+                rows.emplace (received, juce::Image::BitmapData::writeOnly);
+            }
+            else if (ready > 0)
+            {
+                iovec pieces[256];
+                msghdr message{};
+                message.msg_iov = pieces;
+                message.msg_iovlen = (size_t) rowPieces (rows->getLinePointer (0), (size_t) rows->lineStride,
+                                                         request.width, request.height, got, pieces, 256);
+                const auto n = ::recvmsg (socket, &message, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                {
+                    finish();
+                    return Drawn::failed;
+                }
+                got += n > 0 ? (size_t) n : 0;
+                if (got == total)
+                {
+                    rows.reset();
+                    page = received;
+                    return Drawn::page;
+                }
             }
 
+            // Watched every 10 ms, not at every piece of the rows.
+            const auto now = std::chrono::steady_clock::now();
+            if (now < nextWatch)
+                continue;
+            nextWatch = now + std::chrono::milliseconds (10);
             if (isCancelled (cancel))
             {
                 finish();
                 return Drawn::cancelled;
             }
-            const auto elapsed =
-                std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started)
-                    .count();
-            const auto added = anonymousBytes (child) - sharedAtFork;
+            const auto elapsed = std::chrono::duration<double, std::milli> (now - started).count();
+            const auto added = anonymousBytes (child) - heldAtStart;
             if ((options.pdfPageMilliseconds > 0 && elapsed > options.pdfPageMilliseconds)
-                || (options.pdfPageBytes > 0 && sharedAtFork >= 0 && added > options.pdfPageBytes))
+                || (options.pdfPageBytes > 0 && heldAtStart >= 0 && added > options.pdfPageBytes))
             {
                 finish();
                 return Drawn::overBudget;
@@ -292,47 +396,92 @@ public:
 private:
     bool start()
     {
-        // Under poppler's lock, which every drawing process is forked under, so that no other
-        // one holds this one's end of the socket (its end of file is how a crash is seen).
-        juce::String ignored;
-        const PopplerSession session (ignored);
-        int ends[2] = { -1, -1 };
-        if (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-            return false;
-        sharedAtFork = anonymousBytes (::getpid());
-        child = ::fork();
-        if (child == 0)
         {
-            ::close (ends[0]);
-            serve (ends[1]);
+            // Under poppler's lock, which every drawing process is forked under, so that no other
+            // one holds this one's end of the socket (its end of file is how a crash is seen).
+            juce::String ignored;
+            const PopplerSession session (ignored);
+            int ends[2] = { -1, -1 };
+            if (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+                return false;
+            child = ::fork();
+            if (child == 0)
+            {
+                ::close (ends[0]);
+                serve (ends[1]);
+            }
+            ::close (ends[1]);
+            if (child < 0)
+            {
+                ::close (ends[0]);
+                return false;
+            }
+            socket = ends[0];
         }
-        ::close (ends[1]);
-        if (child < 0)
+
+        // The drawing process answers once it has given back the free memory it inherited: what
+        // it holds then is what its pages are counted from.
+        pollfd answer{ socket, POLLIN, 0 };
+        int ready = 0;
+        while (
+            (ready = ::poll (&answer, 1, options.pdfPageMilliseconds > 0 ? options.pdfPageMilliseconds : -1))
+                < 0
+            && errno == EINTR)
         {
-            ::close (ends[0]);
+        }
+        char started = 0;
+        if (ready != 1 || ::recv (socket, &started, 1, 0) != 1)
+        {
+            finish();
             return false;
         }
-        socket = ends[0];
+        heldAtStart = anonymousBytes (child);
         return true;
     }
 
     /** The drawing process's whole life. */
     [[noreturn]] void serve (int requests)
     {
+        PageMemory memory (options.pdfPageBytes);
+        if (const char started = 1; ::write (requests, &started, 1) != 1)
+            ::_exit (0);
         for (PageRequest request;
              ::read (requests, &request, sizeof (request)) == (ssize_t) sizeof (request);)
         {
+            memory.prepare ((size_t) request.width * (size_t) request.height);
             std::unique_ptr<poppler::page> drawn (document.create_page (request.index));
-            const bool ok =
-                drawn != nullptr && (size_t) request.width * (size_t) request.height <= shared->size()
-                && copyRendered (
-                    renderPage ({ drawn.get(), request.xres, request.yres, request.width, request.height }),
-                    request.width, request.height, shared->rows(), (size_t) request.width);
+            const auto rendered =
+                drawn == nullptr
+                    ? poppler::image()
+                    : renderPage ({ drawn.get(), request.xres, request.yres, request.width, request.height });
+            const bool ok = isRenderedAs (rendered, request.width, request.height);
             const char status = ok ? 1 : 0;
-            if (::write (requests, &status, 1) != 1)
+            if (::write (requests, &status, 1) != 1 || (ok && !sendRows (requests, rendered)))
                 break;
         }
         ::_exit (0);
+    }
+
+    /** The rows of the rendered page, without poppler's padding. */
+    static bool sendRows (int to, const poppler::image& rendered)
+    {
+        const auto total = (size_t) rendered.width() * (size_t) rendered.height();
+        for (size_t sent = 0; sent < total;)
+        {
+            iovec pieces[256];
+            msghdr message{};
+            message.msg_iov = pieces;
+            message.msg_iovlen = (size_t) rowPieces (
+                reinterpret_cast<const std::uint8_t*> (rendered.const_data()),
+                (size_t) rendered.bytes_per_row(), rendered.width(), rendered.height(), sent, pieces, 256);
+            const auto n = ::sendmsg (to, &message, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            sent += (size_t) n;
+        }
+        return true;
     }
 
     /** Ends the drawing process, whatever it was doing (between pages it holds nothing). */
@@ -352,10 +501,9 @@ private:
 
     poppler::document& document;
     const PageOptions options;
-    std::unique_ptr<SharedRows> shared;
     pid_t child = -1;
     int socket = -1;
-    std::int64_t sharedAtFork = 0;
+    std::int64_t heldAtStart = 0;
 };
 
 bool forEachPage (const std::function<poppler::document*()>& load, const PageCallback& onPage,

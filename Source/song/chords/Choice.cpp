@@ -34,10 +34,50 @@ const std::vector<ChordTemplate>& vocabularyOf (int vocabulary)
 
 const ChordTemplate* templateNamed (std::string_view suffix, int vocabulary)
 {
-    for (const auto& t : vocabularyOf (vocabulary))
-        if (suffix == t.suffix)
-            return &t;
+    // Asked for many times a span where few classes sound: the suffixes measured once.
+    using Names = std::vector<std::pair<std::string_view, const ChordTemplate*>>;
+    static const auto namesOf = [] (const std::vector<ChordTemplate>& rows)
+    {
+        Names names;
+        for (const auto& t : rows)
+            names.emplace_back (t.suffix, &t);
+        return names;
+    };
+    static const auto simple = namesOf (basicChordTemplates()), full = namesOf (chordTemplates());
+    for (const auto& [name, t] : vocabulary == 1 ? simple : full)
+        if (suffix == name)
+            return t;
     return nullptr;
+}
+
+/** The shape a key's triad names ("", "m" or "dim"): the key's triads are weighed for every span
+    of few classes. */
+const ChordTemplate* triadNamed (const char* suffix, int vocabulary)
+{
+    static const auto shapesOf = [] (int v)
+    {
+        return std::array<const ChordTemplate*, 3>{ templateNamed ("", v), templateNamed ("m", v),
+                                                    templateNamed ("dim", v) };
+    };
+    static const auto simple = shapesOf (1), full = shapesOf (0);
+    const auto& shapes = vocabulary == 1 ? simple : full;
+    const std::string_view name (suffix);
+    return name.empty()    ? shapes[0]
+           : name == "m"   ? shapes[1]
+           : name == "dim" ? shapes[2]
+                           : templateNamed (name, vocabulary);
+}
+
+/** A key's triad named "dim", told without measuring its name. */
+bool isDiminished (const char* suffix)
+{
+    return suffix[0] == 'd' && suffix[1] == 'i' && suffix[2] == 'm' && suffix[3] == 0;
+}
+
+/** Classes turned up by `root` semitones, within the octave. */
+uint16_t rotated (uint16_t classes, int root)
+{
+    return (uint16_t) (((classes << root) | (classes >> (12 - root))) & 0xFFF);
 }
 
 int thirdOf (const ChordTemplate& shape)
@@ -152,11 +192,10 @@ std::optional<ChordChoice> completeFromKey (uint16_t heard, uint16_t atStart, ui
     double bestRank = 0.0;
     for (const auto& triad : key.triads())
     {
-        const auto* shape = templateNamed (triad.suffix, vocabulary);
+        const auto* shape = triadNamed (triad.suffix, vocabulary);
         if (shape == nullptr || (heard & ~tonesOf (triad.root, *shape)) != 0)
             continue;
-        const auto rank =
-            triad.rank + (triad.root == bassClass && std::string_view (triad.suffix) != "dim" ? 1.5 : 0.0);
+        const auto rank = triad.rank + (triad.root == bassClass && !isDiminished (triad.suffix) ? 1.5 : 0.0);
         if (!best || rank > bestRank)
         {
             best = ChordChoice{ triad.root, shape, bassClass, true };
@@ -170,13 +209,16 @@ std::optional<ChordChoice> completeFromKey (uint16_t heard, uint16_t atStart, ui
     // two classes that no triad holds and that the bass never sounds with (a bass moving by step)
     // leave the bass's own chord.
     const auto scale = key.scale();
+    const ChordTemplate* const triads[] = { templateNamed ("", vocabulary), templateNamed ("m", vocabulary) };
+    const int thirds[] = { thirdOf (*triads[0]), thirdOf (*triads[1]) };
+    const uint16_t tonesOnC[] = { tonesOf (0, *triads[0]), tonesOf (0, *triads[1]) };
     for (int pass = 0; pass < 2 && !best; ++pass)
         for (int root = 0; root < 12 && !best; ++root)
-            for (const auto* suffix : { "", "m" })
+            for (size_t t = 0; t < 2 && (heard & bitOf (root)) != 0; ++t)
             {
-                const auto* shape = templateNamed (suffix, vocabulary);
-                const auto tones = tonesOf (root, *shape);
-                const bool thirdInKey = (scale & bitOf (root + thirdOf (*shape))) != 0;
+                const auto* shape = triads[t];
+                const auto tones = rotated (tonesOnC[t], root);
+                const bool thirdInKey = (scale & bitOf (root + thirds[t])) != 0;
                 if ((heard & ~tones) == 0 && (pass == 1 || thirdInKey) && (heard & bitOf (root)) != 0)
                 {
                     best = ChordChoice{ root, shape, bassClass, true };
@@ -198,45 +240,79 @@ std::optional<ChordChoice> arpeggioChord (uint16_t heard, int vocabulary)
     return std::nullopt;
 }
 
-/** What the choice asks of each shape of a vocabulary, worked out once. */
+/** What the choice asks of each shape of a vocabulary, worked out once: the choice weighs every
+    shape on every root heard, tens of thousands of times for a long song's chord grid. */
 struct ShapeFacts
 {
     const ChordTemplate* shape;
     uint16_t tones; // on C
     int third;
-    bool powerChord, coloured, mayLackFifth;
-    std::array<bool, 12> addedTone; // by interval, isAddedTone()
-    uint16_t mustSound;             // on C: the tones other than the root, the third and a fifth
-                                    // it may lack, which a chord not going on must have heard
+    int size; // how many tones
+    bool powerChord, coloured;
+    uint16_t thirdTone;  // on C, none without a third
+    uint16_t fifthTone;  // on C, the fifth a triad or seventh chord may lack; none for others
+    uint16_t otherTones; // on C: every tone but the root, the third and that fifth
+    uint16_t addedTones; // on C: those of otherTones named only when firm (isAddedTone())
+    bool growsFromMajor; // the seventh chord a major triad grows into (isSeventhChordOf())
+    bool growsFromMinor; // the one a minor triad grows into
 };
 
-const std::vector<ShapeFacts>& shapeFactsOf (int vocabulary)
+/** A vocabulary's shapes and, for every set of classes heard (on C), the shapes whose tones other
+    than root, third and fifth are all heard there (bit i for row i): the only ones a chord not going
+    on from the first half may be. */
+struct Vocabulary
+{
+    std::vector<ShapeFacts> shapes; // at most 32 rows
+    uint32_t all = 0;
+    std::array<uint32_t, 4096> candidates{};
+};
+
+const Vocabulary& shapeFactsOf (int vocabulary)
 {
     static const auto build = [] (const std::vector<ChordTemplate>& rows)
     {
-        std::vector<ShapeFacts> facts;
+        Vocabulary v;
+        auto& facts = v.shapes;
         for (const auto& row : rows)
         {
-            std::array<bool, 12> added{};
-            for (int interval = 0; interval < 12; ++interval)
-                added[(size_t) interval] = isAddedTone (row, interval);
-            uint16_t mustSound = 0;
+            static const ChordTemplate major{ "", {} }, minor{ "m", {} };
+            ShapeFacts f{};
+            f.shape = &row;
+            f.tones = tonesOf (0, row);
+            f.third = thirdOf (row);
+            f.size = (int) row.intervals.size();
+            f.powerChord = std::string_view (row.suffix) == "5";
+            f.coloured = isColoured (row);
             for (auto interval : row.intervals)
-                if (interval != 0 && interval != thirdOf (row) && !(interval == 7 && mayLackFifth (row)))
-                    mustSound |= bitOf (interval);
-            facts.push_back ({ &row, tonesOf (0, row), thirdOf (row), std::string_view (row.suffix) == "5",
-                               isColoured (row), mayLackFifth (row), added, mustSound });
+            {
+                if (interval == 0)
+                    continue;
+                if (interval == f.third)
+                    f.thirdTone |= bitOf (interval);
+                else if (interval == 7 && mayLackFifth (row))
+                    f.fifthTone |= bitOf (interval);
+                else
+                {
+                    f.otherTones |= bitOf (interval);
+                    if (isAddedTone (row, interval % 12))
+                        f.addedTones |= bitOf (interval);
+                }
+            }
+            f.growsFromMajor = isSeventhChordOf (row, major);
+            f.growsFromMinor = isSeventhChordOf (row, minor);
+            facts.push_back (f);
         }
-        return facts;
+        facts.resize (std::min (facts.size(), (size_t) 32));
+        v.all = facts.size() == 32 ? ~0u : (1u << facts.size()) - 1;
+        for (size_t heard = 0; heard < v.candidates.size(); ++heard)
+            for (size_t i = 0; i < facts.size(); ++i)
+                if (!facts[i].powerChord && (facts[i].otherTones & ~heard) == 0)
+                    v.candidates[heard] |= 1u << i;
+        return v;
     };
     static const auto simple = build (basicChordTemplates());
     static const auto full = build (chordTemplates());
     return vocabulary == 1 ? simple : full;
-}
-
-uint16_t rotated (uint16_t classes, int root)
-{
-    return (uint16_t) (((classes << root) | (classes >> (12 - root))) & 0xFFF);
 }
 
 /** Three classes or more: the candidate holding the upper voices best over the bass. */
@@ -245,29 +321,43 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
 {
     // The bass weighs as half a voice more, by the upper classes' average weight: a long pedal does
     // not outweigh the chord above it, a chord holding its bass gains a voice.
+    // One pass over the classes: the upper voices heard, the classes heard other than passing,
+    // and the classes with any weight, the only ones a candidate's score adds up (in the same
+    // order), with what each adds to a chord holding it or not (the same sums, in the same order).
     double upperClasses = 0.0, upperHeard = 0.0;
-    for (int pc = 0; pc < 12; ++pc)
-        if (span.core[(size_t) pc] + span.leaning[(size_t) pc] > tolerance)
+    const auto heard = span.chordTones;
+    uint16_t present = heard; // heard other than passing
+    uint16_t weighed = 0;
+    std::array<double, 12> held{}, foreign{};
+    for (size_t i = 0; i < 12; ++i)
+    {
+        const auto core = span.core[i], leaning = span.leaning[i], passing = span.passing[i];
+        if (core + leaning > tolerance)
         {
-            upperHeard += span.core[(size_t) pc] + span.leaning[(size_t) pc];
+            upperHeard += core + leaning;
             upperClasses += 1.0;
         }
+        if (core > tolerance || leaning > tolerance)
+            present |= bitOf ((int) i);
+        if (core != 0.0 || leaning != 0.0 || passing != 0.0)
+        {
+            weighed |= bitOf ((int) i);
+            held[i] = core + leaning + 0.5 * passing;
+            foreign[i] = core + 0.25 * passing;
+        }
+    }
     const auto bassWeight =
         bassClass >= 0 ? (upperClasses > 0.0 ? 0.5 * upperHeard / upperClasses : 1.0) : 0.0;
     const auto total = span.upperTotal + bassWeight > tolerance ? span.upperTotal + bassWeight : 1.0;
-    const auto heard = span.chordTones;
-    uint16_t present = 0; // heard other than passing
-    for (int pc = 0; pc < 12; ++pc)
-        if (span.core[(size_t) pc] > tolerance || span.leaning[(size_t) pc] > tolerance)
-            present |= bitOf (pc);
-    present |= heard;
+    const auto bassBit = bitOf (bassClass);
     const auto scale = key.scale();
-    // The classes with any weight, the only ones a candidate's score adds up (in the same order).
-    uint16_t weighed = 0;
-    for (int pc = 0; pc < 12; ++pc)
-        if (span.core[(size_t) pc] != 0.0 || span.leaning[(size_t) pc] != 0.0
-            || span.passing[(size_t) pc] != 0.0)
-            weighed |= bitOf (pc);
+    const auto firmOrBass = (uint16_t) (span.firmTones | bassBit);
+    const bool accompanied = span.accompaniment != 0;
+    // The first half's chord, for a chord going on from it.
+    if (before != nullptr && before->shape == nullptr)
+        before = nullptr;
+    const bool beforeMajor = before != nullptr && std::string_view (before->shape->suffix).empty();
+    const bool beforeMinor = before != nullptr && std::string_view (before->shape->suffix) == "m";
 
     std::optional<ChordChoice> best;
     double bestScore = 0.0;
@@ -275,75 +365,73 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
     {
         // The first half's chord goes on over a bass of its own, even with its root unheard.
         const bool rootHeard = (heard & bitOf (root)) != 0;
-        if (!rootHeard && (before == nullptr || before->root != root))
+        const bool beforeHere = before != nullptr && before->root == root;
+        if (!rootHeard && !beforeHere)
             continue;
-        for (const auto& facts : shapeFactsOf (vocabulary))
+        // The span's classes turned down to this root, so each shape is tested on C as it is kept.
+        const auto down = 12 - root;
+        const auto heardOnC = rotated (heard, down), presentOnC = rotated (present, down);
+        const auto soundingOnC = rotated ((uint16_t) (present | bassBit), down);
+        const auto firmOrBassOnC = rotated (firmOrBass, down);
+        const auto bassOnC = rotated (bassBit, down);
+        // Only shapes whose own tones are heard, unless the first half's chord may go on here.
+        const auto& shapes = shapeFactsOf (vocabulary);
+        for (auto tried = beforeHere ? shapes.all : shapes.candidates[heardOnC]; tried != 0;
+             tried &= tried - 1)
         {
+            const auto& facts = shapes.shapes[(size_t) std::countr_zero (tried)];
+            if (facts.powerChord)
+                continue;
+            // The first half's chord, or its seventh chord, over a bass of its own or the same pedal.
+            const bool continuing = beforeHere && bassClass >= 0
+                                    && (before->shape == facts.shape || (beforeMajor && facts.growsFromMajor)
+                                        || (beforeMinor && facts.growsFromMinor))
+                                    && ((facts.tones & bassOnC) != 0 || bassClass == before->bass);
+            if (!rootHeard && !continuing)
+                continue;
+            // Sevenths, sixths, suspended and added tones must be heard (in the first half of the
+            // bar for a chord going on).
+            if (!continuing
+                && ((facts.otherTones & ~heardOnC) != 0 || (facts.addedTones & ~firmOrBassOnC) != 0))
+                continue;
+            // A chord is heard by most of its tones: two of a triad, three of a larger chord.
+            if (countOf ((uint16_t) (soundingOnC & facts.tones)) < std::min (3, facts.size - 1))
+                continue;
+            int missingThird = 0, missingFifth = 0;
+            if (facts.thirdTone != 0 && (presentOnC & facts.thirdTone) == 0)
+            {
+                // Taken from the key, when the key gives the root that third.
+                missingThird = 1;
+                if (key.thirdAbove (root) != facts.third || facts.size > 4)
+                    continue;
+            }
+            if (facts.fifthTone != 0)
+                missingFifth = (presentOnC & facts.fifthTone) == 0 ? 1 : 0;
+
             const auto& shape = *facts.shape;
             const auto tones = rotated (facts.tones, root);
-            // The first half's chord, or its seventh chord, over a bass of its own or the same pedal.
-            const bool continuing = before != nullptr && before->root == root && bassClass >= 0
-                                    && (before->shape == &shape || isSeventhChordOf (shape, *before->shape))
-                                    && ((tones & bitOf (bassClass)) != 0 || bassClass == before->bass);
-            // A chord is heard by most of its tones: two of a triad, three of a larger chord.
-            const auto sounding = (uint16_t) ((present | bitOf (bassClass)) & tones);
-            if (facts.powerChord || (!rootHeard && !continuing)
-                || countOf (sounding) < std::min (3, (int) shape.intervals.size() - 1)
-                || (!continuing && (rotated (facts.mustSound, root) & ~heard) != 0))
-                continue;
-            const auto third = facts.third;
-            bool rejected = false;
-            int missingThird = 0, missingFifth = 0;
-            for (auto interval : shape.intervals)
-            {
-                const auto tone = bitOf (root + interval);
-                if (interval == 0)
-                    continue;
-                if (interval == third)
-                {
-                    if ((present & tone) == 0)
-                    {
-                        // Taken from the key, when the key gives the root that third.
-                        missingThird = 1;
-                        rejected = key.thirdAbove (root) != third || shape.intervals.size() > 4;
-                    }
-                }
-                else if (interval == 7 && facts.mayLackFifth)
-                    missingFifth = (present & tone) == 0 ? 1 : 0;
-                else if (!continuing
-                         && ((heard & tone) == 0
-                             || (facts.addedTone[(size_t) (interval % 12)]
-                                 && ((span.firmTones | bitOf (bassClass)) & tone) == 0)))
-                    rejected = true; // sevenths, sixths, suspended and added tones must be heard (in
-                                     // the first half of the bar for a chord going on)
-                if (rejected)
-                    break;
-            }
-            if (rejected)
-                continue;
-
             double explained = 0.0, unexplained = 0.0;
             for (auto bits = weighed; bits != 0; bits &= (uint16_t) (bits - 1))
             {
                 const auto pc = std::countr_zero ((unsigned) bits);
                 const auto i = (size_t) pc;
                 if ((tones & bitOf (pc)) != 0)
-                    explained += span.core[i] + span.leaning[i] + 0.5 * span.passing[i];
+                    explained += held[i];
                 else
-                    unexplained += span.core[i] + 0.25 * span.passing[i]
-                                   + span.leaning[i] * ((span.leansOn[i] & tones) != 0 ? 0.25 : 1.0);
+                    unexplained +=
+                        foreign[i] + span.leaning[i] * ((span.leansOn[i] & tones) != 0 ? 0.25 : 1.0);
             }
             if (bassClass >= 0)
-                ((tones & bitOf (bassClass)) != 0 ? explained : unexplained) += bassWeight;
+                ((tones & bassBit) != 0 ? explained : unexplained) += bassWeight;
             auto score = (explained - unexplained) / total;
-            score -= 0.15 * missingThird + 0.05 * missingFifth + 0.06 * ((int) shape.intervals.size() - 3);
+            score -= 0.15 * missingThird + 0.05 * missingFifth + 0.06 * (facts.size - 3);
             if (facts.coloured)
                 score -= 0.1;
-            const auto leftOut = (uint16_t) (heard & ~tones & ~bitOf (bassClass));
+            const auto leftOut = (uint16_t) (heard & ~tones & ~bassBit);
             score -= 0.2 * countOf (leftOut) + 0.1 * countOf ((uint16_t) (leftOut & span.firmTones));
             if (bassClass >= 0)
             {
-                if ((tones & bitOf (bassClass)) != 0)
+                if ((tones & bassBit) != 0)
                     score += bassClass == root ? 0.2 : 0.1;
                 else
                     score -= 0.3; // a pedal under a foreign chord
@@ -353,7 +441,7 @@ std::optional<ChordChoice> matchTemplates (const ChordSpan& span, int bassClass,
             if ((tones & scale) == tones)
                 score += 0.05;
             if (continuing)
-                score += (span.accompaniment != 0 && (span.accompaniment & ~tones) == 0) ? 0.4 : 0.15;
+                score += (accompanied && (span.accompaniment & ~tones) == 0) ? 0.4 : 0.15;
 
             if (!best || score > bestScore + tolerance)
             {
@@ -371,8 +459,8 @@ std::optional<ChordChoice> chordOnBass (int bassClass, const ChordKey& key, int 
     if (bassClass < 0)
         return std::nullopt;
     for (const auto& triad : key.triads())
-        if (triad.root == bassClass && std::string_view (triad.suffix) != "dim")
-            if (const auto* shape = templateNamed (triad.suffix, vocabulary))
+        if (triad.root == bassClass && !isDiminished (triad.suffix))
+            if (const auto* shape = triadNamed (triad.suffix, vocabulary))
                 return ChordChoice{ bassClass, shape, bassClass, true };
     return completeFromKey (bitOf (bassClass), 0, 0, 0, bassClass, key, vocabulary, nullptr);
 }

@@ -1,8 +1,10 @@
 #include "Grid.h"
 
+#include "NoteSearch.h"
 #include "Recognition.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -16,6 +18,7 @@ constexpr double tolerance = 0.000001;
 constexpr int maxBeatSegments = 64;
 constexpr size_t barsForThreads = 512; // fewer bars are read on the calling thread alone
 constexpr size_t maxThreads = 4;
+constexpr size_t barsPerRun = 64; // bars a thread takes at a time
 const char* const noChord = "N.C.";
 
 struct Segment
@@ -27,23 +30,28 @@ struct Segment
     as 1). */
 double beatUnit (int denominator) { return 4.0 / (denominator < 2 ? 1.0 : (double) denominator); }
 
-std::vector<Segment> segmentsOfBar (double start, double length, ChordStep step, int numerator,
-                                    int denominator)
+/** The spans of a bar, into `segments` (which keeps its room from bar to bar). */
+void segmentsOfBar (std::vector<Segment>& segments, double start, double length, ChordStep step,
+                    int numerator, int denominator)
 {
     const auto unit = beatUnit (denominator);
+    segments.clear();
 
     if (step == ChordStep::beat)
     {
-        std::vector<Segment> segments;
         for (int k = 0; k * unit < length - tolerance && k < maxBeatSegments; ++k)
             segments.push_back ({ start + k * unit, start + std::min ((k + 1) * unit, length) });
-        return segments;
+        return;
     }
 
     if (step != ChordStep::bar && numerator % 2 == 0 && std::abs (length - numerator * unit) <= tolerance)
-        return { { start, start + length / 2.0 }, { start + length / 2.0, start + length } };
+    {
+        segments.push_back ({ start, start + length / 2.0 });
+        segments.push_back ({ start + length / 2.0, start + length });
+        return;
+    }
 
-    return { { start, start + length } };
+    segments.push_back ({ start, start + length });
 }
 
 /** Two halves of a bar heard as one chord: the same chord over the same bass, one a triad and
@@ -66,8 +74,8 @@ template <typename Visit>
 void forNotesSounding (const std::vector<SongNote>& notes, double from, double to, double behind,
                        Visit&& visit)
 {
-    auto it = std::lower_bound (notes.begin(), notes.end(), from - behind,
-                                [] (const SongNote& n, double b) { return n.start < b; });
+    thread_local NoteCursor cursor;
+    auto it = firstNoteFrom (notes, from - behind, cursor);
     for (; it != notes.end() && it->start < to - tolerance; ++it)
         if (it->start + it->length > from + tolerance)
             visit (*it);
@@ -80,17 +88,18 @@ struct BarBass
     bool lineAlone = false;        // nothing but that bass, a note a beat, outlining its chords
 };
 
-BarBass bassOfBar (const std::vector<SongNote>& notes, double barStart, int beats, double unit)
+BarBass bassOfBar (const std::vector<SongNote>& notes, double barStart, int beats, double unit,
+                   std::vector<const SongNote*>& lowest)
 {
     constexpr double heldFor = 16.0; // beats a note held into the bar is looked back for
     BarBass result;
-    std::vector<const SongNote*> lowest ((size_t) beats, nullptr);
+    lowest.assign ((size_t) beats, nullptr);
     for (int k = 0; k < beats; ++k)
     {
         // The cheap test first: a note struck on every beat.
         const auto t = barStart + k * unit;
-        auto it = std::lower_bound (notes.begin(), notes.end(), t - tolerance,
-                                    [] (const SongNote& n, double b) { return n.start < b; });
+        thread_local NoteCursor cursor;
+        auto it = firstNoteFrom (notes, t - tolerance, cursor);
         for (; it != notes.end() && it->start <= t + tolerance; ++it)
             if (lowest[(size_t) k] == nullptr || it->pitch < lowest[(size_t) k]->pitch)
                 lowest[(size_t) k] = &*it;
@@ -192,6 +201,7 @@ bool addCells (ChordGrid::Bar& bar, const std::vector<RecognisedChord>& chords,
                const std::vector<Segment>& spans)
 {
     bool any = false;
+    bar.cells.reserve (bar.cells.size() + chords.size());
     for (size_t i = 0; i < chords.size(); ++i)
     {
         const auto& symbol = chords[i].symbol;
@@ -211,35 +221,50 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
     const auto denominator = song.timeSignatureDenominator();
     const auto beat = beatUnit (denominator);
     const auto key = keyOfSong (song.notes, song.keyFifths);
+    const auto outsideKey = notesOutsideKey (key, song.notes);
     // Every span looks back only as far as the longest note: most songs hold no note for long.
     double longestNote = 0.0;
     for (const auto& n : song.notes)
         longestNote = std::max (longestNote, n.length);
 
-    // A bar is recognised apart from every other: true when it was given a chord.
-    const auto recogniseBar = [&] (ChordGrid::Bar& bar)
+    // What a bar is read with, kept from one bar to the next by the thread reading them.
+    struct BarScratch
     {
-        const ChordContext context{ bar.start, bar.length, beat, numerator % 2 == 0, longestNote };
+        std::vector<Segment> segments, candidateSpans, beats;
+        std::vector<RecognisedChord> candidates, perBeat;
+        std::vector<const SongNote*> lowest;
+    };
+
+    // A bar is recognised apart from every other: true when it was given a chord.
+    const auto recogniseBar = [&] (ChordGrid::Bar& bar, BarScratch& scratch)
+    {
+        const ChordContext context{
+            bar.start, bar.length, beat, numerator % 2 == 0, longestNote, &outsideKey
+        };
         const auto recognise = [&] (const Segment& s, const RecognisedChord* before = nullptr)
         {
             return recogniseChordInBar (song.notes, key, s.from, s.to, context, options.vocabulary,
                                         options.bass, before);
         };
 
-        const auto segments = segmentsOfBar (bar.start, bar.length, options.step, numerator, denominator);
-        std::vector<Segment> candidateSpans = segments;
-        std::vector<RecognisedChord> candidates;
+        auto& segments = scratch.segments;
+        segmentsOfBar (segments, bar.start, bar.length, options.step, numerator, denominator);
+        auto& candidateSpans = scratch.candidateSpans;
+        candidateSpans = segments;
+        auto& candidates = scratch.candidates;
+        candidates.clear();
 
         // A bass and a harmony changing on every beat of a bar of four beats or more (a ground
         // such as a canon's): a chord a beat.
         if (options.step == ChordStep::automatic && segments.size() == 2 && numerator >= 4
             && numerator % 3 != 0)
-            if (const auto barBass = bassOfBar (song.notes, bar.start, numerator, beat);
+            if (const auto barBass = bassOfBar (song.notes, bar.start, numerator, beat, scratch.lowest);
                 barBass.movesOnEveryBeat && std::abs (bar.length - numerator * beat) <= tolerance)
             {
-                const auto beats =
-                    segmentsOfBar (bar.start, bar.length, ChordStep::beat, numerator, denominator);
-                std::vector<RecognisedChord> perBeat;
+                auto& beats = scratch.beats;
+                segmentsOfBar (beats, bar.start, bar.length, ChordStep::beat, numerator, denominator);
+                auto& perBeat = scratch.perBeat;
+                perBeat.clear();
                 for (const auto& s : beats)
                 {
                     // Each beat of a ground names the key's triad on its bass when that holds the
@@ -310,35 +335,38 @@ bool recogniseBars (ChordGrid& grid, const Song& song, const ChordOptions& optio
         }
         return addCells (bar, candidates, candidateSpans);
     };
-    const auto recogniseRange = [&] (size_t first, size_t last)
-    {
-        bool any = false;
-        for (auto i = first; i < last; ++i)
-            any = recogniseBar (grid.bars[i]) || any;
-        return any;
-    };
     // The grid is rebuilt while the learner waits, for songs of thousands of bars: a long song's
-    // bars are shared among a few threads, each reading its own run of bars.
+    // bars are shared among a few threads, each taking the next run of bars when done with its
+    // last, so a thread the machine leaves waiting holds back no more than one run.
     const auto bars = grid.bars.size();
     const auto cores = (size_t) std::max (1u, std::thread::hardware_concurrency());
     const auto parts = bars >= barsForThreads ? std::min (maxThreads, cores) : (size_t) 1;
+    const auto runs = (bars + barsPerRun - 1) / barsPerRun;
+    std::atomic<size_t> nextRun{ 0 };
+    const auto recogniseRuns = [&]
+    {
+        bool any = false;
+        BarScratch scratch;
+        for (auto run = nextRun.fetch_add (1, std::memory_order_relaxed); run < runs;
+             run = nextRun.fetch_add (1, std::memory_order_relaxed))
+            for (auto i = run * barsPerRun; i < std::min (bars, (run + 1) * barsPerRun); ++i)
+                any = recogniseBar (grid.bars[i], scratch) || any;
+        return any;
+    };
     std::vector<uint8_t> given (parts, 0);
     std::vector<std::thread> workers;
     for (size_t part = 1; part < parts; ++part)
     {
-        const auto first = bars * part / parts, last = bars * (part + 1) / parts;
         try
         {
-            workers.emplace_back ([&given, &recogniseRange, part, first, last]
-                                  { given[part] = recogniseRange (first, last) ? 1 : 0; });
+            workers.emplace_back ([&given, &recogniseRuns, part] { given[part] = recogniseRuns() ? 1 : 0; });
         }
         catch (const std::system_error&)
         {
-            // No thread to be had: this part is read here, after the first.
-            given[part] = recogniseRange (first, last) ? 1 : 0;
+            // No thread to be had: the threads there are take its runs.
         }
     }
-    given[0] = recogniseRange (0, bars / parts) ? 1 : 0;
+    given[0] = recogniseRuns() ? 1 : 0;
     for (auto& worker : workers)
         worker.join();
     return std::find (given.begin(), given.end(), 1) != given.end();

@@ -1,5 +1,7 @@
 #include "Key.h"
 
+#include "NoteSearch.h"
+
 #include <algorithm>
 #include <array>
 
@@ -65,8 +67,17 @@ juce::String nameBySignature (int pitchClass, int fifths)
     static const char* const flats[] = { "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B" };
     static const char* const neutral[] = { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B" };
     static const char* const sharps[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    const auto* const* names = fifths < 0 ? flats : (fifths > 0 ? sharps : neutral);
-    return names[pitchClass];
+    // Made once as strings: every chord named outside its key asks for one.
+    static const auto made = [] (const char* const* row)
+    {
+        std::array<juce::String, 12> strings;
+        for (size_t pc = 0; pc < strings.size(); ++pc)
+            strings[pc] = row[pc];
+        return strings;
+    };
+    static const auto flatNames = made (flats), neutralNames = made (neutral), sharpNames = made (sharps);
+    const auto& names = fifths < 0 ? flatNames : (fifths > 0 ? sharpNames : neutralNames);
+    return names[(size_t) pitchClass];
 }
 } // namespace
 
@@ -110,10 +121,28 @@ const std::vector<ChordKey::Triad>& ChordKey::triads() const
 
 int ChordKey::thirdAbove (int root) const
 {
-    for (const auto& triad : triads())
-        if (triad.root == root && std::string_view (triad.suffix) != "dim")
-            return triad.third;
-    return 0;
+    // Asked for many candidate chords of every span: the thirds of every key made once.
+    static const auto thirds = []
+    {
+        std::array<std::array<std::array<int8_t, 12>, 12>, 2> all{};
+        for (int mode = 0; mode < 2; ++mode)
+            for (int tonic = 0; tonic < 12; ++tonic)
+            {
+                auto& row = all[(size_t) mode][(size_t) tonic];
+                const ChordKey key{ tonic, mode == 1, 0 };
+                for (int r = 0; r < 12; ++r)
+                    for (const auto& triad : key.triads())
+                        if (triad.root == r && std::string_view (triad.suffix) != "dim")
+                        {
+                            row[(size_t) r] = (int8_t) triad.third;
+                            break;
+                        }
+            }
+        return all;
+    }();
+    if (tonic < 0 || tonic >= 12 || root < 0 || root >= 12)
+        return 0;
+    return thirds[minor ? 1 : 0][(size_t) tonic][(size_t) root];
 }
 
 juce::String ChordKey::nameOf (int pitchClass) const
@@ -122,7 +151,20 @@ juce::String ChordKey::nameOf (int pitchClass) const
         return nameBySignature (pitchClass, fifths);
     // The major scale of the signature spans positions fifths - 1 to fifths + 5; a minor key's
     // raised sixth and seventh reach fifths + 6 and fifths + 8.
-    return nameOnTheLineOfFifths (pitchClass, fifths + (minor ? 3 : 2));
+    const auto centre = fifths + (minor ? 3 : 2);
+    // Every chord named asks for these: the names of the signatures' keys made once.
+    constexpr int lowestCentre = -7 + 2, highestCentre = 7 + 3;
+    static const auto names = []
+    {
+        std::array<std::array<juce::String, 12>, highestCentre - lowestCentre + 1> all;
+        for (int c = lowestCentre; c <= highestCentre; ++c)
+            for (int pc = 0; pc < 12; ++pc)
+                all[(size_t) (c - lowestCentre)][(size_t) pc] = nameOnTheLineOfFifths (pc, c);
+        return all;
+    }();
+    if (centre >= lowestCentre && centre <= highestCentre && pitchClass >= 0 && pitchClass < 12)
+        return names[(size_t) (centre - lowestCentre)][(size_t) pitchClass];
+    return nameOnTheLineOfFifths (pitchClass, centre);
 }
 
 ChordKey keyOfSong (const std::vector<SongNote>& notes, int keyFifths)
@@ -167,8 +209,8 @@ ChordKey keyOfSong (const std::vector<SongNote>& notes, int keyFifths)
 ChordKey keyOfPassage (const ChordKey& songKey, const std::vector<SongNote>& notes, double from, double to)
 {
     constexpr double lookBehind = 8.0; // the caller's passage already reaches a bar back
-    const auto begin = std::lower_bound (notes.begin(), notes.end(), from - lookBehind,
-                                         [] (const SongNote& n, double b) { return n.start < b; });
+    thread_local NoteCursor cursor;
+    const auto begin = firstNoteFrom (notes, from - lookBehind, cursor);
     // Classes outside the song's key sounding an eighth note or more in all.
     std::array<double, 12> time{};
     const auto scale = songKey.scale();
@@ -199,5 +241,15 @@ ChordKey keyOfPassage (const ChordKey& songKey, const std::vector<SongNote>& not
         if ((key.scale() & outside) == outside)
             return key;
     return songKey;
+}
+
+std::vector<SongNote> notesOutsideKey (const ChordKey& songKey, const std::vector<SongNote>& notes)
+{
+    std::vector<SongNote> outside;
+    const auto scale = songKey.scale();
+    for (const auto& n : notes)
+        if ((scale & bitOf (pitchClassOf (n.pitch))) == 0)
+            outside.push_back (n);
+    return outside;
 }
 } // namespace mv

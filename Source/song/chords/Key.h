@@ -57,4 +57,9 @@ ChordKey keyOfSong (const std::vector<SongNote>& notes, int keyFifths);
 /** The key of the passage [from, to): the song's, or the neighbouring key that holds the notes
     sounding there. */
 ChordKey keyOfPassage (const ChordKey& songKey, const std::vector<SongNote>& notes, double from, double to);
+
+/** The notes (sorted by start) whose classes lie outside the key, in order: the only ones
+    keyOfPassage() weighs, so it gives the same key from them alone, for a song's every passage
+    at a fraction of the cost. */
+std::vector<SongNote> notesOutsideKey (const ChordKey& songKey, const std::vector<SongNote>& notes);
 } // namespace mv

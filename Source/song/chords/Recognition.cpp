@@ -49,7 +49,9 @@ RecognisedChord recogniseChordInBar (const std::vector<SongNote>& notes, const C
     if (span.sounding == 0)
         return {};
     const auto barLength = context.barLength > 0.0 ? context.barLength : to - from;
-    const auto key = keyOfPassage (songKey, notes, from - barLength, to + barLength);
+    const auto key =
+        keyOfPassage (songKey, context.notesOutsideKey != nullptr ? *context.notesOutsideKey : notes,
+                      from - barLength, to + barLength);
 
     std::optional<ChordChoice> beforeChoice;
     if (before != nullptr && before->shape != nullptr)
@@ -66,7 +68,9 @@ RecognisedChord recogniseChordOnBass (const std::vector<SongNote>& notes, const 
     if (span.bass < 0 || span.singleLine != lineAlone || (lineAlone && !span.harmonyNearby))
         return {};
     const auto barLength = context.barLength > 0.0 ? context.barLength : to - from;
-    const auto key = keyOfPassage (songKey, notes, from - barLength, to + barLength);
+    const auto key =
+        keyOfPassage (songKey, context.notesOutsideKey != nullptr ? *context.notesOutsideKey : notes,
+                      from - barLength, to + barLength);
     auto choice = chordOnBass (span.bass % 12, key, vocabulary);
     if (choice && !lineAlone && (span.chordTones & ~tonesOf (choice->root, *choice->shape)) != 0)
         return {};

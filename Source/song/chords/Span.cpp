@@ -1,5 +1,7 @@
 #include "Span.h"
 
+#include "NoteSearch.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -33,7 +35,13 @@ bool isMultipleOf (double value, double step)
     if (!(step > tolerance))
         return false;
     const auto ratio = value / step;
-    return std::abs (ratio - std::round (ratio)) * step <= tolerance;
+    // The nearest whole number by adding and taking away 2^52 (no call to the maths library on
+    // every accent): ties go to the even one, as far from the ratio as std::round's.
+    constexpr double wholeStep = 4503599627370496.0;
+    const auto nearest = std::abs (ratio) < wholeStep / 2.0 ? (ratio >= 0.0 ? (ratio + wholeStep) - wholeStep
+                                                                            : (ratio - wholeStep) + wholeStep)
+                                                            : std::round (ratio);
+    return std::abs (ratio - nearest) * step <= tolerance;
 }
 
 /** What a note is, worked out once for the span: each note is asked about again and again. */
@@ -79,13 +87,16 @@ public:
         // Only notes struck less than 32 beats before the span are looked at; of those, a note
         // sounding after the earliest moment started at most the longest note's length before it.
         const auto earliest = std::min (barStart, from) - 2.0 * beat;
-        const auto begin = std::lower_bound (notes.begin(), notes.end(),
-                                             std::max (from - maxLookBehind, earliest - lookBehind),
-                                             [] (const SongNote& s, double b) { return s.start < b; });
+        thread_local NoteCursor cursor;
+        const auto begin =
+            firstNoteFrom (notes, std::max (from - maxLookBehind, earliest - lookBehind), cursor);
         local.clear();
         for (auto it = begin; it != notes.end() && it->start < to + 2.0 * beat; ++it)
             if (it->start + it->length > earliest + tolerance && it->pitch >= 0 && it->pitch <= 127)
+            {
                 local.push_back (&*it);
+                longestLocal = std::max (longestLocal, it->length);
+            }
         // Facts are kept for the notes looked at, from the first to the last.
         facts.clear();
         if (!local.empty())
@@ -142,16 +153,24 @@ private:
 
     bool findsHandChord (const SongNote& n) const
     {
-        // Only the notes struck with it, found among the notes sorted by start.
-        auto it = std::lower_bound (local.begin(), local.end(), n.start - tolerance,
-                                    [] (const SongNote* o, double start) { return o->start < start; });
-        for (; it != local.end() && (*it)->start <= n.start + tolerance; ++it)
+        // Only the notes struck with it, found among the notes sorted by start on either side of it.
+        const auto struckWith = [&n] (const SongNote* o)
         {
-            const auto* o = *it;
-            if (o->hand == n.hand && std::abs (o->length - n.length) <= tolerance
-                && pitchClassOf (o->pitch) != pitchClassOf (n.pitch))
+            return o->hand == n.hand && std::abs (o->length - n.length) <= tolerance
+                   && pitchClassOf (o->pitch) != pitchClassOf (n.pitch);
+        };
+        const auto at = placeOf (n);
+        for (auto it = at; it != local.begin();)
+        {
+            const auto* o = *--it;
+            if (o->start < n.start - tolerance)
+                break;
+            if (struckWith (o))
                 return true;
         }
+        for (auto it = at; it != local.end() && (*it)->start <= n.start + tolerance; ++it)
+            if (struckWith (*it))
+                return true;
         return false;
     }
 
@@ -165,11 +184,22 @@ private:
 
     bool findsBassEvent (const SongNote& n) const
     {
-        // The notes sorted by start: none struck after it can sound under it when it is struck.
+        // The notes sorted by start: none struck after it can sound under it when it is struck, nor
+        // any struck more than the longest note's length before it.
+        const auto soundsUnder = [&n] (const SongNote* o)
+        { return o->pitch < n.pitch && o->start + o->length > n.start + tolerance; };
+        const auto at = placeOf (n);
         bool lowest = true;
-        for (auto it = local.begin(); it != local.end() && (*it)->start <= n.start + tolerance && lowest;
-             ++it)
-            lowest = !((*it)->pitch < n.pitch && (*it)->start + (*it)->length > n.start + tolerance);
+        const auto earliestUnder = n.start - longestLocal - tolerance;
+        for (auto it = at; it != local.begin() && lowest;)
+        {
+            const auto* o = *--it;
+            if (o->start < earliestUnder)
+                break;
+            lowest = !soundsUnder (o);
+        }
+        for (auto it = at; it != local.end() && (*it)->start <= n.start + tolerance && lowest; ++it)
+            lowest = !soundsUnder (*it);
         if (!lowest || !isInHandChord (n) || std::abs (n.start - barStart) <= tolerance)
             return lowest;
         return outlastsTheBassBefore (n);
@@ -206,10 +236,9 @@ private:
 
     const SongNote* findsNeighbourInLine (const SongNote& n, bool before) const
     {
-        // The notes sorted by start, looked at from the note outwards, as far as one could join it.
-        const auto place = factsOf (n).inLocal;
-        const auto at = place > 0 ? local.begin() + (std::ptrdiff_t) (place - 1)
-                                  : std::lower_bound (local.begin(), local.end(), &n);
+        // The notes sorted by start, looked at from the note outwards, as far as one could join it
+        // and no further than the nearest onset joined to it.
+        const auto at = placeOf (n);
         const auto consider = [&] (const SongNote* o, const SongNote*& found)
         { considerNeighbour (n, o, before, found); };
         const SongNote* found = nullptr;
@@ -219,7 +248,7 @@ private:
             for (auto it = at; it != local.begin();)
             {
                 const auto* o = *--it;
-                if (o->start < reach)
+                if (o->start < reach || (found != nullptr && o->start < found->start - tolerance))
                     break;
                 consider (o, found);
             }
@@ -227,7 +256,11 @@ private:
         }
         const auto reach = n.start + n.length + beat + tolerance;
         for (auto it = at; it != local.end() && (*it)->start <= reach; ++it)
+        {
+            if (found != nullptr && (*it)->start > found->start + tolerance)
+                break;
             consider (*it, found);
+        }
         return found;
     }
 
@@ -316,11 +349,14 @@ private:
     {
         if (n.length > beat / 2.0 + tolerance)
             return false;
-        const auto* before = neighbourInLine (n, true);
-        const auto* after = neighbourInLine (n, false);
+        // The note after it is sought only when the one before leaves the question open.
         const auto leap = [&n] (const SongNote* o)
         { return o == nullptr || std::abs (o->pitch - n.pitch) >= 3; };
-        return (before != nullptr || after != nullptr) && leap (before) && leap (after);
+        const auto* before = neighbourInLine (n, true);
+        if (!leap (before))
+            return false;
+        const auto* after = neighbourInLine (n, false);
+        return (before != nullptr || after != nullptr) && leap (after);
     }
 
     static bool isStep (const SongNote* a, const SongNote& b)
@@ -338,8 +374,10 @@ private:
         if (isInHandChord (n))
             return false;
         const auto* before = neighbourInLine (n, true);
+        if (!isStep (before, n))
+            return false;
         const auto* after = neighbourInLine (n, false);
-        if (!isStep (before, n) || !isStep (after, n))
+        if (!isStep (after, n))
             return false;
         // Going on in the same direction, it passes only if no longer than a note beside it; a
         // neighbour note returns to where it came from whatever its length.
@@ -375,8 +413,10 @@ private:
             || n.length < (to - from) / 2.0 - tolerance)
             return false;
         const auto* before = neighbourInLine (n, true);
+        if (!isStep (before, n))
+            return false;
         const auto* after = neighbourInLine (n, false);
-        if (!isStep (before, n) || !isStep (after, n) || before->pitch != after->pitch)
+        if (!isStep (after, n) || before->pitch != after->pitch)
             return false;
         return std::any_of (
             local.begin(), local.end(),
@@ -396,10 +436,19 @@ private:
 
     NoteFacts& factsOf (const SongNote& n) const { return facts[(size_t) (&n - first)]; }
 
+    /** Where the note stands among the notes looked at. */
+    std::vector<const SongNote*>::const_iterator placeOf (const SongNote& n) const
+    {
+        const auto place = factsOf (n).inLocal;
+        return place > 0 ? local.begin() + (std::ptrdiff_t) (place - 1)
+                         : std::lower_bound (local.begin(), local.end(), &n);
+    }
+
     SpanScratch& scratch;
     std::vector<const SongNote*>& local;
     std::vector<NoteFacts>& facts;   // filled as the notes are asked about
     const SongNote* first = nullptr; // the first note looked at; facts are kept from it on
+    double longestLocal = 0.0;       // the longest of the notes looked at
     const std::vector<SongNote>& notes;
     const double from, to, barStart, barLength, beat;
     const bool evenMetre;

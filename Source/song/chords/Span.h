@@ -53,6 +53,9 @@ struct ChordContext
     bool evenMetre = false;    // the middle of the bar is a strong beat
     double longestNote = 32.0; // no note lasts longer (the song's longest, at most 32 beats): how
                                // far back a note sounding in the span may have started
+    /** The song's notes outside its key (notesOutsideKey()), from which the passage's key is
+        found as from all of them; null to look at all of them. */
+    const std::vector<SongNote>* notesOutsideKey = nullptr;
 };
 
 struct ChordSpan

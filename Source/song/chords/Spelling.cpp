@@ -46,7 +46,7 @@ int lettersAbove (int interval, const ChordTemplate& shape)
 }
 
 /** The name of a letter altered to reach a pitch class, or empty beyond a double alteration. */
-juce::String nameWithLetter (int letterIndex, int pitchClass)
+juce::String spellWithLetter (int letterIndex, int pitchClass)
 {
     auto alteration = ((pitchClass - letterClasses[letterIndex]) % 12 + 12) % 12;
     if (alteration > 6)
@@ -55,6 +55,20 @@ juce::String nameWithLetter (int letterIndex, int pitchClass)
         return {};
     return juce::String::charToString ((juce::juce_wchar) letters[letterIndex])
            + juce::String::repeatedString (alteration > 0 ? "#" : "b", std::abs (alteration));
+}
+
+/** nameWithLetter() of every letter and class, made once: every chord named asks for them. */
+const juce::String& nameWithLetter (int letterIndex, int pitchClass)
+{
+    static const auto names = []
+    {
+        std::array<std::array<juce::String, 12>, 7> all;
+        for (int letter = 0; letter < 7; ++letter)
+            for (int pc = 0; pc < 12; ++pc)
+                all[(size_t) letter][(size_t) pc] = spellWithLetter (letter, pc);
+        return all;
+    }();
+    return names[(size_t) letterIndex][(size_t) pitchClass];
 }
 
 /** Votes for the letter of a tone `targetInterval` above the chord's root from the written notes
@@ -132,18 +146,26 @@ int rootByWrittenThirds (const ChordChoice& choice, const ChordSpan& span)
 
 juce::String spellChord (const ChordChoice& choice, const ChordSpan& span, const ChordKey& key, bool withBass)
 {
-    auto root = writtenNameOfClass (choice.root, span);
-    if (root.isEmpty())
-        root = key.nameOf (choice.root);
-    auto symbol = root + choice.shape->suffix;
-
+    // Written into a buffer and made a string once: every span of a long song is named.
+    char text[32];
+    size_t length = 0;
+    const auto write = [&text, &length] (const char* part)
+    {
+        for (; *part != 0 && length + 1 < sizeof (text); ++part)
+            text[length++] = *part;
+    };
+    const auto writeName = [&] (int pitchClass)
+    {
+        const auto written = writtenNameOfClass (pitchClass, span);
+        write (written.isNotEmpty() ? written.toRawUTF8() : key.nameOf (pitchClass).toRawUTF8());
+    };
+    writeName (choice.root);
+    write (choice.shape->suffix);
     if (withBass && choice.bass >= 0 && choice.bass != choice.root)
     {
-        auto bass = writtenNameOfClass (choice.bass, span);
-        if (bass.isEmpty())
-            bass = key.nameOf (choice.bass);
-        symbol << "/" << bass;
+        write ("/");
+        writeName (choice.bass);
     }
-    return symbol;
+    return juce::String::fromUTF8 (text, (int) length);
 }
 } // namespace mv

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+
 using namespace pagetest;
 
 namespace
@@ -108,6 +111,47 @@ TEST (PdfPages, PagesAreRenderedAtTheirSizeWithRotationApplied)
         }
     EXPECT_NEAR (right, 2480 - (841.89 - 700) * 2480 / 841.89, 3);
     EXPECT_NEAR (left, 2480 - (841.89 - 668) * 2480 / 841.89, 3);
+}
+
+TEST (PdfPages, PagesDrawnApartArriveAsDrawnHere)
+{
+    // The drawing process hands its rows over in pieces: every byte must land where a drawing
+    // in this process puts it, on rows padded in memory (an odd width), on a page taller than
+    // the one before it and on a shorter one.
+    const auto content = staffLines() + "0.7 w 20 20 m 575 820 l S 30 800 m 560 40 l S\n"
+                         + "0.2 0 0 0.2 300 400 cm 0 0 m 100 300 200 -100 300 200 c f\n";
+    const auto pdf = pdfBytes ({ { 595.28, 841.89, 0, content },
+                                 { 300, 400, 0, content },
+                                 { 612, 792, 0, content },
+                                 { 841.89, 595.28, 0, content } });
+    mv::PageOptions apart;
+    apart.pdfWidth = 1203;
+    auto here = apart;
+    here.pdfPageMilliseconds = 0;
+    here.pdfPageBytes = 0;
+    const auto drawnApart = render (pdf, apart);
+    const auto drawnHere = render (pdf, here);
+    ASSERT_TRUE (drawnApart.ok) << drawnApart.error;
+    ASSERT_EQ (drawnApart.pages.size(), 4u);
+    ASSERT_EQ (drawnHere.pages.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const auto& a = drawnApart.pages[i];
+        const auto& b = drawnHere.pages[i];
+        ASSERT_EQ (a.getBounds(), b.getBounds()) << i;
+        EXPECT_EQ (a.getWidth(), 1203);
+        const juce::Image::BitmapData rowsA (a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData rowsB (b, juce::Image::BitmapData::readOnly);
+        int differing = 0, dark = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+        {
+            differing += std::memcmp (rowsA.getLinePointer (y), rowsB.getLinePointer (y), 1203) != 0;
+            for (int x = 0; x < 1203; ++x)
+                dark += rowsA.getLinePointer (y)[x] < 128;
+        }
+        EXPECT_EQ (differing, 0) << "page " << i;
+        EXPECT_GT (dark, 1000) << "page " << i;
+    }
 }
 
 TEST (PdfPages, ColoursBecomeGreyWithinOneLevelOfThePageWeights)
@@ -240,10 +284,17 @@ TEST (PdfPages, TwoWorkersRenderAtOnce)
     options.pdfWidth = 600;
     std::vector<int> tops[2];
     std::thread workers[2];
+    std::atomic<int> running{ 0 };
     for (int t = 0; t < 2; ++t)
         workers[t] = std::thread (
             [&, t]
             {
+                // Both threads set up before either reads: a drawing process forked while the
+                // other thread was still starting could inherit the address sanitizer's allocator
+                // locked for good (the C library's allocator is safe across a fork, the
+                // sanitizer's is not).
+                for (++running; running < 2;)
+                    std::this_thread::yield();
                 juce::String error;
                 mv::forEachPdfPageInData (pdf.data(), pdf.size(),
                                           [&] (const juce::Image& page, int, int)
