@@ -12,9 +12,11 @@ python3 ./scripts/check-layers.py
 jobs=${QP_JOBS:-$(nproc)}
 build=build-tests
 # The benchmarks are built in Release by their own command (README, "bench/"): a sanitised
-# build of them measures nothing and would add a fifth to a cold build.
+# build of them measures nothing and would add a fifth to a cold build. Line tables (-g1) are all
+# the sanitizers' reports need (file and line of every frame); full debug information would make
+# every object and link a third heavier. -O0: optimising would double the compile time.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQP_SANITIZE=ON -DQP_UNITY=ON -DQP_BUILD_BENCH=OFF \
-      -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" >/dev/null
+      -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DCMAKE_C_FLAGS_DEBUG="-g1 -O0" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
