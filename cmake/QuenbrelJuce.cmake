@@ -67,17 +67,5 @@ target_link_options (qp_juce INTERFACE
 set_property (TARGET juce_recommended_config_flags PROPERTY INTERFACE_COMPILE_OPTIONS
               $<$<CONFIG:Debug>:-O0> $<$<CONFIG:Release>:-O3>)
 
-# The checking build instruments our code, not the framework's: instrumented, the modules take
-# two and a half times as long to compile, an eighth of a cold build. The sanitizers' run time
-# still watches every allocation and every read or write our code makes, in the framework's
-# memory too, and intercepts the framework's memcpy, strlen and the like; what goes unseen is
-# a fault inside the framework's own loops. Our two files built into this library keep them.
-if (QP_SANITIZE)
-    target_compile_options (qp_juce PRIVATE -fno-sanitize=all)
-    set_source_files_properties (${CMAKE_SOURCE_DIR}/Source/platform/WindowRedraws.cpp
-                                 ${CMAKE_SOURCE_DIR}/Source/platform/XEventWake.cpp
-                                 PROPERTIES COMPILE_OPTIONS "-fsanitize=address,undefined;-fno-sanitize-recover=undefined")
-endif ()
-
 # No LTO: it only adds link-time noise here.
 set_target_properties (qp_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
