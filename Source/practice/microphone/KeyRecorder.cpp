@@ -30,6 +30,12 @@ Result tunedAt (const Result& calibration, int key, float cents)
 }
 } // namespace
 
+float KeyRecorder::thresholdFor (const Result& calibration)
+{
+    return std::min (calibration.thresholdDb,
+                     std::max (calibration.noiseFloorDb + Calibrator::thresholdMargin, lowestThresholdDb));
+}
+
 void KeyRecorder::prepare (double sampleRate)
 {
     rate = sampleRate;
@@ -81,7 +87,7 @@ Calibrator::Reading KeyRecorder::measure (double time)
 
 int KeyRecorder::record (const Calibrator::Reading& reading, int newSamples, const Calibrator& calibrator)
 {
-    const float threshold = calibrator.result().thresholdDb;
+    const float threshold = thresholdFor (calibrator.result());
     const bool loud = reading.levelDb > threshold;
     const bool wasLoud = previousLevel > threshold;
     const float rise = reading.levelDb - previousLevel;
@@ -166,17 +172,40 @@ std::vector<KeyRecorder::Candidate> KeyRecorder::keysToTry (const float* sound, 
 {
     // The middle of the clear pitches, against the piano's own tuning (a piano tuned some cents
     // sharp puts a key that sounds a little sharp of it half a semitone from equal temperament).
+    const auto keyOf = [&calibration] (float pitch)
+    {
+        const float tuned = pitch - centsForKey (calibration, (int) std::lround (pitch)) / 100.0f;
+        const int key = (int) std::lround (tuned);
+        return key >= 0 && key <= 127 ? key : -1;
+    };
+
     int named = -1;
+
+    // Other keys three clear readings or more name each, most named first: some sampled pianos'
+    // attacks read a semitone off the sound that follows, and the spectrum is measured from both.
+    std::vector<std::pair<int, int>> alsoNamed;
 
     if (attackPitches.size() >= 3)
     {
         std::sort (attackPitches.begin(), attackPitches.end());
-        const float pitch = attackPitches[attackPitches.size() / 2];
-        const float tuned = pitch - centsForKey (calibration, (int) std::lround (pitch)) / 100.0f;
-        const int key = (int) std::lround (tuned);
+        named = keyOf (attackPitches[attackPitches.size() / 2]);
+        std::vector<std::pair<int, int>> counts;
 
-        if (key >= 0 && key <= 127)
-            named = key;
+        for (const float pitch : attackPitches)
+        {
+            const int key = keyOf (pitch);
+
+            if (counts.empty() || counts.back().first != key)
+                counts.push_back ({ key, 0 });
+
+            ++counts.back().second;
+        }
+
+        for (const auto& [key, readings] : counts)
+            if (key >= 0 && key != named && readings >= 3)
+                alsoNamed.push_back ({ readings, key });
+
+        std::sort (alsoNamed.rbegin(), alsoNamed.rend());
     }
 
     // The top octave gives few clear pitches, or its period read twice over: its spectrum names
@@ -199,10 +228,15 @@ std::vector<KeyRecorder::Candidate> KeyRecorder::keysToTry (const float* sound, 
     // Readings an octave or two apart: the pitch reading may have read the period twice over.
     // Any other disagreement names no key but the pitch reading's (a strong partial of a lower
     // key, or the echo of the key before, may be the treble's strongest peak).
-    if (top > named && (top - named == 12 || top - named == 24))
-        return { { named, 0, 0.0f }, { top, 1, topCents } };
+    std::vector<Candidate> candidates{ { named, 0, 0.0f } };
 
-    return { { named, 0, 0.0f } };
+    if (top > named && (top - named == 12 || top - named == 24))
+        candidates.push_back ({ top, 1, topCents });
+
+    for (const auto& also : alsoNamed)
+        candidates.push_back ({ also.second, 0, 0.0f });
+
+    return candidates;
 }
 
 float KeyRecorder::newestRise (int newSamples) const

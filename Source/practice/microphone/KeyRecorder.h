@@ -67,6 +67,15 @@ public:
     /** Forgets the spectra and any attack under way. */
     void clear();
 
+    /** The level a reading must pass to be a key's sound: the calibration's threshold, lower
+        over a silent input. */
+    static float thresholdFor (const Result& calibration);
+
+    // Over a silent input the keys are listened for below the calibration's own bound: a top key
+    // through a microphone set 20 dB down rings a tenth of a second near -75 dBFS, and the detector
+    // keeps the calibration's threshold.
+    static constexpr float lowestThresholdDb = -78.0f;
+
 private:
     /** A key an attack's sound may be. */
     struct Candidate

@@ -15,7 +15,7 @@ using mic::Calibrator;
 
 namespace
 {
-/** A real grand's fixture (fixtures/CREDITS.md), 48 kHz mono. */
+/** A fixture (fixtures/CREDITS.md), 48 kHz mono. */
 std::vector<float> grandFixture (const char* name)
 {
     const auto file = juce::File (QP_TEST_DATA_DIR).getChildFile ("microphone/fixtures").getChildFile (name);
@@ -130,4 +130,34 @@ TEST (MicKeyRecorder, TheTopReadingNamesOnlyAClearTrebleKey)
     small.highestKey = 96;
     EXPECT_EQ (keyOf (100.0, small), -1) << "above the keyboard";
     EXPECT_EQ (mic::topKeyOfAttack (nullptr, count, fs, calibration), -1);
+}
+
+// FluidR3's F2 and F#2: their attacks read a semitone sharp for most of their clear pitches, so
+// the middle of them named the key above, whose partials are not there, and neither was kept.
+// Three clear readings or more also name the key struck.
+TEST (MicKeyRecorder, AKeyItsFirstReadingsMisnameIsKeptUnderTheKeyStruck)
+{
+    const auto sound = grandFixture ("drifting-bass.wav");
+    ASSERT_FALSE (sound.empty());
+
+    CalibrationWindow window;
+    window.listen (sound);
+    window.listen (std::vector<float> (48000 / 2, 0.0f));
+
+    EXPECT_EQ (window.keys(), (std::vector<int>{ 41, 42 }));
+}
+
+// MuseScore General's F#7, then a soft G7, through a microphone set 20 dB down over a silent input:
+// the G7 rose above the calibration's lowest threshold for a few hundredths of a second and was
+// never taken for an attack. The window listens for keys below that bound.
+TEST (MicKeyRecorder, AQuietTopOctaveOverSilenceIsKept)
+{
+    const auto treble = grandFixture ("quiet-treble.wav");
+    ASSERT_FALSE (treble.empty());
+
+    CalibrationWindow window;
+    window.listen (treble);
+    window.listen (std::vector<float> (48000 / 2, 0.0f));
+
+    EXPECT_EQ (window.keys(), (std::vector<int>{ 102, 103 }));
 }
