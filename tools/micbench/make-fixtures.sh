@@ -176,7 +176,20 @@ track.append(mido.Message("note_on", note=108, velocity=100, time=288))
 track.append(mido.Message("note_off", note=108, velocity=0, time=576))
 midi.save(sys.argv[1])
 MIDI
-for name in octave-chord bass-chord wrong-chord-keys top-key; do
+# A2 alone at 0.3 s, held 0.5 s: the real grand's strings a fifth below ring faintly under it
+# (grand-a2); -18 dBFS, dithered.
+"$python" - "$out/grand-a2.mid" << 'MIDI'
+import sys
+import mido
+midi = mido.MidiFile(ticks_per_beat=480)
+track = mido.MidiTrack()
+midi.tracks.append(track)
+track.append(mido.MetaMessage("set_tempo", tempo=500000))
+track.append(mido.Message("note_on", note=45, velocity=93, time=288))
+track.append(mido.Message("note_off", note=45, velocity=0, time=480))
+midi.save(sys.argv[1])
+MIDI
+for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

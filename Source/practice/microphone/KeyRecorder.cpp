@@ -146,20 +146,36 @@ int KeyRecorder::record (const Calibrator::Reading& reading, int newSamples, con
         if (!candidates.empty())
             attack.key = candidates.front().key;
 
+        // Of the keys the sound holds clearly, the one whose partials it holds most of: a sound
+        // that two keys' readings name is the one whose string it shows.
+        KeySpectrum best;
+        int mostPartials = 0;
+
         for (const auto& [key, fewestPartials, cents] : candidates)
         {
             KeySpectrum spectrum;
             const auto calibration = tunedAt (calibrator.result(), key, cents);
 
-            if (measureKeySpectrum (sound.data(), count, rate, key, calibration, spectrum, fewestPartials)
-                && !soundOfAnotherKey (sound.data(), count, rate, spectrum))
+            if (!measureKeySpectrum (sound.data(), count, rate, key, calibration, spectrum, fewestPartials)
+                || soundOfAnotherKey (sound.data(), count, rate, spectrum))
+                continue;
+
+            const auto partials = (int) std::count_if (spectrum.partials.begin(), spectrum.partials.end(),
+                                                       [] (float amplitude) { return amplitude > 0.0f; });
+
+            if (partials > mostPartials)
             {
-                keepKeySpectrum (kept, spectrum);
-                keptKey = key;
-                attack.key = key;
-                attack.kept = true;
-                break;
+                mostPartials = partials;
+                best = spectrum;
             }
+        }
+
+        if (mostPartials > 0)
+        {
+            keepKeySpectrum (kept, best);
+            keptKey = best.key;
+            attack.key = best.key;
+            attack.kept = true;
         }
     }
 

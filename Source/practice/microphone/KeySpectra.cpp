@@ -442,9 +442,11 @@ bool soundOfAnotherKey (const float* samples, int count, double sampleRate, cons
             return true;
 
         // The key an octave (a twelfth) below fills the partials between this one's, where they
-        // lie three bins from them at least (no piano has a key below A0). Two of them, one
-        // above this key's fundamental, or one strong one: a single weak peak below the
-        // fundamental is the body's resonance or the hammer's knock, which many keys have.
+        // lie three bins from them at least (no piano has a key below A0). Two of them (three of
+        // a twelfth's eight), one above this key's fundamental, or one strong one: a single weak
+        // peak below the fundamental is the body's resonance or the hammer's knock, which many
+        // keys have, and a real grand's undamped strings a fifth below ring faintly at two of a
+        // twelfth's places (its A2 over the D2 and D3 strings).
         if (measured.key - (step == 2 ? 12 : 19) < 21 || f0 / step < 3.0 * binHz)
             continue;
 
@@ -463,7 +465,7 @@ bool soundOfAnotherKey (const float* samples, int count, double sampleRate, cons
             }
         }
 
-        if ((heard >= 2 && aboveFundamental) || strong)
+        if ((heard >= (step == 2 ? 2 : 3) && aboveFundamental) || strong)
             return true;
     }
 

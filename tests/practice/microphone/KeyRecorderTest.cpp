@@ -161,3 +161,17 @@ TEST (MicKeyRecorder, AQuietTopOctaveOverSilenceIsKept)
 
     EXPECT_EQ (window.keys(), (std::vector<int>{ 102, 103 }));
 }
+
+// The real grand's A2: its strings a fifth below ring faintly at two of the places a key a twelfth
+// below would fill (D2 and D3), and the other-key check took it for that key's sound.
+TEST (MicKeyRecorder, AKeyOverFaintlyRingingStringsIsKept)
+{
+    const auto sound = grandFixture ("grand-a2.wav");
+    ASSERT_FALSE (sound.empty());
+
+    CalibrationWindow window;
+    window.listen (sound);
+    window.listen (std::vector<float> (48000 / 2, 0.0f));
+
+    EXPECT_EQ (window.keys(), (std::vector<int>{ 45 }));
+}
