@@ -367,7 +367,13 @@ bool NoteDetector::findOnset (float level)
     float* heard = heardFrames.data() + nowAt;
     float* raw = rawFrames.data() + nowAt;
     float* heardRaw = heardRawFrames.data() + nowAt;
-    roomFloor.update (magnitudes.data() + 1);
+
+    // The room's steady sound is read from whole frames of input only: the first frames hold
+    // the silence the ring starts with, whose quietest reading stood some 9 dB under a noisy
+    // room's and was kept as its floor for the first four seconds. So little of the room was
+    // taken out of the spectrum then that its ups and downs hid the onsets of soft notes.
+    if (hopCounter * hop >= magnitude.frameLength())
+        roomFloor.update (magnitudes.data() + 1);
 
     // Steady noise (a fan, the street) is taken out of each bin before the rise is measured: its
     // random ups and downs no longer raise the threshold, and a note's partials rise from the

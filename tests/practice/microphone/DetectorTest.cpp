@@ -372,61 +372,71 @@ TEST (MicDetector, ALoudCleanPhraseIsHeardWholeAtAnyLevel)
 // seconds before it), where no calibration measured the room: its noise lies 20 to 50 dB above
 // the default floor the detector starts from. The lesson hears every key, and free playing all
 // but at most one, at any input level, the loudest included, whose room lies furthest above that
-// floor.
+// floor. And in a louder room (14 dB below the phrase) struck a third of a second after the
+// microphone opened, before the detector has heard the room for long: all but at most one key
+// either way (the room read from the silence the detector starts with: two or three lost).
 TEST (MicDetector, ALoudPhraseOverAnUnmeasuredRoomIsHeardWholeAtAnyLevel)
 {
     const double strikes[][2] = { { 0.133, 76 }, { 0.342, 75 }, { 0.550, 76 }, { 0.758, 75 }, { 0.967, 76 },
                                   { 1.175, 71 }, { 1.383, 74 }, { 1.592, 72 }, { 1.800, 45 }, { 1.800, 69 },
                                   { 2.008, 52 }, { 2.217, 57 }, { 2.425, 60 } };
     const double fs = 48000.0;
-    const double lead = 4.0;
-
-    for (const float gain : { 1.4f, 1.0f, 0.5f, 0.1f })
+    struct Room
     {
-        const auto phrase = fixture ("loud-phrase.wav", gain);
-        double squares = 0.0;
+        double lead;
+        float belowPhrase;
+        long lessonMisses, freeMisses;
+    };
 
-        for (auto sample : phrase)
-            squares += (double) sample * sample;
-
-        std::vector<float> signal ((size_t) (lead * fs), 0.0f);
-        signal.insert (signal.end(), phrase.begin(), phrase.end());
-        mictest::addPinkNoise (signal, 0.1f * (float) std::sqrt (squares / (double) phrase.size()));
-
-        for (const bool lesson : { true, false })
+    for (const auto [lead, belowPhrase, lessonMisses, freeMisses] :
+         { Room{ 4.0, 0.1f, 0, 1 }, Room{ 0.3, 0.2f, 1, 1 } })
+        for (const float gain : { 1.4f, 1.0f, 0.5f, 0.1f })
         {
-            mic::NoteDetector detector (fs, mic::Result());
-            const auto lessonAt = [&] (double time)
+            const auto phrase = fixture ("loud-phrase.wav", gain);
+            double squares = 0.0;
+
+            for (auto sample : phrase)
+                squares += (double) sample * sample;
+
+            std::vector<float> signal ((size_t) (lead * fs), 0.0f);
+            signal.insert (signal.end(), phrase.begin(), phrase.end());
+            mictest::addPinkNoise (signal,
+                                   belowPhrase * (float) std::sqrt (squares / (double) phrase.size()));
+
+            for (const bool lesson : { true, false })
             {
-                std::vector<int> keys;
+                mic::NoteDetector detector (fs, mic::Result());
+                const auto lessonAt = [&] (double time)
+                {
+                    std::vector<int> keys;
 
-                for (const auto& s : strikes)
-                    if (lesson && lead + s[0] >= time - 0.2 && lead + s[0] <= time + 0.1)
-                        keys.push_back ((int) s[1]);
+                    for (const auto& s : strikes)
+                        if (lesson && lead + s[0] >= time - 0.2 && lead + s[0] <= time + 0.1)
+                            keys.push_back ((int) s[1]);
 
-                detector.setExpected (keys);
-            };
+                    detector.setExpected (keys);
+                };
 
-            const auto events = runDetector (detector, signal, lessonAt);
-            std::vector<bool> found (std::size (strikes), false);
+                const auto events = runDetector (detector, signal, lessonAt);
+                std::vector<bool> found (std::size (strikes), false);
 
-            for (const auto& e : events)
-                for (size_t i = 0; i < std::size (strikes) && e.note.on; ++i)
-                    if (!found[i] && (int) strikes[i][1] == e.note.pitch
-                        && e.sample / fs >= lead + strikes[i][0]
-                        && e.sample / fs <= lead + strikes[i][0] + 0.1)
-                    {
-                        found[i] = true;
-                        break;
-                    }
+                for (const auto& e : events)
+                    for (size_t i = 0; i < std::size (strikes) && e.note.on; ++i)
+                        if (!found[i] && (int) strikes[i][1] == e.note.pitch
+                            && e.sample / fs >= lead + strikes[i][0]
+                            && e.sample / fs <= lead + strikes[i][0] + 0.1)
+                        {
+                            found[i] = true;
+                            break;
+                        }
 
-            // Free playing may miss one key; counted from the default floor, two or three were
-            // dropped.
-            EXPECT_GE (std::count (found.begin(), found.end(), true),
-                       (long) std::size (strikes) - (lesson ? 0 : 1))
-                << (lesson ? "lesson" : "free") << ", gain " << gain << ": " << describe (events, fs);
+                // Counted from the default floor, two or three were dropped in free playing.
+                EXPECT_GE (std::count (found.begin(), found.end(), true),
+                           (long) std::size (strikes) - (lesson ? lessonMisses : freeMisses))
+                    << (lesson ? "lesson" : "free") << ", " << lead << " s of the room, gain " << gain << ": "
+                    << describe (events, fs);
+            }
         }
-    }
 }
 
 // F7 at 0.3 s and A7 at 1.1 s on a real grand (fixtures/CREDITS.md), whose top octave is
