@@ -90,8 +90,10 @@ private:
     /** The level of the newest 20 ms of sound (at most newSamples) over the 20 ms before, dB. */
     float newestRise (int newSamples) const;
 
-    /** The keys an attack's sound may be, most likely first: the one its clear pitches name,
-        then the one its spectrum names in the treble. */
+    /** The keys an attack's sound may be, most likely first: the one the middle of its clear
+        pitches names, the one its spectrum names in the treble, then any other key three clear
+        pitches or more name. Of those whose spectrum the sound holds clearly, the one with the
+        most partials found is kept. */
     std::vector<Candidate> keysToTry (const float* sound, int count, const Result& calibration);
 
     // A key struck over another still ringing: its newest 20 ms stand this far over the 20 ms
