@@ -132,46 +132,41 @@ TEST (MicKeyRecorder, TheTopReadingNamesOnlyAClearTrebleKey)
     EXPECT_EQ (mic::topKeyOfAttack (nullptr, count, fs, calibration), -1);
 }
 
-// FluidR3's F2 and F#2: their attacks read a semitone sharp for most of their clear pitches, so
-// the middle of them named the key above, whose partials are not there, and neither was kept.
-// Three clear readings or more also name the key struck.
-TEST (MicKeyRecorder, AKeyItsFirstReadingsMisnameIsKeptUnderTheKeyStruck)
+// Single keys the window once left unkept, each heard alone after a finished calibration.
+TEST (MicKeyRecorder, KeysOnceRefusedAreKeptUnderTheKeyStruck)
 {
-    const auto sound = grandFixture ("drifting-bass.wav");
-    ASSERT_FALSE (sound.empty());
+    struct Case
+    {
+        const char* fixture;
+        std::vector<int> keys;
+        const char* why;
+    };
+    const Case cases[] = {
+        { "drifting-bass.wav",
+          { 41, 42 },
+          "FluidR3's F2 and F#2: most of their clear pitches read a semitone sharp, so their middle "
+          "named the key above, whose partials are not there; three clear readings or more also "
+          "name the key struck" },
+        { "quiet-treble.wav",
+          { 102, 103 },
+          "MuseScore General's F#7 and a soft G7, 20 dB down over a silent input: the G7 rose above "
+          "the calibration's lowest threshold for a few hundredths of a second only, and the window "
+          "listens below that bound" },
+        { "grand-a2.wav",
+          { 45 },
+          "the real grand's A2: strings a fifth below ring faintly where a key a twelfth below "
+          "would sound (D2 and D3), which is not that key's sound" },
+    };
 
-    CalibrationWindow window;
-    window.listen (sound);
-    window.listen (std::vector<float> (48000 / 2, 0.0f));
+    for (const auto& c : cases)
+    {
+        const auto sound = grandFixture (c.fixture);
+        ASSERT_FALSE (sound.empty()) << c.fixture;
 
-    EXPECT_EQ (window.keys(), (std::vector<int>{ 41, 42 }));
-}
+        CalibrationWindow window;
+        window.listen (sound);
+        window.listen (std::vector<float> (48000 / 2, 0.0f));
 
-// MuseScore General's F#7, then a soft G7, through a microphone set 20 dB down over a silent input:
-// the G7 rose above the calibration's lowest threshold for a few hundredths of a second and was
-// never taken for an attack. The window listens for keys below that bound.
-TEST (MicKeyRecorder, AQuietTopOctaveOverSilenceIsKept)
-{
-    const auto treble = grandFixture ("quiet-treble.wav");
-    ASSERT_FALSE (treble.empty());
-
-    CalibrationWindow window;
-    window.listen (treble);
-    window.listen (std::vector<float> (48000 / 2, 0.0f));
-
-    EXPECT_EQ (window.keys(), (std::vector<int>{ 102, 103 }));
-}
-
-// The real grand's A2: its strings a fifth below ring faintly at two of the places a key a twelfth
-// below would fill (D2 and D3), and the other-key check took it for that key's sound.
-TEST (MicKeyRecorder, AKeyOverFaintlyRingingStringsIsKept)
-{
-    const auto sound = grandFixture ("grand-a2.wav");
-    ASSERT_FALSE (sound.empty());
-
-    CalibrationWindow window;
-    window.listen (sound);
-    window.listen (std::vector<float> (48000 / 2, 0.0f));
-
-    EXPECT_EQ (window.keys(), (std::vector<int>{ 45 }));
+        EXPECT_EQ (window.keys(), c.keys) << c.fixture << ": " << c.why;
+    }
 }
