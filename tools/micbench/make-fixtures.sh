@@ -12,6 +12,31 @@ out="$root/tests/practice/microphone/fixtures"
 midi="$(mktemp -d)"
 "$root/build-mic/tools/micbench/micbench" make-midi "$midi" "$root/Resources/Bibliotheque/morceaux" > /dev/null
 mkdir -p "$out"
+python="${PYTHON:-/usr/bin/python3}"
+# Writes a MIDI file of single strikes, each given as AT:KEY:VELOCITY:HELD (seconds, MIDI key,
+# velocity, seconds held): strikes_midi OUT.mid 0.3:60:100:0.5 ...
+strikes_midi() {
+    "$python" - "$@" << 'MIDI'
+import sys
+import mido
+out, strikes = sys.argv[1], sys.argv[2:]
+midi = mido.MidiFile(ticks_per_beat=480)
+track = mido.MidiTrack()
+midi.tracks.append(track)
+track.append(mido.MetaMessage("set_tempo", tempo=500000))
+events = []
+for strike in strikes:
+    at, key, velocity, held = strike.split(":")
+    events.append((float(at), 1, "note_on", int(key), int(velocity)))
+    events.append((float(at) + float(held), 0, "note_off", int(key), 0))
+last = 0
+for seconds, _, kind, key, velocity in sorted(events):
+    tick = int(round(seconds * 960))
+    track.append(mido.Message(kind, note=key, velocity=velocity, time=tick - last))
+    last = tick
+midi.save(out)
+MIDI
+}
 for name in triad pedalled neighbour octave octaves bass cluster chords voiced tenor repeat calibration; do
     stereo="$(mktemp --suffix .wav)"
     fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" "$font" "$midi/fixture-$name.mid" > /dev/null
@@ -29,41 +54,14 @@ rm -f "$stereo"
 # F#7 at 0.4 s (velocity 93) and G7 at 1.2 s (velocity 64), each held 0.5 s as the set's single
 # keys are, 20 dB down over digital silence (render.sh's quiet room): the soft G7 rings a few
 # hundredths of a second above the calibration's lowest threshold (quiet-treble).
-python="${PYTHON:-/usr/bin/python3}"
-"$python" - "$out/quiet-treble.mid" << 'MIDI'
-import sys
-import mido
-midi = mido.MidiFile(ticks_per_beat=480)
-track = mido.MidiTrack()
-midi.tracks.append(track)
-track.append(mido.MetaMessage("set_tempo", tempo=500000))
-last = 0
-for seconds, kind, key, velocity in ((0.4, "note_on", 102, 93), (0.9, "note_off", 102, 0), (1.2, "note_on", 103, 64), (1.7, "note_off", 103, 0)):
-    tick = int(round(seconds * 960))
-    track.append(mido.Message(kind, note=key, velocity=velocity, time=tick - last))
-    last = tick
-midi.save(sys.argv[1])
-MIDI
+strikes_midi "$out/quiet-treble.mid" 0.4:102:93:0.5 1.2:103:64:0.5
 stereo="$(mktemp --suffix .wav)"
 fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" "$font" "$out/quiet-treble.mid" > /dev/null
 sox -q "$stereo" -b 16 -c 1 "$out/quiet-treble.wav" remix 1,2 gain -3 vol -20dB trim 0 2
 rm -f "$stereo"
 # F2 at 0.2 s and F#2 at 1.0 s, each held 0.6 s, with the FluidR3 soundfont (MIT licence): its
 # attacks there read a semitone sharp of the sound that follows and of the key struck (drifting-bass).
-"$python" - "$out/drifting-bass.mid" << 'MIDI'
-import sys
-import mido
-midi = mido.MidiFile(ticks_per_beat=480)
-track = mido.MidiTrack()
-midi.tracks.append(track)
-track.append(mido.MetaMessage("set_tempo", tempo=500000))
-last = 0
-for seconds, kind, key in ((0.2, "note_on", 41), (0.8, "note_off", 41), (1.0, "note_on", 42), (1.6, "note_off", 42)):
-    tick = int(round(seconds * 960))
-    track.append(mido.Message(kind, note=key, velocity=100 if kind == "note_on" else 0, time=tick - last))
-    last = tick
-midi.save(sys.argv[1])
-MIDI
+strikes_midi "$out/drifting-bass.mid" 0.2:41:100:0.6 1.0:42:100:0.6
 stereo="$(mktemp --suffix .wav)"
 fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/drifting-bass.mid" > /dev/null
 sox -q "$stereo" -b 16 -c 1 "$out/drifting-bass.wav" remix 1,2 gain -3 trim 0 2
@@ -80,83 +78,34 @@ sox -q "$keys/opening.wav" -D -b 16 "$keys/loud.wav" gain -n -3
 sox -q "$keys/loud.wav" "$out/loud-phrase.wav" trim 1.2 2.6
 "$python" "$here/real-piano.py" cut "$keys/opening.mid" 1.2 3.8 "$out/loud-phrase.mid"
 # F7 at 0.3 s and A7 at 1.1 s, each held 0.6 s: the top octave, tuned sharp; -12 dBFS, dithered.
-"$python" - "$out/top-octave.mid" << 'MIDI'
-import sys
-import mido
-midi = mido.MidiFile(ticks_per_beat=480)
-track = mido.MidiTrack()
-midi.tracks.append(track)
-track.append(mido.MetaMessage("set_tempo", tempo=500000))
-last = 0
-for seconds, kind, key in ((0.3, "note_on", 101), (0.9, "note_off", 101), (1.1, "note_on", 105), (1.7, "note_off", 105)):
-    tick = int(round(seconds * 960))
-    track.append(mido.Message(kind, note=key, velocity=100 if kind == "note_on" else 0, time=tick - last))
-    last = tick
-midi.save(sys.argv[1])
-MIDI
+strikes_midi "$out/top-octave.mid" 0.3:101:100:0.6 1.1:105:100:0.6
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/top-octave.mid" "$keys/top.wav"
 sox -q "$keys/top.wav" -b 16 "$out/top-octave.wav" gain -n -12 trim 0 2
 # A0 at 0 s and D#1 at 1 s, each held 0.5 s: the bass, whose first partials are faint; -18 dBFS.
-"$python" - "$out/bass-keys.mid" << 'MIDI'
-import sys
-import mido
-midi = mido.MidiFile(ticks_per_beat=480)
-track = mido.MidiTrack()
-midi.tracks.append(track)
-track.append(mido.MetaMessage("set_tempo", tempo=500000))
-last = 0
-for seconds, kind, key in ((0.0, "note_on", 21), (0.5, "note_off", 21), (1.0, "note_on", 27), (1.5, "note_off", 27)):
-    tick = int(round(seconds * 960))
-    track.append(mido.Message(kind, note=key, velocity=100 if kind == "note_on" else 0, time=tick - last))
-    last = tick
-midi.save(sys.argv[1])
-MIDI
+strikes_midi "$out/bass-keys.mid" 0.0:21:100:0.5 1.0:27:100:0.5
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/bass-keys.mid" "$keys/bass.wav"
 sox -q "$keys/bass.wav" -b 16 "$out/bass-keys.wav" gain -n -18 trim 0 1.5
 # E3 at 0.3 s and F4 at 1.1 s, each held 0.5 s, where a lesson waits for F3: keys struck beside
 # and an octave off the expected one; -18 dBFS, dithered.
-"$python" - "$out/wrong-keys.mid" << 'MIDI'
-import sys
-import mido
-midi = mido.MidiFile(ticks_per_beat=480)
-track = mido.MidiTrack()
-midi.tracks.append(track)
-track.append(mido.MetaMessage("set_tempo", tempo=500000))
-last = 0
-for seconds, kind, key in ((0.3, "note_on", 52), (0.8, "note_off", 52), (1.1, "note_on", 65), (1.6, "note_off", 65)):
-    tick = int(round(seconds * 960))
-    track.append(mido.Message(kind, note=key, velocity=100 if kind == "note_on" else 0, time=tick - last))
-    last = tick
-midi.save(sys.argv[1])
-MIDI
+strikes_midi "$out/wrong-keys.mid" 0.3:52:100:0.5 1.1:65:100:0.5
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/wrong-keys.mid" "$keys/wrong.wav"
 sox -q "$keys/wrong.wav" -b 16 "$out/wrong-keys.wav" gain -n -18 trim 0 2
 # Chords of the chords-voiced set on the real grand, -18 dBFS, dithered: D#2 A#2 D#3 G3 A#3 at
 # 0.3 s, then G1 G2 A#3 D4 G4 at 1.1 s, each held 0.6 s: D#3 and A#3 an octave above a key of
 # the chord, D4 a twelfth above G2 (octave-chord); F#1 A#1 C#2 F2 at 0.3 s, then A#1 D2 F2 A#2
 # D3 at 1.1 s: keys of chords deep in the bass (bass-chord).
+# Two chords given as KEY:VELOCITY,... struck at 0.3 s and 1.1 s, each held 0.6 s.
 chord_midi() {
-    "$python" - "$@" << 'MIDI'
-import sys
-import mido
-out, chords = sys.argv[1], sys.argv[2:]
-midi = mido.MidiFile(ticks_per_beat=480)
-track = mido.MidiTrack()
-midi.tracks.append(track)
-track.append(mido.MetaMessage("set_tempo", tempo=500000))
-events = []
-for at, chord in zip((0.3, 1.1), chords):
-    for note in chord.split(","):
-        key, velocity = (int(v) for v in note.split(":"))
-        events.append((at, 1, "note_on", key, velocity))
-        events.append((at + 0.6, 0, "note_off", key, 0))
-last = 0
-for seconds, _, kind, key, velocity in sorted(events):
-    tick = int(round(seconds * 960))
-    track.append(mido.Message(kind, note=key, velocity=velocity, time=tick - last))
-    last = tick
-midi.save(out)
-MIDI
+    local out="$1" at=(0.3 1.1) strikes=() i chord note
+    shift
+    i=0
+    for chord in "$@"; do
+        for note in ${chord//,/ }; do
+            strikes+=("${at[$i]}:$note:0.6")
+        done
+        i=$((i + 1))
+    done
+    strikes_midi "$out" "${strikes[@]}"
 }
 chord_midi "$out/octave-chord.mid" 39:87,46:62,51:73,55:67,58:67 31:62,43:64,58:99,62:60,67:67
 chord_midi "$out/bass-chord.mid" 30:98,34:61,37:87,41:76 34:77,41:71,46:67,50:63,53:74
@@ -165,30 +114,10 @@ chord_midi "$out/bass-chord.mid" 30:98,34:61,37:87,41:76 34:77,41:71,46:67,50:63
 chord_midi "$out/wrong-chord-keys.mid" 35:67,47:87 46:77,54:86,64:65,73:74,74:98
 # C8 alone at 0.3 s, held 0.6 s: the keyboard's top key, which the real grand tunes 90 cents sharp;
 # -18 dBFS, dithered (top-key).
-"$python" - "$out/top-key.mid" << 'MIDI'
-import sys
-import mido
-midi = mido.MidiFile(ticks_per_beat=480)
-track = mido.MidiTrack()
-midi.tracks.append(track)
-track.append(mido.MetaMessage("set_tempo", tempo=500000))
-track.append(mido.Message("note_on", note=108, velocity=100, time=288))
-track.append(mido.Message("note_off", note=108, velocity=0, time=576))
-midi.save(sys.argv[1])
-MIDI
+strikes_midi "$out/top-key.mid" 0.3:108:100:0.6
 # A2 alone at 0.3 s, held 0.5 s: the real grand's strings a fifth below ring faintly under it
 # (grand-a2); -18 dBFS, dithered.
-"$python" - "$out/grand-a2.mid" << 'MIDI'
-import sys
-import mido
-midi = mido.MidiFile(ticks_per_beat=480)
-track = mido.MidiTrack()
-midi.tracks.append(track)
-track.append(mido.MetaMessage("set_tempo", tempo=500000))
-track.append(mido.Message("note_on", note=45, velocity=93, time=288))
-track.append(mido.Message("note_off", note=45, velocity=0, time=480))
-midi.save(sys.argv[1])
-MIDI
+strikes_midi "$out/grand-a2.mid" 0.3:45:93:0.5
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
