@@ -742,7 +742,13 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                 || (other == key + 12 && octaveEvenExcess (look, other, key, present) < octaveExcess))
                 continue;
 
-            struckInPlace[(size_t) other] = true;
+            // The expected key above that only the wider bar finds to be the lower key's even
+            // partials is not heard, but the lower key is not reported on this word alone: a sung
+            // vowel's fundamental raises peaks of its own as a key does, and its even harmonics
+            // stand out of their odd neighbours no more than a string's.
+            struckInPlace[(size_t) other] =
+                struckInPlace[(size_t) other] || key != other + 12
+                || octaveShadow (look, key, other, freeShares, freeUniques, present);
             replaced[(size_t) key] = true;
 #ifdef QP_MIC_TRACE
             std::printf ("INPLACE %.4f %d %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other);
