@@ -1004,9 +1004,16 @@ Figures evaluate (const juce::File& soundFile, const Options& options)
         figures.passed += passed ? 1 : 0;
 
         if (options.verbose)
-            std::printf ("  swapped %3d asked as %3d at %7.3f: played key %s%s\n", truth[t].key,
+        {
+            int together = 0;
+
+            for (const auto& note : truth)
+                together += std::abs (note.time - truth[t].time) < 0.005 ? 1 : 0;
+
+            std::printf ("  swapped %3d asked as %3d at %7.3f: played key %s%s (%d together)\n", truth[t].key,
                          lessonKeys[t], truth[t].time, found[t] ? "heard" : "missed",
-                         passed ? ", asked key passed" : "");
+                         passed ? ", asked key passed" : "", together);
+        }
     }
 
     if (options.verbose)

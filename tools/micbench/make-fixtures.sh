@@ -112,13 +112,16 @@ chord_midi "$out/bass-chord.mid" 30:98,34:61,37:87,41:76 34:77,41:71,46:67,50:63
 # B1 B2 at 0.3 s, then A#2 F#3 E4 C#5 D5 at 1.1 s (chords of the set): the lesson's tests wait
 # for C2 and E3 in their place (wrong-chord-keys).
 chord_midi "$out/wrong-chord-keys.mid" 35:67,47:87 46:77,54:86,64:65,73:74,74:98
+# A3 alone at 0.3 s, where the lesson's tests wait for A4, which A3 lends its even partials;
+# then A2 A3 at 1.1 s, where they wait for A#2 and A3: A3 is struck there (octave-low).
+chord_midi "$out/octave-low.mid" 57:80 45:80,57:80
 # C8 alone at 0.3 s, held 0.6 s: the keyboard's top key, which the real grand tunes 90 cents sharp;
 # -18 dBFS, dithered (top-key).
 strikes_midi "$out/top-key.mid" 0.3:108:100:0.6
 # A2 alone at 0.3 s, held 0.5 s: the real grand's strings a fifth below ring faintly under it
 # (grand-a2); -18 dBFS, dithered.
 strikes_midi "$out/grand-a2.mid" 0.3:45:93:0.5
-for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2; do
+for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

@@ -707,17 +707,48 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         for (int d : missedBy)
         {
             const int other = key + d;
+#ifdef QP_MIC_TRACE
+            if (templates.contains (other) && !isExpected (other) && !isAppSounding (other))
+                std::printf (
+                    "PAIR %.4f %d %d %d nb %.3f/%.3f exp %.3f/%.3f own %.3f/%d %.3f/%d sip%d harm%d strong%d "
+                    "oct%d even %.3f\n",
+                    onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other, look.share (other),
+                    look.uniquePart (other), look.share (key), look.uniquePart (key),
+                    LessonCheck::read (look, key, soundingHere.data(), other).ownPart,
+                    LessonCheck::read (look, key, soundingHere.data(), other).apart,
+                    LessonCheck::read (look, other, soundingHere.data(), key).ownPart,
+                    LessonCheck::read (look, other, soundingHere.data(), key).apart,
+                    LessonCheck::struckInPlace (look, key, other, soundingHere.data()) ? 1 : 0,
+                    (strikes.measures().score < takeBackScoreFor (other, lowKeys)
+                     && onHarmonicOfUnheardSound (look, other, present))
+                        ? 1
+                        : 0,
+                    onStrongerKeysPartials (look, other, present) ? 1 : 0,
+                    key == other + 12
+                        ? (octaveShadow (look, key, other, freeShares, freeUniques, present) ? 1 : 0)
+                        : -1,
+                    key == other + 12   ? octaveEvenExcess (look, key, other, present)
+                    : other == key + 12 ? octaveEvenExcess (look, other, key, present)
+                                        : -1.0f);
+#endif
 
             if (!templates.contains (other) || isExpected (other) || isAppSounding (other)
                 || !LessonCheck::struckInPlace (look, key, other, soundingHere.data())
                 || (strikes.measures().score < takeBackScoreFor (other, lowKeys)
                     && onHarmonicOfUnheardSound (look, other, present))
                 || onStrongerKeysPartials (look, other, present)
-                || (key == other + 12 && !octaveShadow (look, key, other, freeShares, freeUniques, present))
+                || (key == other + 12
+                    && !octaveOfKeyInPlace (look, key, other, freeShares, freeUniques, present))
                 || (other == key + 12 && octaveEvenExcess (look, other, key, present) < octaveExcess))
                 continue;
 
-            struckInPlace[(size_t) other] = true;
+            // The expected key above that only the wider bar finds to be the lower key's even
+            // partials is not heard, but the lower key is not reported on this word alone: a sung
+            // vowel's fundamental raises peaks of its own as a key does, and its even harmonics
+            // stand out of their odd neighbours no more than a string's.
+            struckInPlace[(size_t) other] =
+                struckInPlace[(size_t) other] || key != other + 12
+                || octaveShadow (look, key, other, freeShares, freeUniques, present);
             replaced[(size_t) key] = true;
 #ifdef QP_MIC_TRACE
             std::printf ("INPLACE %.4f %d %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other);
@@ -774,12 +805,18 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         // it: the voice check weighs the whole chord's attack, which a low chord's dense
         // partials blur like a voice's, and hardly any voice speaks that low.
         bool clearBassKey = false;
+#ifdef QP_MIC_TRACE
+        float tracedOdds = -99.0f;
+#endif
 
         if (KeyModel::treeCount > 0 || traceKeys)
         {
             std::array<float, KeyModel::featureCount> features{};
             describeKey (look, key, lowKeys, verdict, facts, shares, uniques, present, features);
             const float odds = KeyModel::score (features.data());
+#ifdef QP_MIC_TRACE
+            tracedOdds = odds;
+#endif
             clearBassKey = lowKeys && key < lowestBassVoiceKey && verdict == 3 && isExpected (key)
                            && odds >= KeyModel::expectedThreshold;
 #ifdef QP_MIC_TRACE
@@ -845,6 +882,17 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             && LessonCheck::read (look, key, soundingHere.data()).verdict == LessonCheck::Verdict::played)
             heard = true;
 
+#ifdef QP_MIC_TRACE
+        if (isExpected (key))
+            std::printf (
+                "EXPDEC %.4f %d %d v%d taken%d share %.3f uniq %.3f with %.3f/%.3f kept %.3f/%.3f odds %.3f "
+                "heard%d inplace%d replaced%d lv%d score %.2f\n",
+                onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, verdict, readingTaken ? 1 : 0,
+                look.share (key), look.uniquePart (key), look.shareWith (key), look.uniqueWith (key),
+                shares[(size_t) key], uniques[(size_t) key], tracedOdds, heard ? 1 : 0,
+                struckInPlace[(size_t) key] ? 1 : 0, replaced[(size_t) key] ? 1 : 0,
+                (int) lessonVerdicts[(size_t) key], strikes.measures().score);
+#endif
         heard = (heard || struckInPlace[(size_t) key]) && !replaced[(size_t) key];
 
         if (!heard)
@@ -971,6 +1019,23 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
     // How struck the attack sounds lets the trees, fitted with voices among the sounds, tell a
     // voice's harmonics from keys struck softly beside louder ones.
     f[F::strikeScore] = strikes.measures().score;
+}
+
+bool NoteDetector::octaveOfKeyInPlace (const OnsetAnalysis& look, int key, int lower,
+                                       const std::array<float, 128>& shares,
+                                       const std::array<float, 128>& uniques,
+                                       const std::array<bool, 128>& present) const
+{
+    // Where the lesson also expects a key beside the lower one (or its octave below), the lower
+    // key may stand in for that one instead, and the key above may be a key of the chord struck
+    // with it: only the octave rule's own bar tells then.
+    for (int d : missedBy)
+        if (d != 12 && look.templates().contains (lower + d) && isExpected (lower + d))
+            return octaveShadow (look, key, lower, shares, uniques, present);
+
+    return key >= lowestMiddleKey && shares[(size_t) key] < shares[(size_t) lower]
+           && uniques[(size_t) key] < octaveUnique
+           && octaveEvenExcess (look, key, lower, present) < octaveInPlaceExcess;
 }
 
 float NoteDetector::takeBackScoreFor (int key, bool lowKeys)

@@ -115,6 +115,16 @@ public:
         (OnsetAnalysis::evenExcess). */
     static constexpr float octaveUnique = 0.08f;
     static constexpr float octaveExcess = 0.15f;
+    /** The same bar for an expected key an octave above a key struck in its place, whose own
+        partials apart from the expected key's hold new peaks (LessonCheck::struckInPlace): below
+        it the expected key is not heard. A key struck alone lifts its even partials by 0.2 to
+        0.7 on the real grand and the tuning soundfont, so octaveExcess left the expected key
+        heard; the expected keys struck with an unplayed octave below that raised peaks of its own
+        (a real grand's strings ringing under the key struck) stood at 0.73 and up. Between the
+        two bars the lower key is not reported on this word alone (a sung vowel passes it too),
+        and where the lesson expects the upper key and the learner plays the lower one with it,
+        nothing tells the two apart. */
+    static constexpr float octaveInPlaceExcess = 0.6f;
     /** When the keys the lesson expects explain the new sound alone with at most this much
         more of its energy left over than a free explanation, their shares in that reading
         count. The reading has no broadband bands, so whatever of a chord the free fit gave them
@@ -233,6 +243,14 @@ private:
         lies on one of its own: read against the keys heard, key's own partials may be that one's. */
     static bool onStrongerKeysPartials (const OnsetAnalysis& look, int key,
                                         const std::array<bool, 128>& present);
+    /** Whether the expected key, an octave above lower, a key struck in its place, is only that
+        key's even partials: a smaller share and unique part, and lower's even partials standing
+        out of their odd neighbours by less than octaveInPlaceExcess (by less than octaveExcess
+        where the lesson also expects a key lower may stand in for instead: the key above may
+        then be a key of the chord struck with it). */
+    bool octaveOfKeyInPlace (const OnsetAnalysis& look, int key, int lower,
+                             const std::array<float, 128>& shares, const std::array<float, 128>& uniques,
+                             const std::array<bool, 128>& present) const;
     /** The voice-check score from which the trees may take a key the rules did not hear. */
     static float takeBackScoreFor (int key, bool lowKeys);
     bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,

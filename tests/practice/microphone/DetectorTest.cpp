@@ -245,6 +245,11 @@ const FixtureCase fixtureCases[] = {
     // struck key's sound, so the rules and the trees do not hear it, while the fit lends the
     // expected key a share of it: the expected key was passed and the struck one lost.
     { "WrongKeysInChordsOnARealGrand", "wrong-chord-keys.wav", 1.0f, { { 0.3, { 36, 47 } }, { 1.1, { 46, 54, 52, 73, 74 } } }, {}, { 35, 47, 54, 64, 73, 74, 46 } },
+    // The lesson waits for A4; the learner strikes A3, an octave low, which lends A4 its even
+    // partials: on a real grand a key struck alone lifts them above their odd neighbours by 0.2
+    // to 0.7, as if the octave were struck too, and A4 was passed. Then the lesson waits for A#2
+    // and A3, and the learner strikes A2 and A3: A2 stands in for A#2, not for the A3 struck.
+    { "OctaveLowOnARealGrand",   "octave-low.wav", 1.0f, { { 0.3, { 69 } }, { 1.1, { 46, 57 } } }, {}, { 57, 45, 57 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -303,7 +308,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                 || c.file == std::string ("bass.wav") || c.file == std::string ("cluster.wav")
                 || c.file == std::string ("chords.wav") || c.file == std::string ("voiced.wav")
                 || c.file == std::string ("tenor.wav") || c.file == std::string ("wrong-keys.wav")
-                || c.file == std::string ("wrong-chord-keys.wav")
+                || c.file == std::string ("wrong-chord-keys.wav") || c.file == std::string ("octave-low.wav")
             ? 0.8
         : c.file == std::string ("octave.wav") ? 0.3
         : c.file == std::string ("repeat.wav") ? 0.1
