@@ -151,6 +151,19 @@ bool besideHeardKey (int key, const std::array<bool, 128>& present)
     return false;
 }
 
+// The largest share of a key heard besides key (0: none).
+float strongestHeardBeside (int key, const std::array<float, 128>& shares,
+                            const std::array<bool, 128>& present)
+{
+    float strongest = 0.0f;
+
+    for (size_t other = 0; other < shares.size(); ++other)
+        if (present[other] && (int) other != key)
+            strongest = std::max (strongest, shares[other]);
+
+    return strongest;
+}
+
 // The semitones from a fundamental to its second to eighth harmonics (the nearest keys).
 constexpr int harmonicsAbove[] = { 12, 19, 24, 28, 31, 34, 36 };
 } // namespace
@@ -828,6 +841,22 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                                   && !besideHeardKey (key, present) && shares[(size_t) key] >= facts.strongest
                                   && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= 0.0f);
 
+            // A key struck alone in free playing: the rules heard it, it holds the onset's largest
+            // share, and every other key heard is weaker than half of it, so it is no stronger
+            // key's shadow. The trees were fitted on the tuning soundfont, whose keys always lift
+            // some even partials above their odd neighbours (ownExcess): they read a key that
+            // lifts none as doubtful, and on pianos whose keys often do not they dropped lone keys
+            // struck plainly, which the lesson, expecting them, heard. Above the bass it must
+            // explain on its own as much as the octave rule asks of a key that is no shadow, and
+            // its attack lean to struck: a sung vowel, its pitch wavering over two keys'
+            // partials, explains far less on its own.
+            const bool alone =
+                !anyExpected && verdict == 3 && shares[(size_t) key] >= facts.strongest
+                && strongestHeardBeside (key, shares, present) < shadowRatio * shares[(size_t) key]
+                && (key < StrikeCheck::lowestVoiceKey
+                    || (uniques[(size_t) key] >= octaveUnique
+                        && strikes.measures().score >= struckAttackScore));
+
             // A key struck in the place of an expected one needs the trees' word as any other
             // key the lesson does not expect: not out of a silent room on the rules' alone,
             // where a voice's syllable beside an expected key would pass.
@@ -838,7 +867,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                                   : anyExpected    ? KeyModel::unexpectedThreshold
                                                    : KeyModel::freeThreshold)
                          && (verdict == 3 || surelyStruck))
-                        || (outOfSilence && verdict == 3) || restruck;
+                        || (outOfSilence && verdict == 3) || restruck || alone;
         }
 
         if (!heard && anyExpected && !isExpected (key) && standsInForUnstruck (key, lessonVerdicts)
