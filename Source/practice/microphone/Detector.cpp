@@ -495,6 +495,10 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 
     // Every key the sound holds, the program's own included (their shadows are shadows too).
     std::array<bool, 128> present{};
+    float largestShare = 0.0f;
+
+    for (int key = first; key <= last; ++key)
+        largestShare = std::max (largestShare, look.share (key));
 
     for (int key = first; key <= last; ++key)
     {
@@ -503,7 +507,9 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         const bool known = isExpected (key) || isAppSounding (key);
         present[(size_t) key] = known         ? share >= expectedShare && unique >= expectedUnique
                                 : anyExpected ? share >= unexpectedShare && unique >= unexpectedUnique
-                                              : share >= freeShare && unique >= freeUnique;
+                                              : (share >= freeShare && unique >= freeUnique)
+                                                    || (share >= expectedShare && unique >= freeOwnPart
+                                                        && 2.0f * share >= largestShare);
     }
 
     // A key the lesson does not expect, beside or an octave from one it expects that the free
@@ -849,10 +855,13 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // struck plainly, which the lesson, expecting them, heard. Above the bass it must
             // explain on its own as much as the octave rule asks of a key that is no shadow, and
             // its attack lean to struck: a sung vowel, its pitch wavering over two keys'
-            // partials, explains far less on its own.
+            // partials, explains far less on its own. And the sound must have risen at the onset:
+            // on a real grand a chord's dampers falling, or a bass key's own ring, gave onsets
+            // that brought nothing louder, where a key still sounding read as alone.
             const bool alone =
                 !anyExpected && verdict == 3 && shares[(size_t) key] >= facts.strongest
                 && strongestHeardBeside (key, shares, present) < shadowRatio * shares[(size_t) key]
+                && strikes.measures().attackDb > 0.0f
                 && (key < StrikeCheck::lowestVoiceKey
                     || (uniques[(size_t) key] >= octaveUnique
                         && strikes.measures().score >= struckAttackScore));

@@ -105,6 +105,11 @@ public:
         itself over one key's comb of partials than on plain magnitudes, while a struck key's own
         part shrinks a little: with nothing expected a key needs a little more of its own. */
     static constexpr float freeUnique = 0.0125f;
+    /** With nothing expected, a key explaining this much on its own is heard with a smaller share
+        (from expectedShare) while no key holds twice its share: a key of the top octaves sounds
+        two or three partials over the hammer's knock, which spreads over the low keys' dense
+        combs and leaves the struck key, alone of them all, under freeShare. */
+    static constexpr float freeOwnPart = 0.06f;
     /** A key this much weaker than a related key heard with it, explaining less than
         shadowUnique on its own, is that key's shadow. */
     static constexpr float shadowRatio = 0.5f;
