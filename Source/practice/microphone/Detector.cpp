@@ -852,19 +852,19 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // key's shadow. The trees were fitted on the tuning soundfont, whose keys always lift
             // some even partials above their odd neighbours (ownExcess): they read a key that
             // lifts none as doubtful, and on pianos whose keys often do not they dropped lone keys
-            // struck plainly, which the lesson, expecting them, heard. Above the bass it must
-            // explain on its own as much as the octave rule asks of a key that is no shadow, and
-            // its attack lean to struck: a sung vowel, its pitch wavering over two keys'
-            // partials, explains far less on its own. And the sound must have risen at the onset:
-            // on a real grand a chord's dampers falling, or a bass key's own ring, gave onsets
-            // that brought nothing louder, where a key still sounding read as alone.
+            // struck plainly, which the lesson, expecting them, heard. It must explain on its own
+            // as much as the octave rule asks of a key that is no shadow, and its attack lean to
+            // struck: a sung vowel, its pitch wavering over two keys' partials, explains far less
+            // on its own. In the bass too: on the long frame a voice's harmonics fall on a low
+            // key's partials, and a voice talking over a piece gave lone bass keys. And the sound
+            // must have risen at the onset: on a real grand a chord's dampers falling, or a bass
+            // key's own ring, gave onsets that brought nothing louder, where a key still sounding
+            // read as alone.
             const bool alone =
                 !anyExpected && verdict == 3 && shares[(size_t) key] >= facts.strongest
                 && strongestHeardBeside (key, shares, present) < shadowRatio * shares[(size_t) key]
-                && strikes.measures().attackDb > 0.0f
-                && (key < StrikeCheck::lowestVoiceKey
-                    || (uniques[(size_t) key] >= octaveUnique
-                        && strikes.measures().score >= struckAttackScore));
+                && strikes.measures().attackDb > 0.0f && uniques[(size_t) key] >= octaveUnique
+                && strikes.measures().score >= struckAttackScore;
 
             // A key struck in the place of an expected one needs the trees' word as any other
             // key the lesson does not expect: not out of a silent room on the rules' alone,
