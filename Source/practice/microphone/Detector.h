@@ -36,8 +36,10 @@
     so the last word is the key judgement's (KeyModel): trees fitted on a sampled piano weigh
     the rules' verdict together with everything measured of the key and of the keys related to
     it, and a wrong key, which the lesson's reading cannot explain, still comes out as what was
-    played. Keys the program is sounding take part in the explanation (their sound is not
-    heard as other keys) but are never reported.
+    played. In free playing a key struck alone (the onset's strongest, every other key heard
+    under half of it, explaining much of the sound on its own) keeps the rules' word: the trees,
+    fitted on one piano, doubted such keys on others. Keys the program is sounding take part in
+    the explanation (their sound is not heard as other keys) but are never reported.
 
     Voiced speech explains as keys too, so an onset's keys are reported only when the sound
     looks struck (StrikeCheck): a sudden attack that does not swell and whose partials then
