@@ -59,6 +59,15 @@ stereo="$(mktemp --suffix .wav)"
 fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" "$font" "$out/quiet-treble.mid" > /dev/null
 sox -q "$stereo" -b 16 -c 1 "$out/quiet-treble.wav" remix 1,2 gain -3 vol -20dB trim 0 2
 rm -f "$stereo"
+# F#4 at 0.3 s (velocity 107), G4 at 0.9 s (velocity 80), each held 0.5 s, and B7 at 1.5 s
+# (velocity 67, held 0.45 s), each struck alone as the set's single keys are: the two lift their
+# even partials no higher than their odd neighbours, and B7's two partials stand over the
+# hammer's knock (lone-keys).
+strikes_midi "$out/lone-keys.mid" 0.3:66:107:0.5 0.9:67:80:0.5 1.5:107:67:0.45
+stereo="$(mktemp --suffix .wav)"
+fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" "$font" "$out/lone-keys.mid" > /dev/null
+sox -q "$stereo" -b 16 -c 1 "$out/lone-keys.wav" remix 1,2 gain -3 trim 0 2
+rm -f "$stereo"
 # F2 at 0.2 s and F#2 at 1.0 s, each held 0.6 s, with the FluidR3 soundfont (MIT licence): its
 # attacks there read a semitone sharp of the sound that follows and of the key struck (drifting-bass).
 strikes_midi "$out/drifting-bass.mid" 0.2:41:100:0.6 1.0:42:100:0.6

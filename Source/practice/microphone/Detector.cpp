@@ -151,6 +151,19 @@ bool besideHeardKey (int key, const std::array<bool, 128>& present)
     return false;
 }
 
+// The largest share of a key heard besides key (0: none).
+float strongestHeardBeside (int key, const std::array<float, 128>& shares,
+                            const std::array<bool, 128>& present)
+{
+    float strongest = 0.0f;
+
+    for (size_t other = 0; other < shares.size(); ++other)
+        if (present[other] && (int) other != key)
+            strongest = std::max (strongest, shares[other]);
+
+    return strongest;
+}
+
 // The semitones from a fundamental to its second to eighth harmonics (the nearest keys).
 constexpr int harmonicsAbove[] = { 12, 19, 24, 28, 31, 34, 36 };
 } // namespace
@@ -482,6 +495,10 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 
     // Every key the sound holds, the program's own included (their shadows are shadows too).
     std::array<bool, 128> present{};
+    float largestShare = 0.0f;
+
+    for (int key = first; key <= last; ++key)
+        largestShare = std::max (largestShare, look.share (key));
 
     for (int key = first; key <= last; ++key)
     {
@@ -490,7 +507,9 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         const bool known = isExpected (key) || isAppSounding (key);
         present[(size_t) key] = known         ? share >= expectedShare && unique >= expectedUnique
                                 : anyExpected ? share >= unexpectedShare && unique >= unexpectedUnique
-                                              : share >= freeShare && unique >= freeUnique;
+                                              : (share >= freeShare && unique >= freeUnique)
+                                                    || (share >= expectedShare && unique >= freeOwnPart
+                                                        && 2.0f * share >= largestShare);
     }
 
     // A key the lesson does not expect, beside or an octave from one it expects that the free
@@ -865,6 +884,25 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                                   && !besideHeardKey (key, present) && shares[(size_t) key] >= facts.strongest
                                   && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= 0.0f);
 
+            // A key struck alone in free playing: the rules heard it, it holds the onset's largest
+            // share, and every other key heard is weaker than half of it, so it is no stronger
+            // key's shadow. The trees were fitted on the tuning soundfont, whose keys always lift
+            // some even partials above their odd neighbours (ownExcess): they read a key that
+            // lifts none as doubtful, and on pianos whose keys often do not they dropped lone keys
+            // struck plainly, which the lesson, expecting them, heard. It must explain on its own
+            // as much as the octave rule asks of a key that is no shadow, and its attack lean to
+            // struck: a sung vowel, its pitch wavering over two keys' partials, explains far less
+            // on its own. In the bass too: on the long frame a voice's harmonics fall on a low
+            // key's partials, and a voice talking over a piece gave lone bass keys. And the sound
+            // must have risen at the onset: on a real grand a chord's dampers falling, or a bass
+            // key's own ring, gave onsets that brought nothing louder, where a key still sounding
+            // read as alone.
+            const bool alone =
+                !anyExpected && verdict == 3 && shares[(size_t) key] >= facts.strongest
+                && strongestHeardBeside (key, shares, present) < shadowRatio * shares[(size_t) key]
+                && strikes.measures().attackDb > 0.0f && uniques[(size_t) key] >= octaveUnique
+                && strikes.measures().score >= struckAttackScore;
+
             // A key struck in the place of an expected one needs the trees' word as any other
             // key the lesson does not expect: not out of a silent room on the rules' alone,
             // where a voice's syllable beside an expected key would pass.
@@ -875,7 +913,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                                   : anyExpected    ? KeyModel::unexpectedThreshold
                                                    : KeyModel::freeThreshold)
                          && (verdict == 3 || surelyStruck))
-                        || (outOfSilence && verdict == 3) || restruck;
+                        || (outOfSilence && verdict == 3) || restruck || alone;
         }
 
         if (!heard && anyExpected && !isExpected (key) && standsInForUnstruck (key, lessonVerdicts)

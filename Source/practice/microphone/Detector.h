@@ -36,8 +36,10 @@
     so the last word is the key judgement's (KeyModel): trees fitted on a sampled piano weigh
     the rules' verdict together with everything measured of the key and of the keys related to
     it, and a wrong key, which the lesson's reading cannot explain, still comes out as what was
-    played. Keys the program is sounding take part in the explanation (their sound is not
-    heard as other keys) but are never reported.
+    played. In free playing a key struck alone (the onset's strongest, every other key heard
+    under half of it, explaining much of the sound on its own) keeps the rules' word: the trees,
+    fitted on one piano, doubted such keys on others. Keys the program is sounding take part in
+    the explanation (their sound is not heard as other keys) but are never reported.
 
     Voiced speech explains as keys too, so an onset's keys are reported only when the sound
     looks struck (StrikeCheck): a sudden attack that does not swell and whose partials then
@@ -105,6 +107,11 @@ public:
         itself over one key's comb of partials than on plain magnitudes, while a struck key's own
         part shrinks a little: with nothing expected a key needs a little more of its own. */
     static constexpr float freeUnique = 0.0125f;
+    /** With nothing expected, a key explaining this much on its own is heard with a smaller share
+        (from expectedShare) while no key holds twice its share: a key of the top octaves sounds
+        two or three partials over the hammer's knock, which spreads over the low keys' dense
+        combs and leaves the struck key, alone of them all, under freeShare. */
+    static constexpr float freeOwnPart = 0.06f;
     /** A key this much weaker than a related key heard with it, explaining less than
         shadowUnique on its own, is that key's shadow. */
     static constexpr float shadowRatio = 0.5f;
