@@ -154,5 +154,10 @@ sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/speech-run.wav" gain -n -6 trim 0 2
 # two keys while its formants lift a harmonic on D5, beside a key a lesson may wait for.
 espeak-ng -v it+m3 -s 170 -w "$voice" "Adesso proviamo la scala di sol maggiore con tutte e due le mani."
 sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/voice-first.wav" gain -n -6 trim 0 2
+# Two seconds of a sentence over digital silence, from between two words: the quiet sounds
+# between its words lie more than 70 dB under its loudest syllables.
+espeak-ng -v en -s 150 -w "$voice" \
+    "Good morning. Today we will practise the left hand. Listen to the rhythm, count to four, and play the first bar slowly. Very good, now once more, a little softer, and keep your wrist relaxed. Now the right hand alone, and then both hands together. Remember to breathe, and do not rush the last bar."
+sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/sentence.wav" gain -n -6 trim 7.4 2
 rm -f "$voice"
 ls -l "$out"

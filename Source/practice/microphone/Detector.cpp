@@ -369,10 +369,19 @@ bool NoteDetector::findOnset (float level)
     // Never further below the loudest sound than a floor may lie (floor()); that bound moves at
     // once, as the loudest sound does.
     const float countedKnee = std::max (kneeDb, loudestDb - widestRangeDb + compressionAboveFloorDb);
-    // The voice check's measures were weighed on the spectrum as heard, counted from the level
-    // floor's knee: a lower knee makes a noisy room look as busy as speech.
-    const float heardKnee = floor() + compressionAboveFloorDb;
     newestFrame = (newestFrame + 1) % (fluxLag + 1);
+    frameLevels[(size_t) newestFrame] = level;
+    // The voice check's measures were weighed on the spectrum as heard, counted from the level
+    // floor's knee: a lower knee makes a noisy room look as busy as speech. The floor's bound
+    // under the loudest sound (floor()) hides what the analysis leaks around loud partials; frames
+    // all quieter than that bound hold no such partials, and what they hold is sound: counted from
+    // their own level (down to the room's floor), not wiped out. A talker's quiet sounds between
+    // loud words lie there, and wiped out, the spectrum before a syllable looked as still as a
+    // decaying string's and the syllable passed as a key (the voice check's weights were fitted
+    // on speech counted from the floor of digital silence).
+    const float heardKnee =
+        std::max (floorDb, std::min (floor(), *std::max_element (frameLevels.begin(), frameLevels.end())))
+        + compressionAboveFloorDb;
     const int thenFrame = (newestFrame + 1) % (fluxLag + 1);
     const size_t nowAt = (size_t) newestFrame * (size_t) fluxBins;
     const size_t thenAt = (size_t) thenFrame * (size_t) fluxBins;

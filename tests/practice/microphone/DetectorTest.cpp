@@ -269,6 +269,9 @@ const FixtureCase fixtureCases[] = {
     // A sentence's first syllable out of a silent room, beside a key the lesson waits for: a
     // harmonic of the voice, not a key struck in that key's place.
     { "VoiceBesideAnExpectedKey", "voice-first.wav", 1.0f, { { 0.1, { 49, 71, 73 } }, { 0.4, { 49, 71, 73 } } }, {}, {} },
+    // A sentence over digital silence (a line input, a noise gate): the quiet sounds between its
+    // words lie more than 70 dB under its loudest syllables, and they are the voice's too.
+    { "SentenceOverDigitalSilence", "sentence.wav", 1.0f, {},                        {}, {} },
 };
 // clang-format on
 
