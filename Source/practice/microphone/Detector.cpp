@@ -518,7 +518,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                                 : anyExpected ? share >= unexpectedShare && unique >= unexpectedUnique
                                               : (share >= freeShare && unique >= freeUnique)
                                                     || (share >= expectedShare && unique >= freeOwnPart
-                                                        && 2.0f * share >= largestShare);
+                                                        && share >= shadowRatio * largestShare);
     }
 
     // A key the lesson does not expect, beside or an octave from one it expects that the free
