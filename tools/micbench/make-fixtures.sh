@@ -130,7 +130,11 @@ strikes_midi "$out/top-key.mid" 0.3:108:100:0.6
 # A2 alone at 0.3 s, held 0.5 s: the real grand's strings a fifth below ring faintly under it
 # (grand-a2); -18 dBFS, dithered.
 strikes_midi "$out/grand-a2.mid" 0.3:45:93:0.5
-for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low; do
+# C#1 at 0.3 s (velocity 74), B0 at 0.9 s (72), each held 0.5 s, and F1 at 1.5 s (82, held
+# 0.45 s), each struck alone as the set's single keys are: their partials all lie on keys above
+# them, so each explains next to nothing of the sound on its own (lone-bass); -18 dBFS, dithered.
+strikes_midi "$out/lone-bass.mid" 0.3:25:74:0.5 0.9:23:72:0.5 1.5:29:82:0.45
+for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

@@ -164,6 +164,18 @@ float strongestHeardBeside (int key, const std::array<float, 128>& shares,
     return strongest;
 }
 
+// The largest share of any key but key, heard or not.
+float strongestBeside (int key, const std::array<float, 128>& shares)
+{
+    float strongest = 0.0f;
+
+    for (size_t other = 0; other < shares.size(); ++other)
+        if ((int) other != key)
+            strongest = std::max (strongest, shares[other]);
+
+    return strongest;
+}
+
 // The semitones from a fundamental to its second to eighth harmonics (the nearest keys).
 constexpr int harmonicsAbove[] = { 12, 19, 24, 28, 31, 34, 36 };
 } // namespace
@@ -912,6 +924,25 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                 && strikes.measures().attackDb > 0.0f && uniques[(size_t) key] >= octaveUnique
                 && strikes.measures().score >= struckAttackScore;
 
+            // A bass key struck alone in free playing. All of its partials lie on keys above it,
+            // which take the fit's share wherever they are near, so the part it explains on its own
+            // stays far under the rules' bar (0.001 to 0.03 on the tuning soundfont and the real
+            // grand), and the trees, fitted on keys that explain more, drop it. Struck alone it
+            // still holds twice the share of any other key, heard or not, and no other key is heard
+            // at the onset: a key of a chord whose upper keys lie on its partials gives them their
+            // own shares, and the short frame hears them. The sound must have risen at the onset, or
+            // a bass key still ringing reads as alone at the next onset another sound makes; and
+            // its new sound lie on the key's own first partials, where a voice's harmonics falling
+            // on a few of them leave most of the new sound elsewhere. No voice speaks this low, and
+            // the voice check still judges the attack.
+            const bool loneBassKey =
+                !anyExpected && lowKeys && key < StrikeCheck::lowestVoiceKey && verdict != 1
+                && shares[(size_t) key] >= freeShare
+                && strongestBeside (key, shares) < shadowRatio * shares[(size_t) key]
+                && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; })
+                && strikes.measures().attackDb >= loneBassAttackDb
+                && look.partialsPart (key) >= loneBassPartialsPart;
+
             // A key struck in the place of an expected one needs the trees' word as any other
             // key the lesson does not expect: not out of a silent room on the rules' alone,
             // where a voice's syllable beside an expected key would pass.
@@ -922,7 +953,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                                   : anyExpected    ? KeyModel::unexpectedThreshold
                                                    : KeyModel::freeThreshold)
                          && (verdict == 3 || surelyStruck))
-                        || (outOfSilence && verdict == 3) || restruck || alone;
+                        || (outOfSilence && verdict == 3) || restruck || alone || loneBassKey;
         }
 
         if (!heard && anyExpected && !isExpected (key) && standsInForUnstruck (key, lessonVerdicts)

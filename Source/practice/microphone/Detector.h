@@ -176,6 +176,14 @@ public:
     static constexpr int lowestBassVoiceKey = 43;
     /** The same for a key below lowestMiddleKey, decided on the long frame. */
     static constexpr float takeBackBassStrikeScore = 0.0f;
+    /** A key below StrikeCheck::lowestVoiceKey struck alone in free playing (no other key heard
+        at the onset, every other key under shadowRatio of its share, at least freeShare) is heard
+        after a sound that rose at least this much at the onset (StrikeCheck's attack, dB) and
+        whose new magnitude lies at least loneBassPartialsPart on the key's first partials
+        (OnsetAnalysis::partialsPart). All of a bass key's partials lie on keys above it, so it
+        explains next to nothing on its own however plainly it was struck. */
+    static constexpr float loneBassAttackDb = 10.0f;
+    static constexpr float loneBassPartialsPart = 0.2f;
     /** An onset is a spectral flux above its recent median by onsetFluxRise and onsetFluxSpread
         times its recent spread (the median distance from that median). */
     static constexpr float onsetFluxRise = 0.05f;

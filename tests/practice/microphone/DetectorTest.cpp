@@ -240,6 +240,10 @@ const FixtureCase fixtureCases[] = {
     // no higher than their odd neighbours, which the key judgement, fitted on another piano, took
     // for doubt; B7's two partials stand over the hammer's knock, which takes most of the sound.
     { "LoneKeysFreePlaying",     "lone-keys.wav", 1.0f, {},                          {}, { 66, 67, 107 } },
+    // C#1, B0 and F1 on a real grand (fixtures/CREDITS.md), each struck alone in free playing:
+    // every partial of a bass key lies on keys above it, so it explains next to nothing of the
+    // sound on its own, and the rules and the key judgement dropped all three.
+    { "LoneBassKeysOnARealGrand", "lone-bass.wav", 1.0f, {},                         {}, { 25, 23, 29 } },
     // On a real grand (fixtures/CREDITS.md), the lesson waits for F3 twice; the learner
     // strikes E3, then F4: the fit gives each key's share to F3's template, but F3's own partials
     // hold nothing new while the struck key's stand out.
@@ -317,10 +321,10 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                 || c.file == std::string ("tenor.wav") || c.file == std::string ("wrong-keys.wav")
                 || c.file == std::string ("wrong-chord-keys.wav") || c.file == std::string ("octave-low.wav")
             ? 0.8
-        : c.file == std::string ("lone-keys.wav") ? 0.6
-        : c.file == std::string ("octave.wav")    ? 0.3
-        : c.file == std::string ("repeat.wav")    ? 0.1
-                                                  : 0.25;
+        : c.file == std::string ("lone-keys.wav") || c.file == std::string ("lone-bass.wav") ? 0.6
+        : c.file == std::string ("octave.wav")                                               ? 0.3
+        : c.file == std::string ("repeat.wav")                                               ? 0.1
+                                                                                             : 0.25;
 
     for (const auto& e : events)
     {
