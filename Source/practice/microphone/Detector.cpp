@@ -927,14 +927,14 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // A bass key struck alone in free playing. All of its partials lie on keys above it,
             // which take the fit's share wherever they are near, so the part it explains on its own
             // stays far under the rules' bar (0.001 to 0.03 on the tuning soundfont and the real
-            // grand), and the trees, fitted on keys that explain more, drop it. Struck alone it
-            // still holds twice the share of any other key, heard or not, and no other key is heard
-            // at the onset: a key of a chord whose upper keys lie on its partials gives them their
-            // own shares, and the short frame hears them. The sound must have risen at the onset, or
-            // a bass key still ringing reads as alone at the next onset another sound makes; and
-            // its new sound lie on the key's own first partials, where a voice's harmonics falling
-            // on a few of them leave most of the new sound elsewhere. No voice speaks this low, and
-            // the voice check still judges the attack.
+            // grand), and the trees, fitted on keys that explain more, drop it. Struck alone it is no
+            // key's shadow, it holds twice the share of any other key, heard or not, and no other
+            // key is heard at the onset: a key of a chord whose upper keys lie on its partials gives
+            // them their own shares, and the short frame hears them. The sound must have risen at
+            // the onset, or a bass key still ringing reads as alone at the next onset another sound
+            // makes; and its new sound lie on the key's own first partials, where a voice's
+            // harmonics falling on a few of them leave most of the new sound elsewhere. No voice
+            // speaks this low, and the voice check still judges the attack.
             const bool loneBassKey =
                 !anyExpected && lowKeys && key < StrikeCheck::lowestVoiceKey && verdict != 1
                 && shares[(size_t) key] >= freeShare
