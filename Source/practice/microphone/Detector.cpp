@@ -800,8 +800,13 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     {
         const bool lowKey = key < lowestShortKey;
 
+        // A top key the short frame passed over, which the long frame hears alone in free playing.
+        const bool loneTopKey = lowKeys && !anyExpected && key >= lowestLoneTopKey && present[(size_t) key]
+                                && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; })
+                                && strikes.measures().attackDb >= loneKeyAttackDb;
+
         if (isAppSounding (key) || reported[(size_t) key]
-            || (lowKey != lowKeys && !(lowKeys && deferred[(size_t) key])))
+            || (lowKey != lowKeys && !(lowKeys && (deferred[(size_t) key] || loneTopKey))))
             continue;
 
         const bool candidate = present[(size_t) key] || isExpected (key)
@@ -940,7 +945,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                 && shares[(size_t) key] >= freeShare
                 && strongestBeside (key, shares) < shadowRatio * shares[(size_t) key]
                 && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; })
-                && strikes.measures().attackDb >= loneBassAttackDb
+                && strikes.measures().attackDb >= loneKeyAttackDb
                 && look.partialsPart (key) >= loneBassPartialsPart;
 
             // A key struck in the place of an expected one needs the trees' word as any other
@@ -953,7 +958,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                                   : anyExpected    ? KeyModel::unexpectedThreshold
                                                    : KeyModel::freeThreshold)
                          && (verdict == 3 || surelyStruck))
-                        || (outOfSilence && verdict == 3) || restruck || alone || loneBassKey;
+                        || (outOfSilence && verdict == 3) || restruck || alone || loneBassKey || loneTopKey;
         }
 
         if (!heard && anyExpected && !isExpected (key) && standsInForUnstruck (key, lessonVerdicts)

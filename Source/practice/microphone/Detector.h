@@ -178,12 +178,18 @@ public:
     static constexpr float takeBackBassStrikeScore = 0.0f;
     /** A key below StrikeCheck::lowestVoiceKey struck alone in free playing (no other key heard
         at the onset, every other key under shadowRatio of its share, at least freeShare) is heard
-        after a sound that rose at least this much at the onset (StrikeCheck's attack, dB) and
-        whose new magnitude lies at least loneBassPartialsPart on the key's first partials
+        after a sound that rose at least loneKeyAttackDb at the onset (StrikeCheck's attack, dB)
+        and whose new magnitude lies at least loneBassPartialsPart on the key's first partials
         (OnsetAnalysis::partialsPart). All of a bass key's partials lie on keys above it, so it
         explains next to nothing on its own however plainly it was struck. */
-    static constexpr float loneBassAttackDb = 10.0f;
+    static constexpr float loneKeyAttackDb = 10.0f;
     static constexpr float loneBassPartialsPart = 0.2f;
+    /** From this key (C6) up, a key the long frame hears by the free bars, alone in free playing
+        (no other key heard at the onset, after a rise of loneKeyAttackDb), is heard there though
+        the short frame decides it: on the short frame its few partials lie under the hammer's
+        knock, which the fit spreads over the low keys' dense combs; the long frame reaches past
+        the knock to the partials ringing. */
+    static constexpr int lowestLoneTopKey = 84;
     /** An onset is a spectral flux above its recent median by onsetFluxRise and onsetFluxSpread
         times its recent spread (the median distance from that median). */
     static constexpr float onsetFluxRise = 0.05f;

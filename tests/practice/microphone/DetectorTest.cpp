@@ -244,6 +244,9 @@ const FixtureCase fixtureCases[] = {
     // every partial of a bass key lies on keys above it, so it explains next to nothing of the
     // sound on its own, and the rules and the key judgement dropped all three.
     { "LoneBassKeysOnARealGrand", "lone-bass.wav", 1.0f, {},                         {}, { 25, 23, 29 } },
+    // F7 and A7 on a real grand, each struck alone in free playing: on the short frame, which
+    // decides them, F7's few partials lie under the hammer's knock; the long frame hears them ring.
+    { "TopOctaveFreePlaying",    "top-octave.wav", 1.0f, {},                         {}, { 101, 105 } },
     // On a real grand (fixtures/CREDITS.md), the lesson waits for F3 twice; the learner
     // strikes E3, then F4: the fit gives each key's share to F3's template, but F3's own partials
     // hold nothing new while the struck key's stand out.
@@ -320,6 +323,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                 || c.file == std::string ("chords.wav") || c.file == std::string ("voiced.wav")
                 || c.file == std::string ("tenor.wav") || c.file == std::string ("wrong-keys.wav")
                 || c.file == std::string ("wrong-chord-keys.wav") || c.file == std::string ("octave-low.wav")
+                || c.file == std::string ("top-octave.wav")
             ? 0.8
         : c.file == std::string ("lone-keys.wav") || c.file == std::string ("lone-bass.wav") ? 0.6
         : c.file == std::string ("octave.wav")                                               ? 0.3
