@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the microphone tests' fixtures (tests/practice/microphone/fixtures/*.wav) from the fixture
 # MIDI files of micbench make-midi, with MuseScore's General soundfont (MIT licence; two bass keys
-# with FluidR3's, MIT too), and two seconds of synthetic speech (espeak-ng) four times: 48 kHz,
+# with FluidR3's, MIT too), and two seconds of synthetic speech (espeak-ng) six times: 48 kHz,
 # 16-bit mono, two seconds at most each.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -163,5 +163,14 @@ sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/voice-first.wav" gain -n -6 trim 0 
 espeak-ng -v en -s 150 -w "$voice" \
     "Good morning. Today we will practise the left hand. Listen to the rhythm, count to four, and play the first bar slowly. Very good, now once more, a little softer, and keep your wrist relaxed. Now the right hand alone, and then both hands together. Remember to breathe, and do not rush the last bar."
 sox -q -D "$voice" -r 48000 -c 1 -b 16 "$out/sentence.wav" gain -n -6 trim 7.4 2
-rm -f "$voice"
+# One talker's last words, eight tenths of a second of digital silence, and the next talker's
+# first syllable, which rises some 85 dB out of that silence while the voice before still counts.
+first="$(mktemp --suffix .wav)"
+pause="$(mktemp --suffix .wav)"
+espeak-ng -v cy+m3 -s 165 -p 55 -w "$first" "Da iawn! Nawr chwarae'r llinell olaf eto, yn arafach y tro hwn."
+espeak-ng -v th+f4 -s 130 -p 60 -w "$voice" "ลองเล่นท่อนนี้ช้าๆ อีกครั้งนะ แล้วค่อยเพิ่มความเร็ว"
+sox -q -n -r "$(soxi -r "$first")" -c 1 "$pause" trim 0 0.8
+sox -q -D "$first" "$pause" "$voice" -r 48000 -c 1 -b 16 "$out/next-talker.wav" gain -n -6 \
+    trim "$(soxi -D "$first" | awk '{ print $1 - 1.0 }')" 2
+rm -f "$voice" "$first" "$pause"
 ls -l "$out"

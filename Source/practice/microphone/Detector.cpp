@@ -449,9 +449,12 @@ bool NoteDetector::findOnset (float level)
     const float threshold = median + onsetFluxSpread * sortedFlux[fluxHistoryLength / 2] + onsetFluxRise;
     // The voice check's measures were weighed on the spectrum as heard.
     const float* heardThen = heardFrames.data() + thenAt;
-    // Over digital silence the level counts from the floor the loudest sound sets, as the
-    // spectrum does: a key struck out of it rises as far as out of a quiet room.
-    strikes.addHop (std::max (level, floor()), heard, heardThen, fluxBins,
+    // The hop levels stay as heard, not raised to the floor the loudest sound sets: the voice
+    // check's trees read how far the level rose at the onset and how far the sound jumped, and
+    // were fitted on voices rising out of digital silence by 70 to 100 dB, on keys rising out of
+    // rooms by at most some 70. Raised to that floor, a syllable out of silence rose 55 to 67 dB,
+    // where they had heard only keys, and while someone talked it passed as one.
+    strikes.addHop (level, heard, heardThen, fluxBins,
                     (float) (risingSum (heard, heardThen, fluxBins) / fluxBins), flux > threshold,
                     level <= gateDb());
     const bool wasAbove = fluxHistory.back() > previousThreshold;
@@ -503,8 +506,9 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     // the ring reaches: measured first, since a key struck in place of an expected one needs it.
     const int sinceOnset = (int) (hopCounter - hopsAgo - onsetHop);
     const int span = std::min ((sinceOnset + 3) * hop, (int) ring.size() - hopsAgo * hop);
-    strikes.measure (frameEnding (span, hopsAgo), span, sinceOnset, lowKeys,
-                     floor() > floorDb ? std::pow (10.0f, floor() / 10.0f) : 0.0f);
+    // Its envelope, as its hop levels (findOnset), counts from the sound before the onset as
+    // heard: how far the sound jumped is one of the measures its trees read.
+    strikes.measure (frameEnding (span, hopsAgo), span, sinceOnset, lowKeys);
 
     const auto& templates = look.templates();
     const int first = templates.firstKey();

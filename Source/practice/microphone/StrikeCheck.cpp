@@ -94,7 +94,7 @@ float StrikeCheck::levelAgo (int hops) const
     return levels[(size_t) ((newest - hops + 2 * historyLength) % historyLength)];
 }
 
-void StrikeCheck::measureEnvelope (const float* samples, int count, float floorPower)
+void StrikeCheck::measureEnvelope (const float* samples, int count)
 {
     const int blocks = std::min ((int) envelope.size(), count / block);
     const int baseBlocks = std::max (1, (int) std::lround (rate * baseSeconds / block));
@@ -120,8 +120,6 @@ void StrikeCheck::measureEnvelope (const float* samples, int count, float floorP
 
     for (int b = 0; b < baseBlocks; ++b)
         base += envelope[(size_t) b] / (float) baseBlocks;
-
-    base = std::max (base, floorPower);
 
     const float top = *std::max_element (envelope.begin() + baseBlocks, envelope.begin() + blocks);
     float tail = 0.0f;
@@ -214,8 +212,7 @@ void StrikeCheck::startJudging (int64_t onset)
     voiceLately = onset - voiceOnsets[0] <= talkingHops;
 }
 
-float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset, bool longFrame,
-                            float floorPower)
+float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset, bool longFrame)
 {
     startJudging (hops - hopsSinceOnset);
     last = {};
@@ -224,7 +221,7 @@ float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset,
     const float atOnset = std::max (levelAgo (h), levelAgo (h - 1));
     last.attackDb = atOnset - levelAgo (h + 2);
     last.swellDb = std::max (levelAgo (0), levelAgo (1)) - atOnset;
-    measureEnvelope (samples, count, floorPower);
+    measureEnvelope (samples, count);
     measureContext (h);
     measureMoving (h);
 

@@ -99,8 +99,7 @@ public:
         score. An onset analysed twice (its high keys, then its low ones on a longer frame) is
         judged each time on what it sounds like by then, not on the better of the two looks:
         that would give a voice two chances to pass. */
-    float measure (const float* samples, int count, int hopsSinceOnset, bool longFrame = false,
-                   float floorPower = 0.0f);
+    float measure (const float* samples, int count, int hopsSinceOnset, bool longFrame = false);
 
     /** Whether a key heard in the last sound measured was struck, when it was sounding
         already or not and whether the lesson expects it. The linear score decides first; the
@@ -115,7 +114,7 @@ public:
 
 private:
     float levelAgo (int hops) const;
-    void measureEnvelope (const float* samples, int count, float floorPower);
+    void measureEnvelope (const float* samples, int count);
     void measureContext (int hopsSinceOnset);
     void measureMoving (int hopsSinceOnset);
     bool judge (int key, bool sounding, float& opinion) const;

@@ -279,6 +279,11 @@ const FixtureCase fixtureCases[] = {
     // A sentence over digital silence (a line input, a noise gate): the quiet sounds between its
     // words lie more than 70 dB under its loudest syllables, and they are the voice's too.
     { "SentenceOverDigitalSilence", "sentence.wav", 1.0f, {},                        {}, {} },
+    // One talker stops, the room falls to digital silence, and the next talker's first syllable
+    // (1.8 s) rises out of it by far more than a key rises out of a room: a voice, also where the
+    // lesson waits for keys between G3 and D5.
+    { "NextTalkerOutOfDigitalSilence", "next-talker.wav", 1.0f, {},                  {}, {} },
+    { "NextTalkerBesideExpectedKeys", "next-talker.wav", 1.0f, { { 1.8, { 55, 67, 74 } } }, {}, {} },
 };
 // clang-format on
 
