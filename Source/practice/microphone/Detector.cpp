@@ -1149,14 +1149,17 @@ bool NoteDetector::standsInFor (const OnsetAnalysis& look, int key) const
         // lesson stopped expecting it after it was heard and expects it again now: that is the
         // next note on the same key, due anew, and the earlier strike ringing on (held, or under
         // the pedal) says nothing of it. A repeated note played a key off lost that key
-        // whenever the first one still rang. Not when the ringing key has a share of the new
-        // sound of its own: its partials beating or swelling under the pedal lend its
-        // neighbours shares too.
+        // whenever the first one still rang. Only for a key beside it, and only while the
+        // ringing key has no share of the new sound: struck again while it rings, a key brings
+        // little new sound, and its octave above takes the share of its even partials; its
+        // partials beating or swelling under the pedal lend its neighbours shares too.
         if (silent
             && std::none_of (sounding.begin(), sounding.end(),
-                             [&look, asked] (const SoundingNote& note) {
+                             [&look, asked, d] (const SoundingNote& note)
+                             {
                                  return note.key == asked
-                                        && (!note.expectationEnded || look.share (asked) >= expectedShare);
+                                        && (!note.expectationEnded || d == 12 || d == -12
+                                            || look.share (asked) >= expectedShare);
                              }))
             return true;
     }
