@@ -134,7 +134,11 @@ strikes_midi "$out/grand-a2.mid" 0.3:45:93:0.5
 # 0.45 s), each struck alone as the set's single keys are: their partials all lie on keys above
 # them, so each explains next to nothing of the sound on its own (lone-bass); -18 dBFS, dithered.
 strikes_midi "$out/lone-bass.mid" 0.3:25:74:0.5 0.9:23:72:0.5 1.5:29:82:0.45
-for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass; do
+# E4 at 0.3 s, held 0.8 s, then D3 and F#4 at 1.1 s, held 0.6 s, where the lesson's tests wait
+# for E4, then for D3 and E4 again (a repeated note of a piece): the first E4 still
+# rings when F#4 is struck in the second one's place (repeated-wrong); -18 dBFS, dithered.
+strikes_midi "$out/repeated-wrong.mid" 0.3:64:80:0.8 1.1:50:80:0.6 1.1:66:80:0.6
+for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

@@ -337,6 +337,15 @@ void NoteDetector::onHop (std::vector<MicNote>& out)
             decide (longLook, 0, true, out);
     }
 
+    // Whether the lesson still expects each sounding key as it did when the key was heard: once
+    // it has stopped, a key it expects again is a note due anew (standsInFor).
+    for (auto& note : sounding)
+    {
+        const bool expectedNow = isExpected (note.key);
+        note.expectationEnded = note.expectationEnded || (note.expectedSinceHeard && !expectedNow);
+        note.expectedSinceHeard = note.expectedSinceHeard || expectedNow;
+    }
+
     if (hopCounter % releaseCheckHops == 0)
         checkReleases (out);
 }
@@ -1005,7 +1014,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         }
 
         out.push_back ({ key, level, true });
-        sounding.push_back ({ key, 0.0f });
+        sounding.push_back ({ key, 0.0f, isExpected (key), false });
     }
 }
 
@@ -1176,10 +1185,22 @@ bool NoteDetector::standsInFor (const OnsetAnalysis& look, int key) const
                 && look.uniquePart (asked) < octaveUnique);
 
         // A key heard at an earlier onset and still sounding was played: it sounds no new
-        // energy here because it is not new, not because another key took its place.
+        // energy here because it is not new, not because another key took its place. Unless the
+        // lesson stopped expecting it after it was heard and expects it again now: that is the
+        // next note on the same key, due anew, and the earlier strike ringing on (held, or under
+        // the pedal) says nothing of it. A repeated note played a key off lost that key
+        // whenever the first one still rang. Only for a key beside it, and only while the
+        // ringing key has no share of the new sound: struck again while it rings, a key brings
+        // little new sound, and its octave above takes the share of its even partials; its
+        // partials beating or swelling under the pedal lend its neighbours shares too.
         if (silent
             && std::none_of (sounding.begin(), sounding.end(),
-                             [asked] (const SoundingNote& note) { return note.key == asked; }))
+                             [&look, asked, d] (const SoundingNote& note)
+                             {
+                                 return note.key == asked
+                                        && (!note.expectationEnded || d == 12 || d == -12
+                                            || look.share (asked) >= expectedShare);
+                             }))
             return true;
     }
 

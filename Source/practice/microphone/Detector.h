@@ -90,6 +90,10 @@ struct SoundingNote
     int key = 0;
     /** Highest match of the key's template with the sound since the note began. */
     float referenceEnergy = 0.0f;
+    /** Whether the lesson has expected the key since it was heard, and whether it then stopped
+        expecting it: a key it expects again after that is a note due anew, not this one. */
+    bool expectedSinceHeard = false;
+    bool expectationEnded = false;
 };
 
 class NoteDetector
@@ -248,8 +252,8 @@ private:
     bool neighbourFitsBetter (OnsetAnalysis& look, int key, float cost, std::array<bool, 128>& keep,
                               float margin, int agreed, int& rival);
     /** Whether the lesson expects a key beside key or an octave from it (not one the program
-        sounds, nor one already heard and still sounding) that the free fit would not hear, or
-        would hear only as key's shadow. */
+        sounds, nor one already heard and still sounding for the same expectation) that the free
+        fit would not hear, or would hear only as key's shadow. */
     bool standsInFor (const OnsetAnalysis& look, int key) const;
     /** Whether the lesson's own test found a key it expects a semitone, a tone or an octave from
         key not struck. */

@@ -261,6 +261,10 @@ const FixtureCase fixtureCases[] = {
     // to 0.7, as if the octave were struck too, and A4 was passed. Then the lesson waits for A#2
     // and A3, and the learner strikes A2 and A3: A2 stands in for A#2, not for the A3 struck.
     { "OctaveLowOnARealGrand",   "octave-low.wav", 1.0f, { { 0.3, { 69 } }, { 1.1, { 46, 57 } } }, {}, { 57, 45, 57 } },
+    // The lesson waits for E4, then for D3 and E4 again; the learner strikes D3 and F#4, while the
+    // first E4 still rings. That E4 was heard for the first wait, not the second: F#4 stands in
+    // for the E4 due anew, which must not pass.
+    { "WrongKeyForARepeatedNote", "repeated-wrong.wav", 1.0f, { { 0.3, { 64 } }, { 1.1, { 50, 64 } } }, {}, { 64, 50, 66 } },
     // The program sounds E4 itself: only the learner's keys count.
     { "ProgramSoundsOneKey",     "triad.wav",     1.0f, { { 0.3, { 60, 64, 67 } } }, { 64 }, { 60, 67 } },
     // Someone speaks (a synthetic voice, mid-sentence): its vowels look like keys, but nothing
@@ -328,7 +332,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                 || c.file == std::string ("chords.wav") || c.file == std::string ("voiced.wav")
                 || c.file == std::string ("tenor.wav") || c.file == std::string ("wrong-keys.wav")
                 || c.file == std::string ("wrong-chord-keys.wav") || c.file == std::string ("octave-low.wav")
-                || c.file == std::string ("top-octave.wav")
+                || c.file == std::string ("top-octave.wav") || c.file == std::string ("repeated-wrong.wav")
             ? 0.8
         : c.file == std::string ("lone-keys.wav") || c.file == std::string ("lone-bass.wav") ? 0.6
         : c.file == std::string ("octave.wav")                                               ? 0.3
