@@ -3,6 +3,7 @@
 measured at onsets, and writes that file.
 
     fit-key-judge.py MIDIDIRS DUMPS... [--out FILE] [--lesson-thresholds EXPECTED UNEXPECTED]
+                     [--weight PREFIX=WEIGHT ...]
 
 Each dump is the standard output of a micbench built with -DQP_MIC_TRACE, run as
 `micbench evaluate --midi MIDIDIR --mode MODE --verbose FILES...`, and named
@@ -14,7 +15,9 @@ the judgement is asked about the dump holds what was measured (KEYROW) and, befo
 voice check's linear score of the onset (STRIKE). A key counts as struck when the MIDI file
 holds a note of it within 100 ms of the decision and this onset is the one nearest that note
 among those that asked about the key (a key struck once is found once). Fit on the tuning
-soundfont only (refit-key-judge.sh gathers the dumps).
+soundfont, and on the real grand's dry room when refit-key-judge.sh gathers its dumps too
+(REAL_GRAND=1); --weight gives the rows of the dumps whose name starts with PREFIX that weight
+in the trees' fit.
 
 The trees are fitted on every dump; their thresholds are chosen on out-of-fold scores, with the
 files split into folds (the same piece in every condition and mode falls in the same fold), by
@@ -109,14 +112,16 @@ def label(truth, rows):
 class Set:
     """The rows, and how they group into decisions (one key at one onset) and chords."""
 
-    def __init__(self, paths, midi_dirs):
+    def __init__(self, paths, midi_dirs, weights=()):
         x, y, meta, groups, keys, strikes, pedalled, expecting = [], [], [], {}, [], [], [], []
+        weight = []
         self.notes = defaultdict(int)
         self.seconds = defaultdict(float)
         chords = []
         for path in paths:
             run = os.path.basename(path)[: -len(".txt")]
             mode = run.split("-")[-1]
+            run_weight = next((w for prefix, w in weights if run.startswith(prefix)), 1.0)
             for name, truth, rows in read_dump(path, midi_dirs):
                 labels, owners = label(truth, rows)
                 self.notes[mode] += len(truth)
@@ -127,6 +132,7 @@ class Set:
                     g = groups.setdefault((run, name, onset, key), len(groups))
                     x.append(features)
                     y.append(l)
+                    weight.append(run_weight)
                     keys.append(key)
                     strikes.append(strike)
                     expecting.append(anything)
@@ -141,6 +147,8 @@ class Set:
         self.rule = self.x[:, RULE] >= 3
         self.expected = self.x[:, EXPECTED] > 0
         self.y = np.array(y)
+        # None when every row weighs the same, so that such a fit is the unweighted one exactly.
+        self.weight = np.array(weight) if weights else None
         self.meta = meta
         self.group = np.array([m[3] for m in meta])
         self.groups = len(groups)
@@ -272,9 +280,18 @@ def main():
         metavar=("EXPECTED", "UNEXPECTED"),
         help="take these instead of the chosen ones (the free-playing one is still chosen for them)",
     )
+    parser.add_argument(
+        "--weight",
+        action="append",
+        default=[],
+        metavar="PREFIX=WEIGHT",
+        help="the rows of the dumps whose name starts with PREFIX weigh WEIGHT in the trees' fit (default 1); "
+        "the thresholds are still chosen on every row alike",
+    )
     args = parser.parse_args()
 
-    data = Set(args.dumps, args.midi.split(":"))
+    weights = [(w.split("=")[0], float(w.split("=")[1])) for w in args.weight]
+    data = Set(args.dumps, args.midi.split(":"), weights)
     x, y = data.x, data.y
     names = sorted(set(data.names))
     # The two chord files in different folds, the pieces spread over all of them.
@@ -285,10 +302,14 @@ def main():
     scores = np.zeros(len(y))
     for k in range(FOLDS):
         train = folds != k
-        scores[~train] = model().fit(x[train], y[train]).decision_function(x[~train])
+        scores[~train] = (
+            model()
+            .fit(x[train], y[train], sample_weight=None if data.weight is None else data.weight[train])
+            .decision_function(x[~train])
+        )
     te, tu, tf = thresholds_for(scores, data, args.lesson_thresholds)
 
-    fitted = model().fit(x, y)
+    fitted = model().fit(x, y, sample_weight=data.weight)
     nodes, roots = voice.tree_tables(fitted)
     literal = voice.literal
     with open(args.out, "w") as out:

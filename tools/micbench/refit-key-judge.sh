@@ -3,7 +3,10 @@
 # (build-trace/), makes the training set if it is missing (make-training-set.sh), dumps what the
 # detector measures of every key it asks about on the tuning soundfont's files of the measuring
 # set and on the training set, and fits (fit-key-judge.py), which writes
-# Source/practice/microphone/fitted/KeyModel.cpp. Rebuild and measure after it.
+# Source/practice/microphone/fitted/KeyModel.cpp. Rebuild and measure after it. With
+# REAL_GRAND=1 the dumps also hold the real grand's dry room (the set's salamander3/dry and
+# salamander18/dry, and the training MIDI played dry on its recordings, make-training-real.sh);
+# see README.md, "The key judgement fitted with the real grand's dry room".
 #
 #   tools/micbench/refit-key-judge.sh SETDIR [TRAINDIR]     (TRAINDIR default /tmp/mictrain)
 #
@@ -31,6 +34,11 @@ cp "$build/tools/micbench/micbench" "$micbench"
 
 [ -d "$train/fluidr3/noise" ] && [ -d "$train/voices/talk20" ] \
     || QP_JOBS="$jobs" "$here/make-training-set.sh" "$train" "$set_dir" "$micbench"
+real_grand="${REAL_GRAND:-0}"
+if [ "$real_grand" = 1 ]; then
+    [ -d "$set_dir/salamander18/dry" ] || { echo "no real grand in $set_dir (make-real-set.sh)" >&2; exit 1; }
+    QP_JOBS="$jobs" "$here/make-training-real.sh" "$train" "$set_dir" > /dev/null
+fi
 
 dumps="$train/dumps"
 rm -rf "$dumps"
@@ -50,6 +58,24 @@ learn_keys=21,33,45,57,69,81,93,105,108,40,52,64,76
             echo "$name-$condition-learned --midi $midi --mode wrong $learn --learn-keys $learn_keys" "$sounds/$condition"/*.wav
         done
     done
+    # The real grand, its dry room only (its other rooms are held out), at both levels: its
+    # partials do not fall off as FluidR3's do, and a learned template of it takes more of the
+    # keys above it. Learned from its own dry singles: the 13 keys, and every key as the
+    # calibration window keeps them.
+    if [ "$real_grand" = 1 ]; then
+        for level in 18 3; do
+            singles="$set_dir/salamander$level/dry/singles.wav $set_dir/midi/singles.mid"
+            for source in "salamander$level $set_dir/midi $set_dir/salamander$level" \
+                "trainsalamander$level $train/midi $train/salamander$level"; do
+                read -r name midi sounds <<< "$source"
+                for mode in lesson wrong swapped free; do
+                    echo "$name-dry-$mode --midi $midi --mode $mode" "$sounds/dry"/*.wav
+                done
+                echo "$name-dry-learned --midi $midi --mode wrong --learn $singles --learn-keys $learn_keys" "$sounds/dry"/*.wav
+                echo "${name}every-dry-learned --midi $midi --mode wrong --learn-panel $singles" "$sounds/dry"/*.wav
+            done
+        done
+    fi
     # Voices with nothing played: every key asked about there is a false one.
     echo "voices-alone-voicefree --midi $set_dir/midi --mode free" "$train/voices"/*.wav
     echo "voices-alone-voicefew --midi $set_dir/midi --mode lesson --expect-few" "$train/voices"/*.wav
@@ -61,8 +87,15 @@ learn_keys=21,33,45,57,69,81,93,105,108,40,52,64,76
 
 # More threads than cores free makes the fit crawl on a shared machine.
 # LESSON_THRESHOLDS="EXPECTED UNEXPECTED" takes those lesson thresholds instead of the chosen ones.
+# REAL_GRAND_WEIGHT is what a row of the real grand weighs in the trees' fit against one of
+# FluidR3 (with REAL_GRAND=1 its rows are about half as many as FluidR3's, at two levels of the
+# same sound); the thresholds are chosen on every row alike.
+weights=()
+if [ "$real_grand" = 1 ] && [ -n "${REAL_GRAND_WEIGHT:-}" ]; then
+    weights=(--weight "salamander=$REAL_GRAND_WEIGHT" --weight "trainsalamander=$REAL_GRAND_WEIGHT")
+fi
 OMP_NUM_THREADS="$jobs" "$python" "$here/fit-key-judge.py" "$set_dir/midi:$train/midi" "$dumps"/*.txt \
-    ${LESSON_THRESHOLDS:+--lesson-thresholds $LESSON_THRESHOLDS}
+    "${weights[@]}" ${LESSON_THRESHOLDS:+--lesson-thresholds $LESSON_THRESHOLDS}
 # The file is kept in the project's format, so a refit's diff shows only what changed.
 if command -v clang-format > /dev/null; then
     clang-format -i "$root/Source/practice/microphone/fitted/KeyModel.cpp"
