@@ -851,8 +851,31 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                 shadow = shadows;
         }
 
-        if (present[(size_t) key] && !shadow && shadowOfLowKey)
+        // In free playing, the only key the short frame hears, by less of its own than a shadow's
+        // bar, while a key of the top octaves that it does not hear explains more on its own, is
+        // left to the long frame too: over its 40 ms the hammer's knock of a top key, which the
+        // fit spreads over the low keys' dense combs, lends a key from D3 up a share and a sliver
+        // of its own, and the long frame, reaching past the knock, tells whether it rings.
+        bool sliver = !lowKeys && !anyExpected && present[(size_t) key] && facts.heardCount == 1
+                      && uniques[(size_t) key] < shadowUnique;
+
+        if (sliver)
         {
+            bool topKeyOwnsMore = false;
+
+            for (int top = std::max (first, lowestLoneTopKey); top <= last && !topKeyOwnsMore; ++top)
+                topKeyOwnsMore = !present[(size_t) top] && uniques[(size_t) top] > uniques[(size_t) key];
+
+            sliver = topKeyOwnsMore;
+        }
+
+        if (present[(size_t) key] && !shadow && (shadowOfLowKey || sliver))
+        {
+#ifdef QP_MIC_TRACE
+            if (sliver && !shadowOfLowKey)
+                std::printf ("SLIVER %.4f %d %.3f %.4f\n", onsetHop * hop / sampleRate, key,
+                             shares[(size_t) key], uniques[(size_t) key]);
+#endif
             deferred[(size_t) key] = true;
             continue;
         }

@@ -247,6 +247,9 @@ const FixtureCase fixtureCases[] = {
     // F7 and A7 on a real grand, each struck alone in free playing: on the short frame, which
     // decides them, F7's few partials lie under the hammer's knock; the long frame hears them ring.
     { "TopOctaveFreePlaying",    "top-octave.wav", 1.0f, {},                         {}, { 101, 105 } },
+    // C8 on a real grand, struck out of a silent room in free playing: over the short frame its
+    // hammer's knock lends D3 a share and a sliver of its own, and no D3 was struck.
+    { "TopKeyFreePlaying",       "top-key.wav",   1.0f, {},                          {}, { 108 } },
     // On a real grand (fixtures/CREDITS.md), the lesson waits for F3 twice; the learner
     // strikes E3, then F4: the fit gives each key's share to F3's template, but F3's own partials
     // hold nothing new while the struck key's stand out.
