@@ -151,26 +151,14 @@ bool besideHeardKey (int key, const std::array<bool, 128>& present)
     return false;
 }
 
-// The largest share of a key heard besides key (0: none).
-float strongestHeardBeside (int key, const std::array<float, 128>& shares,
-                            const std::array<bool, 128>& present)
+// The largest share of any key but key (0: none); of the keys heard only, where heard is given.
+float strongestBeside (int key, const std::array<float, 128>& shares,
+                       const std::array<bool, 128>* heard = nullptr)
 {
     float strongest = 0.0f;
 
     for (size_t other = 0; other < shares.size(); ++other)
-        if (present[other] && (int) other != key)
-            strongest = std::max (strongest, shares[other]);
-
-    return strongest;
-}
-
-// The largest share of any key but key, heard or not.
-float strongestBeside (int key, const std::array<float, 128>& shares)
-{
-    float strongest = 0.0f;
-
-    for (size_t other = 0; other < shares.size(); ++other)
-        if ((int) other != key)
+        if ((int) other != key && (heard == nullptr || (*heard)[other]))
             strongest = std::max (strongest, shares[other]);
 
     return strongest;
@@ -211,6 +199,8 @@ NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& le
         count.store (0, std::memory_order_relaxed);
 
     shortRival.fill (-1);
+    // Below any floor: the first frames hold only the ring's zeros.
+    frameLevels.fill (-120.0f);
     sounding.reserve (128);
 }
 
@@ -959,11 +949,10 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // must have risen at the onset: on a real grand a chord's dampers falling, or a bass
             // key's own ring, gave onsets that brought nothing louder, where a key still sounding
             // read as alone.
-            const bool alone =
-                !anyExpected && verdict == 3 && shares[(size_t) key] >= facts.strongest
-                && strongestHeardBeside (key, shares, present) < shadowRatio * shares[(size_t) key]
-                && strikes.measures().attackDb > 0.0f && uniques[(size_t) key] >= octaveUnique
-                && strikes.measures().score >= struckAttackScore;
+            const bool alone = !anyExpected && verdict == 3 && shares[(size_t) key] >= facts.strongest
+                               && strongestBeside (key, shares, &present) < shadowRatio * shares[(size_t) key]
+                               && strikes.measures().attackDb > 0.0f && uniques[(size_t) key] >= octaveUnique
+                               && strikes.measures().score >= struckAttackScore;
 
             // A bass key struck alone in free playing. All of its partials lie on keys above it,
             // which take the fit's share wherever they are near, so the part it explains on its own

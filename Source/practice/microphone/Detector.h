@@ -340,7 +340,7 @@ private:
     std::array<float, fluxLag + 1> frameKnees{}, frameHeardKnees{};
     std::array<bool, fluxLag + 1> frameBounded{};
     // The hop level of each of those frames (dB).
-    std::array<float, fluxLag + 1> frameLevels{ -120.0f, -120.0f, -120.0f };
+    std::array<float, fluxLag + 1> frameLevels{};
     int newestFrame = 0;
     std::array<float, fluxHistoryLength> fluxHistory{};
     std::array<float, fluxHistoryLength> sortedFlux{};
