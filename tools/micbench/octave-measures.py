@@ -4,6 +4,7 @@ key casts there, on the sound itself, before anything of it is built into the de
 
     octave-measures.py SETDIR MICBENCH WORKDIR [ROW ...]     (ROW default: fluidr3/dry
                                                              salamander18/dry salamander3/dry)
+    octave-measures.py mix KEYSDIR     (the real grand's single keys, real-piano.py keys)
 
 For each row it runs MICBENCH on the row's two chord files (lesson and wrong-note, --verbose),
 and takes, at every chord of the MIDI file, each key of the chord with another key of it 12
@@ -13,6 +14,10 @@ that run reports no false note of it within 150 ms). Of each it measures the low
 in the sound (its even ones, which the key above shares, against its odd ones, which it does not)
 and prints, per measure and row, the medians (missed / found / unplayed refused) and how many of
 the missed keys a bar recovers when it passes 1 % / 5 % of the unplayed ones (the better side).
+
+With mix it adds each key's recording an octave above (C3 to C6) to the lower key's at 0, -6
+and -12 dB and prints how often a shared partial comes out weaker than the lower key's alone and
+how far the lower key's even partials' excess over their odd neighbours rises.
 
 Frames end no later than the detector decides (60 ms after the onset on the long frame, 45 ms
 on the short one) except where a measure says otherwise. Needs sox, python3-numpy, python3-mido.
@@ -253,9 +258,56 @@ def recovered(played, unplayed):
     return best, len(played), len(unplayed)
 
 
+def read_key(path):
+    """A key of real-piano.py's keys folder (float WAV), from 1 ms before its attack."""
+    data = open(path, "rb").read()
+    at = 12
+    while data[at:at + 4] != b"data":
+        at += 8 + int.from_bytes(data[at + 4:at + 8], "little")
+    size = int.from_bytes(data[at + 4:at + 8], "little")
+    x = np.frombuffer(data[at + 8:at + 8 + size], "<f4").astype(float)
+    start = int(np.argmax(np.abs(x) > 0.02 * np.max(np.abs(x))))
+    return x[max(0, start - RATE // 1000):]
+
+
+def partial_levels(x, lower, length=4096, end=0.060):
+    x = np.concatenate([np.zeros(length), x])
+    stop = length + int((end + 0.001) * RATE)
+    s = np.abs(np.fft.rfft(x[stop - length:stop] * np.hanning(length), PADDED))
+    out = []
+    for n in range(1, 17):
+        hz = n * key_hz(lower) * (1 + 0.0002 * n * n)
+        i0, i1 = int(hz * 0.985 * PADDED / RATE), int(hz * 1.015 * PADDED / RATE) + 1
+        out.append(s[i0:i1].max() if i1 < len(s) else np.nan)
+    return np.array(out)
+
+
+def even_excess(levels):
+    return np.median([20 * np.log10(levels[n - 1] / np.mean([levels[n - 2], levels[n]]))
+                      for n in range(2, 16, 2) if not np.isnan(levels[n])])
+
+
+def mix(keys):
+    for gain_db in (0, -6, -12):
+        gain = 10 ** (gain_db / 20)
+        weaker, rises = [], []
+        for lower in range(36, 85):
+            a, b = read_key(f"{keys}/{lower}.wav"), read_key(f"{keys}/{lower + 12}.wav")
+            n = min(len(a), len(b))
+            alone, both = partial_levels(a[:n], lower), partial_levels(a[:n] + gain * b[:n], lower)
+            change = 20 * np.log10(both[1::2] / alone[1::2])
+            weaker += list(change[~np.isnan(change)] < 0)
+            rises.append(even_excess(both) - even_excess(alone))
+        print("octave at %+d dB: shared partials weaker than the lower key's alone %.2f; even excess rises "
+              "a median %.1f dB (10th percentile %.1f)" % (gain_db, np.mean(weaker), np.median(rises),
+                                                         np.percentile(rises, 10)))
+
+
 def main():
     # A chord may leave a measure no clean partial: it is then left out (NaN), not a warning.
     warnings.simplefilter("ignore", RuntimeWarning)
+    if len(sys.argv) == 3 and sys.argv[1] == "mix":
+        return mix(sys.argv[2])
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     set_dir, micbench, work = sys.argv[1:4]
