@@ -203,7 +203,7 @@ public:
         (LessonCheck's part), after an attack that rose loneKeyAttackDb and reads as no voice
         (StrikeCheck::voiceScore). */
     static constexpr float bandsBassKeysPart = 0.4f;
-    static constexpr float bandsBassRatio = 1.5f;
+    static constexpr float bandsBassRatio = 1.1f;
     static constexpr float bandsBassPeaks = 0.3f;
     /** An onset is a spectral flux above its recent median by onsetFluxRise and onsetFluxSpread
         times its recent spread (the median distance from that median). */
