@@ -1043,10 +1043,11 @@ void NoteDetector::hearBassUnderBands (OnsetAnalysis& look, float level, const s
     // then give the key no share at all). The lesson's reading, without the bands, gives the
     // struck key the largest share. Here that reading is taken only where the free fit's keys
     // explained little of the sound and the keys alone explain it nearly as well as the bands
-    // did: a chord's or a bass key's sound is mostly explained by keys in the free fit too.
-    // Voices are broadband and speak over the bass combs as well, so the attack must not read as
-    // a voice's, the key must stand well above every other key of the reading, and its own
-    // partials must hold new peaks, which a voice's harmonics falling on a few of them do not.
+    // did: the free fit gives a chord's keys, and other bass keys', most of their sound, and
+    // read without the bands a chord nobody heard lends a bass key not played a lead as large
+    // as a lone key's. Voices are broadband too, so the attack must not read as a voice's, the
+    // key must lead every other key of the reading, and its own partials must hold new peaks,
+    // which a voice's harmonics falling on a few of them do not.
     const auto& m = strikes.measures();
 
     if (m.attackDb < loneKeyAttackDb || m.score < StrikeCheck::voiceScore)
