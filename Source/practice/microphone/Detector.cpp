@@ -1039,7 +1039,7 @@ void NoteDetector::hearBassUnderBands (OnsetAnalysis& look, float level, const s
 {
     // The lowest strings of a real grand sound a comb of partials some 27 Hz apart, their first
     // two barely at all: over the long frame's bins that comb reads as broadband sound, and the
-    // broadband bands take most of it (three quarters of A0 and A#0 on the real grand, which
+    // broadband bands take most of it (four fifths of A0 and A#0 on the real grand, which
     // then give the key no share at all). The lesson's reading, without the bands, gives the
     // struck key the largest share. Here that reading is taken only where the free fit's keys
     // explained little of the sound and the keys alone explain it nearly as well as the bands
