@@ -138,7 +138,12 @@ strikes_midi "$out/lone-bass.mid" 0.3:25:74:0.5 0.9:23:72:0.5 1.5:29:82:0.45
 # for E4, then for D3 and E4 again (a repeated note of a piece): the first E4 still
 # rings when F#4 is struck in the second one's place (repeated-wrong); -18 dBFS, dithered.
 strikes_midi "$out/repeated-wrong.mid" 0.3:64:80:0.8 1.1:50:80:0.6 1.1:66:80:0.6
-for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong; do
+# A0 at 0.3 s (velocity 81) and A#0 at 1.1 s (75), each held 0.5 s and struck alone as the set's
+# single keys are: over the long frame their combs of partials some 27 Hz apart read as broadband
+# sound, which the fit's broadband bands take (bass-under-bands); -18 dBFS, dithered.
+strikes_midi "$out/bass-under-bands.mid" 0.3:21:81:0.5 1.1:22:75:0.5
+for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
+    bass-under-bands; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

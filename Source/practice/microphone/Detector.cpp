@@ -1028,6 +1028,91 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         out.push_back ({ key, level, true });
         sounding.push_back ({ key, 0.0f, isExpected (key), false });
     }
+
+    if (!anyExpected && lowKeys && facts.heardCount == 0
+        && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; }))
+        hearBassUnderBands (look, level, shares, out);
+}
+
+void NoteDetector::hearBassUnderBands (OnsetAnalysis& look, float level, const std::array<float, 128>& shares,
+                                       std::vector<MicNote>& out)
+{
+    // The lowest strings of a real grand sound a comb of partials some 27 Hz apart, their first
+    // two barely at all: over the long frame's bins that comb reads as broadband sound, and the
+    // broadband bands take most of it (four fifths of A0 and A#0 on the real grand, which
+    // then give the key no share at all). The lesson's reading, without the bands, gives the
+    // struck key the largest share. Here that reading is taken only where the free fit's keys
+    // explained little of the sound and the keys alone explain it nearly as well as the bands
+    // did: the free fit gives a chord's keys, and other bass keys', most of their sound, and
+    // read without the bands a chord nobody heard lends a bass key not played a lead as large
+    // as a lone key's. Voices are broadband too, so the attack must not read as a voice's, the
+    // key must lead every other key of the reading, and its own partials must hold new peaks,
+    // which a voice's harmonics falling on a few of them do not.
+    const auto& m = strikes.measures();
+
+    if (m.attackDb < loneKeyAttackDb || m.score < StrikeCheck::voiceScore)
+        return;
+
+    const auto& templates = look.templates();
+    const int first = templates.firstKey();
+    const int last = first + templates.keyCount() - 1;
+    float keysPart = 0.0f;
+
+    for (int key = first; key <= last; ++key)
+        keysPart += shares[(size_t) key];
+
+    if (keysPart > bandsBassKeysPart)
+        return;
+
+    std::array<bool, 128> everyKey{};
+    everyKey.fill (true);
+    const float cost = look.explainWith (everyKey.data(), false);
+
+    if (cost > lessonReadingCostLong)
+        return;
+
+    std::array<float, 128> keysOnly{};
+    int strongest = first;
+
+    for (int key = first; key <= last; ++key)
+    {
+        keysOnly[(size_t) key] = look.shareWith (key);
+
+        if (keysOnly[(size_t) key] > keysOnly[(size_t) strongest])
+            strongest = key;
+    }
+
+    const std::array<bool, 128> noOthers{};
+    const float share = keysOnly[(size_t) strongest];
+    const bool heard = strongest < StrikeCheck::lowestVoiceKey && !isAppSounding (strongest)
+                       && share >= freeShare
+                       && strongestBeside (strongest, keysOnly) * bandsBassRatio <= share
+                       && LessonCheck::read (look, strongest, noOthers.data()).ownPart >= bandsBassPeaks;
+#ifdef QP_MIC_TRACE
+    std::printf ("BANDSBASS %.4f keys %.3f cost %.3f key %d share %.3f next %.3f heard %d\n",
+                 onsetHop * hop / sampleRate, keysPart, cost, strongest, share,
+                 strongestBeside (strongest, keysOnly), heard ? 1 : 0);
+#endif
+    if (!heard)
+        return;
+
+    const auto found =
+        std::find_if (sounding.begin(), sounding.end(),
+                      [strongest] (const SoundingNote& note) { return note.key == strongest; });
+
+    if (!strikes.looksStruck (strongest, found != sounding.end(), false))
+        return;
+
+    reported[(size_t) strongest] = true;
+
+    if (found != sounding.end())
+    {
+        out.push_back ({ strongest, 0.0f, false });
+        sounding.erase (found);
+    }
+
+    out.push_back ({ strongest, level, true });
+    sounding.push_back ({ strongest, 0.0f, false, false });
 }
 
 bool NoteDetector::standsInForUnstruck (int key, const std::array<LessonCheck::Verdict, 128>& lessonVerdicts)

@@ -194,6 +194,17 @@ public:
         knock, which the fit spreads over the low keys' dense combs; the long frame reaches past
         the knock to the partials ringing. */
     static constexpr int lowestLoneTopKey = 84;
+    /** A bass key whose comb the broadband bands took (hearBassUnderBands): in free playing, on
+        the long frame, with no key heard at the onset, the free fit's keys explaining at most
+        bandsBassKeysPart of the new sound, and the keys alone explaining it within
+        lessonReadingCostLong of the free fit, the strongest key of that reading, below
+        StrikeCheck::lowestVoiceKey, is heard when it holds freeShare and bandsBassRatio times
+        any other key's share, and its own partials hold new peaks of at least bandsBassPeaks
+        (LessonCheck's part), after an attack that rose loneKeyAttackDb and reads as no voice
+        (StrikeCheck::voiceScore). */
+    static constexpr float bandsBassKeysPart = 0.4f;
+    static constexpr float bandsBassRatio = 1.1f;
+    static constexpr float bandsBassPeaks = 0.3f;
     /** An onset is a spectral flux above its recent median by onsetFluxRise and onsetFluxSpread
         times its recent spread (the median distance from that median). */
     static constexpr float onsetFluxRise = 0.05f;
@@ -233,6 +244,10 @@ private:
     bool findOnset (float level);
     void startOnset (float level);
     void decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::vector<MicNote>& out);
+    /** In free playing, on the long frame, at an onset where no key was heard: the bass key whose
+        partials the broadband bands took, read again without them. */
+    void hearBassUnderBands (OnsetAnalysis& look, float level, const std::array<float, 128>& shares,
+                             std::vector<MicNote>& out);
     void checkReleases (std::vector<MicNote>& out);
     /** What the key judgement reads of the whole onset. */
     struct ReadingFacts

@@ -244,6 +244,10 @@ const FixtureCase fixtureCases[] = {
     // every partial of a bass key lies on keys above it, so it explains next to nothing of the
     // sound on its own, and the rules and the key judgement dropped all three.
     { "LoneBassKeysOnARealGrand", "lone-bass.wav", 1.0f, {},                         {}, { 25, 23, 29 } },
+    // A0 and A#0 on a real grand, each struck alone in free playing: over the long frame their
+    // combs of partials some 27 Hz apart read as broadband sound, and the fit's broadband bands
+    // took most of it, leaving either key no share.
+    { "BassKeysUnderTheBands",   "bass-under-bands.wav", 1.0f, {},                   {}, { 21, 22 } },
     // F7 and A7 on a real grand, each struck alone in free playing: on the short frame, which
     // decides them, F7's few partials lie under the hammer's knock; the long frame hears them ring.
     { "TopOctaveFreePlaying",    "top-octave.wav", 1.0f, {},                         {}, { 101, 105 } },
@@ -336,6 +340,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                 || c.file == std::string ("tenor.wav") || c.file == std::string ("wrong-keys.wav")
                 || c.file == std::string ("wrong-chord-keys.wav") || c.file == std::string ("octave-low.wav")
                 || c.file == std::string ("top-octave.wav") || c.file == std::string ("repeated-wrong.wav")
+                || c.file == std::string ("bass-under-bands.wav")
             ? 0.8
         : c.file == std::string ("lone-keys.wav") || c.file == std::string ("lone-bass.wav") ? 0.6
         : c.file == std::string ("octave.wav")                                               ? 0.3
