@@ -672,6 +672,9 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         std::printf ("STRIKE %.4f %d %d %.3f %.3f %.3f %.3f %.3f %.4f %.4f %.4f %.4f %.3f\n",
                      onsetHop * hop / sampleRate, lowKeys ? 1 : 0, sinceOnset, m.swellDb, m.attackDb,
                      m.tailDb, m.jumpDb, m.riseMs, m.busy, m.fallen, m.active, m.moving, m.score);
+        // What the detector's rules read of whether the attack leans to struck.
+        std::printf ("LEAN %.4f %d %.4f %.3f\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, m.unevenFallen,
+                     m.leanScore);
         // Whether the lesson expected any key: without one the free-playing threshold judges,
         // whatever the mode (tools/micbench/fit-key-judge.py reads it).
         std::printf ("EXPECTING %d\n", anyExpected ? 1 : 0);
