@@ -120,8 +120,9 @@ public:
         a fall the same at any input level; counted as fallen, that fall grows with how many
         bins stand over the spectrum's knee, which over digital silence is how loud the input
         is (a grand's key damped 0.13 a hop at -3 dBFS, 0.04 at -40). leanScore counts only the
-        fall beyond the one the partials shared (their median), so the same playing leans the
-        same way at any level. The voice check's own verdict keeps score: its weights and
+        fall beyond the one the partials shared (their median): the opening of a piece on a
+        real grand leans to struck at any level from -1 to -40 dBFS (a key damped before the
+        next: +0.41 at -3 dBFS, +2.34 at -40, where score read -1.00 and +1.84). The voice check's own verdict keeps score: its weights and
         trees were fitted on voices whose quiet sounds between the words, heard over digital
         silence, are what fallen reads of them (a talker's syllable ending fades as a whole
         too; read apart, other speech gave 8 false notes in two minutes against 2). */
