@@ -55,10 +55,13 @@ constexpr float widestRangeDb = 70.0f;
 // bound (widestRangeDb), among those few, where in free playing they dropped keys the rules
 // heard plainly (a real grand at -18 dBFS: struck alone, or two together, in the pieces).
 constexpr float highestLevelAboveFloorDb = 69.0f;
-// After an attack that leans to struck (the voice check's score at least struckAttackScore), it is
-// read no higher than this, below the trees' splits on their loudest keys altogether: the loud
+// After an attack that leans to struck (the voice check's leanScore at least struckAttackScore), it
+// is read no higher than this, below the trees' splits on their loudest keys altogether: the loud
 // phrase in free playing, 6 of 13 found at 69 dB, 9 here. Read so low after any attack, a voice's
-// syllable mid-sentence passed as a key.
+// syllable mid-sentence passed as a key. Whether an attack leans to struck is read without the
+// fall the earlier note's partials shared before it (StrikeCheck::Measures): counted, a key
+// damped just before the next one leaned to a voice at a loud input over digital silence and
+// to struck at a quiet one, and free playing heard fewer keys the louder the input.
 constexpr float highestStruckLevelAboveFloorDb = 65.0f;
 constexpr float struckAttackScore = 0.0f;
 // How fast the loudest level heard lets go, in dB a second: the next sound is as loud as the
@@ -182,7 +185,7 @@ NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& le
     , magnitude (shortFrameFor (rate))
     , shortLook (rate, shortFrameFor (rate), grid, cal, learned)
     , longLook (rate, 2 * shortFrameFor (rate), grid, cal, learned)
-    , strikes (rate, hop)
+    , strikes (rate, hop, fluxBins)
     , ring ((size_t) (2 * shortFrameFor (rate) + (fluxLag + 1) * hop), 0.0f)
     , magnitudes ((size_t) magnitude.binCount(), 0.0f)
     , roomFloor (fluxBins, hopsFor (rate, roomFloorSpanSeconds, hop), roomFloorSpans, roomFloorSmoothing)
@@ -669,6 +672,9 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         std::printf ("STRIKE %.4f %d %d %.3f %.3f %.3f %.3f %.3f %.4f %.4f %.4f %.4f %.3f\n",
                      onsetHop * hop / sampleRate, lowKeys ? 1 : 0, sinceOnset, m.swellDb, m.attackDb,
                      m.tailDb, m.jumpDb, m.riseMs, m.busy, m.fallen, m.active, m.moving, m.score);
+        // What the detector's rules read of whether the attack leans to struck.
+        std::printf ("LEAN %.4f %d %.4f %.3f\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, m.unevenFallen,
+                     m.leanScore);
         // Whether the lesson expected any key: without one the free-playing threshold judges,
         // whatever the mode (tools/micbench/fit-key-judge.py reads it).
         std::printf ("EXPECTING %d\n", anyExpected ? 1 : 0);
@@ -932,9 +938,10 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // own attack, under another key's partials, is what the trees drop there. A voice
             // over a released key lifts its partials again too: above the bass the attack must
             // lean to struck.
-            const bool restruck = !anyExpected && look.damped (key) && verdict == 3
-                                  && !besideHeardKey (key, present) && shares[(size_t) key] >= facts.strongest
-                                  && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= 0.0f);
+            const bool restruck =
+                !anyExpected && look.damped (key) && verdict == 3 && !besideHeardKey (key, present)
+                && shares[(size_t) key] >= facts.strongest
+                && (key < StrikeCheck::lowestVoiceKey || strikes.measures().leanScore >= 0.0f);
 
             // A key struck alone in free playing: the rules heard it, it holds the onset's largest
             // share, and every other key heard is weaker than half of it, so it is no stronger
@@ -952,7 +959,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             const bool alone = !anyExpected && verdict == 3 && shares[(size_t) key] >= facts.strongest
                                && strongestBeside (key, shares, &present) < shadowRatio * shares[(size_t) key]
                                && strikes.measures().attackDb > 0.0f && uniques[(size_t) key] >= octaveUnique
-                               && strikes.measures().score >= struckAttackScore;
+                               && strikes.measures().leanScore >= struckAttackScore;
 
             // A bass key struck alone in free playing. All of its partials lie on keys above it,
             // which take the fit's share wherever they are near, so the part it explains on its own
@@ -1194,8 +1201,8 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
     f[F::partialsNew] = look.partialsNew (key);
     f[F::partialsPart] = look.partialsPart (key);
     f[F::levelAboveFloor] =
-        std::min (strikes.measures().score >= struckAttackScore ? highestStruckLevelAboveFloorDb
-                                                                : highestLevelAboveFloorDb,
+        std::min (strikes.measures().leanScore >= struckAttackScore ? highestStruckLevelAboveFloorDb
+                                                                    : highestLevelAboveFloorDb,
                   peakLevel - floor());
     f[F::strongest] = facts.strongest;
     f[F::shareOfStrongest] = facts.strongest > 0.0f ? shares[k] / facts.strongest : 0.0f;

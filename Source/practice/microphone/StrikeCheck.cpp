@@ -38,10 +38,12 @@ constexpr float peakLowest = 1.0f;
 float decibels (float ratio) { return 10.0f * std::log10 (std::max (ratio, 1e-12f)); }
 } // namespace
 
-StrikeCheck::StrikeCheck (double sampleRate, int hopSize)
+StrikeCheck::StrikeCheck (double sampleRate, int hopSize, int bins)
     : rate (sampleRate)
     , block (std::max (8, (int) std::lround (sampleRate * blockSeconds)))
     , envelope ((size_t) std::max (1, (int) std::ceil (sampleRate * longestSpanSeconds) / block), 0.0f)
+    , binFalls ((size_t) std::max (1, bins), 0.0f)
+    , partialFalls ((size_t) std::max (1, bins), 0.0f)
     , talkingHops ((int) std::lround (talkingSeconds * sampleRate / std::max (1, hopSize)))
     , quietHops (std::max (1, (int) std::lround (talkingPauseSeconds * sampleRate / std::max (1, hopSize))))
 {
@@ -60,10 +62,35 @@ void StrikeCheck::addHop (float levelDb, const float* logNow, const float* logTh
     // The fall mirrors the detector's rise: a bin counts as fallen by how far it lies below the
     // quietest of itself and its neighbours before, so a partial that wavers a little in pitch
     // does not fall.
+    // The fall the partials shared is the median fall of the bins that stood as high as a
+    // partial before.
+    bins = std::min (bins, (int) binFalls.size());
     double fall = 0.0;
+    int partials = 0;
 
     for (int b = 1; b + 1 < bins; ++b)
-        fall += std::max (0.0f, std::min ({ logThen[b - 1], logThen[b], logThen[b + 1] }) - logNow[b]);
+    {
+        binFalls[(size_t) b] =
+            std::max (0.0f, std::min ({ logThen[b - 1], logThen[b], logThen[b + 1] }) - logNow[b]);
+        fall += binFalls[(size_t) b];
+
+        if (logThen[b] >= peakLowest)
+            partialFalls[(size_t) partials++] = logThen[b] - logNow[b];
+    }
+
+    float sharedFall = 0.0f;
+
+    if (partials > 0)
+    {
+        std::nth_element (partialFalls.begin(), partialFalls.begin() + partials / 2,
+                          partialFalls.begin() + partials);
+        sharedFall = std::max (0.0f, partialFalls[(size_t) partials / 2]);
+    }
+
+    double unevenFall = 0.0;
+
+    for (int b = 1; b + 1 < bins; ++b)
+        unevenFall += std::max (0.0f, binFalls[(size_t) b] - sharedFall);
 
     // How far the partials heard fluxLag hops ago fell since (against the loudest of the bin
     // and its neighbours now, so a partial that wavers a little does not fall).
@@ -87,6 +114,7 @@ void StrikeCheck::addHop (float levelDb, const float* logNow, const float* logTh
     rises[(size_t) newest] = rise;
     onsets[(size_t) newest] = onset;
     falls[(size_t) newest] = bins > 0 ? (float) (fall / bins) : 0.0f;
+    unevenFalls[(size_t) newest] = bins > 0 ? (float) (unevenFall / bins) : 0.0f;
 }
 
 float StrikeCheck::levelAgo (int hops) const
@@ -154,7 +182,7 @@ void StrikeCheck::measureContext (int hopsSinceOnset)
     // two of an earlier onset: between its strikes a piano only decays.
     const auto at = [this] (int hops)
     { return (size_t) ((newest - hops + 2 * historyLength) % historyLength); };
-    double rise = 0.0, fall = 0.0;
+    double rise = 0.0, fall = 0.0, unevenFall = 0.0;
     int count = 0;
 
     for (int ago = hopsSinceOnset + 3; ago < hopsSinceOnset + 3 + contextHops && ago + 2 < historyLength;
@@ -166,6 +194,7 @@ void StrikeCheck::measureContext (int hopsSinceOnset)
         sorted[(size_t) count++] = rises[at (ago)];
         rise += rises[at (ago)];
         fall += falls[at (ago)];
+        unevenFall += unevenFalls[at (ago)];
     }
 
     if (count == 0)
@@ -174,6 +203,7 @@ void StrikeCheck::measureContext (int hopsSinceOnset)
     std::nth_element (sorted.begin(), sorted.begin() + count / 2, sorted.begin() + count);
     last.busy = (float) (rise / count);
     last.fallen = (float) (fall / count);
+    last.unevenFallen = (float) (unevenFall / count);
     last.active = sorted[(size_t) count / 2];
 }
 
@@ -235,6 +265,9 @@ float StrikeCheck::measure (const float* samples, int count, int hopsSinceOnset,
                  + activeWeight * std::min (last.active, 1.0f) * 10.0f
                  + movingWeight * std::min (last.moving, 1.0f) * 10.0f;
 
+    last.leanScore =
+        last.score
+        + fallenWeight * (std::min (last.unevenFallen, 1.0f) - std::min (last.fallen, 1.0f)) * 10.0f;
     firstScore = std::min (firstScore, last.score);
     return last.score;
 }

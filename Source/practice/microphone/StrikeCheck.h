@@ -63,6 +63,10 @@ public:
         float active = 0.0f;   // median rise of the spectrum before the onset
         float moving = 0.0f;   // mean fall of the spectrum's peaks after the onset
         float score = 0.0f;
+        // The mean fall before the onset beyond the fall the spectrum's partials shared, and the
+        // score with it in place of fallen (see leanScore below).
+        float unevenFallen = 0.0f;
+        float leanScore = 0.0f;
     };
 
     /** Below this score an onset is taken for a voice; a key struck again while it sounds
@@ -85,8 +89,8 @@ public:
         onsets score far higher, whatever the room. */
     static constexpr float voiceScore = -8.0f;
 
-    /** hopSize: the samples between two calls of addHop. */
-    StrikeCheck (double sampleRate, int hopSize);
+    /** hopSize: the samples between two calls of addHop; bins: the most bins it is given. */
+    StrikeCheck (double sampleRate, int hopSize, int bins);
 
     /** Every hop: its level, the compressed log magnitudes now and fluxLag hops before
         (bins values each), the spectral flux the detector measured between them, whether it
@@ -109,7 +113,19 @@ public:
         trees are sure it was struck. Remembers the verdict, to know whether someone talks. */
     bool looksStruck (int key, bool sounding, bool expected = false);
 
-    /** The measures of the last measure(), which looksStruck() judges. */
+    /** The measures of the last measure(), which looksStruck() judges.
+
+        Their leanScore is what the detector's own rules read of whether an attack leans to
+        struck. A string fading, or a damper stopping it, lowers all its partials together, by
+        a fall the same at any input level; counted as fallen, that fall grows with how many
+        bins stand over the spectrum's knee, which over digital silence is how loud the input
+        is (a grand's key damped 0.13 a hop at -3 dBFS, 0.04 at -40). leanScore counts only the
+        fall beyond the one the partials shared (their median): the opening of a piece on a
+        real grand leans to struck at any level from -1 to -40 dBFS (a key damped before the
+        next: +0.41 at -3 dBFS, +2.34 at -40, where score read -1.00 and +1.84). The voice check's own verdict keeps score: its weights and
+        trees were fitted on voices whose quiet sounds between the words, heard over digital
+        silence, are what fallen reads of them (a talker's syllable ending fades as a whole
+        too; read apart, other speech gave 8 false notes in two minutes against 2). */
     const Measures& measures() const { return last; }
 
 private:
@@ -126,12 +142,14 @@ private:
 
     double rate;
     int block;
-    std::array<float, historyLength> levels{}, rises{}, falls{}, peakFalls{};
+    std::array<float, historyLength> levels{}, rises{}, falls{}, unevenFalls{}, peakFalls{};
     std::array<bool, historyLength> onsets{};
     std::array<float, contextHops> sorted{};
     int newest = 0;
     int64_t hops = 0;
     std::vector<float> envelope;
+    // Each bin's fall in the hop being added, and the partials' falls, sorted for their median.
+    std::vector<float> binFalls, partialFalls;
     Measures last;
     bool lastLong = false;
 

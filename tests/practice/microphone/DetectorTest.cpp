@@ -362,7 +362,9 @@ INSTANTIATE_TEST_SUITE_P (Renders, MicDetectorFixtures, ::testing::ValuesIn (fix
 
 // The opening of a piece played on a real grand (recordings, see fixtures/CREDITS.md) into
 // a line input: peaks at -3 dBFS, digital silence before the first key. The lesson hears every
-// key, and the same keys at any input level from -23 dBFS up to a peak just short of clipping.
+// key, and free playing all but one, the same at any input level from -23 dBFS up to a peak just
+// short of clipping (the keys damped before the next one's strike once read as a voice's
+// moving sound at the louder levels, and free playing lost three more there).
 TEST (MicDetector, ALoudCleanPhraseIsHeardWholeAtAnyLevel)
 {
     struct Strike
@@ -376,34 +378,36 @@ TEST (MicDetector, ALoudCleanPhraseIsHeardWholeAtAnyLevel)
     const double fs = 48000.0;
 
     for (const float gain : { 1.4f, 1.0f, 0.5f, 0.1f })
-    {
-        mic::NoteDetector detector (fs, mic::Result());
-        const auto lessonAt = [&] (double time)
+        for (const bool lesson : { true, false })
         {
-            std::vector<int> keys;
+            mic::NoteDetector detector (fs, mic::Result());
+            const auto lessonAt = [&] (double time)
+            {
+                std::vector<int> keys;
 
-            for (const auto& s : strikes)
-                if (s.time >= time - 0.2 && s.time <= time + 0.1)
-                    keys.push_back (s.key);
+                for (const auto& s : strikes)
+                    if (lesson && s.time >= time - 0.2 && s.time <= time + 0.1)
+                        keys.push_back (s.key);
 
-            detector.setExpected (keys);
-        };
+                detector.setExpected (keys);
+            };
 
-        const auto events = runDetector (detector, fixture ("loud-phrase.wav", gain), lessonAt);
-        std::vector<bool> found (std::size (strikes), false);
+            const auto events = runDetector (detector, fixture ("loud-phrase.wav", gain), lessonAt);
+            std::vector<bool> found (std::size (strikes), false);
 
-        for (const auto& e : events)
-            for (size_t i = 0; i < std::size (strikes) && e.note.on; ++i)
-                if (!found[i] && strikes[i].key == e.note.pitch && e.sample / fs >= strikes[i].time
-                    && e.sample / fs <= strikes[i].time + 0.1)
-                {
-                    found[i] = true;
-                    break;
-                }
+            for (const auto& e : events)
+                for (size_t i = 0; i < std::size (strikes) && e.note.on; ++i)
+                    if (!found[i] && strikes[i].key == e.note.pitch && e.sample / fs >= strikes[i].time
+                        && e.sample / fs <= strikes[i].time + 0.1)
+                    {
+                        found[i] = true;
+                        break;
+                    }
 
-        EXPECT_EQ (std::count (found.begin(), found.end(), true), (long) std::size (strikes))
-            << "gain " << gain << ": " << describe (events, fs);
-    }
+            EXPECT_GE (std::count (found.begin(), found.end(), true),
+                       (long) std::size (strikes) - (lesson ? 0 : 1))
+                << (lesson ? "lesson" : "free") << ", gain " << gain << ": " << describe (events, fs);
+        }
 }
 
 // The same phrase in a room with a fan or traffic (pink noise 20 dB below the phrase, from four
