@@ -276,6 +276,11 @@ private:
     bool octaveOfKeyInPlace (const OnsetAnalysis& look, int key, int lower,
                              const std::array<float, 128>& shares, const std::array<float, 128>& uniques,
                              const std::array<bool, 128>& present) const;
+    /** Whether a key the lesson does not expect, a semitone or a tone from the expected key or an
+        octave below it, has at least unexpectedShare of the free fit while the expected key has
+        less than expectedShare, and stands beside no other expected key the free fit did not
+        hear: that key was struck in the expected one's place. */
+    bool playedInItsPlace (const OnsetAnalysis& look, int key) const;
     /** The voice-check score from which the trees may take a key the rules did not hear. */
     static float takeBackScoreFor (int key, bool lowKeys);
     bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,
