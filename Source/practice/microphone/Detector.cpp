@@ -803,8 +803,8 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     // reading, which holds the expected keys alone, gives an expected key the sound of the key
     // struck beside it, and its check for a neighbour fitting better needs a wide margin there
     // (the phantom neighbours of chord keys struck fit nearly as well). The free fit, which holds
-    // every key, tells: where it gave the expected key nothing and a key beside it as much as a
-    // key the lesson does not expect needs, that key was struck in the expected one's place,
+    // every key, tells: where it gave the expected key nothing and a key beside it more than the
+    // phantom neighbours of keys struck get, that key was struck in the expected one's place,
     // whatever the reading and the trees said. The short frame reads its low keys' neighbours
     // too blurred for this (two lesson chords lost on the real grand).
     for (int key = first; lowKeys && anyExpected && key <= last && key < lowestShortKey; ++key)
@@ -1161,7 +1161,7 @@ bool NoteDetector::playedInItsPlace (const OnsetAnalysis& look, int key) const
         // that octave's template (G1 struck gives G2 a share of 0.18 to 0.23 on the real grand)
         // while G1 itself, all of whose partials lie on keys above it, may get nothing.
         if (d == 12 || !templates.contains (other) || isExpected (other) || isAppSounding (other)
-            || look.share (other) < unexpectedShare)
+            || look.share (other) < inPlaceShare)
             continue;
 
         // Beside another expected key the free fit did not hear either (a cluster), the key
