@@ -139,8 +139,8 @@ public:
     /** A key the lesson does not expect, beside an expected bass key that the free fit gave
         less than expectedShare, with at least this much of the free fit, was struck in the
         expected key's place (playedInItsPlace). On the tuning rows the neighbours of expected bass
-        keys struck took up to 0.175 (a semitone below F♯1 on the real grand, whose recordings ring
-        under the key struck), the keys struck in an expected key's place up to 0.36. */
+        keys struck took up to 0.175 (F1 beside a struck F♯1 on the real grand), the keys struck in
+        an expected key's place up to 0.36. */
     static constexpr float inPlaceShare = 0.2f;
     /** When the keys the lesson expects explain the new sound alone with at most this much
         more of its energy left over than a free explanation, their shares in that reading
