@@ -102,7 +102,8 @@ sox -q "$keys/wrong.wav" -b 16 "$out/wrong-keys.wav" gain -n -18 trim 0 2
 # Chords of the chords-voiced set on the real grand, -18 dBFS, dithered: D#2 A#2 D#3 G3 A#3 at
 # 0.3 s, then G1 G2 A#3 D4 G4 at 1.1 s, each held 0.6 s: D#3 and A#3 an octave above a key of
 # the chord, D4 a twelfth above G2 (octave-chord); F#1 A#1 C#2 F2 at 0.3 s, then A#1 D2 F2 A#2
-# D3 at 1.1 s: keys of chords deep in the bass (bass-chord).
+# D3 at 1.1 s: keys of chords deep in the bass (bass-chord; a lesson's test also waits for E1 in
+# F#1's place).
 # Two chords given as KEY:VELOCITY,... struck at 0.3 s and 1.1 s, each held 0.6 s.
 chord_midi() {
     local out="$1" at=(0.3 1.1) strikes=() i chord note

@@ -805,6 +805,23 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         }
     }
 
+    // On the long frame a bass key's partials lie so close to its neighbours' that the lesson's
+    // reading, which holds the expected keys alone, gives an expected key the sound of the key
+    // struck beside it, and its check for a neighbour fitting better needs a wide margin there
+    // (the phantom neighbours of chord keys struck fit nearly as well). The free fit, which holds
+    // every key, tells: where it gave the expected key nothing and a key beside it more than the
+    // phantom neighbours of keys struck get, that key was struck in the expected one's place,
+    // whatever the reading and the trees said. The short frame reads its low keys' neighbours
+    // too blurred for this (two lesson chords lost on the real grand).
+    for (int key = first; lowKeys && anyExpected && key <= last && key < lowestShortKey; ++key)
+        if (isExpected (key) && !isAppSounding (key) && playedInItsPlace (look, key))
+        {
+            replaced[(size_t) key] = true;
+#ifdef QP_MIC_TRACE
+            std::printf ("PLAYEDINPLACE %.4f %d\n", onsetHop * hop / sampleRate, key);
+#endif
+        }
+
     for (int key = first; key <= last; ++key)
     {
         const bool lowKey = key < lowestShortKey;
@@ -1219,6 +1236,43 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
     // How struck the attack sounds lets the trees, fitted with voices among the sounds, tell a
     // voice's harmonics from keys struck softly beside louder ones.
     f[F::strikeScore] = strikes.measures().score;
+}
+
+bool NoteDetector::playedInItsPlace (const OnsetAnalysis& look, int key) const
+{
+    const auto& templates = look.templates();
+
+    if (look.share (key) >= expectedShare)
+        return false;
+
+    for (int d : missedBy)
+    {
+        const int other = key + d;
+
+        // Not the octave above: a key struck lends it its even partials, which the free fit gives
+        // that octave's template (G1 struck gives G2 a share of 0.18 to 0.23 on the real grand)
+        // while G1 itself, all of whose partials lie on keys above it, may get nothing.
+        if (d == 12 || !templates.contains (other) || isExpected (other) || isAppSounding (other)
+            || look.share (other) < inPlaceShare)
+            continue;
+
+        // Beside another expected key the free fit did not hear either (a cluster), the key
+        // struck may stand in for that one, and this one may have been struck.
+        bool besideAnother = false;
+
+        for (int e : missedBy)
+        {
+            const int beside = other + e;
+            besideAnother = besideAnother
+                            || (beside != key && templates.contains (beside) && isExpected (beside)
+                                && look.share (beside) < expectedShare);
+        }
+
+        if (!besideAnother)
+            return true;
+    }
+
+    return false;
 }
 
 bool NoteDetector::octaveOfKeyInPlace (const OnsetAnalysis& look, int key, int lower,

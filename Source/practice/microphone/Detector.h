@@ -136,6 +136,12 @@ public:
         and where the lesson expects the upper key and the learner plays the lower one with it,
         nothing tells the two apart. */
     static constexpr float octaveInPlaceExcess = 0.6f;
+    /** A key the lesson does not expect, beside an expected bass key that the free fit gave
+        less than expectedShare, with at least this much of the free fit, was struck in the
+        expected key's place (playedInItsPlace). On the tuning rows the neighbours of expected bass
+        keys struck took up to 0.175 (F1 beside a struck F♯1 on the real grand), the keys struck in
+        an expected key's place up to 0.36. */
+    static constexpr float inPlaceShare = 0.2f;
     /** When the keys the lesson expects explain the new sound alone with at most this much
         more of its energy left over than a free explanation, their shares in that reading
         count. The reading has no broadband bands, so whatever of a chord the free fit gave them
@@ -291,6 +297,11 @@ private:
     bool octaveOfKeyInPlace (const OnsetAnalysis& look, int key, int lower,
                              const std::array<float, 128>& shares, const std::array<float, 128>& uniques,
                              const std::array<bool, 128>& present) const;
+    /** Whether a key the lesson does not expect, a semitone or a tone from the expected key or an
+        octave below it, has at least inPlaceShare of the free fit while the expected key has
+        less than expectedShare, and stands beside no other expected key the free fit did not
+        hear: that key was struck in the expected one's place. */
+    bool playedInItsPlace (const OnsetAnalysis& look, int key) const;
     /** The voice-check score from which the trees may take a key the rules did not hear. */
     static float takeBackScoreFor (int key, bool lowKeys);
     bool octaveShadow (const OnsetAnalysis& look, int key, int lower, const std::array<float, 128>& shares,

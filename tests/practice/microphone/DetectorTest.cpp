@@ -567,6 +567,30 @@ const RealChordCase realChordCases[] = {
 INSTANTIATE_TEST_SUITE_P (RealGrand, MicDetectorRealChords, ::testing::ValuesIn (realChordCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// The first bass chord of bass-chord.wav (F#1 A#1 C#2 F2 on a real grand), while the lesson waits
+// for E1 in F#1's place: E1's partials lie among F#1's and the chord's closer than the long frame
+// parts them, so the lesson's reading of its keys alone gave E1 the struck key's sound and passed
+// it, though the free fit gave E1 nothing and F#1 far more. The chord's other keys, and the next
+// chord struck as the lesson asks, are heard.
+TEST (MicDetector, ABassKeyStruckBesideTheExpectedOneDoesNotPassIt)
+{
+    const double fs = 48000.0;
+    mic::NoteDetector detector (fs, mic::Result());
+    const auto lessonAt = [&] (double time)
+    {
+        detector.setExpected (time >= 0.1 && time <= 0.4   ? std::vector<int>{ 28, 34, 37, 41 }
+                              : time >= 0.9 && time <= 1.2 ? std::vector<int>{ 34, 41, 46, 50, 53 }
+                                                           : std::vector<int>{});
+    };
+    const auto events = runDetector (detector, fixture ("bass-chord.wav"), lessonAt);
+    const auto heard = noteOnsChecked (events, fs);
+
+    EXPECT_EQ (std::count (heard.begin(), heard.end(), 28), 0) << describe (events, fs);
+
+    for (int key : { 34, 37, 41, 46, 50, 53 })
+        EXPECT_GE (std::count (heard.begin(), heard.end(), key), 1) << key << " " << describe (events, fs);
+}
+
 // C8 at 0.3 s on a real grand (fixtures/CREDITS.md), which sounds 90 cents sharp: the lesson
 // waiting for the keyboard's top key hears it.
 TEST (MicDetector, TheTopKeyOfAStretchedPianoIsHeard)
