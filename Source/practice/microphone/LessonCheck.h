@@ -66,7 +66,10 @@ struct LessonCheck
         the neighbour, and the expected key seems struck. Where all of one key's partials lie on
         the other's (an octave), that key's own partials are not asked for: the expected key an
         octave above needs its even-partial test (the caller's), and the neighbour an octave
-        above shows itself only by its share. */
+        above shows itself only by its share. A neighbour a semitone or a tone off that the
+        chord's other keys left too little of its own for that bar is struck in the expected
+        key's place when its own peaks and its first partials hold more of the new sound than
+        the expected key's. */
     static bool struckInPlace (const OnsetAnalysis& look, int expectedKey, int neighbour, const bool* others);
 
     /** What struckInPlace asks (chosen on the real grand's dry room): the neighbour's share and
@@ -80,5 +83,16 @@ struct LessonCheck
     static constexpr float neighbourPart = 0.03f;
     static constexpr float expectedPartAtMost = 0.04f;
     static constexpr float expectedShareAtMost = 0.10f;
+
+    /** A neighbour a semitone or a tone off whose unique part the chord's other keys took: the
+        free playing share, the expected key below the expected keys' bar, the neighbour's own
+        peaks clear and the expected key's below crowdedExpectedPart and the neighbour's, the
+        neighbour's first partials holding at least as much of the new sound as those of the
+        expected key and of every key beside it (chosen on the tuning soundfont and the real
+        grand's dry room). */
+    static constexpr float crowdedShare = 0.10f;
+    static constexpr float crowdedExpectedShare = 0.04f;
+    static constexpr float crowdedPart = 0.08f;
+    static constexpr float crowdedExpectedPart = 0.10f;
 };
 } // namespace mv::mic
