@@ -115,23 +115,25 @@ LessonCheck::Reading LessonCheck::read (const OnsetAnalysis& look, int key, cons
 bool LessonCheck::struckInPlace (const OnsetAnalysis& look, int expectedKey, int neighbour,
                                  const bool* others)
 {
-    if (!look.templates().contains (expectedKey) || !look.templates().contains (neighbour))
+    if (!look.templates().contains (expectedKey) || !look.templates().contains (neighbour)
+        || look.share (neighbour) < neighbourShare || look.uniquePart (neighbour) < neighbourUnique
+        || (look.share (expectedKey) >= expectedShareAtMost && expectedKey != neighbour + 12))
         return false;
 
     const auto expected = read (look, expectedKey, others, neighbour);
     const auto struck = read (look, neighbour, others, expectedKey);
+    const bool expectedSilent =
+        expected.apart > 0 ? expected.ownPart < expectedPartAtMost : expectedKey == neighbour + 12;
+    const bool neighbourSounds =
+        struck.apart > 0 ? struck.ownPart >= neighbourPart : neighbour == expectedKey + 12;
+    return expectedSilent && neighbourSounds;
+}
 
-    if (look.share (neighbour) >= neighbourShare && look.uniquePart (neighbour) >= neighbourUnique
-        && (look.share (expectedKey) < expectedShareAtMost || expectedKey == neighbour + 12))
-    {
-        const bool expectedSilent =
-            expected.apart > 0 ? expected.ownPart < expectedPartAtMost : expectedKey == neighbour + 12;
-        const bool neighbourSounds =
-            struck.apart > 0 ? struck.ownPart >= neighbourPart : neighbour == expectedKey + 12;
-
-        if (expectedSilent && neighbourSounds)
-            return true;
-    }
+bool LessonCheck::struckAmongChordKeys (const OnsetAnalysis& look, int expectedKey, int neighbour,
+                                        const bool* others)
+{
+    if (!look.templates().contains (expectedKey) || !look.templates().contains (neighbour))
+        return false;
 
     // In a chord the other keys' partials lie on most of a neighbour's, so the fit leaves it
     // next to nothing of its own, and the other keys, unheard by the rules or a little off the
@@ -142,8 +144,15 @@ bool LessonCheck::struckInPlace (const OnsetAnalysis& look, int expectedKey, int
     // struck there: no other key beside the expected one heard (that one stands in for it),
     // none holding more of the new sound on its partials.
     if (std::abs (neighbour - expectedKey) > 2 || look.share (neighbour) < crowdedShare
-        || look.share (expectedKey) >= crowdedExpectedShare || struck.apart == 0
-        || struck.ownPart < crowdedPart || expected.ownPart >= std::min (crowdedExpectedPart, struck.ownPart))
+        || look.uniquePart (neighbour) >= crowdedUniqueBelow
+        || look.share (expectedKey) >= crowdedExpectedShare)
+        return false;
+
+    const auto expected = read (look, expectedKey, others, neighbour);
+    const auto struck = read (look, neighbour, others, expectedKey);
+
+    if (struck.apart == 0 || struck.ownPart < crowdedPart
+        || expected.ownPart >= std::min (crowdedExpectedPart, struck.ownPart))
         return false;
 
     const float part = look.partialsPart (neighbour);
