@@ -143,8 +143,12 @@ strikes_midi "$out/repeated-wrong.mid" 0.3:64:80:0.8 1.1:50:80:0.6 1.1:66:80:0.6
 # single keys are: over the long frame their combs of partials some 27 Hz apart read as broadband
 # sound, which the fit's broadband bands take (bass-under-bands); -18 dBFS, dithered.
 strikes_midi "$out/bass-under-bands.mid" 0.3:21:81:0.5 1.1:22:75:0.5
+# A#1 F2 A#2 D3 F3 at 0.3 s, held 0.6 s (a chord of the set, velocities 77 71 67 63 74), where the
+# lesson's tests wait for D#2 in F2's place: the chord's other keys lie on most of F2's partials
+# (wrong-crowded); -18 dBFS, dithered.
+strikes_midi "$out/wrong-crowded.mid" 0.3:34:77:0.6 0.3:41:71:0.6 0.3:46:67:0.6 0.3:50:63:0.6 0.3:53:74:0.6
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
-    bass-under-bands; do
+    bass-under-bands wrong-crowded; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

@@ -781,8 +781,12 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                                         : -1.0f);
 #endif
 
+            // Among a chord's keys only after an attack that sounds struck: the test takes a key
+            // with little of its own, and a sung vowel's harmonic beside an expected key is one.
             if (!templates.contains (other) || isExpected (other) || isAppSounding (other)
-                || !LessonCheck::struckInPlace (look, key, other, soundingHere.data())
+                || !(LessonCheck::struckInPlace (look, key, other, soundingHere.data())
+                     || (strikes.measures().score >= takeBackScoreFor (other, lowKeys)
+                         && LessonCheck::struckAmongChordKeys (look, key, other, soundingHere.data())))
                 || (strikes.measures().score < takeBackScoreFor (other, lowKeys)
                     && onHarmonicOfUnheardSound (look, other, present))
                 || onStrongerKeysPartials (look, other, present)

@@ -128,4 +128,50 @@ bool LessonCheck::struckInPlace (const OnsetAnalysis& look, int expectedKey, int
         struck.apart > 0 ? struck.ownPart >= neighbourPart : neighbour == expectedKey + 12;
     return expectedSilent && neighbourSounds;
 }
+
+bool LessonCheck::struckAmongChordKeys (const OnsetAnalysis& look, int expectedKey, int neighbour,
+                                        const bool* others)
+{
+    if (!look.templates().contains (expectedKey) || !look.templates().contains (neighbour))
+        return false;
+
+    // In a chord the other keys' partials lie on most of a neighbour's, so the fit leaves it
+    // next to nothing of its own, and the other keys, unheard by the rules or a little off the
+    // model, raise small peaks at some of the expected key's partials too. A semitone or a tone
+    // apart the two keys share almost no partial: the key struck raises clear peaks at its own,
+    // the expected key only small ones, below the struck key's, and the struck key's first
+    // partials hold more of the new sound than the expected key's. It must be the likeliest key
+    // struck there: no other key beside the expected one heard (that one stands in for it),
+    // none holding more of the new sound on its partials.
+    if (std::abs (neighbour - expectedKey) > 2 || look.share (neighbour) < crowdedShare
+        || look.uniquePart (neighbour) >= crowdedUniqueBelow
+        || look.share (expectedKey) >= crowdedExpectedShare)
+        return false;
+
+    const auto expected = read (look, expectedKey, others, neighbour);
+    const auto struck = read (look, neighbour, others, expectedKey);
+
+    if (struck.apart == 0 || struck.ownPart < crowdedPart
+        || expected.ownPart >= std::min (crowdedExpectedPart, struck.ownPart))
+        return false;
+
+    const float part = look.partialsPart (neighbour);
+
+    if (part < look.partialsPart (expectedKey))
+        return false;
+
+    for (int key = expectedKey - 2; key <= expectedKey + 2; ++key)
+        if (key != expectedKey && key != neighbour && look.templates().contains (key)
+            && (others[key] || look.partialsPart (key) > part))
+            return false;
+
+    // Nor with a key heard an octave from the expected one: half or all of the expected key's
+    // partials lie on that key's, so the few left apart tell little of whether it sounds, and
+    // the key beside it gets a share of what the heard key's partials leave unexplained.
+    for (int key : { expectedKey - 12, expectedKey + 12 })
+        if (look.templates().contains (key) && others[key])
+            return false;
+
+    return true;
+}
 } // namespace mv::mic

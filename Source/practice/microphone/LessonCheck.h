@@ -69,6 +69,14 @@ struct LessonCheck
         above shows itself only by its share. */
     static bool struckInPlace (const OnsetAnalysis& look, int expectedKey, int neighbour, const bool* others);
 
+    /** The same for a neighbour a semitone or a tone off that the chord's other keys left too
+        little of its own for struckInPlace's bar: it was struck in the expected key's place when
+        its own peaks and its first partials hold more of the new sound than the expected key's,
+        and it is the likeliest key struck there (see crowdedShare). A voice's harmonic beside an
+        expected key can pass this: the caller asks for a struck attack too. */
+    static bool struckAmongChordKeys (const OnsetAnalysis& look, int expectedKey, int neighbour,
+                                      const bool* others);
+
     /** What struckInPlace asks (chosen on the real grand's dry room): the neighbour's share and
         unique part in the free fit, its own peaks as a part of the new sound, and below what
         the expected key's own peaks must stay. The expected key's share in the free fit must
@@ -80,5 +88,20 @@ struct LessonCheck
     static constexpr float neighbourPart = 0.03f;
     static constexpr float expectedPartAtMost = 0.04f;
     static constexpr float expectedShareAtMost = 0.10f;
+
+    /** A neighbour a semitone or a tone off whose unique part the chord's other keys took: the
+        free playing share, the expected key below the expected keys' bar, the neighbour's own
+        peaks clear and the expected key's below crowdedExpectedPart and the neighbour's, the
+        neighbour's first partials holding at least as much of the new sound as those of the
+        expected key and of every key beside it, and no key heard beside the expected key or an
+        octave from it (chosen on the tuning soundfont and the real grand's dry room). */
+    static constexpr float crowdedShare = 0.10f;
+    /** Only below the unique part from which a key stands in for an expected one by the note
+        detector's own rules, its key judgement and voice check: a key that explains that much
+        on its own is no chord's hidden key, and a voice's vowel out of silence is one. */
+    static constexpr float crowdedUniqueBelow = 0.02f;
+    static constexpr float crowdedExpectedShare = 0.04f;
+    static constexpr float crowdedPart = 0.08f;
+    static constexpr float crowdedExpectedPart = 0.10f;
 };
 } // namespace mv::mic

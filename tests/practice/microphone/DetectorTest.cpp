@@ -649,6 +649,33 @@ TEST (MicDetector, AKeyBesideTheOnePlayedIsNotTakenForIt)
     }
 }
 
+// On a real grand (fixtures/CREDITS.md), A#1 F2 A#2 D3 F3 struck where the lesson waits for D#2
+// in F2's place: the chord's other keys lie on most of F2's partials and leave it next to nothing
+// of its own, while their partials raise small peaks at a few of D#2's. F2 must be heard, on
+// time, and D#2 not; the keys the lesson waits for and the learner struck stay heard. (A#1, under
+// the chord, is left out: the chord's keys above it hide a bass key whatever is expected.)
+TEST (MicDetector, AKeyStruckBesideAnExpectedOneAmongChordKeysIsHeard)
+{
+    const double fs = 48000.0;
+    mic::NoteDetector detector (fs, mic::Result());
+    const std::vector<int> expected{ 34, 39, 46, 50, 53 };
+    const auto events = runDetector (detector, fixture ("wrong-crowded.wav", 1.0f),
+                                     [&] (double) { detector.setExpected (expected); });
+    const auto heard = noteOnsChecked (events, fs);
+
+    EXPECT_EQ (std::count (heard.begin(), heard.end(), 39), 0) << describe (events, fs);
+
+    for (int key : { 41, 46, 50, 53 })
+        EXPECT_EQ (std::count (heard.begin(), heard.end(), key), 1) << key << " " << describe (events, fs);
+
+    // The chord is struck at 0.3 s.
+    for (const auto& e : events)
+        if (e.note.on)
+        {
+            EXPECT_NEAR (e.sample / fs, 0.3 + 0.05, 0.05) << e.note.pitch << " " << describe (events, fs);
+        }
+}
+
 // The reading thread hands the detector whatever the device gives, not hops: the same strikes
 // must come out, in the hop that ends within the block, whatever the block size.
 TEST (MicDetector, TheDeviceBlockSizeChangesNothingHeard)
