@@ -137,9 +137,9 @@ public:
         nothing tells the two apart. */
     static constexpr float octaveInPlaceExcess = 0.6f;
     /** The lower key struck in place of the expected key an octave above is reported where its
-        even partials stand out by at least this much (octaveBelowStruck). The keys lost there on
-        the tuning rows lifted them by 0.19 to 0.59 (median about 0.4); the sung syllables that
-        passed the rest of the test, by 0.15 and 0.24. */
+        even partials stand out by at least this much (octaveBelowStruck). The keys struck and lost
+        there on the tuning rows lifted them by 0.15 to 0.59 (median 0.30 to 0.35); the sung
+        syllables that passed the rest of the test, by 0.15 and 0.24. */
     static constexpr float octaveBelowStruckExcess = 0.25f;
     /** A key the lesson does not expect, beside an expected bass key that the free fit gave
         less than expectedShare, with at least this much of the free fit, was struck in the
