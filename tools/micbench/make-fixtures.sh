@@ -75,6 +75,14 @@ stereo="$(mktemp --suffix .wav)"
 fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/drifting-bass.mid" > /dev/null
 sox -q "$stereo" -b 16 -c 1 "$out/drifting-bass.wav" remix 1,2 gain -3 trim 0 2
 rm -f "$stereo"
+# Two seconds of God Save the King from 4.147 s (C3 A4 at 0.3 s, B2 B4 at 1.09 s, B4 again at
+# 1.879 s) with the FluidR3 soundfont, where the lesson's tests wait for B3 in B2's place
+# (octave-below).
+"$python" "$here/real-piano.py" cut "$midi/song-anonyme-god-save-the-king.mid" 4.147 6.147 "$out/octave-below.mid"
+stereo="$(mktemp --suffix .wav)"
+fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/octave-below.mid" > /dev/null
+sox -q "$stereo" -b 16 -c 1 "$out/octave-below.wav" remix 1,2 gain -3 trim 0 2
+rm -f "$stereo"
 # A loud clean phrase on a real grand (make-real-set.sh's recordings, CC-BY 3.0: see the
 # fixtures' CREDITS.md): the piece's opening, its peak at -3 dBFS over digital silence, as a line
 # input gives it; 2.6 s from 1.2 s in (the first strike at 0.133 s), 16-bit without dither.

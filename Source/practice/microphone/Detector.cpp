@@ -796,12 +796,22 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                 continue;
 
             // The expected key above that only the wider bar finds to be the lower key's even
-            // partials is not heard, but the lower key is not reported on this word alone: a sung
-            // vowel's fundamental raises peaks of its own as a key does, and its even harmonics
-            // stand out of their odd neighbours no more than a string's.
+            // partials is not heard; the lower key is reported there only where it sounds as a key
+            // struck alone (octaveBelowStruck): a sung vowel's fundamental raises peaks of its own
+            // as a key does, but its even harmonics stand out of their odd neighbours little.
             struckInPlace[(size_t) other] =
                 struckInPlace[(size_t) other] || key != other + 12
-                || octaveShadow (look, key, other, freeShares, freeUniques, present);
+                || octaveShadow (look, key, other, freeShares, freeUniques, present)
+                || octaveBelowStruck (look, key, other, lowKeys, present);
+#ifdef QP_MIC_TRACE
+            if (key == other + 12)
+                std::printf (
+                    "OCTLOW %.4f %d %d %d score %.2f part %.3f/%.3f own %.3f share %.3f/%.3f even %.3f\n",
+                    onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other, strikes.measures().score,
+                    look.partialsPart (other), look.partialsPart (key),
+                    LessonCheck::read (look, other, soundingHere.data(), key).ownPart, look.share (other),
+                    look.uniquePart (other), octaveEvenExcess (look, key, other, present));
+#endif
             replaced[(size_t) key] = true;
 #ifdef QP_MIC_TRACE
             std::printf ("INPLACE %.4f %d %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other);
@@ -1294,6 +1304,20 @@ bool NoteDetector::octaveOfKeyInPlace (const OnsetAnalysis& look, int key, int l
     return key >= lowestMiddleKey && shares[(size_t) key] < shares[(size_t) lower]
            && uniques[(size_t) key] < octaveUnique
            && octaveEvenExcess (look, key, lower, present) < octaveInPlaceExcess;
+}
+
+bool NoteDetector::octaveBelowStruck (const OnsetAnalysis& look, int key, int lower, bool lowKeys,
+                                      const std::array<bool, 128>& present) const
+{
+    // Its odd partials hold new peaks that neither the expected key above (not heard: its
+    // partials lie on the lower key's even ones) nor any key heard explains. Not where this
+    // onset's short frame heard the key above: the long frame reads the bass keys of the same
+    // attack, and a key struck there is no key missing. It must explain as much on its own as a
+    // key that is no louder key's shadow, lift its even partials as a key struck alone does (a
+    // voice's harmonics stand out of their odd neighbours far less), and its attack sound struck.
+    return !reported[(size_t) key] && look.uniquePart (lower) >= shadowUnique
+           && strikes.measures().score >= takeBackScoreFor (lower, lowKeys)
+           && octaveEvenExcess (look, key, lower, present) >= octaveBelowStruckExcess;
 }
 
 float NoteDetector::takeBackScoreFor (int key, bool lowKeys)

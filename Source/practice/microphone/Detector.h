@@ -136,6 +136,11 @@ public:
         and where the lesson expects the upper key and the learner plays the lower one with it,
         nothing tells the two apart. */
     static constexpr float octaveInPlaceExcess = 0.6f;
+    /** The lower key struck in place of the expected key an octave above is reported where its
+        even partials stand out by at least this much (octaveBelowStruck). The keys struck and lost
+        there on the tuning rows lifted them by 0.15 to 0.59 (median 0.30 to 0.35); the sung
+        syllables that passed the rest of the test, by 0.15 and 0.24. */
+    static constexpr float octaveBelowStruckExcess = 0.25f;
     /** A key the lesson does not expect, beside an expected bass key that the free fit gave
         less than expectedShare, with at least this much of the free fit, was struck in the
         expected key's place (playedInItsPlace). On the tuning rows the neighbours of expected bass
@@ -297,6 +302,12 @@ private:
     bool octaveOfKeyInPlace (const OnsetAnalysis& look, int key, int lower,
                              const std::array<float, 128>& shares, const std::array<float, 128>& uniques,
                              const std::array<bool, 128>& present) const;
+    /** Whether lower, found struck in the place of the expected key an octave above it by the
+        pair's test, is reported as that wrong key: the key above not heard at this onset's short
+        frame, lower explaining shadowUnique on its own, its even partials standing out by
+        octaveBelowStruckExcess or more, and an attack that sounds struck. */
+    bool octaveBelowStruck (const OnsetAnalysis& look, int key, int lower, bool lowKeys,
+                            const std::array<bool, 128>& present) const;
     /** Whether a key the lesson does not expect, a semitone or a tone from the expected key or an
         octave below it, has at least inPlaceShare of the free fit while the expected key has
         less than expectedShare, and stands beside no other expected key the free fit did not

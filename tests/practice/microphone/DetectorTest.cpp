@@ -268,6 +268,11 @@ const FixtureCase fixtureCases[] = {
     // to 0.7, as if the octave were struck too, and A4 was passed. Then the lesson waits for A#2
     // and A3, and the learner strikes A2 and A3: A2 stands in for A#2, not for the A3 struck.
     { "OctaveLowOnARealGrand",   "octave-low.wav", 1.0f, { { 0.3, { 69 } }, { 1.1, { 46, 57 } } }, {}, { 57, 45, 57 } },
+    // A bar of a piece (FluidR3): the lesson waits for C3 and A4, then for B3 and B4, and the
+    // learner strikes B2 in B3's place: B2's odd partials ring where no key heard has any, and
+    // its even partials, on which B3 lies, stand out as a key's struck alone do. B3 is not heard,
+    // and B2 is, as the wrong key struck (before, it was dropped with B3).
+    { "OctaveBelowStruckInPlace", "octave-below.wav", 1.0f, { { 0.3, { 48, 69 } }, { 1.09, { 59, 71 } }, { 1.879, { 71 } } }, {}, { 69, 48, 71, 47, 71 } },
     // The lesson waits for E4, then for D3 and E4 again; the learner strikes D3 and F#4, while the
     // first E4 still rings. That E4 was heard for the first wait, not the second: F#4 stands in
     // for the E4 due anew, which must not pass.
@@ -341,6 +346,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                 || c.file == std::string ("wrong-chord-keys.wav") || c.file == std::string ("octave-low.wav")
                 || c.file == std::string ("top-octave.wav") || c.file == std::string ("repeated-wrong.wav")
                 || c.file == std::string ("bass-under-bands.wav")
+                || c.file == std::string ("octave-below.wav")
             ? 0.8
         : c.file == std::string ("lone-keys.wav") || c.file == std::string ("lone-bass.wav") ? 0.6
         : c.file == std::string ("octave.wav")                                               ? 0.3
