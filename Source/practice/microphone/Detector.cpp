@@ -1055,16 +1055,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
         if (!struck)
             continue;
 
-        reported[(size_t) key] = true;
-
-        if (found != sounding.end())
-        {
-            out.push_back ({ key, 0.0f, false });
-            sounding.erase (found);
-        }
-
-        out.push_back ({ key, level, true });
-        sounding.push_back ({ key, 0.0f, isExpected (key), false });
+        reportStrike (key, level, found, out);
     }
 
     if (!anyExpected && lowKeys && facts.heardCount == 0
@@ -1141,16 +1132,23 @@ void NoteDetector::hearBassUnderBands (OnsetAnalysis& look, float level, const s
     if (!strikes.looksStruck (strongest, found != sounding.end(), false))
         return;
 
-    reported[(size_t) strongest] = true;
+    reportStrike (strongest, level, found, out);
+}
+
+void NoteDetector::reportStrike (int key, float level, std::vector<SoundingNote>::iterator found,
+                                 std::vector<MicNote>& out)
+{
+    // A key struck again while it still sounds ends its earlier note first.
+    reported[(size_t) key] = true;
 
     if (found != sounding.end())
     {
-        out.push_back ({ strongest, 0.0f, false });
+        out.push_back ({ key, 0.0f, false });
         sounding.erase (found);
     }
 
-    out.push_back ({ strongest, level, true });
-    sounding.push_back ({ strongest, 0.0f, false, false });
+    out.push_back ({ key, level, true });
+    sounding.push_back ({ key, 0.0f, isExpected (key), false });
 }
 
 bool NoteDetector::standsInForUnstruck (int key, const std::array<LessonCheck::Verdict, 128>& lessonVerdicts)

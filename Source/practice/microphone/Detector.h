@@ -259,6 +259,10 @@ private:
         partials the broadband bands took, read again without them. */
     void hearBassUnderBands (OnsetAnalysis& look, float level, const std::array<float, 128>& shares,
                              std::vector<MicNote>& out);
+    /** Reports key struck at this onset: marks it reported, ends its earlier note where it still
+        sounds (found, in sounding), and starts a new one. */
+    void reportStrike (int key, float level, std::vector<SoundingNote>::iterator found,
+                       std::vector<MicNote>& out);
     void checkReleases (std::vector<MicNote>& out);
     /** What the key judgement reads of the whole onset. */
     struct ReadingFacts
