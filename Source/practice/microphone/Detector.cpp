@@ -786,10 +786,13 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             if (!templates.contains (other) || isExpected (other) || isAppSounding (other))
                 continue;
 
-            const bool faintlyBelow = !LessonCheck::struckInPlace (look, key, other, soundingHere.data())
-                                      && octaveBelowFaintlyStruck (look, key, other, soundingHere.data());
+            // The octave below the expected key may pass the pair's test but for its unique part
+            // in the free fit, which the expected key's template takes: not reported on that word.
+            const bool inPlace = LessonCheck::struckInPlace (look, key, other, soundingHere.data());
+            const bool faintlyBelow =
+                !inPlace && octaveBelowFaintlyStruck (look, key, other, soundingHere.data());
 
-            if (!(LessonCheck::struckInPlace (look, key, other, soundingHere.data()) || faintlyBelow
+            if (!(inPlace || faintlyBelow
                   || (strikes.measures().score >= takeBackScoreFor (other, lowKeys)
                       && LessonCheck::struckAmongChordKeys (look, key, other, soundingHere.data())))
                 || (strikes.measures().score < takeBackScoreFor (other, lowKeys)
