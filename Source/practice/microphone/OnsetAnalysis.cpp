@@ -377,6 +377,8 @@ float OnsetAnalysis::evenExcess (int key, const bool* others) const
     // puts it on a piano never heard. An odd partial that another key sounds too says nothing
     // of this key's own level.
     double excess = 0.0, even = 0.0;
+    const float* learned =
+        keyTemplates.isLearned (key) ? keyTemplates.values (keyTemplates.columnOf (key)) : nullptr;
 
     for (int n = 4; n <= 10; n += 2)
     {
@@ -392,7 +394,24 @@ float OnsetAnalysis::evenExcess (int key, const bool* others) const
         if (belowShared && aboveShared)
             continue;
 
-        const float neighbour = belowShared ? above : aboveShared ? below : std::max (below, above);
+        float neighbour = belowShared ? above : aboveShared ? below : std::max (below, above);
+
+        // A learned key's own even partials may stand well above or below their odd
+        // neighbours (a real grand's levels rise and fall from one partial to the next, where
+        // the model lets them fall off as 1 / n): what its own spectrum puts there, from the
+        // odd neighbours heard, is no octave struck over it.
+        if (learned != nullptr)
+        {
+            const float own = partialPower (learned, true, key, n);
+            const float ownBelow = belowShared ? 0.0f : partialPower (learned, true, key, n - 1);
+            const float ownAbove = aboveShared ? 0.0f : partialPower (learned, true, key, n + 1);
+            const float fromBelow = ownBelow > 0.0f ? below * own / ownBelow : 0.0f;
+            const float fromAbove = ownAbove > 0.0f ? above * own / ownAbove : 0.0f;
+
+            if (fromBelow > 0.0f || fromAbove > 0.0f)
+                neighbour = std::max (fromBelow, fromAbove);
+        }
+
         excess += std::max (0.0f, level - neighbour);
         even += level;
     }

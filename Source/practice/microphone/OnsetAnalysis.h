@@ -80,7 +80,9 @@ public:
         stand no higher than their neighbours, 1 when the neighbours are silent; 1 when none of
         them lies on the grid). A key alone leaves its even partials among their neighbours;
         the key an octave above it, struck too, lifts them all. Odd partials that a key flagged
-        in others (128 flags, by key) also sounds are not taken as neighbours. */
+        in others (128 flags, by key) also sounds are not taken as neighbours. A key whose
+        template is the learner's own spectrum is read against that spectrum: an even partial
+        counts only what it holds beyond the level its own odd neighbours heard give it there. */
     float evenExcess (int key, const bool* others) const;
 
     /** Of the last explanation: how much of the sound at the key's first partials is new (1 when

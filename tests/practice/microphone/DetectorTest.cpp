@@ -1022,3 +1022,35 @@ TEST (MicDetector, ABassKeyStruckInPlaceOfTheExpectedOneDoesNotPassIt)
         }
     }
 }
+
+// A real grand's A3 (fixtures/CREDITS.md) at 0.1 s, A4 at 0.6 s, A3 again at 1.2 s, with the
+// learner's own spectra of both, measured from those strikes as the calibration window measures a
+// key. The wrong-note lesson lists A4 beside A3: A3's fourth partial stands at twice its fifth and
+// five times its third, as no key of the model's has it, and read against the model that looked like
+// A4 struck too (A4 was heard at the first A3). Read against A3's own spectrum, it is A3 alone.
+TEST (MicDetector, ALearnedKeysOwnEvenPartialsAreNotItsOctaveStruck)
+{
+    const double fs = 48000.0;
+    const auto sound = fixture ("learned-octave.wav");
+    ASSERT_EQ (sound.size(), (size_t) (2 * fs));
+    mic::KeySpectra learned;
+
+    for (const auto& [key, at] : { std::pair{ 57, 0.1 }, std::pair{ 69, 0.6 } })
+    {
+        mic::KeySpectrum spectrum;
+        ASSERT_TRUE (mic::measureKeySpectrum (sound.data() + (int) (at * fs), (int) (0.45 * fs), fs, key,
+                                              mic::Result(), spectrum));
+        mic::keepKeySpectrum (learned, spectrum);
+    }
+
+    mic::NoteDetector detector (fs, mic::Result(), learned);
+    const auto events = runDetector (detector, sound,
+                                     [&] (double time)
+                                     {
+                                         if (time < 0.4 || time >= 1.0)
+                                             detector.setExpected (withNeighbours ({ 57 }));
+                                         else
+                                             detector.setExpected (withNeighbours ({ 69 }));
+                                     });
+    EXPECT_EQ (noteOnsChecked (events, fs), (std::vector<int>{ 57, 69, 57 })) << describe (events, fs);
+}
