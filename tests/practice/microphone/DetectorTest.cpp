@@ -351,7 +351,8 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                 || c.file == std::string ("wrong-chord-keys.wav") || c.file == std::string ("octave-low.wav")
                 || c.file == std::string ("top-octave.wav") || c.file == std::string ("repeated-wrong.wav")
                 || c.file == std::string ("bass-under-bands.wav")
-                || c.file == std::string ("octave-below.wav") || c.file == std::string ("octave-high-dyad.wav")
+                || c.file == std::string ("octave-below.wav")
+                || c.file == std::string ("octave-high-dyad.wav")
             ? 0.8
         : c.file == std::string ("lone-keys.wav") || c.file == std::string ("lone-bass.wav") ? 0.6
         : c.file == std::string ("octave.wav")                                               ? 0.3
