@@ -298,12 +298,6 @@ private:
         lies on one of its own: read against the keys heard, key's own partials may be that one's. */
     static bool onStrongerKeysPartials (const OnsetAnalysis& look, int key,
                                         const std::array<bool, 128>& present);
-    /** The same on the short frame for a key found only by octaveBelowFaintlyStruck, asking only
-        about the lower keys that frame judges (lowestShortKey and up) or the lesson expects: it
-        blurs a low key's partials into its neighbours', and gave an F2 that nothing struck, under a
-        struck F3, a share of 0.32 where the long frame gave it 0.09. */
-    bool onStrongerJudgedKeysPartials (const OnsetAnalysis& look, int key,
-                                       const std::array<bool, 128>& present) const;
     /** Whether the expected key, an octave above lower, a key struck in its place, is only that
         key's even partials: a smaller share and unique part, and lower's even partials standing
         out of their odd neighbours by less than octaveInPlaceExcess (by less than octaveExcess
