@@ -83,6 +83,14 @@ stereo="$(mktemp --suffix .wav)"
 fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/octave-below.mid" > /dev/null
 sox -q "$stereo" -b 16 -c 1 "$out/octave-below.wav" remix 1,2 gain -3 trim 0 2
 rm -f "$stereo"
+# Two seconds of Korobeiniki from 4.2 s (C5 at 0.05 s; E2 E3 B4 at 0.3 s; C5, D5, E5 at 1.05, 1.3
+# and 1.8 s) with the FluidR3 soundfont, where the lesson's test waits for F3 in E3's place, an
+# octave above the E2 struck with it (octave-above).
+"$python" "$here/real-piano.py" cut "$midi/song-anonyme-korobeiniki.mid" 4.2 6.2 "$out/octave-above.mid"
+stereo="$(mktemp --suffix .wav)"
+fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/octave-above.mid" > /dev/null
+sox -q "$stereo" -b 16 -c 1 "$out/octave-above.wav" remix 1,2 gain -3 trim 0 2
+rm -f "$stereo"
 # A loud clean phrase on a real grand (make-real-set.sh's recordings, CC-BY 3.0: see the
 # fixtures' CREDITS.md): the piece's opening, its peak at -3 dBFS over digital silence, as a line
 # input gives it; 2.6 s from 1.2 s in (the first strike at 0.133 s), 16-bit without dither.

@@ -783,10 +783,18 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 
             // Among a chord's keys only after an attack that sounds struck: the test takes a key
             // with little of its own, and a sung vowel's harmonic beside an expected key is one.
-            if (!templates.contains (other) || isExpected (other) || isAppSounding (other)
-                || !(LessonCheck::struckInPlace (look, key, other, soundingHere.data())
-                     || (strikes.measures().score >= takeBackScoreFor (other, lowKeys)
-                         && LessonCheck::struckAmongChordKeys (look, key, other, soundingHere.data())))
+            // An octave above a key heard, the pair's peaks cannot tell (every partial of the key
+            // struck lies on the lower key's): the lower key's even partials do. The expected key
+            // is not dropped for it: the free fit can miss a chord's key struck there too.
+            if (!templates.contains (other) || isExpected (other) || isAppSounding (other))
+                continue;
+
+            const bool byPeaks =
+                LessonCheck::struckInPlace (look, key, other, soundingHere.data())
+                || (strikes.measures().score >= takeBackScoreFor (other, lowKeys)
+                    && LessonCheck::struckAmongChordKeys (look, key, other, soundingHere.data()));
+
+            if (!(byPeaks || octaveAboveStruck (look, key, other, lowKeys, present))
                 || (strikes.measures().score < takeBackScoreFor (other, lowKeys)
                     && onHarmonicOfUnheardSound (look, other, present))
                 || onStrongerKeysPartials (look, other, present)
@@ -812,7 +820,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                     LessonCheck::read (look, other, soundingHere.data(), key).ownPart, look.share (other),
                     look.uniquePart (other), octaveEvenExcess (look, key, other, present));
 #endif
-            replaced[(size_t) key] = true;
+            replaced[(size_t) key] = replaced[(size_t) key] || byPeaks;
 #ifdef QP_MIC_TRACE
             std::printf ("INPLACE %.4f %d %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other);
 #endif
@@ -1316,6 +1324,19 @@ bool NoteDetector::octaveBelowStruck (const OnsetAnalysis& look, int key, int lo
     return !reported[(size_t) key] && look.uniquePart (lower) >= shadowUnique
            && strikes.measures().score >= takeBackScoreFor (lower, lowKeys)
            && octaveEvenExcess (look, key, lower, present) >= octaveBelowStruckExcess;
+}
+
+bool NoteDetector::octaveAboveStruck (const OnsetAnalysis& look, int key, int other, bool lowKeys,
+                                      const std::array<bool, 128>& present) const
+{
+    // The free fit must have heard the lower key itself: one the lesson's reading alone gave
+    // its share holds partials the fit put elsewhere, and its even excess tells nothing.
+    const int lower = other - 12;
+    return std::abs (other - key) <= 2 && look.templates().contains (lower) && present[(size_t) lower]
+           && look.share (lower) >= expectedShare && look.share (key) < expectedShare
+           && look.share (other) >= freeShare && !reported[(size_t) other]
+           && strikes.measures().score >= takeBackScoreFor (other, lowKeys)
+           && octaveEvenExcess (look, other, lower, present) >= octaveInPlaceExcess;
 }
 
 float NoteDetector::takeBackScoreFor (int key, bool lowKeys)

@@ -134,7 +134,10 @@ public:
         (a real grand's strings ringing under the key struck) stood at 0.73 and up. Between the
         two bars the lower key is not reported on this word alone (a sung vowel passes it too),
         and where the lesson expects the upper key and the learner plays the lower one with it,
-        nothing tells the two apart. */
+        nothing tells the two apart. The same bar tells that a key a semitone or a tone from a
+        silent expected key, an octave above a key heard, was struck (octaveAboveStruck): below
+        it a lower key struck alone lent its octave above's neighbours a share (0.46 and 0.53 on
+        the tuning rows' lesson runs) as often as the keys struck there stood out. */
     static constexpr float octaveInPlaceExcess = 0.6f;
     /** The lower key struck in place of the expected key an octave above is reported where its
         even partials stand out by at least this much (octaveBelowStruck). The keys struck and lost
@@ -311,6 +314,12 @@ private:
         frame, lower explaining shadowUnique on its own, its even partials standing out by
         octaveBelowStruckExcess or more, and an attack that sounds struck. */
     bool octaveBelowStruck (const OnsetAnalysis& look, int key, int lower, bool lowKeys,
+                            const std::array<bool, 128>& present) const;
+    /** Whether other, a semitone or a tone from the expected key and an octave above a key heard
+        at this onset, was struck in the expected key's place: the expected key below
+        expectedShare of the free fit, other at least freeShare, the lower key's even partials
+        standing out by octaveInPlaceExcess or more, and an attack that sounds struck. */
+    bool octaveAboveStruck (const OnsetAnalysis& look, int key, int other, bool lowKeys,
                             const std::array<bool, 128>& present) const;
     /** Whether a key the lesson does not expect, a semitone or a tone from the expected key or an
         octave below it, has at least inPlaceShare of the free fit while the expected key has

@@ -273,6 +273,11 @@ const FixtureCase fixtureCases[] = {
     // its even partials, on which B3 lies, stand out as a key's struck alone do. B3 is not heard,
     // and B2 is, as the wrong key struck (before, it was dropped with B3).
     { "OctaveBelowStruckInPlace", "octave-below.wav", 1.0f, { { 0.3, { 48, 69 } }, { 1.09, { 59, 71 } }, { 1.879, { 71 } } }, {}, { 69, 48, 71, 47, 71 } },
+    // A bar of a piece (FluidR3): the lesson waits for E2, F3 and B4, and the learner strikes E3
+    // in F3's place. Every partial of E3 lies on E2's, so it has no peak of its own and the key
+    // judgement reads it as E2's octave; E2's even partials, standing out far above their odd
+    // neighbours, tell it was struck (before, E3 was lost).
+    { "OctaveAboveStruckInPlace", "octave-above.wav", 1.0f, { { 0.05, { 72 } }, { 0.3, { 40, 53, 71 } }, { 1.05, { 72 } }, { 1.3, { 74 } }, { 1.8, { 76 } } }, {}, { 72, 52, 71, 40, 72, 74, 76 } },
     // The lesson waits for E4, then for D3 and E4 again; the learner strikes D3 and F#4, while the
     // first E4 still rings. That E4 was heard for the first wait, not the second: F#4 stands in
     // for the E4 due anew, which must not pass.
