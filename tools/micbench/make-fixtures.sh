@@ -166,11 +166,18 @@ strikes_midi "$out/wrong-crowded.mid" 0.3:34:77:0.6 0.3:41:71:0.6 0.3:46:67:0.6 
 # A3 at 0.1 s, A4 at 0.6 s and A3 again at 1.2 s (velocity 80; held 0.45, 0.45 and 0.6 s): the
 # tests learn A3's and A4's spectra from the first two strikes (learned-octave); -18 dBFS, dithered.
 strikes_midi "$out/learned-octave.mid" 0.1:57:80:0.45 0.6:69:80:0.45 1.2:57:80:0.6
+# D3, A3, A4 and A5 struck alone at 0.1, 0.6, 1.1 and 1.6 s (held 0.4 s), then D3 with A4 at 2.1 s
+# (held 0.6 s), all at velocity 80: the tests learn the four keys' spectra from the single strikes
+# (learned-twelfth); -18 dBFS, dithered.
+strikes_midi "$out/learned-twelfth.mid" 0.1:50:80:0.4 0.6:57:80:0.4 1.1:69:80:0.4 1.6:81:80:0.4 2.1:50:80:0.6 \
+    2.1:69:80:0.6
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
     bass-under-bands wrong-crowded learned-octave; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done
+"$python" "$here/real-piano.py" play "$keys/keys" "$out/learned-twelfth.mid" "$keys/learned-twelfth.wav"
+sox -q "$keys/learned-twelfth.wav" -b 16 "$out/learned-twelfth.wav" gain -n -18 trim 0 2.9
 rm -rf "$keys"
 rm -rf "$midi"
 # Two seconds from the middle of a sentence of a synthetic voice (espeak-ng): speech, no keys.

@@ -872,10 +872,18 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
              present[(size_t) key] && other <= std::min (last, key + 24) && !shadow; ++other)
         {
             const bool whenWeaker = other > key + 2 || (lowKey && (other == key + 1 || other == key - 1));
+#ifdef QP_MIC_TRACE
+            if (present[(size_t) other] && key == other + 19)
+                std::printf ("TWELFTH %.4f %d %d lk%d share %.3f/%.3f uniq %.4f excess %.3f\n",
+                             onsetHop * hop / sampleRate, key, other, lowKeys ? 1 : 0, shares[(size_t) key],
+                             shares[(size_t) other], uniques[(size_t) key],
+                             twelfthOwnExcess (look, key, other, present));
+#endif
             const bool shadows =
                 present[(size_t) other] && related (key, other)
                 && ((uniques[(size_t) key] < shadowUnique
-                     && shares[(size_t) key] < (whenWeaker ? 1.0f : shadowRatio) * shares[(size_t) other])
+                     && shares[(size_t) key] < (whenWeaker ? 1.0f : shadowRatio) * shares[(size_t) other]
+                     && !twelfthOverOwnLevels (look, key, other, present))
                     || octaveShadow (look, key, other, shares, uniques, present));
 
             // The short frame cannot tell how much of the sound a low key explains: whether a
@@ -1427,10 +1435,10 @@ bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
     return octaveEvenExcess (look, key, lower, present) < octaveExcess;
 }
 
-float NoteDetector::octaveEvenExcess (const OnsetAnalysis& look, int key, int lower,
-                                      const std::array<bool, 128>& present)
+std::array<bool, 128> NoteDetector::othersOverLowerKey (int key, int lower,
+                                                        const std::array<bool, 128>& present)
 {
-    // The other keys heard with them, whose partials may lie on the lower key's odd ones; not
+    // The other keys heard with them, whose partials may lie on the lower key's own ones; not
     // the keys below the lower one whose partials hold all of its own (they are its shadows or
     // it is theirs), nor its neighbours, which the short frame blurs into it.
     std::array<bool, 128> others = present;
@@ -1440,7 +1448,25 @@ float NoteDetector::octaveEvenExcess (const OnsetAnalysis& look, int key, int lo
             others[(size_t) (lower + d)] = false;
 
     others[(size_t) key] = false;
-    return look.evenExcess (lower, others.data());
+    return others;
+}
+
+float NoteDetector::octaveEvenExcess (const OnsetAnalysis& look, int key, int lower,
+                                      const std::array<bool, 128>& present)
+{
+    return look.evenExcess (lower, othersOverLowerKey (key, lower, present).data());
+}
+
+bool NoteDetector::twelfthOverOwnLevels (const OnsetAnalysis& look, int key, int lower,
+                                         const std::array<bool, 128>& present)
+{
+    return key == lower + 19 && twelfthOwnExcess (look, key, lower, present) >= twelfthOwnExcessBar;
+}
+
+float NoteDetector::twelfthOwnExcess (const OnsetAnalysis& look, int key, int lower,
+                                      const std::array<bool, 128>& present)
+{
+    return look.twelfthExcess (lower, othersOverLowerKey (key, lower, present).data());
 }
 
 void NoteDetector::checkReleases (std::vector<MicNote>& out)

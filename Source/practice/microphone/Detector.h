@@ -120,6 +120,10 @@ public:
         shadowUnique on its own, is that key's shadow. */
     static constexpr float shadowRatio = 0.5f;
     static constexpr float shadowUnique = 0.02f;
+    /** A key a twelfth above a learned key, lifting one of that key's third, sixth and ninth
+        partials by at least this part of its level over the level the key's own spectrum gives
+        it (OnsetAnalysis::twelfthExcess), is no shadow of it. */
+    static constexpr float twelfthOwnExcessBar = 0.55f;
     /** A key from lowestMiddleKey up, an octave above a stronger one heard with it and
         explaining less than octaveUnique on its own, is that key's shadow while the lower
         key's even partials stand out of their odd neighbours by less than octaveExcess
@@ -335,6 +339,20 @@ private:
         lie on the lower key's. */
     static float octaveEvenExcess (const OnsetAnalysis& look, int key, int lower,
                                    const std::array<bool, 128>& present);
+    /** How far the lower key's partials under the key a twelfth above stand over the levels
+        its own learned spectrum gives them (twelfthExcess), read against the same keys as
+        octaveEvenExcess; -1 when the lower key is not learned. */
+    static float twelfthOwnExcess (const OnsetAnalysis& look, int key, int lower,
+                                   const std::array<bool, 128>& present);
+    /** Whether key, a twelfth above lower, lifts the lower key's partials under it well above
+        the levels the lower key's learned spectrum gives them (twelfthOwnExcess at least
+        twelfthOwnExcessBar): struck, not that key's shadow, however little it explains on its own. */
+    static bool twelfthOverOwnLevels (const OnsetAnalysis& look, int key, int lower,
+                                      const std::array<bool, 128>& present);
+    /** The keys heard (present) but key, above lower, and the keys whose partials lie on the
+        lower key's own or blur into them. */
+    static std::array<bool, 128> othersOverLowerKey (int key, int lower,
+                                                     const std::array<bool, 128>& present);
     /** The frame of length samples that ended hopsAgo hops ago. */
     const float* frameEnding (int length, int hopsAgo) const
     {

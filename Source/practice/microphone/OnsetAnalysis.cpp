@@ -3,6 +3,7 @@
 #include "NoteFit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace mv::mic
@@ -15,6 +16,8 @@ constexpr int refitSweeps = 30;
 constexpr double sharedPartialOctaves = 40.0 / 1200.0;
 // The partials that tell whether a key's own sound is new: the strongest ones of every register.
 constexpr int ownPartials = 4;
+// The partials of another key that can stand as high as a key's own third partial.
+constexpr int strongPartials = 3;
 } // namespace
 
 OnsetAnalysis::OnsetAnalysis (double sampleRate, int frameLength, const PitchGrid& pitchGrid,
@@ -348,7 +351,7 @@ float OnsetAnalysis::partialsPart (int key) const
     return (float) std::sqrt (power / magnitudeEnergy);
 }
 
-bool OnsetAnalysis::sharedPartial (int key, int n, const bool* others) const
+bool OnsetAnalysis::sharedPartial (int key, int n, const bool* others, int lowestOthers) const
 {
     const double f = keyTemplates.partialFrequency (key, n);
 
@@ -360,7 +363,7 @@ bool OnsetAnalysis::sharedPartial (int key, int n, const bool* others) const
 
         const int m = (int) std::lround (f / keyTemplates.partialFrequency (other, 1));
 
-        if (m >= 1
+        if (m >= 1 && m <= lowestOthers
             && std::abs (std::log2 (f / keyTemplates.partialFrequency (other, m))) < sharedPartialOctaves)
             return true;
     }
@@ -417,6 +420,66 @@ float OnsetAnalysis::evenExcess (int key, const bool* others) const
     }
 
     return even > 0.0 ? (float) (excess / even) : 1.0f;
+}
+
+float OnsetAnalysis::twelfthExcess (int key, const bool* others) const
+{
+    if (!keyTemplates.isLearned (key))
+        return -1.0f;
+
+    // The key a twelfth above sounds only every third partial of this one. What the learner's
+    // own spectrum puts at each, from its neighbours heard, is this key's own; the templates hold
+    // compressed magnitudes, so their ratio is taken back to magnitudes. The largest part by
+    // which one of them stands higher is read: a treble key is nearly its first partial alone,
+    // and a real grand's third partial under it varies from strike to strike as much as that key
+    // adds, where its second partial, on this key's weak sixth, stands far out.
+    const float* learned = keyTemplates.values (keyTemplates.columnOf (key));
+    double excess = 0.0;
+    bool read = false;
+
+    // The key's octave above lies on every neighbour read (the second, fourth, eighth and
+    // tenth partials), and the fit hears it wherever this key sounds: it is read as this key's
+    // own there, which only lifts the level expected, never what stands over it.
+    std::array<bool, 128> neighbours{};
+    std::copy (others, others + 128, neighbours.begin());
+
+    if (key + 12 < 128)
+        neighbours[(size_t) (key + 12)] = false;
+
+    for (int n = 3; n <= 9; n += 3)
+    {
+        const float below = partialLevel (key, n - 1), level = partialLevel (key, n),
+                    above = partialLevel (key, n + 1);
+
+        if (below < 0.0f || level < 0.0f || above < 0.0f)
+            break;
+
+        // A partial on which another key heard sounds one of its first partials (the fifth
+        // above, whose second partial lies there) may stand high for that key's sake. A bass
+        // key's high partials there are too weak to lift it.
+        if (sharedPartial (key, n, others, strongPartials))
+            continue;
+
+        const bool belowShared = sharedPartial (key, n - 1, neighbours.data()),
+                   aboveShared = sharedPartial (key, n + 1, neighbours.data());
+        const float own = partialPower (learned, true, key, n);
+        const float ownBelow = belowShared ? 0.0f : partialPower (learned, true, key, n - 1);
+        const float ownAbove = aboveShared ? 0.0f : partialPower (learned, true, key, n + 1);
+        const float inverse = 1.0f / KeyTemplates::compression;
+        const float fromBelow = ownBelow > 0.0f ? below * std::pow (own / ownBelow, inverse) : 0.0f;
+        const float fromAbove = ownAbove > 0.0f ? above * std::pow (own / ownAbove, inverse) : 0.0f;
+
+        if (fromBelow <= 0.0f && fromAbove <= 0.0f)
+            continue;
+
+        if (level > 0.0f)
+            excess =
+                std::max (excess, (double) std::max (0.0f, level - std::max (fromBelow, fromAbove)) / level);
+
+        read = true;
+    }
+
+    return read ? (float) excess : -1.0f;
 }
 
 void OnsetAnalysis::listen (const float* samples)

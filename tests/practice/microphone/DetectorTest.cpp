@@ -1054,3 +1054,42 @@ TEST (MicDetector, ALearnedKeysOwnEvenPartialsAreNotItsOctaveStruck)
                                      });
     EXPECT_EQ (noteOnsChecked (events, fs), (std::vector<int>{ 57, 69, 57 })) << describe (events, fs);
 }
+
+// A real grand's D3, A3, A4 and A5 (fixtures/CREDITS.md) struck alone, then D3 with A4 at 2.1 s, with
+// the learner's own spectra of the four keys measured from the single strikes as the calibration
+// window measures a key. A4 is nearly its first partial alone, on D3's third, which the real grand's
+// D3 sounds stronger than its second: the fit gives D3 the chord's sound, A4 explains next to
+// nothing on its own, and was taken for D3's shadow. Its second partial lifts D3's sixth far above
+// the level D3's own spectrum gives it there: it was struck.
+TEST (MicDetector, AKeyATwelfthOverALearnedKeyIsHeardWhereItLiftsThatKeysOwnLevels)
+{
+    const double fs = 48000.0;
+    const auto sound = fixture ("learned-twelfth.wav");
+    ASSERT_EQ (sound.size(), (size_t) (2.9 * fs));
+    mic::KeySpectra learned;
+
+    for (const auto& [key, at] :
+         { std::pair{ 50, 0.1 }, std::pair{ 57, 0.6 }, std::pair{ 69, 1.1 }, std::pair{ 81, 1.6 } })
+    {
+        mic::KeySpectrum spectrum;
+        ASSERT_TRUE (mic::measureKeySpectrum (sound.data() + (int) (at * fs), (int) (0.4 * fs), fs, key,
+                                              mic::Result(), spectrum));
+        mic::keepKeySpectrum (learned, spectrum);
+    }
+
+    mic::NoteDetector detector (fs, mic::Result(), learned);
+    const auto events =
+        runDetector (detector, sound,
+                     [&] (double time)
+                     {
+                         detector.setExpected (withNeighbours (time < 0.4   ? std::vector<int>{ 50 }
+                                                               : time < 0.9 ? std::vector<int>{ 57 }
+                                                               : time < 1.4 ? std::vector<int>{ 69 }
+                                                               : time < 1.9 ? std::vector<int>{ 81 }
+                                                                            : std::vector<int>{ 50, 69 }));
+                     });
+    auto ons = noteOnsChecked (events, fs);
+    ASSERT_EQ (ons.size(), 6u) << describe (events, fs);
+    std::sort (ons.begin() + 4, ons.end());
+    EXPECT_EQ (ons, (std::vector<int>{ 50, 57, 69, 81, 50, 69 })) << describe (events, fs);
+}
