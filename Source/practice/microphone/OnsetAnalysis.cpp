@@ -405,11 +405,8 @@ float OnsetAnalysis::evenExcess (int key, const bool* others) const
         // odd neighbours heard, is no octave struck over it.
         if (learned != nullptr)
         {
-            const float own = partialPower (learned, true, key, n);
-            const float ownBelow = belowShared ? 0.0f : partialPower (learned, true, key, n - 1);
-            const float ownAbove = aboveShared ? 0.0f : partialPower (learned, true, key, n + 1);
-            const float fromBelow = ownBelow > 0.0f ? below * own / ownBelow : 0.0f;
-            const float fromAbove = ownAbove > 0.0f ? above * own / ownAbove : 0.0f;
+            const float fromBelow = belowShared ? 0.0f : ownLevel (learned, key, n, n - 1, below);
+            const float fromAbove = aboveShared ? 0.0f : ownLevel (learned, key, n, n + 1, above);
 
             if (fromBelow > 0.0f || fromAbove > 0.0f)
                 neighbour = std::max (fromBelow, fromAbove);
@@ -422,14 +419,24 @@ float OnsetAnalysis::evenExcess (int key, const bool* others) const
     return even > 0.0 ? (float) (excess / even) : 1.0f;
 }
 
+float OnsetAnalysis::ownLevel (const float* learned, int key, int n, int m, float heardM) const
+{
+    // The ratio of the two partials is read as the templates hold it, compressed, not taken back
+    // to the magnitudes the new sound's partials are read in: a spectrum learned from one strike
+    // is trusted only part of the way from the even fall-off towards its own levels, which vary
+    // from strike to strike (read as magnitudes, the learned runs lost a few keys and heard more
+    // false ones).
+    const float own = partialPower (learned, true, key, n), ownM = partialPower (learned, true, key, m);
+    return ownM > 0.0f && own >= 0.0f ? heardM * own / ownM : 0.0f;
+}
+
 float OnsetAnalysis::twelfthExcess (int key, const bool* others) const
 {
     if (!keyTemplates.isLearned (key))
         return -1.0f;
 
     // The key a twelfth above sounds only every third partial of this one. What the learner's
-    // own spectrum puts at each, from its neighbours heard, is this key's own; the templates hold
-    // compressed magnitudes, so their ratio is taken back to magnitudes. The largest part by
+    // own spectrum puts at each, from its neighbours heard, is this key's own. The largest part by
     // which one of them stands higher is read: a treble key is nearly its first partial alone,
     // and a real grand's third partial under it varies from strike to strike as much as that key
     // adds, where its second partial, on this key's weak sixth, stands far out.
@@ -462,12 +469,8 @@ float OnsetAnalysis::twelfthExcess (int key, const bool* others) const
 
         const bool belowShared = sharedPartial (key, n - 1, neighbours.data()),
                    aboveShared = sharedPartial (key, n + 1, neighbours.data());
-        const float own = partialPower (learned, true, key, n);
-        const float ownBelow = belowShared ? 0.0f : partialPower (learned, true, key, n - 1);
-        const float ownAbove = aboveShared ? 0.0f : partialPower (learned, true, key, n + 1);
-        const float inverse = 1.0f / KeyTemplates::compression;
-        const float fromBelow = ownBelow > 0.0f ? below * std::pow (own / ownBelow, inverse) : 0.0f;
-        const float fromAbove = ownAbove > 0.0f ? above * std::pow (own / ownAbove, inverse) : 0.0f;
+        const float fromBelow = belowShared ? 0.0f : ownLevel (learned, key, n, n - 1, below);
+        const float fromAbove = aboveShared ? 0.0f : ownLevel (learned, key, n, n + 1, above);
 
         if (fromBelow <= 0.0f && fromAbove <= 0.0f)
             continue;

@@ -122,6 +122,10 @@ private:
     /** Root of the power in the cells around partial n of the key, of a spectrum by cell
         (power, or magnitude when squared is set); -1 above the grid. */
     float partialPower (const float* cellsOf, bool squared, int key, int n) const;
+    /** The level of partial n of a learned key (its template, learned) that its own spectrum
+        gives it from partial m heard at heardM (the ratio of the two as the template holds them,
+        compressed); 0 when the spectrum holds nothing at m. */
+    float ownLevel (const float* learned, int key, int n, int m, float heardM) const;
     /** Whether partial n of the key lies on one of the first lowestOthers partials of a key
         flagged in others (on any of them by default). */
     bool sharedPartial (int key, int n, const bool* others, int lowestOthers = 1 << 20) const;
