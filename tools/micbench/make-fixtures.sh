@@ -83,6 +83,14 @@ stereo="$(mktemp --suffix .wav)"
 fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/octave-below.mid" > /dev/null
 sox -q "$stereo" -b 16 -c 1 "$out/octave-below.wav" remix 1,2 gain -3 trim 0 2
 rm -f "$stereo"
+# Two seconds of Korobeiniki from 4.2 s (C5 at 0.05 s; E2 E3 B4 at 0.3 s; C5, D5, E5 at 1.05, 1.3
+# and 1.8 s) with the FluidR3 soundfont, where the lesson's test waits for F3 in E3's place, an
+# octave above the E2 struck with it (octave-above).
+"$python" "$here/real-piano.py" cut "$midi/song-anonyme-korobeiniki.mid" 4.2 6.2 "$out/octave-above.mid"
+stereo="$(mktemp --suffix .wav)"
+fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/octave-above.mid" > /dev/null
+sox -q "$stereo" -b 16 -c 1 "$out/octave-above.wav" remix 1,2 gain -3 trim 0 2
+rm -f "$stereo"
 # A loud clean phrase on a real grand (make-real-set.sh's recordings, CC-BY 3.0: see the
 # fixtures' CREDITS.md): the piece's opening, its peak at -3 dBFS over digital silence, as a line
 # input gives it; 2.6 s from 1.2 s in (the first strike at 0.133 s), 16-bit without dither.
@@ -163,11 +171,18 @@ strikes_midi "$out/octave-high-dyad.mid" 0.3:43:90:0.6 0.3:53:70:0.6 1.1:43:90:0
 # A3 at 0.1 s, A4 at 0.6 s and A3 again at 1.2 s (velocity 80; held 0.45, 0.45 and 0.6 s): the
 # tests learn A3's and A4's spectra from the first two strikes (learned-octave); -18 dBFS, dithered.
 strikes_midi "$out/learned-octave.mid" 0.1:57:80:0.45 0.6:69:80:0.45 1.2:57:80:0.6
+# D3, A3, A4 and A5 struck alone at 0.1, 0.6, 1.1 and 1.6 s (held 0.4 s), then D3 with A4 at 2.1 s
+# (held 0.6 s), all at velocity 80: the tests learn the four keys' spectra from the single strikes
+# (learned-twelfth); -18 dBFS, dithered.
+strikes_midi "$out/learned-twelfth.mid" 0.1:50:80:0.4 0.6:57:80:0.4 1.1:69:80:0.4 1.6:81:80:0.4 2.1:50:80:0.6 \
+    2.1:69:80:0.6
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
     bass-under-bands wrong-crowded octave-high-dyad learned-octave; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done
+"$python" "$here/real-piano.py" play "$keys/keys" "$out/learned-twelfth.mid" "$keys/learned-twelfth.wav"
+sox -q "$keys/learned-twelfth.wav" -b 16 "$out/learned-twelfth.wav" gain -n -18 trim 0 2.9
 rm -rf "$keys"
 rm -rf "$midi"
 # Two seconds from the middle of a sentence of a synthetic voice (espeak-ng): speech, no keys.

@@ -783,6 +783,9 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 
             // Among a chord's keys only after an attack that sounds struck: the test takes a key
             // with little of its own, and a sung vowel's harmonic beside an expected key is one.
+            // An octave above a key heard, the pair's peaks cannot tell (every partial of the key
+            // struck lies on the lower key's): the lower key's even partials do. The expected key
+            // is not dropped for it: the free fit can miss a chord's key struck there too.
             if (!templates.contains (other) || isExpected (other) || isAppSounding (other))
                 continue;
 
@@ -791,10 +794,12 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             const bool inPlace = LessonCheck::struckInPlace (look, key, other, soundingHere.data());
             const bool faintlyBelow =
                 !inPlace && octaveBelowFaintlyStruck (look, key, other, soundingHere.data());
+            const bool byPeaks =
+                inPlace || faintlyBelow
+                || (strikes.measures().score >= takeBackScoreFor (other, lowKeys)
+                    && LessonCheck::struckAmongChordKeys (look, key, other, soundingHere.data()));
 
-            if (!(inPlace || faintlyBelow
-                  || (strikes.measures().score >= takeBackScoreFor (other, lowKeys)
-                      && LessonCheck::struckAmongChordKeys (look, key, other, soundingHere.data())))
+            if (!(byPeaks || octaveAboveStruck (look, key, other, lowKeys, present))
                 || (strikes.measures().score < takeBackScoreFor (other, lowKeys)
                     && onHarmonicOfUnheardSound (look, other, present))
                 || onStrongerKeysPartials (look, other, present)
@@ -821,7 +826,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                     LessonCheck::read (look, other, soundingHere.data(), key).ownPart, look.share (other),
                     look.uniquePart (other), octaveEvenExcess (look, key, other, present));
 #endif
-            replaced[(size_t) key] = true;
+            replaced[(size_t) key] = replaced[(size_t) key] || byPeaks;
 #ifdef QP_MIC_TRACE
             std::printf ("INPLACE %.4f %d %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other);
 #endif
@@ -873,10 +878,18 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
              present[(size_t) key] && other <= std::min (last, key + 24) && !shadow; ++other)
         {
             const bool whenWeaker = other > key + 2 || (lowKey && (other == key + 1 || other == key - 1));
+#ifdef QP_MIC_TRACE
+            if (present[(size_t) other] && key == other + 19)
+                std::printf ("TWELFTH %.4f %d %d lk%d share %.3f/%.3f uniq %.4f excess %.3f\n",
+                             onsetHop * hop / sampleRate, key, other, lowKeys ? 1 : 0, shares[(size_t) key],
+                             shares[(size_t) other], uniques[(size_t) key],
+                             twelfthOwnExcess (look, key, other, present));
+#endif
             const bool shadows =
                 present[(size_t) other] && related (key, other)
                 && ((uniques[(size_t) key] < shadowUnique
-                     && shares[(size_t) key] < (whenWeaker ? 1.0f : shadowRatio) * shares[(size_t) other])
+                     && shares[(size_t) key] < (whenWeaker ? 1.0f : shadowRatio) * shares[(size_t) other]
+                     && !twelfthOverOwnLevels (look, key, other, present))
                     || octaveShadow (look, key, other, shares, uniques, present));
 
             // The short frame cannot tell how much of the sound a low key explains: whether a
@@ -1338,6 +1351,19 @@ bool NoteDetector::octaveBelowStruck (const OnsetAnalysis& look, int key, int lo
            && octaveEvenExcess (look, key, lower, present) >= octaveBelowStruckExcess;
 }
 
+bool NoteDetector::octaveAboveStruck (const OnsetAnalysis& look, int key, int other, bool lowKeys,
+                                      const std::array<bool, 128>& present) const
+{
+    // The free fit must have heard the lower key itself: one the lesson's reading alone gave
+    // its share holds partials the fit put elsewhere, and its even excess tells nothing.
+    const int lower = other - 12;
+    return std::abs (other - key) <= 2 && look.templates().contains (lower) && present[(size_t) lower]
+           && look.share (lower) >= expectedShare && look.share (key) < expectedShare
+           && look.share (other) >= freeShare && !reported[(size_t) other]
+           && strikes.measures().score >= takeBackScoreFor (other, lowKeys)
+           && octaveEvenExcess (look, other, lower, present) >= octaveInPlaceExcess;
+}
+
 float NoteDetector::takeBackScoreFor (int key, bool lowKeys)
 {
     return lowKeys && key < lowestMiddleKey ? takeBackBassStrikeScore : takeBackStrikeScore;
@@ -1426,10 +1452,10 @@ bool NoteDetector::octaveShadow (const OnsetAnalysis& look, int key, int lower,
     return octaveEvenExcess (look, key, lower, present) < octaveExcess;
 }
 
-float NoteDetector::octaveEvenExcess (const OnsetAnalysis& look, int key, int lower,
-                                      const std::array<bool, 128>& present)
+std::array<bool, 128> NoteDetector::othersOverLowerKey (int key, int lower,
+                                                        const std::array<bool, 128>& present)
 {
-    // The other keys heard with them, whose partials may lie on the lower key's odd ones; not
+    // The other keys heard with them, whose partials may lie on the lower key's own ones; not
     // the keys below the lower one whose partials hold all of its own (they are its shadows or
     // it is theirs), nor its neighbours, which the short frame blurs into it.
     std::array<bool, 128> others = present;
@@ -1439,7 +1465,25 @@ float NoteDetector::octaveEvenExcess (const OnsetAnalysis& look, int key, int lo
             others[(size_t) (lower + d)] = false;
 
     others[(size_t) key] = false;
-    return look.evenExcess (lower, others.data());
+    return others;
+}
+
+float NoteDetector::octaveEvenExcess (const OnsetAnalysis& look, int key, int lower,
+                                      const std::array<bool, 128>& present)
+{
+    return look.evenExcess (lower, othersOverLowerKey (key, lower, present).data());
+}
+
+bool NoteDetector::twelfthOverOwnLevels (const OnsetAnalysis& look, int key, int lower,
+                                         const std::array<bool, 128>& present)
+{
+    return key == lower + 19 && twelfthOwnExcess (look, key, lower, present) >= twelfthOwnExcessBar;
+}
+
+float NoteDetector::twelfthOwnExcess (const OnsetAnalysis& look, int key, int lower,
+                                      const std::array<bool, 128>& present)
+{
+    return look.twelfthExcess (lower, othersOverLowerKey (key, lower, present).data());
 }
 
 void NoteDetector::checkReleases (std::vector<MicNote>& out)

@@ -120,6 +120,10 @@ public:
         shadowUnique on its own, is that key's shadow. */
     static constexpr float shadowRatio = 0.5f;
     static constexpr float shadowUnique = 0.02f;
+    /** A key a twelfth above a learned key, lifting one of that key's third, sixth and ninth
+        partials by at least this part of its level over the level the key's own spectrum gives
+        it (OnsetAnalysis::twelfthExcess), is no shadow of it. */
+    static constexpr float twelfthOwnExcessBar = 0.55f;
     /** A key from lowestMiddleKey up, an octave above a stronger one heard with it and
         explaining less than octaveUnique on its own, is that key's shadow while the lower
         key's even partials stand out of their odd neighbours by less than octaveExcess
@@ -134,7 +138,10 @@ public:
         (a real grand's strings ringing under the key struck) stood at 0.73 and up. Between the
         two bars the lower key is not reported on this word alone (a sung vowel passes it too),
         and where the lesson expects the upper key and the learner plays the lower one with it,
-        nothing tells the two apart. */
+        nothing tells the two apart. The same bar tells that a key a semitone or a tone from a
+        silent expected key, an octave above a key heard, was struck (octaveAboveStruck): below
+        it a lower key struck alone lent its octave above's neighbours a share (0.46 and 0.53 on
+        the tuning rows' lesson runs) as often as the keys struck there stood out. */
     static constexpr float octaveInPlaceExcess = 0.6f;
     /** The lower key struck in place of the expected key an octave above is reported where its
         even partials stand out by at least this much (octaveBelowStruck). The keys struck and lost
@@ -324,6 +331,12 @@ private:
         octaveBelowStruckExcess or more, and an attack that sounds struck. */
     bool octaveBelowStruck (const OnsetAnalysis& look, int key, int lower, bool lowKeys,
                             const std::array<bool, 128>& present) const;
+    /** Whether other, a semitone or a tone from the expected key and an octave above a key heard
+        at this onset, was struck in the expected key's place: the expected key below
+        expectedShare of the free fit, other at least freeShare, the lower key's even partials
+        standing out by octaveInPlaceExcess or more, and an attack that sounds struck. */
+    bool octaveAboveStruck (const OnsetAnalysis& look, int key, int other, bool lowKeys,
+                            const std::array<bool, 128>& present) const;
     /** Whether a key the lesson does not expect, a semitone or a tone from the expected key or an
         octave below it, has at least inPlaceShare of the free fit while the expected key has
         less than expectedShare, and stands beside no other expected key the free fit did not
@@ -338,6 +351,20 @@ private:
         lie on the lower key's. */
     static float octaveEvenExcess (const OnsetAnalysis& look, int key, int lower,
                                    const std::array<bool, 128>& present);
+    /** How far the lower key's partials under the key a twelfth above stand over the levels
+        its own learned spectrum gives them (twelfthExcess), read against the same keys as
+        octaveEvenExcess; -1 when the lower key is not learned. */
+    static float twelfthOwnExcess (const OnsetAnalysis& look, int key, int lower,
+                                   const std::array<bool, 128>& present);
+    /** Whether key, a twelfth above lower, lifts the lower key's partials under it well above
+        the levels the lower key's learned spectrum gives them (twelfthOwnExcess at least
+        twelfthOwnExcessBar): struck, not that key's shadow, however little it explains on its own. */
+    static bool twelfthOverOwnLevels (const OnsetAnalysis& look, int key, int lower,
+                                      const std::array<bool, 128>& present);
+    /** The keys heard (present) but key, above lower, and the keys whose partials lie on the
+        lower key's own or blur into them. */
+    static std::array<bool, 128> othersOverLowerKey (int key, int lower,
+                                                     const std::array<bool, 128>& present);
     /** The frame of length samples that ended hopsAgo hops ago. */
     const float* frameEnding (int length, int hopsAgo) const
     {

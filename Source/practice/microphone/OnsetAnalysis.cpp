@@ -3,6 +3,7 @@
 #include "NoteFit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace mv::mic
@@ -15,6 +16,8 @@ constexpr int refitSweeps = 30;
 constexpr double sharedPartialOctaves = 40.0 / 1200.0;
 // The partials that tell whether a key's own sound is new: the strongest ones of every register.
 constexpr int ownPartials = 4;
+// The partials of another key that can stand as high as a key's own third partial.
+constexpr int strongPartials = 3;
 } // namespace
 
 OnsetAnalysis::OnsetAnalysis (double sampleRate, int frameLength, const PitchGrid& pitchGrid,
@@ -348,7 +351,7 @@ float OnsetAnalysis::partialsPart (int key) const
     return (float) std::sqrt (power / magnitudeEnergy);
 }
 
-bool OnsetAnalysis::sharedPartial (int key, int n, const bool* others) const
+bool OnsetAnalysis::sharedPartial (int key, int n, const bool* others, int lowestOthers) const
 {
     const double f = keyTemplates.partialFrequency (key, n);
 
@@ -360,7 +363,7 @@ bool OnsetAnalysis::sharedPartial (int key, int n, const bool* others) const
 
         const int m = (int) std::lround (f / keyTemplates.partialFrequency (other, 1));
 
-        if (m >= 1
+        if (m >= 1 && m <= lowestOthers
             && std::abs (std::log2 (f / keyTemplates.partialFrequency (other, m))) < sharedPartialOctaves)
             return true;
     }
@@ -402,11 +405,8 @@ float OnsetAnalysis::evenExcess (int key, const bool* others) const
         // odd neighbours heard, is no octave struck over it.
         if (learned != nullptr)
         {
-            const float own = partialPower (learned, true, key, n);
-            const float ownBelow = belowShared ? 0.0f : partialPower (learned, true, key, n - 1);
-            const float ownAbove = aboveShared ? 0.0f : partialPower (learned, true, key, n + 1);
-            const float fromBelow = ownBelow > 0.0f ? below * own / ownBelow : 0.0f;
-            const float fromAbove = ownAbove > 0.0f ? above * own / ownAbove : 0.0f;
+            const float fromBelow = belowShared ? 0.0f : ownLevel (learned, key, n, n - 1, below);
+            const float fromAbove = aboveShared ? 0.0f : ownLevel (learned, key, n, n + 1, above);
 
             if (fromBelow > 0.0f || fromAbove > 0.0f)
                 neighbour = std::max (fromBelow, fromAbove);
@@ -417,6 +417,72 @@ float OnsetAnalysis::evenExcess (int key, const bool* others) const
     }
 
     return even > 0.0 ? (float) (excess / even) : 1.0f;
+}
+
+float OnsetAnalysis::ownLevel (const float* learned, int key, int n, int m, float heardM) const
+{
+    // The ratio of the two partials is read as the templates hold it, compressed, not taken back
+    // to the magnitudes the new sound's partials are read in: a spectrum learned from one strike
+    // is trusted only part of the way from the even fall-off towards its own levels, which vary
+    // from strike to strike (read as magnitudes, the learned runs lost a few keys and heard more
+    // false ones).
+    const float own = partialPower (learned, true, key, n), ownM = partialPower (learned, true, key, m);
+    return ownM > 0.0f && own >= 0.0f ? heardM * own / ownM : 0.0f;
+}
+
+float OnsetAnalysis::twelfthExcess (int key, const bool* others) const
+{
+    if (!keyTemplates.isLearned (key))
+        return -1.0f;
+
+    // The key a twelfth above sounds only every third partial of this one. What the learner's
+    // own spectrum puts at each, from its neighbours heard, is this key's own. The largest part by
+    // which one of them stands higher is read: a treble key is nearly its first partial alone,
+    // and a real grand's third partial under it varies from strike to strike as much as that key
+    // adds, where its second partial, on this key's weak sixth, stands far out.
+    const float* learned = keyTemplates.values (keyTemplates.columnOf (key));
+    double excess = 0.0;
+    bool read = false;
+
+    // The key's octave above lies on every neighbour read (the second, fourth, eighth and
+    // tenth partials), and the fit hears it wherever this key sounds: it is read as this key's
+    // own there, which only lifts the level expected, never what stands over it.
+    std::array<bool, 128> neighbours{};
+    std::copy (others, others + 128, neighbours.begin());
+
+    if (key + 12 < 128)
+        neighbours[(size_t) (key + 12)] = false;
+
+    for (int n = 3; n <= 9; n += 3)
+    {
+        const float below = partialLevel (key, n - 1), level = partialLevel (key, n),
+                    above = partialLevel (key, n + 1);
+
+        if (below < 0.0f || level < 0.0f || above < 0.0f)
+            break;
+
+        // A partial on which another key heard sounds one of its first partials (the fifth
+        // above, whose second partial lies there) may stand high for that key's sake. A bass
+        // key's high partials there are too weak to lift it.
+        if (sharedPartial (key, n, others, strongPartials))
+            continue;
+
+        const bool belowShared = sharedPartial (key, n - 1, neighbours.data()),
+                   aboveShared = sharedPartial (key, n + 1, neighbours.data());
+        const float fromBelow = belowShared ? 0.0f : ownLevel (learned, key, n, n - 1, below);
+        const float fromAbove = aboveShared ? 0.0f : ownLevel (learned, key, n, n + 1, above);
+
+        if (fromBelow <= 0.0f && fromAbove <= 0.0f)
+            continue;
+
+        if (level > 0.0f)
+            excess =
+                std::max (excess, (double) std::max (0.0f, level - std::max (fromBelow, fromAbove)) / level);
+
+        read = true;
+    }
+
+    return read ? (float) excess : -1.0f;
 }
 
 void OnsetAnalysis::listen (const float* samples)

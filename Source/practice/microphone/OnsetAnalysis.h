@@ -85,6 +85,15 @@ public:
         counts only what it holds beyond the level its own odd neighbours heard give it there. */
     float evenExcess (int key, const bool* others) const;
 
+    /** Of the last explanation, for a key whose template is the learner's own spectrum: of its
+        third, sixth and ninth partials (those the key a twelfth above sounds), the largest part
+        of one's level in the new sound that stands above the level the key's own spectrum gives
+        it from its neighbours heard (0 when none stands higher). -1 for a key not learned, or
+        when none of them can be read: a partial on which a key flagged in others (128 flags, by
+        key) sounds one of its first three partials is not read, nor a neighbour that a key
+        flagged there sounds (but the key's own octave above). */
+    float twelfthExcess (int key, const bool* others) const;
+
     /** Of the last explanation: how much of the sound at the key's first partials is new (1 when
         nothing sounded there before the onset, near 0 when the pedal held them ringing). */
     float partialsNew (int key) const;
@@ -113,7 +122,13 @@ private:
     /** Root of the power in the cells around partial n of the key, of a spectrum by cell
         (power, or magnitude when squared is set); -1 above the grid. */
     float partialPower (const float* cellsOf, bool squared, int key, int n) const;
-    bool sharedPartial (int key, int n, const bool* others) const;
+    /** The level of partial n of a learned key (its template, learned) that its own spectrum
+        gives it from partial m heard at heardM (the ratio of the two as the template holds them,
+        compressed); 0 when the spectrum holds nothing at m. */
+    float ownLevel (const float* learned, int key, int n, int m, float heardM) const;
+    /** Whether partial n of the key lies on one of the first lowestOthers partials of a key
+        flagged in others (on any of them by default). */
+    bool sharedPartial (int key, int n, const bool* others, int lowestOthers = 1 << 20) const;
     /** The part of the new sound a column's weight explains. */
     float shareOf (int column, float weight) const;
 

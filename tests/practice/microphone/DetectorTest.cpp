@@ -278,6 +278,11 @@ const FixtureCase fixtureCases[] = {
     // its even partials, on which B3 lies, stand out as a key's struck alone do. B3 is not heard,
     // and B2 is, as the wrong key struck (before, it was dropped with B3).
     { "OctaveBelowStruckInPlace", "octave-below.wav", 1.0f, { { 0.3, { 48, 69 } }, { 1.09, { 59, 71 } }, { 1.879, { 71 } } }, {}, { 69, 48, 71, 47, 71 } },
+    // A bar of a piece (FluidR3): the lesson waits for E2, F3 and B4, and the learner strikes E3
+    // in F3's place. Every partial of E3 lies on E2's, so it has no peak of its own and the key
+    // judgement reads it as E2's octave; E2's even partials, standing out far above their odd
+    // neighbours, tell it was struck (before, E3 was lost).
+    { "OctaveAboveStruckInPlace", "octave-above.wav", 1.0f, { { 0.05, { 72 } }, { 0.3, { 40, 53, 71 } }, { 1.05, { 72 } }, { 1.3, { 74 } }, { 1.8, { 76 } } }, {}, { 72, 52, 71, 40, 72, 74, 76 } },
     // The lesson waits for E4, then for D3 and E4 again; the learner strikes D3 and F#4, while the
     // first E4 still rings. That E4 was heard for the first wait, not the second: F#4 stands in
     // for the E4 due anew, which must not pass.
@@ -1054,4 +1059,43 @@ TEST (MicDetector, ALearnedKeysOwnEvenPartialsAreNotItsOctaveStruck)
                                              detector.setExpected (withNeighbours ({ 69 }));
                                      });
     EXPECT_EQ (noteOnsChecked (events, fs), (std::vector<int>{ 57, 69, 57 })) << describe (events, fs);
+}
+
+// A real grand's D3, A3, A4 and A5 (fixtures/CREDITS.md) struck alone, then D3 with A4 at 2.1 s, with
+// the learner's own spectra of the four keys measured from the single strikes as the calibration
+// window measures a key. A4 is nearly its first partial alone, on D3's third, which the real grand's
+// D3 sounds stronger than its second: the fit gives D3 the chord's sound, A4 explains next to
+// nothing on its own, and was taken for D3's shadow. Its second partial lifts D3's sixth far above
+// the level D3's own spectrum gives it there: it was struck.
+TEST (MicDetector, AKeyATwelfthOverALearnedKeyIsHeardWhereItLiftsThatKeysOwnLevels)
+{
+    const double fs = 48000.0;
+    const auto sound = fixture ("learned-twelfth.wav");
+    ASSERT_EQ (sound.size(), (size_t) (2.9 * fs));
+    mic::KeySpectra learned;
+
+    for (const auto& [key, at] :
+         { std::pair{ 50, 0.1 }, std::pair{ 57, 0.6 }, std::pair{ 69, 1.1 }, std::pair{ 81, 1.6 } })
+    {
+        mic::KeySpectrum spectrum;
+        ASSERT_TRUE (mic::measureKeySpectrum (sound.data() + (int) (at * fs), (int) (0.4 * fs), fs, key,
+                                              mic::Result(), spectrum));
+        mic::keepKeySpectrum (learned, spectrum);
+    }
+
+    mic::NoteDetector detector (fs, mic::Result(), learned);
+    const auto events =
+        runDetector (detector, sound,
+                     [&] (double time)
+                     {
+                         detector.setExpected (withNeighbours (time < 0.4   ? std::vector<int>{ 50 }
+                                                               : time < 0.9 ? std::vector<int>{ 57 }
+                                                               : time < 1.4 ? std::vector<int>{ 69 }
+                                                               : time < 1.9 ? std::vector<int>{ 81 }
+                                                                            : std::vector<int>{ 50, 69 }));
+                     });
+    auto ons = noteOnsChecked (events, fs);
+    ASSERT_EQ (ons.size(), 6u) << describe (events, fs);
+    std::sort (ons.begin() + 4, ons.end());
+    EXPECT_EQ (ons, (std::vector<int>{ 50, 57, 69, 81, 50, 69 })) << describe (events, fs);
 }
