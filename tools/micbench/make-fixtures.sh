@@ -163,6 +163,11 @@ strikes_midi "$out/bass-under-bands.mid" 0.3:21:81:0.5 1.1:22:75:0.5
 # lesson's tests wait for D#2 in F2's place: the chord's other keys lie on most of F2's partials
 # (wrong-crowded); -18 dBFS, dithered.
 strikes_midi "$out/wrong-crowded.mid" 0.3:34:77:0.6 0.3:41:71:0.6 0.3:46:67:0.6 0.3:50:63:0.6 0.3:53:74:0.6
+# G2 and F3 at 0.3 s and again at 1.1 s, each held 0.6 s (a dyad of the chords set, velocities 90
+# and 70), where the lesson's tests first wait for G2 and F4: F3 struck an octave below the key
+# asked for, its unique part in the free fit under the pair's bar (octave-high-dyad); -18 dBFS,
+# dithered.
+strikes_midi "$out/octave-high-dyad.mid" 0.3:43:90:0.6 0.3:53:70:0.6 1.1:43:90:0.6 1.1:53:70:0.6
 # A3 at 0.1 s, A4 at 0.6 s and A3 again at 1.2 s (velocity 80; held 0.45, 0.45 and 0.6 s): the
 # tests learn A3's and A4's spectra from the first two strikes (learned-octave); -18 dBFS, dithered.
 strikes_midi "$out/learned-octave.mid" 0.1:57:80:0.45 0.6:69:80:0.45 1.2:57:80:0.6
@@ -172,7 +177,7 @@ strikes_midi "$out/learned-octave.mid" 0.1:57:80:0.45 0.6:69:80:0.45 1.2:57:80:0
 strikes_midi "$out/learned-twelfth.mid" 0.1:50:80:0.4 0.6:57:80:0.4 1.1:69:80:0.4 1.6:81:80:0.4 2.1:50:80:0.6 \
     2.1:69:80:0.6
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
-    bass-under-bands wrong-crowded learned-octave; do
+    bass-under-bands wrong-crowded octave-high-dyad learned-octave; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

@@ -789,8 +789,13 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             if (!templates.contains (other) || isExpected (other) || isAppSounding (other))
                 continue;
 
+            // The octave below the expected key may pass the pair's test but for its unique part
+            // in the free fit, which the expected key's template takes: not reported on that word.
+            const bool inPlace = LessonCheck::struckInPlace (look, key, other, soundingHere.data());
+            const bool faintlyBelow =
+                !inPlace && octaveBelowFaintlyStruck (look, key, other, soundingHere.data());
             const bool byPeaks =
-                LessonCheck::struckInPlace (look, key, other, soundingHere.data())
+                inPlace || faintlyBelow
                 || (strikes.measures().score >= takeBackScoreFor (other, lowKeys)
                     && LessonCheck::struckAmongChordKeys (look, key, other, soundingHere.data()));
 
@@ -808,9 +813,10 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // struck alone (octaveBelowStruck): a sung vowel's fundamental raises peaks of its own
             // as a key does, but its even harmonics stand out of their odd neighbours little.
             struckInPlace[(size_t) other] =
-                struckInPlace[(size_t) other] || key != other + 12
-                || octaveShadow (look, key, other, freeShares, freeUniques, present)
-                || octaveBelowStruck (look, key, other, lowKeys, present);
+                struckInPlace[(size_t) other]
+                || (!faintlyBelow
+                    && (key != other + 12 || octaveShadow (look, key, other, freeShares, freeUniques, present)
+                        || octaveBelowStruck (look, key, other, lowKeys, present)));
 #ifdef QP_MIC_TRACE
             if (key == other + 12)
                 std::printf (
@@ -1318,6 +1324,17 @@ bool NoteDetector::octaveOfKeyInPlace (const OnsetAnalysis& look, int key, int l
     return key >= lowestMiddleKey && shares[(size_t) key] < shares[(size_t) lower]
            && uniques[(size_t) key] < octaveUnique
            && octaveEvenExcess (look, key, lower, present) < octaveInPlaceExcess;
+}
+
+bool NoteDetector::octaveBelowFaintlyStruck (const OnsetAnalysis& look, int key, int lower,
+                                             const bool* others) const
+{
+    if (key != lower + 12 || lower < lowestShortKey
+        || std::any_of (sounding.begin(), sounding.end(),
+                        [lower] (const SoundingNote& note) { return note.key == lower; }))
+        return false;
+
+    return LessonCheck::struckInPlace (look, key, lower, others, 0.0f);
 }
 
 bool NoteDetector::octaveBelowStruck (const OnsetAnalysis& look, int key, int lower, bool lowKeys,

@@ -313,6 +313,18 @@ private:
     bool octaveOfKeyInPlace (const OnsetAnalysis& look, int key, int lower,
                              const std::array<float, 128>& shares, const std::array<float, 128>& uniques,
                              const std::array<bool, 128>& present) const;
+    /** Whether lower, a key the lesson does not expect an octave below the expected key, passes
+        the pair's test (LessonCheck::struckInPlace) but for its unique part in the free fit: that
+        fit gives lower's even partials to the expected key's template, so lower's unique part
+        there is little more than its odd partials, and on a real grand often stays under the
+        pair's bar (LessonCheck::neighbourUnique) while those partials hold clear new peaks.
+        Only where the short frame decides lower (below lowestShortKey it blurs a low key's
+        odd partials into its neighbours': an F2 that the long frame did not hear at all held
+        such peaks under a struck F3) and lower is not still sounding from an earlier onset (its
+        odd partials ring on under the pedal: an E3 heard before took the place of an E4 struck
+        alone). The caller takes the expected key as lower's even partials by the octave's own
+        bars, and does not report lower on this word. */
+    bool octaveBelowFaintlyStruck (const OnsetAnalysis& look, int key, int lower, const bool* others) const;
     /** Whether lower, found struck in the place of the expected key an octave above it by the
         pair's test, is reported as that wrong key: the key above not heard at this onset's short
         frame, lower explaining shadowUnique on its own, its even partials standing out by

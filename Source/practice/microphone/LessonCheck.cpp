@@ -113,10 +113,10 @@ LessonCheck::Reading LessonCheck::read (const OnsetAnalysis& look, int key, cons
 }
 
 bool LessonCheck::struckInPlace (const OnsetAnalysis& look, int expectedKey, int neighbour,
-                                 const bool* others)
+                                 const bool* others, float uniqueAtLeast)
 {
     if (!look.templates().contains (expectedKey) || !look.templates().contains (neighbour)
-        || look.share (neighbour) < neighbourShare || look.uniquePart (neighbour) < neighbourUnique
+        || look.share (neighbour) < neighbourShare || look.uniquePart (neighbour) < uniqueAtLeast
         || (look.share (expectedKey) >= expectedShareAtMost && expectedKey != neighbour + 12))
         return false;
 

@@ -66,8 +66,12 @@ struct LessonCheck
         the neighbour, and the expected key seems struck. Where all of one key's partials lie on
         the other's (an octave), that key's own partials are not asked for: the expected key an
         octave above needs its even-partial test (the caller's), and the neighbour an octave
-        above shows itself only by its share. */
-    static bool struckInPlace (const OnsetAnalysis& look, int expectedKey, int neighbour, const bool* others);
+        above shows itself only by its share. The neighbour's unique part in the free fit must
+        reach uniqueAtLeast: a caller may ask for less where that fit's unique part is no
+        measure of the neighbour (the octave below the expected key, whose even partials the
+        expected key's template takes). */
+    static bool struckInPlace (const OnsetAnalysis& look, int expectedKey, int neighbour, const bool* others,
+                               float uniqueAtLeast = neighbourUnique);
 
     /** The same for a neighbour a semitone or a tone off that the chord's other keys left too
         little of its own for struckInPlace's bar: it was struck in the expected key's place when

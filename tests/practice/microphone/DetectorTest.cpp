@@ -268,6 +268,11 @@ const FixtureCase fixtureCases[] = {
     // to 0.7, as if the octave were struck too, and A4 was passed. Then the lesson waits for A#2
     // and A3, and the learner strikes A2 and A3: A2 stands in for A#2, not for the A3 struck.
     { "OctaveLowOnARealGrand",   "octave-low.wav", 1.0f, { { 0.3, { 69 } }, { 1.1, { 46, 57 } } }, {}, { 57, 45, 57 } },
+    // On a real grand, the lesson waits for G2 and F4, and the learner strikes G2 and F3: the
+    // free fit gives F3's even partials to F4's template, and F3's unique part there is too small
+    // for the pair's test, while its odd partials hold new peaks that F4 cannot have. F4 was
+    // passed. Then the lesson waits for G2 and F3, struck as asked.
+    { "OctaveAboveTheKeyStruckOnARealGrand", "octave-high-dyad.wav", 1.0f, { { 0.3, { 43, 65 } }, { 1.1, { 43, 53 } } }, {}, { 43, 53, 43 } },
     // A bar of a piece (FluidR3): the lesson waits for C3 and A4, then for B3 and B4, and the
     // learner strikes B2 in B3's place: B2's odd partials ring where no key heard has any, and
     // its even partials, on which B3 lies, stand out as a key's struck alone do. B3 is not heard,
@@ -352,6 +357,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                 || c.file == std::string ("top-octave.wav") || c.file == std::string ("repeated-wrong.wav")
                 || c.file == std::string ("bass-under-bands.wav")
                 || c.file == std::string ("octave-below.wav")
+                || c.file == std::string ("octave-high-dyad.wav")
             ? 0.8
         : c.file == std::string ("lone-keys.wav") || c.file == std::string ("lone-bass.wav") ? 0.6
         : c.file == std::string ("octave.wav")                                               ? 0.3
