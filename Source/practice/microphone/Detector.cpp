@@ -781,11 +781,6 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                                         : -1.0f);
 #endif
 
-            // Among a chord's keys only after an attack that sounds struck: the test takes a key
-            // with little of its own, and a sung vowel's harmonic beside an expected key is one.
-            // An octave above a key heard, the pair's peaks cannot tell (every partial of the key
-            // struck lies on the lower key's): the lower key's even partials do. The expected key
-            // is not dropped for it: the free fit can miss a chord's key struck there too.
             if (!templates.contains (other) || isExpected (other) || isAppSounding (other))
                 continue;
 
@@ -794,11 +789,16 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             const bool inPlace = LessonCheck::struckInPlace (look, key, other, soundingHere.data());
             const bool faintlyBelow =
                 !inPlace && octaveBelowFaintlyStruck (look, key, other, soundingHere.data());
+            // Among a chord's keys only after an attack that sounds struck: the test takes a key
+            // with little of its own, and a sung vowel's harmonic beside an expected key is one.
             const bool byPeaks =
                 inPlace || faintlyBelow
                 || (strikes.measures().score >= takeBackScoreFor (other, lowKeys)
                     && LessonCheck::struckAmongChordKeys (look, key, other, soundingHere.data()));
 
+            // An octave above a key heard, the pair's peaks cannot tell (every partial of the key
+            // struck lies on the lower key's): the lower key's even partials do. The expected key
+            // is not dropped for it: the free fit can miss a chord's key struck there too.
             if (!(byPeaks || octaveAboveStruck (look, key, other, lowKeys, present))
                 || (strikes.measures().score < takeBackScoreFor (other, lowKeys)
                     && onHarmonicOfUnheardSound (look, other, present))
