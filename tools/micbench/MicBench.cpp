@@ -53,6 +53,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <map>
@@ -778,7 +779,9 @@ std::vector<int> lessonKeysOf (const std::vector<TrueNote>& truth, const std::st
     if (mode != "swapped")
         return keys;
 
-    std::mt19937 random (90u);
+    // Another draw (QP_SWAP_SEED) asks whether a change holds beyond the notes it was measured on.
+    const char* seed = std::getenv ("QP_SWAP_SEED");
+    std::mt19937 random (seed != nullptr ? (unsigned) std::strtoul (seed, nullptr, 10) : 90u);
     constexpr int offsets[] = { -12, -2, -1, 1, 2, 12 };
 
     for (size_t i = 0; i < truth.size(); ++i)

@@ -91,6 +91,15 @@ stereo="$(mktemp --suffix .wav)"
 fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/octave-above.mid" > /dev/null
 sox -q "$stereo" -b 16 -c 1 "$out/octave-above.wav" remix 1,2 gain -3 trim 0 2
 rm -f "$stereo"
+# Two chords of the voiced chords file from 141.2 s (B2 F#3 B3 D4 F#4 at 0.3 s, then D3 A3 C5 D5
+# F5 at 1.8 s), 2.8 s with the FluidR3 soundfont, where the lesson's tests wait for D#3, C#5 and
+# D#5 in D3's, C5's and F5's places: the short frame lends D3 to a D2 that nothing struck, a
+# twelfth under A3 (phantom-bass-chord).
+"$python" "$here/real-piano.py" cut "$midi/chords-voiced.mid" 141.2 144.0 "$out/phantom-bass-chord.mid"
+stereo="$(mktemp --suffix .wav)"
+fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/phantom-bass-chord.mid" > /dev/null
+sox -q "$stereo" -b 16 -c 1 "$out/phantom-bass-chord.wav" remix 1,2 gain -3 trim 0 2.8
+rm -f "$stereo"
 # A loud clean phrase on a real grand (make-real-set.sh's recordings, CC-BY 3.0: see the
 # fixtures' CREDITS.md): the piece's opening, its peak at -3 dBFS over digital silence, as a line
 # input gives it; 2.6 s from 1.2 s in (the first strike at 0.133 s), 16-bit without dither.
@@ -176,8 +185,12 @@ strikes_midi "$out/learned-octave.mid" 0.1:57:80:0.45 0.6:69:80:0.45 1.2:57:80:0
 # (learned-twelfth); -18 dBFS, dithered.
 strikes_midi "$out/learned-twelfth.mid" 0.1:50:80:0.4 0.6:57:80:0.4 1.1:69:80:0.4 1.6:81:80:0.4 2.1:50:80:0.6 \
     2.1:69:80:0.6
+# Two seconds of Ah vous dirai-je, maman from 2.6 s (F3 and A4 at 0.3 s, A4 at 0.9 s, C3 and G4 at
+# 1.5 s), where the lesson's tests wait for F4 in F3's place: the short frame lends F3 to an F2
+# that nothing struck (octave-below-with-third); -18 dBFS, dithered.
+"$python" "$here/real-piano.py" cut "$midi/song-anonyme-ah-vous-dirai-je-maman.mid" 2.6 4.6 "$out/octave-below-with-third.mid"
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
-    bass-under-bands wrong-crowded octave-high-dyad learned-octave; do
+    bass-under-bands wrong-crowded octave-high-dyad learned-octave octave-below-with-third; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

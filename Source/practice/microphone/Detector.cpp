@@ -802,7 +802,8 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             if (!(byPeaks || octaveAboveStruck (look, key, other, lowKeys, present))
                 || (strikes.measures().score < takeBackScoreFor (other, lowKeys)
                     && onHarmonicOfUnheardSound (look, other, present))
-                || onStrongerKeysPartials (look, other, present)
+                || (faintlyBelow && !lowKeys ? onStrongerJudgedKeysPartials (look, other, present)
+                                             : onStrongerKeysPartials (look, other, present))
                 || (key == other + 12
                     && !octaveOfKeyInPlace (look, key, other, freeShares, freeUniques, present))
                 || (other == key + 12 && octaveEvenExcess (look, other, key, present) < octaveExcess))
@@ -1391,6 +1392,35 @@ bool NoteDetector::onStrongerKeysPartials (const OnsetAnalysis& look, int key,
         if (look.templates().contains (key - below) && !present[(size_t) (key - below)]
             && look.share (key - below) > look.share (key))
             return true;
+
+    return false;
+}
+
+bool NoteDetector::onStrongerJudgedKeysPartials (const OnsetAnalysis& look, int key,
+                                                 const std::array<bool, 128>& present) const
+{
+    for (int below : { 12, 19, 24 })
+    {
+        const int lower = key - below;
+
+        if (look.templates().contains (lower) && !present[(size_t) lower]
+            && look.share (lower) > look.share (key)
+            && (lower >= lowestShortKey || isExpected (lower) || underKeyHeard (lower, key, present)))
+            return true;
+    }
+
+    return false;
+}
+
+bool NoteDetector::underKeyHeard (int lower, int key, const std::array<bool, 128>& present)
+{
+    for (int above : { 12, 19, 24 })
+    {
+        const int heard = lower + above;
+
+        if (heard != key && heard != key + 12 && heard < 128 && present[(size_t) heard])
+            return true;
+    }
 
     return false;
 }

@@ -305,6 +305,20 @@ private:
         lies on one of its own: read against the keys heard, key's own partials may be that one's. */
     static bool onStrongerKeysPartials (const OnsetAnalysis& look, int key,
                                         const std::array<bool, 128>& present);
+    /** The same on the short frame for a key found only by octaveBelowFaintlyStruck, asking about
+        the lower keys that frame judges (lowestShortKey and up) or the lesson expects, and about a
+        lower key below them only where a key heard other than key and the octave above it (the
+        expected key, all of whose partials are key's) lies an octave, a twelfth or two octaves
+        above it. The short frame blurs a low key's partials into its neighbours': it gave an F2
+        that nothing struck, under a struck F3 and A4, a share of 0.32 where the long frame gave
+        it 0.09. But a low key standing under a key heard is that key's sound and a struck
+        neighbour's: D3, A3, C5, D5 and F5 struck gave D2 0.119 (over A3 heard and D3, which the
+        frame lent to D2) against D4's 0.114, and D4 there is D3's even partials. */
+    bool onStrongerJudgedKeysPartials (const OnsetAnalysis& look, int key,
+                                       const std::array<bool, 128>& present) const;
+    /** Whether a key heard other than key and the octave above it lies an octave, a twelfth or two
+        octaves above lower: lower's share is then that key's partials read down. */
+    static bool underKeyHeard (int lower, int key, const std::array<bool, 128>& present);
     /** Whether the expected key, an octave above lower, a key struck in its place, is only that
         key's even partials: a smaller share and unique part, and lower's even partials standing
         out of their odd neighbours by less than octaveInPlaceExcess (by less than octaveExcess

@@ -273,6 +273,16 @@ const FixtureCase fixtureCases[] = {
     // for the pair's test, while its odd partials hold new peaks that F4 cannot have. F4 was
     // passed. Then the lesson waits for G2 and F3, struck as asked.
     { "OctaveAboveTheKeyStruckOnARealGrand", "octave-high-dyad.wav", 1.0f, { { 0.3, { 43, 65 } }, { 1.1, { 43, 53 } } }, {}, { 43, 53, 43 } },
+    // A bar of a piece on a real grand: the lesson waits for F4 and A4, and the learner strikes F3
+    // and A4. The short frame lends F3's partials to an F2 nothing struck (a share of 0.32 where
+    // the long frame gave 0.09): read as the stronger key F3 lies on, it let F4 pass. F3 itself is
+    // not reported on this word. Then A4 alone, and C3 with G4, as asked.
+    { "OctaveBelowUnderABlurredBassKey", "octave-below-with-third.wav", 1.0f, { { 0.3, { 65, 69 } }, { 0.9, { 69 } }, { 1.5, { 48, 67 } } }, {}, { 69, 69, 67, 48 } },
+    // Two chords of the voiced set (FluidR3), the second, D3 A3 C5 D5 F5, where the lesson waits
+    // for D#3, A3, C#5, D5 and D#5: the short frame lends D3 to a D2 nothing struck and to D4,
+    // D3's even partials, which seems struck faintly in D5's place. D2 stands a twelfth under A3,
+    // a key heard: it is that sound read down, and D5 must still be heard.
+    { "OctaveBelowOnAKeyHeardsPartials", "phantom-bass-chord.wav", 1.0f, { { 0.3, { 47, 54, 59, 62, 66 } }, { 1.8, { 51, 57, 73, 74, 75 } } }, {}, { 54, 59, 62, 66, 47, 57, 74, 77 } },
     // A bar of a piece (FluidR3): the lesson waits for C3 and A4, then for B3 and B4, and the
     // learner strikes B2 in B3's place: B2's odd partials ring where no key heard has any, and
     // its even partials, on which B3 lies, stand out as a key's struck alone do. B3 is not heard,
@@ -359,6 +369,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                 || c.file == std::string ("octave-below.wav")
                 || c.file == std::string ("octave-high-dyad.wav")
             ? 0.8
+        : c.file == std::string ("octave-below-with-third.wav")                              ? 0.6
         : c.file == std::string ("lone-keys.wav") || c.file == std::string ("lone-bass.wav") ? 0.6
         : c.file == std::string ("octave.wav")                                               ? 0.3
         : c.file == std::string ("repeat.wav")                                               ? 0.1
