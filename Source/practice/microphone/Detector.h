@@ -149,8 +149,8 @@ public:
         refused held 0.04 to 0.74, the keys the trees rightly refused in the lesson runs none. */
     static constexpr float standInOwnPeaks = 0.04f;
     /** ...and the sound rose by at least this much at the onset (dB): keys not struck that stood
-        in for a wrong-note run's expected neighbour, with peaks of their own from the chord's
-        other keys, came with a rise of 0.8 to 2.4 dB. */
+        in for an expected key in the wrong-note and swapped runs, with peaks of their own from
+        the chord's other keys, came with a rise of -5.2 to 2.4 dB; the keys gained, 4.1 and up. */
     static constexpr float standInAttackDb = 3.0f;
     /** ...and its first partials held less than this part of the new sound: a sung vowel's
         harmonics all lie on one key's partials (0.89 to 0.99 of the new sound), while the keys
