@@ -1037,8 +1037,33 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // A key struck in the place of an expected one needs the trees' word as any other
             // key the lesson does not expect: not out of a silent room on the rules' alone,
             // where a voice's syllable beside an expected key would pass.
+#ifdef QP_MIC_TRACE
+            if (standsIn[(size_t) key] && verdict == 3)
+            {
+                int asked = -1;
+                for (int d : missedBy)
+                    if (asked < 0 && look.templates().contains (key + d) && isExpected (key + d))
+                        asked = key + d;
+                const int lower = key - 12;
+                const bool hasLower = look.templates().contains (lower);
+                std::printf (
+                    "SIREF %.4f %d %d %d odds %.3f low %d %.3f even %.3f score %.2f lean %.2f part %.3f/%.3f "
+                    "own %.3f/%d mine %.3f share %.3f/%.4f askedsh %.3f attack %.1f\n",
+                    onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, asked, odds,
+                    hasLower && present[(size_t) lower] ? 1 : 0, hasLower ? look.share (lower) : -1.0f,
+                    hasLower ? octaveEvenExcess (look, key, lower, present) : -1.0f, strikes.measures().score,
+                    strikes.measures().leanScore, look.partialsPart (key),
+                    asked >= 0 ? look.partialsPart (asked) : -1.0f,
+                    asked >= 0 ? LessonCheck::read (look, asked, soundingHere.data(), key).ownPart : -1.0f,
+                    asked >= 0 ? LessonCheck::read (look, asked, soundingHere.data(), key).apart : -1,
+                    asked >= 0 ? LessonCheck::read (look, key, soundingHere.data(), asked).ownPart : -1.0f,
+                    look.share (key), look.uniquePart (key), asked >= 0 ? look.share (asked) : -1.0f,
+                    strikes.measures().attackDb);
+            }
+#endif
             if (KeyModel::treeCount > 0 && standsIn[(size_t) key] && verdict == 3)
-                heard = odds >= KeyModel::unexpectedThreshold;
+                heard = odds >= KeyModel::unexpectedThreshold
+                        || standsInOnOwnPeaks (look, key, soundingHere.data());
             else if (KeyModel::treeCount > 0)
                 heard = (odds >= (isExpected (key) ? KeyModel::expectedThreshold
                                   : anyExpected    ? KeyModel::unexpectedThreshold
@@ -1419,6 +1444,28 @@ bool NoteDetector::underKeyHeard (int lower, int key, const std::array<bool, 128
         const int heard = lower + above;
 
         if (heard != key && heard != key + 12 && heard < 128 && present[(size_t) heard])
+            return true;
+    }
+
+    return false;
+}
+
+bool NoteDetector::standsInOnOwnPeaks (const OnsetAnalysis& look, int key, const bool* others) const
+{
+    // The trees, fitted mostly on a soundfont, refuse a key beside a chord's keys on the real
+    // grand where its partials lie a little off the model's; peaks it raised apart from the
+    // expected key's, which the expected key (silent) cannot have raised, tell it was struck.
+    // The trees guard against a voice there: one whose harmonics all lie on the key's partials.
+    if (strikes.measures().attackDb < standInAttackDb || look.partialsPart (key) >= standInPartialsPart)
+        return false;
+
+    for (int d : missedBy)
+    {
+        const int asked = key + d;
+
+        if (look.templates().contains (asked) && isExpected (asked) && !isAppSounding (asked)
+            && look.share (asked) < expectedShare
+            && LessonCheck::read (look, key, others, asked).ownPart >= standInOwnPeaks)
             return true;
     }
 

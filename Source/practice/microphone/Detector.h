@@ -143,6 +143,19 @@ public:
         it a lower key struck alone lent its octave above's neighbours a share (0.46 and 0.53 on
         the tuning rows' lesson runs) as often as the keys struck there stood out. */
     static constexpr float octaveInPlaceExcess = 0.6f;
+    /** A key heard standing in for an expected one that the trees refused is heard all the same
+        where its own partials apart from that key's hold new peaks of at least this part of the
+        new sound (standsInOnOwnPeaks): on the real grand's dry rooms the keys struck there and
+        refused held 0.04 to 0.74, the keys the trees rightly refused in the lesson runs none. */
+    static constexpr float standInOwnPeaks = 0.04f;
+    /** ...and the sound rose by at least this much at the onset (dB): keys not struck that stood
+        in for an expected key in the wrong-note and swapped runs, with peaks of their own from
+        the chord's other keys, came with a rise of -5.2 to 2.4 dB; the keys gained, 4.1 and up. */
+    static constexpr float standInAttackDb = 3.0f;
+    /** ...and its first partials held less than this part of the new sound: a sung vowel's
+        harmonics all lie on one key's partials (0.89 to 0.99 of the new sound), while the keys
+        struck there shared it with the chord's other keys (0.33 to 0.76). */
+    static constexpr float standInPartialsPart = 0.8f;
     /** The lower key struck in place of the expected key an octave above is reported where its
         even partials stand out by at least this much (octaveBelowStruck). The keys struck and lost
         there on the tuning rows lifted them by 0.15 to 0.59 (median 0.30 to 0.35); the sung
@@ -292,6 +305,10 @@ private:
         sounds, nor one already heard and still sounding for the same expectation) that the free
         fit would not hear, or would hear only as key's shadow. */
     bool standsInFor (const OnsetAnalysis& look, int key) const;
+    /** Whether key, heard standing in for an expected key, raised new peaks of its own apart from
+        that key's partials after an attack that rose clearly, in a sound that is not one harmonic
+        tone (standInOwnPeaks, standInAttackDb, standInPartialsPart). */
+    bool standsInOnOwnPeaks (const OnsetAnalysis& look, int key, const bool* others) const;
     /** Whether the lesson's own test found a key it expects a semitone, a tone or an octave from
         key not struck. */
     static bool standsInForUnstruck (int key, const std::array<LessonCheck::Verdict, 128>& lessonVerdicts);

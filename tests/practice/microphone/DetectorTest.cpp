@@ -263,6 +263,13 @@ const FixtureCase fixtureCases[] = {
     // struck key's sound, so the rules and the trees do not hear it, while the fit lends the
     // expected key a share of it: the expected key was passed and the struck one lost.
     { "WrongKeysInChordsOnARealGrand", "wrong-chord-keys.wav", 1.0f, { { 0.3, { 36, 47 } }, { 1.1, { 46, 54, 52, 73, 74 } } }, {}, { 35, 47, 54, 64, 73, 74, 46 } },
+    // On a real grand, the lesson waits for G2 and B5, and the learner strikes G2 and B4; then it
+    // waits for D#2 and the learner strikes D#1 alone. The rules hear each struck key standing in
+    // for the expected one, and its partials apart from that key's hold new peaks, which the
+    // silent expected key cannot have raised; the key judgement, fitted mostly on a soundfont,
+    // refused both (before, both were lost).
+    { "StandInDyadOnARealGrand", "stand-in-dyad.wav", 1.0f, { { 0.3, { 43, 83 } } }, {}, { 71, 43 } },
+    { "StandInBassKeyOnARealGrand", "stand-in-bass.wav", 1.0f, { { 0.3, { 39 } } }, {}, { 27 } },
     // The lesson waits for A4; the learner strikes A3, an octave low, which lends A4 its even
     // partials: on a real grand a key struck alone lifts them above their odd neighbours by 0.2
     // to 0.7, as if the octave were struck too, and A4 was passed. Then the lesson waits for A#2
