@@ -37,69 +37,55 @@ for seconds, _, kind, key, velocity in sorted(events):
 midi.save(out)
 MIDI
 }
-for name in triad pedalled neighbour octave octaves bass cluster chords voiced tenor repeat calibration; do
+# Renders MID with SOUNDFONT to WAV, 16-bit mono (the stereo mix 3 dB down), then the sox effects
+# given: render SOUNDFONT MID WAV EFFECT...
+render() {
+    local soundfont="$1" from="$2" to="$3" stereo
+    shift 3
     stereo="$(mktemp --suffix .wav)"
-    fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" "$font" "$midi/fixture-$name.mid" > /dev/null
-    sox -q "$stereo" -b 16 -c 1 "$out/$name.wav" remix 1,2 gain -3 trim 0 2
-    cp "$midi/fixture-$name.mid" "$out/$name.mid"
+    fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" "$soundfont" "$from" > /dev/null
+    sox -q "$stereo" -b 16 -c 1 "$to" remix 1,2 gain -3 "$@"
     rm -f "$stereo"
+}
+for name in triad pedalled neighbour octave octaves bass cluster chords voiced tenor repeat calibration; do
+    render "$font" "$midi/fixture-$name.mid" "$out/$name.wav" trim 0 2
+    cp "$midi/fixture-$name.mid" "$out/$name.mid"
 done
 # D7 then D#7 in a reverberant room (render.sh's reverb): the pitch of D#7 over D7's echo reads
 # an octave low.
-stereo="$(mktemp --suffix .wav)"
-fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" "$font" "$midi/fixture-treble.mid" > /dev/null
-sox -q "$stereo" -b 16 -c 1 "$out/treble.wav" remix 1,2 gain -3 gain -3 reverb 50 50 80 100 10 0 trim 0 2
+render "$font" "$midi/fixture-treble.mid" "$out/treble.wav" gain -3 reverb 50 50 80 100 10 0 trim 0 2
 cp "$midi/fixture-treble.mid" "$out/treble.mid"
-rm -f "$stereo"
 # F#7 at 0.4 s (velocity 93) and G7 at 1.2 s (velocity 64), each held 0.5 s as the set's single
 # keys are, 20 dB down over digital silence (render.sh's quiet room): the soft G7 rings a few
 # hundredths of a second above the calibration's lowest threshold (quiet-treble).
 strikes_midi "$out/quiet-treble.mid" 0.4:102:93:0.5 1.2:103:64:0.5
-stereo="$(mktemp --suffix .wav)"
-fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" "$font" "$out/quiet-treble.mid" > /dev/null
-sox -q "$stereo" -b 16 -c 1 "$out/quiet-treble.wav" remix 1,2 gain -3 vol -20dB trim 0 2
-rm -f "$stereo"
+render "$font" "$out/quiet-treble.mid" "$out/quiet-treble.wav" vol -20dB trim 0 2
 # F#4 at 0.3 s (velocity 107), G4 at 0.9 s (velocity 80), each held 0.5 s, and B7 at 1.5 s
 # (velocity 67, held 0.45 s), each struck alone as the set's single keys are: the two lift their
 # even partials no higher than their odd neighbours, and B7's two partials stand over the
 # hammer's knock (lone-keys).
 strikes_midi "$out/lone-keys.mid" 0.3:66:107:0.5 0.9:67:80:0.5 1.5:107:67:0.45
-stereo="$(mktemp --suffix .wav)"
-fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" "$font" "$out/lone-keys.mid" > /dev/null
-sox -q "$stereo" -b 16 -c 1 "$out/lone-keys.wav" remix 1,2 gain -3 trim 0 2
-rm -f "$stereo"
+render "$font" "$out/lone-keys.mid" "$out/lone-keys.wav" trim 0 2
 # F2 at 0.2 s and F#2 at 1.0 s, each held 0.6 s, with the FluidR3 soundfont (MIT licence): its
 # attacks there read a semitone sharp of the sound that follows and of the key struck (drifting-bass).
 strikes_midi "$out/drifting-bass.mid" 0.2:41:100:0.6 1.0:42:100:0.6
-stereo="$(mktemp --suffix .wav)"
-fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/drifting-bass.mid" > /dev/null
-sox -q "$stereo" -b 16 -c 1 "$out/drifting-bass.wav" remix 1,2 gain -3 trim 0 2
-rm -f "$stereo"
+render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/drifting-bass.mid" "$out/drifting-bass.wav" trim 0 2
 # Two seconds of God Save the King from 4.147 s (C3 A4 at 0.3 s, B2 B4 at 1.09 s, B4 again at
 # 1.879 s) with the FluidR3 soundfont, where the lesson's tests wait for B3 in B2's place
 # (octave-below).
 "$python" "$here/real-piano.py" cut "$midi/song-anonyme-god-save-the-king.mid" 4.147 6.147 "$out/octave-below.mid"
-stereo="$(mktemp --suffix .wav)"
-fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/octave-below.mid" > /dev/null
-sox -q "$stereo" -b 16 -c 1 "$out/octave-below.wav" remix 1,2 gain -3 trim 0 2
-rm -f "$stereo"
+render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/octave-below.mid" "$out/octave-below.wav" trim 0 2
 # Two seconds of Korobeiniki from 4.2 s (C5 at 0.05 s; E2 E3 B4 at 0.3 s; C5, D5, E5 at 1.05, 1.3
 # and 1.8 s) with the FluidR3 soundfont, where the lesson's test waits for F3 in E3's place, an
 # octave above the E2 struck with it (octave-above).
 "$python" "$here/real-piano.py" cut "$midi/song-anonyme-korobeiniki.mid" 4.2 6.2 "$out/octave-above.mid"
-stereo="$(mktemp --suffix .wav)"
-fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/octave-above.mid" > /dev/null
-sox -q "$stereo" -b 16 -c 1 "$out/octave-above.wav" remix 1,2 gain -3 trim 0 2
-rm -f "$stereo"
+render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/octave-above.mid" "$out/octave-above.wav" trim 0 2
 # Two chords of the voiced chords file from 141.2 s (B2 F#3 B3 D4 F#4 at 0.3 s, then D3 A3 C5 D5
 # F5 at 1.8 s), 2.8 s with the FluidR3 soundfont, where the lesson's tests wait for D#3, C#5 and
 # D#5 in D3's, C5's and F5's places: the short frame lends D3 to a D2 that nothing struck, a
 # twelfth under A3 (phantom-bass-chord).
 "$python" "$here/real-piano.py" cut "$midi/chords-voiced.mid" 141.2 144.0 "$out/phantom-bass-chord.mid"
-stereo="$(mktemp --suffix .wav)"
-fluidsynth -n -i -q -R 0 -C 0 -g 0.5 -r 48000 -T wav -F "$stereo" /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/phantom-bass-chord.mid" > /dev/null
-sox -q "$stereo" -b 16 -c 1 "$out/phantom-bass-chord.wav" remix 1,2 gain -3 trim 0 2.8
-rm -f "$stereo"
+render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/phantom-bass-chord.mid" "$out/phantom-bass-chord.wav" trim 0 2.8
 # A loud clean phrase on a real grand (make-real-set.sh's recordings, CC-BY 3.0: see the
 # fixtures' CREDITS.md): the piece's opening, its peak at -3 dBFS over digital silence, as a line
 # input gives it; 2.6 s from 1.2 s in (the first strike at 0.133 s), 16-bit without dither.
