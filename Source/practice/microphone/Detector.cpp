@@ -169,6 +169,17 @@ float strongestBeside (int key, const std::array<float, 128>& shares,
 
 // The semitones from a fundamental to its second to eighth harmonics (the nearest keys).
 constexpr int harmonicsAbove[] = { 12, 19, 24, 28, 31, 34, 36 };
+
+// The keys above a key all of whose partials lie on that key's: its octave, twelfth and double
+// octave.
+constexpr int onAllPartialsOf[] = { 12, 19, 24 };
+
+// Whether lower, a key the rules did not hear, holds more of the new sound than key.
+bool strongerUnheard (const OnsetAnalysis& look, int key, int lower, const std::array<bool, 128>& present)
+{
+    return look.templates().contains (lower) && !present[(size_t) lower]
+           && look.share (lower) > look.share (key);
+}
 } // namespace
 
 NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& learned)
@@ -1399,13 +1410,8 @@ bool NoteDetector::onHarmonicOfUnheardSound (const OnsetAnalysis& look, int key,
                                              const std::array<bool, 128>& present)
 {
     for (int below : harmonicsAbove)
-    {
-        const int lower = key - below;
-
-        if (look.templates().contains (lower) && !present[(size_t) lower]
-            && look.share (lower) > look.share (key))
+        if (strongerUnheard (look, key, key - below, present))
             return true;
-    }
 
     return false;
 }
@@ -1413,9 +1419,8 @@ bool NoteDetector::onHarmonicOfUnheardSound (const OnsetAnalysis& look, int key,
 bool NoteDetector::onStrongerKeysPartials (const OnsetAnalysis& look, int key,
                                            const std::array<bool, 128>& present)
 {
-    for (int below : { 12, 19, 24 })
-        if (look.templates().contains (key - below) && !present[(size_t) (key - below)]
-            && look.share (key - below) > look.share (key))
+    for (int below : onAllPartialsOf)
+        if (strongerUnheard (look, key, key - below, present))
             return true;
 
     return false;
@@ -1424,12 +1429,11 @@ bool NoteDetector::onStrongerKeysPartials (const OnsetAnalysis& look, int key,
 bool NoteDetector::onStrongerJudgedKeysPartials (const OnsetAnalysis& look, int key,
                                                  const std::array<bool, 128>& present) const
 {
-    for (int below : { 12, 19, 24 })
+    for (int below : onAllPartialsOf)
     {
         const int lower = key - below;
 
-        if (look.templates().contains (lower) && !present[(size_t) lower]
-            && look.share (lower) > look.share (key)
+        if (strongerUnheard (look, key, lower, present)
             && (lower >= lowestShortKey || isExpected (lower) || underKeyHeard (lower, key, present)))
             return true;
     }
@@ -1439,7 +1443,7 @@ bool NoteDetector::onStrongerJudgedKeysPartials (const OnsetAnalysis& look, int 
 
 bool NoteDetector::underKeyHeard (int lower, int key, const std::array<bool, 128>& present)
 {
-    for (int above : { 12, 19, 24 })
+    for (int above : onAllPartialsOf)
     {
         const int heard = lower + above;
 
