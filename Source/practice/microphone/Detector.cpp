@@ -896,12 +896,19 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                              onsetHop * hop / sampleRate, key, other, lowKeys ? 1 : 0, shares[(size_t) key],
                              shares[(size_t) other], uniques[(size_t) key],
                              twelfthOwnExcess (look, key, other, present));
+            if (present[(size_t) other] && key == other + 12 && look.templates().isLearned (other))
+                std::printf ("OCTOWN %.4f %d %d lk%d share %.3f/%.3f uniq %.4f excess %.3f lift%d\n",
+                             onsetHop * hop / sampleRate, key, other, lowKeys ? 1 : 0, shares[(size_t) key],
+                             shares[(size_t) other], uniques[(size_t) key],
+                             octaveEvenExcess (look, key, other, present),
+                             octaveOverOwnLevels (look, key, other, uniques, present) ? 1 : 0);
 #endif
             const bool shadows =
                 present[(size_t) other] && related (key, other)
                 && ((uniques[(size_t) key] < shadowUnique
                      && shares[(size_t) key] < (whenWeaker ? 1.0f : shadowRatio) * shares[(size_t) other]
-                     && !twelfthOverOwnLevels (look, key, other, present))
+                     && !twelfthOverOwnLevels (look, key, other, present)
+                     && !octaveOverOwnLevels (look, key, other, uniques, present))
                     || octaveShadow (look, key, other, shares, uniques, present));
 
             // The short frame cannot tell how much of the sound a low key explains: whether a
@@ -1559,6 +1566,17 @@ bool NoteDetector::twelfthOverOwnLevels (const OnsetAnalysis& look, int key, int
                                          const std::array<bool, 128>& present)
 {
     return key == lower + 19 && twelfthOwnExcess (look, key, lower, present) >= twelfthOwnExcessBar;
+}
+
+bool NoteDetector::octaveOverOwnLevels (const OnsetAnalysis& look, int key, int lower,
+                                        const std::array<float, 128>& uniques,
+                                        const std::array<bool, 128>& present)
+{
+    // The unique-part bar is for a key whose even partials the lower key's own levels could
+    // hold: where the lower key's learned spectrum leaves most of them unexplained, the octave
+    // above sounds there, though the fit hands most of its sound to the lower key's template.
+    return key == lower + 12 && look.templates().isLearned (lower) && uniques[(size_t) key] >= octaveOwnUnique
+           && octaveEvenExcess (look, key, lower, present) >= octaveOwnExcessBar;
 }
 
 float NoteDetector::twelfthOwnExcess (const OnsetAnalysis& look, int key, int lower,

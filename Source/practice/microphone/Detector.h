@@ -124,6 +124,12 @@ public:
         partials by at least this part of its level over the level the key's own spectrum gives
         it (OnsetAnalysis::twelfthExcess), is no shadow of it. */
     static constexpr float twelfthOwnExcessBar = 0.55f;
+    /** A key an octave above a learned key, where that key's even partials stand out of the
+        levels its own spectrum gives them by at least octaveOwnExcessBar (evenExcess, read
+        against the learned spectrum) and the key explains at least octaveOwnUnique on its own,
+        is no shadow of it for explaining less than shadowUnique. */
+    static constexpr float octaveOwnExcessBar = 0.5f;
+    static constexpr float octaveOwnUnique = 0.011f;
     /** A key from lowestMiddleKey up, an octave above a stronger one heard with it and
         explaining less than octaveUnique on its own, is that key's shadow while the lower
         key's even partials stand out of their odd neighbours by less than octaveExcess
@@ -392,6 +398,13 @@ private:
         twelfthOwnExcessBar): struck, not that key's shadow, however little it explains on its own. */
     static bool twelfthOverOwnLevels (const OnsetAnalysis& look, int key, int lower,
                                       const std::array<bool, 128>& present);
+    /** Whether key, an octave above lower, a learned key, lifts the lower key's even partials
+        well above the levels its own spectrum gives them (octaveEvenExcess at least
+        octaveOwnExcessBar) and explains at least octaveOwnUnique on its own: struck, not that
+        key's shadow for explaining little. */
+    static bool octaveOverOwnLevels (const OnsetAnalysis& look, int key, int lower,
+                                     const std::array<float, 128>& uniques,
+                                     const std::array<bool, 128>& present);
     /** The keys heard (present) but key, above lower, and the keys whose partials lie on the
         lower key's own or blur into them. */
     static std::array<bool, 128> othersOverLowerKey (int key, int lower,
