@@ -175,6 +175,11 @@ strikes_midi "$out/learned-twelfth.mid" 0.1:50:80:0.4 0.6:57:80:0.4 1.1:69:80:0.
 # 1.5 s), where the lesson's tests wait for F4 in F3's place: the short frame lends F3 to an F2
 # that nothing struck (octave-below-with-third); -18 dBFS, dithered.
 "$python" "$here/real-piano.py" cut "$midi/song-anonyme-ah-vous-dirai-je-maman.mid" 2.6 4.6 "$out/octave-below-with-third.mid"
+# Two seconds of the pedalled Ode a la joie from 16.9 s (E3 and D4 at 0.1 s, E4 at 0.475 s, A2 and A3
+# at 0.85 s, D3 and F#4 at 1.6 s, F#4 again at 1.975 s), where the tests learn A2, A3 and A4 from
+# grand-a2 and learned-twelfth: A3 was taken for A2's shadow (learned-octave-pedal); -18 dBFS,
+# dithered.
+"$python" "$here/real-piano.py" cut "$midi/song-beethoven-ode-a-la-joie-pedal.mid" 16.9 18.9 "$out/learned-octave-pedal.mid"
 # G2 and B4 at 0.3 s, held 0.48 s (a bar of a piece), where the lesson's tests wait for G2 and B5:
 # B4 raises peaks of its own apart from B5's, but the key judgement refuses it (stand-in-dyad);
 # D#1 alone at 0.3 s (velocity 68, held 0.5 s, as the set's single keys), where they wait for D#2
@@ -183,7 +188,7 @@ strikes_midi "$out/stand-in-dyad.mid" 0.3:43:80:0.48 0.3:71:80:0.48
 strikes_midi "$out/stand-in-bass.mid" 0.3:27:68:0.5
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
     bass-under-bands wrong-crowded octave-high-dyad learned-octave octave-below-with-third \
-    stand-in-dyad stand-in-bass; do
+    stand-in-dyad stand-in-bass learned-octave-pedal; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

@@ -1079,6 +1079,50 @@ TEST (MicDetector, ALearnedKeysOwnEvenPartialsAreNotItsOctaveStruck)
     EXPECT_EQ (noteOnsChecked (events, fs), (std::vector<int>{ 57, 69, 57 })) << describe (events, fs);
 }
 
+// Two seconds of a pedalled piece on a real grand (fixtures/CREDITS.md): E3 and D4 at 0.1 s, E4 at
+// 0.475 s, A2 and A3 at 0.85 s, D3 and F#4 at 1.6 s, with the learner's own spectra of A2, A3 and
+// A4 measured from single strikes of the same grand as the calibration window measures a key. In
+// the octave the fit gives A2's template most of A3's sound, and A3 explains little on its own: it
+// was taken for A2's shadow, though A2's even partials stand far above the levels A2's own
+// spectrum gives them there.
+TEST (MicDetector, AnOctaveOverALearnedKeyIsHeardWhereItLiftsThatKeysOwnEvenPartials)
+{
+    const double fs = 48000.0;
+    const auto sound = fixture ("learned-octave-pedal.wav");
+    ASSERT_EQ (sound.size(), (size_t) (2 * fs));
+    mic::KeySpectra learned;
+
+    for (const auto& [file, key, at] :
+         { std::tuple{ "grand-a2.wav", 45, 0.3 }, std::tuple{ "learned-twelfth.wav", 57, 0.6 },
+           std::tuple{ "learned-twelfth.wav", 69, 1.1 } })
+    {
+        const auto single = fixture (file);
+        mic::KeySpectrum spectrum;
+        ASSERT_TRUE (mic::measureKeySpectrum (single.data() + (int) (at * fs), (int) (0.4 * fs), fs, key,
+                                              mic::Result(), spectrum));
+        mic::keepKeySpectrum (learned, spectrum);
+    }
+
+    mic::NoteDetector detector (fs, mic::Result(), learned);
+    const auto events =
+        runDetector (detector, sound,
+                     [&] (double time)
+                     {
+                         detector.setExpected (withNeighbours (time < 0.375  ? std::vector<int>{ 52, 62 }
+                                                               : time < 0.75 ? std::vector<int>{ 64 }
+                                                               : time < 1.5  ? std::vector<int>{ 45, 57 }
+                                                                             : std::vector<int>{ 50, 66 }));
+                     });
+    std::vector<int> chord;
+
+    for (const auto& e : events)
+        if (e.note.on && e.sample >= 0.85 * fs && e.sample < 0.95 * fs)
+            chord.push_back (e.note.pitch);
+
+    std::sort (chord.begin(), chord.end());
+    EXPECT_EQ (chord, (std::vector<int>{ 45, 57 })) << describe (events, fs);
+}
+
 // A real grand's D3, A3, A4 and A5 (fixtures/CREDITS.md) struck alone, then D3 with A4 at 2.1 s, with
 // the learner's own spectra of the four keys measured from the single strikes as the calibration
 // window measures a key. A4 is nearly its first partial alone, on D3's third, which the real grand's
