@@ -39,7 +39,12 @@ int hopsFor (double sampleRate, double seconds, int hop)
     return std::max (1, (int) std::ceil (sampleRate * seconds / hop));
 }
 
-// The quietest level the room can have: below it the input is digital silence.
+// The quietest level the room can have: below it the input is digital silence. Only where the
+// loudest sound heard lies within widestRangeDb of it: a quiet input over digital silence (a
+// line input turned down, peaks at -40 dBFS) has its floor that range under its loudest sound,
+// as a loud one has. Held here, the floor lay 50 to 55 dB under a -40 dBFS input and the
+// spectrum's knee, the key judgement's level above the floor and the voice check's spectrum all
+// read it as a quieter sound than the same notes 20 dB up: the real grand's lesson lost 30 keys.
 constexpr float lowestFloorDb = -100.0f;
 // A room, a microphone's own hiss or a converter's dither always lies within this of the
 // loudest sound heard: an input whose floor lies further down (a line input, a noise gate or a
@@ -294,9 +299,11 @@ void NoteDetector::onHop (std::vector<MicNote>& out)
 
     const float level = decibels (squares / hop);
     currentLevel = level;
-    floorDb =
-        std::max (lowestFloorDb, std::min (level, floorDb + floorRisePerSecond * (float) (hop / sampleRate)));
     loudestDb = std::max (level, loudestDb - loudestFallPerSecond * (float) (hop / sampleRate));
+    // Digital silence reads far below any floor: over it the floor lies widestRangeDb under the
+    // loudest sound, at any input level.
+    floorDb = std::max (std::min (lowestFloorDb, loudestDb - widestRangeDb),
+                        std::min (level, floorDb + floorRisePerSecond * (float) (hop / sampleRate)));
 
     // A room louder than the floor (than the calibration measured, or than the default when none
     // did) is climbed to quickly: the floor rises slowly so that notes never lift it, and from a
