@@ -42,9 +42,10 @@ int hopsFor (double sampleRate, double seconds, int hop)
 // The quietest level the room can have: below it the input is digital silence. Only where the
 // loudest sound heard lies within widestRangeDb of it: a quiet input over digital silence (a
 // line input turned down, peaks at -40 dBFS) has its floor that range under its loudest sound,
-// as a loud one has. Held here, the floor lay 50 to 55 dB under a -40 dBFS input and the
-// spectrum's knee, the key judgement's level above the floor and the voice check's spectrum all
-// read it as a quieter sound than the same notes 20 dB up: the real grand's lesson lost 30 keys.
+// as a loud one has. Held here, the floor lay some 55 dB under the loudest hop of a -38 dBFS
+// input, the spectrum's knee 15 dB higher against its partials than at -23 dBFS and louder: soft
+// keys under the pedal gave no onset or one two hops late, and the real grand's lesson lost 28
+// keys that it heard 15 and 20 dB up.
 constexpr float lowestFloorDb = -100.0f;
 // A room, a microphone's own hiss or a converter's dither always lies within this of the
 // loudest sound heard: an input whose floor lies further down (a line input, a noise gate or a

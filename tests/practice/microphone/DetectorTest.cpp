@@ -519,8 +519,8 @@ TEST (MicDetector, ALoudPhraseOverAnUnmeasuredRoomIsHeardWholeAtAnyLevel)
 // A phrase under the pedal on a real grand (fixtures/CREDITS.md) into a line input turned down:
 // peaks at -3, -18 and -40 dBFS over digital silence. The lesson hears every key at each level,
 // and free playing the same keys at -40 dBFS as at -3. The floor held at -100 dB under the
-// quietest input lay only 50 to 55 dB under its keys, the spectrum's knee 20 dB too high for its
-// level: G#4, struck alone over the ring of the keys before, gave no onset.
+// quietest input lay some 55 dB under its loudest hop, not 70, and the spectrum's knee 15 dB too
+// high for its level: G#4, struck alone over the ring of the keys before, gave no onset.
 TEST (MicDetector, APedalledPhraseIsHeardTheSameAtAQuietInput)
 {
     const double strikes[][2] = { { 0.142, 69 }, { 0.350, 40 }, { 0.350, 71 }, { 0.558, 52 },
