@@ -44,7 +44,7 @@ int hopsFor (double sampleRate, double seconds, int hop)
 // line input turned down, peaks at -40 dBFS) has its floor that range under its loudest sound,
 // as a loud one has. Held here, the floor lay some 55 dB under the loudest hop of a -38 dBFS
 // input, the spectrum's knee 15 dB higher against its partials than at -23 dBFS and louder: soft
-// keys under the pedal gave no onset or one two hops late, and the real grand's lesson lost 28
+// keys under the pedal gave no onset or one two hops late, and the real grand's lesson lost 27
 // keys that it heard 15 and 20 dB up.
 constexpr float lowestFloorDb = -100.0f;
 // A room, a microphone's own hiss or a converter's dither always lies within this of the
