@@ -188,9 +188,14 @@ strikes_midi "$out/learned-twelfth.mid" 0.1:50:80:0.4 0.6:57:80:0.4 1.1:69:80:0.
 # (stand-in-bass); -18 dBFS, dithered.
 strikes_midi "$out/stand-in-dyad.mid" 0.3:43:80:0.48 0.3:71:80:0.48
 strikes_midi "$out/stand-in-bass.mid" 0.3:27:68:0.5
+# The tenor fixture's two chords (E2 C#3 C4 D#4 at 0.3 s, then E2 C#3 D4 G4 A#4 at 1.1 s, each held
+# 0.6 s), where the lesson's test waits for F#4 in G4's place: the free fit gives G4 little of the
+# chord, F#4's template and the chord's other keys taking its partials (wrong-tenor); -18 dBFS,
+# dithered.
+cp "$midi/fixture-tenor.mid" "$out/wrong-tenor.mid"
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
     bass-under-bands wrong-crowded octave-high-dyad learned-octave octave-below-with-third \
-    stand-in-dyad stand-in-bass; do
+    stand-in-dyad stand-in-bass wrong-tenor; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

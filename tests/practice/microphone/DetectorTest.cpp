@@ -761,6 +761,44 @@ TEST (MicDetector, AKeyStruckBesideAnExpectedOneAmongChordKeysIsHeard)
         }
 }
 
+// On a real grand (fixtures/CREDITS.md), E2 C#3 C4 D#4 at 0.3 s, then E2 C#3 D4 G4 A#4 at 1.1 s,
+// where the lesson waits for F#4 in G4's place. The free fit gives G4 little of the chord: F#4's
+// template beside it and the chord's other keys take its partials. Its own partials apart from
+// theirs still hold clear new peaks, where F#4's hold next to none: G4 must be heard, on time,
+// and F#4 not, and no key the learner did not strike.
+TEST (MicDetector, AKeyStruckBesideAnExpectedOneWithLittleShareInAChordIsHeard)
+{
+    const double fs = 48000.0;
+    const std::vector<int> first{ 40, 49, 60, 63 }, second{ 40, 49, 62, 67, 70 }, asked{ 40, 49, 62, 66, 70 };
+    mic::NoteDetector detector (fs, mic::Result());
+    const auto events = runDetector (detector, fixture ("wrong-tenor.wav"),
+                                     [&] (double time)
+                                     {
+                                         if (time >= 0.1 && time <= 0.4)
+                                             detector.setExpected (first);
+                                         else if (time >= 0.9 && time <= 1.2)
+                                             detector.setExpected (asked);
+                                         else
+                                             detector.setExpected ({});
+                                     });
+    const auto heard = noteOnsChecked (events, fs);
+
+    EXPECT_EQ (std::count (heard.begin(), heard.end(), 66), 0) << describe (events, fs);
+
+    for (const auto& e : events)
+        if (e.note.on && e.note.pitch == 67)
+        {
+            EXPECT_NEAR (e.sample / fs, 1.1 + 0.05, 0.05) << describe (events, fs);
+        }
+
+    EXPECT_EQ (std::count (heard.begin(), heard.end(), 67), 1) << describe (events, fs);
+
+    for (int key : heard)
+        EXPECT_TRUE (
+            std::count (first.begin(), first.end(), key) + std::count (second.begin(), second.end(), key) > 0)
+            << key << " " << describe (events, fs);
+}
+
 // The reading thread hands the detector whatever the device gives, not hops: the same strikes
 // must come out, in the hop that ends within the block, whatever the block size.
 TEST (MicDetector, TheDeviceBlockSizeChangesNothingHeard)
