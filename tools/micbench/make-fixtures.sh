@@ -97,6 +97,13 @@ keys="$(mktemp -d)"
 sox -q "$keys/opening.wav" -D -b 16 "$keys/loud.wav" gain -n -3
 sox -q "$keys/loud.wav" "$out/loud-phrase.wav" trim 1.2 2.6
 "$python" "$here/real-piano.py" cut "$keys/opening.mid" 1.2 3.8 "$out/loud-phrase.mid"
+# The same piece under the pedal on the real grand, 2 s from 3.9 s (A4; E2 B4; E3; G#4 alone at
+# 0.767 s over the ring of the keys before; E4, G#4, B4; A2 C5 at 1.6 s; E3), its peak at -3 dBFS
+# over digital silence, 16-bit without dither: the test turns it down to a -40 dBFS line input
+# (grand-pedalled).
+"$python" "$here/real-piano.py" cut "$midi/song-beethoven-lettre-a-elise-pedal.mid" 3.9 5.9 "$out/grand-pedalled.mid"
+"$python" "$here/real-piano.py" play "$keys/keys" "$out/grand-pedalled.mid" "$keys/grand-pedalled.wav"
+sox -q "$keys/grand-pedalled.wav" -D -b 16 "$out/grand-pedalled.wav" gain -n -3 trim 0 2
 # F7 at 0.3 s and A7 at 1.1 s, each held 0.6 s: the top octave, tuned sharp; -12 dBFS, dithered.
 strikes_midi "$out/top-octave.mid" 0.3:101:100:0.6 1.1:105:100:0.6
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/top-octave.mid" "$keys/top.wav"
@@ -186,9 +193,14 @@ strikes_midi "$out/learned-twelfth.mid" 0.1:50:80:0.4 0.6:57:80:0.4 1.1:69:80:0.
 # (stand-in-bass); -18 dBFS, dithered.
 strikes_midi "$out/stand-in-dyad.mid" 0.3:43:80:0.48 0.3:71:80:0.48
 strikes_midi "$out/stand-in-bass.mid" 0.3:27:68:0.5
+# The tenor fixture's two chords (E2 C#3 C4 D#4 at 0.3 s, then E2 C#3 D4 G4 A#4 at 1.1 s, each held
+# 0.6 s), where the lesson's test waits for F#4 in G4's place: the free fit gives G4 little of the
+# chord, F#4's template and the chord's other keys taking its partials (wrong-tenor); -18 dBFS,
+# dithered.
+cp "$midi/fixture-tenor.mid" "$out/wrong-tenor.mid"
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
     bass-under-bands wrong-crowded octave-high-dyad learned-octave octave-below-with-third \
-    stand-in-dyad stand-in-bass learned-octave-pedal; do
+    stand-in-dyad stand-in-bass wrong-tenor learned-octave-pedal; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

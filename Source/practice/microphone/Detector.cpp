@@ -39,7 +39,13 @@ int hopsFor (double sampleRate, double seconds, int hop)
     return std::max (1, (int) std::ceil (sampleRate * seconds / hop));
 }
 
-// The quietest level the room can have: below it the input is digital silence.
+// The quietest level the room can have: below it the input is digital silence. Only where the
+// loudest sound heard lies within widestRangeDb of it: a quiet input over digital silence (a
+// line input turned down, peaks at -40 dBFS) has its floor that range under its loudest sound,
+// as a loud one has. Held here, the floor lay some 55 dB under the loudest hop of a -38 dBFS
+// input, the spectrum's knee 15 dB higher against its partials than at -23 dBFS and louder: soft
+// keys under the pedal gave no onset or one two hops late, and the real grand's lesson lost 27
+// keys that it heard 15 and 20 dB up.
 constexpr float lowestFloorDb = -100.0f;
 // A room, a microphone's own hiss or a converter's dither always lies within this of the
 // loudest sound heard: an input whose floor lies further down (a line input, a noise gate or a
@@ -294,9 +300,11 @@ void NoteDetector::onHop (std::vector<MicNote>& out)
 
     const float level = decibels (squares / hop);
     currentLevel = level;
-    floorDb =
-        std::max (lowestFloorDb, std::min (level, floorDb + floorRisePerSecond * (float) (hop / sampleRate)));
     loudestDb = std::max (level, loudestDb - loudestFallPerSecond * (float) (hop / sampleRate));
+    // Digital silence reads far below any floor: over it the floor lies widestRangeDb under the
+    // loudest sound, at any input level.
+    floorDb = std::max (std::min (lowestFloorDb, loudestDb - widestRangeDb),
+                        std::min (level, floorDb + floorRisePerSecond * (float) (hop / sampleRate)));
 
     // A room louder than the floor (than the calibration measured, or than the default when none
     // did) is climbed to quickly: the floor rises slowly so that notes never lift it, and from a
@@ -790,6 +798,39 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                     key == other + 12   ? octaveEvenExcess (look, key, other, present)
                     : other == key + 12 ? octaveEvenExcess (look, other, key, present)
                                         : -1.0f);
+            // What the lesson's test reads of the pair, and of the other keys beside the expected
+            // one (the measures that part a neighbour struck from one whose partials the chord lent).
+            if (templates.contains (other) && !isExpected (other) && !isAppSounding (other))
+            {
+                const auto ex = LessonCheck::read (look, key, soundingHere.data(), other);
+                const auto nb = LessonCheck::read (look, other, soundingHere.data(), key);
+                const auto exAlone = LessonCheck::read (look, key, soundingHere.data());
+                float rivalPart = 0.0f, rivalOwn = 0.0f;
+                int rivalHeard = 0, octHeard = 0;
+                for (int k = key - 2; k <= key + 2; ++k)
+                    if (k != key && k != other && templates.contains (k))
+                    {
+                        rivalPart = std::max (rivalPart, look.partialsPart (k));
+                        rivalHeard += soundingHere[(size_t) k] ? 1 : 0;
+                        rivalOwn = std::max (rivalOwn,
+                                             LessonCheck::read (look, k, soundingHere.data(), other).ownPart);
+                    }
+                for (int k : { key - 12, key + 12 })
+                    octHeard += templates.contains (k) && soundingHere[(size_t) k] ? 1 : 0;
+                int heard = 0;
+                for (int k = first; k <= last; ++k)
+                    heard += soundingHere[(size_t) k] ? 1 : 0;
+                std::printf (
+                    "NBR %.4f %d %d %d share %.3f/%.3f uniq %.4f/%.4f own %.3f/%d/%d %.3f/%d/%d "
+                    "alone %.3f/%d/%d part %.3f/%.3f rival %.3f/%d oct %d score %.2f att %.1f heard %d "
+                    "exp %d rown %.3f\n",
+                    onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other, look.share (other),
+                    look.share (key), look.uniquePart (other), look.uniquePart (key), ex.ownPart, ex.apart,
+                    (int) ex.verdict, nb.ownPart, nb.apart, (int) nb.verdict, exAlone.ownPart, exAlone.apart,
+                    (int) exAlone.verdict, look.partialsPart (other), look.partialsPart (key), rivalPart,
+                    rivalHeard, octHeard, strikes.measures().score, strikes.measures().attackDb, heard,
+                    present[(size_t) key] ? 1 : 0, rivalOwn);
+            }
 #endif
 
             if (!templates.contains (other) || isExpected (other) || isAppSounding (other))
@@ -802,10 +843,34 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                 !inPlace && octaveBelowFaintlyStruck (look, key, other, soundingHere.data());
             // Among a chord's keys only after an attack that sounds struck: the test takes a key
             // with little of its own, and a sung vowel's harmonic beside an expected key is one.
-            const bool byPeaks =
-                inPlace || faintlyBelow
-                || (strikes.measures().score >= takeBackScoreFor (other, lowKeys)
-                    && LessonCheck::struckAmongChordKeys (look, key, other, soundingHere.data()));
+            // With less than the free-playing share, only where the rules did not hear the expected
+            // key and the neighbour is not still sounding from an earlier onset: a key heard before
+            // and left ringing holds the new sound of a chord whose partials lie on its own (A4
+            // under C4 E4 D5 in the Turkish March, pedalled, where the lesson expects A#4); and, as
+            // for a stand-in the trees refused, not where the new sound lies all on its partials,
+            // as a vowel's harmonics do.
+            const bool struckAttack = strikes.measures().score >= takeBackScoreFor (other, lowKeys);
+            const bool amongChordKeys =
+                struckAttack && LessonCheck::struckAmongChordKeys (look, key, other, soundingHere.data());
+            const bool faintAmongChordKeys =
+                !inPlace && !faintlyBelow && !amongChordKeys && struckAttack && !present[(size_t) key]
+                && look.partialsPart (other) < standInPartialsPart
+                && std::none_of (sounding.begin(), sounding.end(),
+                                 [other] (const SoundingNote& note) { return note.key == other; })
+                && LessonCheck::faintlyStruckAmongChordKeys (look, key, other, soundingHere.data());
+            const bool byPeaks = inPlace || faintlyBelow || amongChordKeys || faintAmongChordKeys;
+#ifdef QP_MIC_TRACE
+            if (LessonCheck::faintlyStruckAmongChordKeys (look, key, other, soundingHere.data()))
+                std::printf ("FAINT %.4f %d %d %d att%d heard%d sounding%d strong%d harm%d\n",
+                             onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other, struckAttack ? 1 : 0,
+                             present[(size_t) key] ? 1 : 0,
+                             std::any_of (sounding.begin(), sounding.end(),
+                                          [other] (const SoundingNote& note) { return note.key == other; })
+                                 ? 1
+                                 : 0,
+                             onStrongerKeysPartials (look, other, present) ? 1 : 0,
+                             onHarmonicOfUnheardSound (look, other, present) ? 1 : 0);
+#endif
 
             // An octave above a key heard, the pair's peaks cannot tell (every partial of the key
             // struck lies on the lower key's): the lower key's even partials do. The expected key

@@ -174,4 +174,52 @@ bool LessonCheck::struckAmongChordKeys (const OnsetAnalysis& look, int expectedK
 
     return true;
 }
+
+bool LessonCheck::faintlyStruckAmongChordKeys (const OnsetAnalysis& look, int expectedKey, int neighbour,
+                                               const bool* others)
+{
+    const auto& templates = look.templates();
+
+    if (!templates.contains (expectedKey) || !templates.contains (neighbour)
+        || std::abs (neighbour - expectedKey) > 2 || look.share (neighbour) < faintShare
+        || look.share (neighbour) >= crowdedShare || look.uniquePart (neighbour) >= crowdedUniqueBelow
+        || look.share (expectedKey) >= crowdedExpectedShare)
+        return false;
+
+    // The fit's share says little here, so the sound must: the neighbour raises clear peaks at its
+    // own partials where the expected key raises next to none, and the new sound lies on the
+    // neighbour's first partials far more than on the expected key's.
+    const auto expected = read (look, expectedKey, others, neighbour);
+    const auto struck = read (look, neighbour, others, expectedKey);
+
+    if (struck.apart < fewestApart || struck.ownPart < faintPart
+        || expected.ownPart >= std::min (faintExpectedPart, struck.ownPart))
+        return false;
+
+    const float part = look.partialsPart (neighbour);
+
+    if (part < faintOverExpected * look.partialsPart (expectedKey))
+        return false;
+
+    // Another key beside the expected one whose partials hold nearly as much of the new sound (the
+    // other neighbour, or a key whose partials lie on the chord's) may as well be the key struck.
+    for (int key = expectedKey - 2; key <= expectedKey + 2; ++key)
+        if (key != expectedKey && key != neighbour && templates.contains (key)
+            && (others[key] || faintOverOthers * look.partialsPart (key) > part))
+            return false;
+
+    for (int key : { expectedKey - 12, expectedKey + 12 })
+        if (templates.contains (key) && others[key])
+            return false;
+
+    // Only among a chord's keys: with no other key heard, nothing took the neighbour's partials, and
+    // a key struck alone that the fit gave so little is no key (a sung vowel out of a pause).
+    const int end = templates.firstKey() + templates.keyCount();
+
+    for (int key = templates.firstKey(); key < end; ++key)
+        if (others[key] && key != expectedKey && key != neighbour)
+            return true;
+
+    return false;
+}
 } // namespace mv::mic

@@ -81,6 +81,18 @@ struct LessonCheck
     static bool struckAmongChordKeys (const OnsetAnalysis& look, int expectedKey, int neighbour,
                                       const bool* others);
 
+    /** The same for a neighbour to which the free fit gave less than the free-playing share (the
+        expected key's template, silent but beside it, and the chord's other keys took its
+        partials): only where the sound itself says more than the fit, its own peaks clear, its
+        first partials holding well over the expected key's new sound and clearly more than any
+        other key's beside the expected one, with another key heard at the onset (the chord). The
+        caller asks too that the rules did not hear the expected key, that the neighbour is not
+        still sounding from an earlier onset (a key left ringing holds the new sound of a chord
+        whose partials lie on its own), that not all the new sound lies on its partials (a
+        vowel's harmonics) and for a struck attack. */
+    static bool faintlyStruckAmongChordKeys (const OnsetAnalysis& look, int expectedKey, int neighbour,
+                                             const bool* others);
+
     /** What struckInPlace asks (chosen on the real grand's dry room): the neighbour's share and
         unique part in the free fit, its own peaks as a part of the new sound, and below what
         the expected key's own peaks must stay. The expected key's share in the free fit must
@@ -107,5 +119,16 @@ struct LessonCheck
     static constexpr float crowdedExpectedShare = 0.04f;
     static constexpr float crowdedPart = 0.08f;
     static constexpr float crowdedExpectedPart = 0.10f;
+
+    /** What faintlyStruckAmongChordKeys asks (chosen on the tuning soundfont and the real grand's
+        dry room against the unplayed neighbours of the lesson, wrong-note and swapped runs): the
+        neighbour's share, its own peaks, the expected key's own peaks below faintExpectedPart and
+        the neighbour's, and how many times the neighbour's first partials hold the new sound of
+        the expected key's and of any other key's beside it. */
+    static constexpr float faintShare = neighbourShare;
+    static constexpr float faintPart = 0.05f;
+    static constexpr float faintExpectedPart = 0.06f;
+    static constexpr float faintOverExpected = 2.0f;
+    static constexpr float faintOverOthers = 1.5f;
 };
 } // namespace mv::mic

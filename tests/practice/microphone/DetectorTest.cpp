@@ -516,6 +516,56 @@ TEST (MicDetector, ALoudPhraseOverAnUnmeasuredRoomIsHeardWholeAtAnyLevel)
         }
 }
 
+// A phrase under the pedal on a real grand (fixtures/CREDITS.md) into a line input turned down:
+// peaks at -3, -18 and -40 dBFS over digital silence. The lesson hears every key at each level,
+// and free playing the same keys at -40 dBFS as at -3. The floor held at -100 dB under the
+// quietest input lay some 55 dB under its loudest hop, not 70, and the spectrum's knee 15 dB too
+// high for its level: G#4, struck alone over the ring of the keys before, gave no onset.
+TEST (MicDetector, APedalledPhraseIsHeardTheSameAtAQuietInput)
+{
+    const double strikes[][2] = { { 0.142, 69 }, { 0.350, 40 }, { 0.350, 71 }, { 0.558, 52 },
+                                  { 0.767, 56 }, { 0.975, 64 }, { 1.183, 68 }, { 1.392, 71 },
+                                  { 1.600, 45 }, { 1.600, 72 }, { 1.808, 52 } };
+    const double fs = 48000.0;
+    std::vector<bool> freeAtFullLevel;
+
+    for (const float gain : { 1.0f, 0.178f, 0.0141f })
+        for (const bool lesson : { true, false })
+        {
+            mic::NoteDetector detector (fs, mic::Result());
+            const auto lessonAt = [&] (double time)
+            {
+                std::vector<int> keys;
+
+                for (const auto& s : strikes)
+                    if (lesson && s[0] >= time - 0.2 && s[0] <= time + 0.1)
+                        keys.push_back ((int) s[1]);
+
+                detector.setExpected (keys);
+            };
+
+            const auto events = runDetector (detector, fixture ("grand-pedalled.wav", gain), lessonAt);
+            std::vector<bool> found (std::size (strikes), false);
+
+            for (const auto& e : events)
+                for (size_t i = 0; i < std::size (strikes) && e.note.on; ++i)
+                    if (!found[i] && (int) strikes[i][1] == e.note.pitch && e.sample / fs >= strikes[i][0]
+                        && e.sample / fs <= strikes[i][0] + 0.1)
+                    {
+                        found[i] = true;
+                        break;
+                    }
+
+            if (lesson)
+                EXPECT_EQ (std::count (found.begin(), found.end(), true), (long) std::size (strikes))
+                    << "gain " << gain << ": " << describe (events, fs);
+            else if (freeAtFullLevel.empty())
+                freeAtFullLevel = found;
+            else
+                EXPECT_EQ (found, freeAtFullLevel) << "free, gain " << gain << ": " << describe (events, fs);
+        }
+}
+
 // F7 at 0.3 s and A7 at 1.1 s on a real grand (fixtures/CREDITS.md), whose top octave is
 // tuned 27 and 38 cents sharp: the lesson waiting for each hears it.
 TEST (MicDetector, TopOctaveKeysOfAStretchedPianoAreHeard)
@@ -709,6 +759,44 @@ TEST (MicDetector, AKeyStruckBesideAnExpectedOneAmongChordKeysIsHeard)
         {
             EXPECT_NEAR (e.sample / fs, 0.3 + 0.05, 0.05) << e.note.pitch << " " << describe (events, fs);
         }
+}
+
+// On a real grand (fixtures/CREDITS.md), E2 C#3 C4 D#4 at 0.3 s, then E2 C#3 D4 G4 A#4 at 1.1 s,
+// where the lesson waits for F#4 in G4's place. The free fit gives G4 little of the chord: F#4's
+// template beside it and the chord's other keys take its partials. Its own partials apart from
+// theirs still hold clear new peaks, where F#4's hold next to none: G4 must be heard, on time,
+// and F#4 not, and no key the learner did not strike.
+TEST (MicDetector, AKeyStruckBesideAnExpectedOneWithLittleShareInAChordIsHeard)
+{
+    const double fs = 48000.0;
+    const std::vector<int> first{ 40, 49, 60, 63 }, second{ 40, 49, 62, 67, 70 }, asked{ 40, 49, 62, 66, 70 };
+    mic::NoteDetector detector (fs, mic::Result());
+    const auto events = runDetector (detector, fixture ("wrong-tenor.wav"),
+                                     [&] (double time)
+                                     {
+                                         if (time >= 0.1 && time <= 0.4)
+                                             detector.setExpected (first);
+                                         else if (time >= 0.9 && time <= 1.2)
+                                             detector.setExpected (asked);
+                                         else
+                                             detector.setExpected ({});
+                                     });
+    const auto heard = noteOnsChecked (events, fs);
+
+    EXPECT_EQ (std::count (heard.begin(), heard.end(), 66), 0) << describe (events, fs);
+
+    for (const auto& e : events)
+        if (e.note.on && e.note.pitch == 67)
+        {
+            EXPECT_NEAR (e.sample / fs, 1.1 + 0.05, 0.05) << describe (events, fs);
+        }
+
+    EXPECT_EQ (std::count (heard.begin(), heard.end(), 67), 1) << describe (events, fs);
+
+    for (int key : heard)
+        EXPECT_TRUE (
+            std::count (first.begin(), first.end(), key) + std::count (second.begin(), second.end(), key) > 0)
+            << key << " " << describe (events, fs);
 }
 
 // The reading thread hands the detector whatever the device gives, not hops: the same strikes
