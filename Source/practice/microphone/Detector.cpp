@@ -974,7 +974,8 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                      && shares[(size_t) key] < (whenWeaker ? 1.0f : shadowRatio) * shares[(size_t) other]
                      && !twelfthOverOwnLevels (look, key, other, present)
                      && !octaveOverOwnLevels (look, key, other, uniques, present))
-                    || octaveShadow (look, key, other, shares, uniques, present));
+                    || octaveShadow (look, key, other, shares, uniques, present)
+                    || octaveOnOwnLevels (look, key, other, uniques, present));
 
             // The short frame cannot tell how much of the sound a low key explains: whether a
             // higher key is only a low key's shadow is left to the long frame.
@@ -1642,6 +1643,19 @@ bool NoteDetector::octaveOverOwnLevels (const OnsetAnalysis& look, int key, int 
     // above sounds there, though the fit hands most of its sound to the lower key's template.
     return key == lower + 12 && look.templates().isLearned (lower) && uniques[(size_t) key] >= octaveOwnUnique
            && octaveEvenExcess (look, key, lower, present) >= octaveOwnExcessBar;
+}
+
+bool NoteDetector::octaveOnOwnLevels (const OnsetAnalysis& look, int key, int lower,
+                                      const std::array<float, 128>& uniques,
+                                      const std::array<bool, 128>& present)
+{
+    // The lower key's own spectrum tells what its fourth to tenth partials should hold: where they
+    // hold no more, the octave above was not struck, however much the fit hands it of the rest
+    // of the sound. The trees still judge a key the rules call a shadow where the attack sounds
+    // struck.
+    return key == lower + 12 && look.templates().isLearned (lower)
+           && uniques[(size_t) key] >= octaveFlatUnique
+           && octaveEvenExcess (look, key, lower, present) < octaveFlatExcess;
 }
 
 float NoteDetector::twelfthOwnExcess (const OnsetAnalysis& look, int key, int lower,

@@ -130,6 +130,14 @@ public:
         is no shadow of it for explaining less than shadowUnique. */
     static constexpr float octaveOwnExcessBar = 0.5f;
     static constexpr float octaveOwnUnique = 0.011f;
+    /** A key an octave above a learned key, explaining at least octaveFlatUnique on its own
+        while that key's even partials stand less than octaveFlatExcess over the levels its own
+        spectrum gives them (octaveEvenExcess), is its shadow. On the real grand A4 over repeated
+        A3s and G5 over a lone G4 explained 0.08 to 0.18 on their own with the lower key's even
+        partials at 0.06 or less; the octaves struck over a learned key that explained 0.07 or
+        more lifted them by 0.19 or more, but for two (0.08 and 0.09) that the trees keep. */
+    static constexpr float octaveFlatUnique = 0.07f;
+    static constexpr float octaveFlatExcess = 0.1f;
     /** A key from lowestMiddleKey up, an octave above a stronger one heard with it and
         explaining less than octaveUnique on its own, is that key's shadow while the lower
         key's even partials stand out of their odd neighbours by less than octaveExcess
@@ -405,6 +413,12 @@ private:
     static bool octaveOverOwnLevels (const OnsetAnalysis& look, int key, int lower,
                                      const std::array<float, 128>& uniques,
                                      const std::array<bool, 128>& present);
+    /** Whether key, an octave above lower, a learned key, explains at least octaveFlatUnique on
+        its own while lifting the lower key's even partials less than octaveFlatExcess over the
+        levels its own spectrum gives them: that key's shadow, however much it explains. */
+    static bool octaveOnOwnLevels (const OnsetAnalysis& look, int key, int lower,
+                                   const std::array<float, 128>& uniques,
+                                   const std::array<bool, 128>& present);
     /** The keys heard (present) but key, above lower, and the keys whose partials lie on the
         lower key's own or blur into them. */
     static std::array<bool, 128> othersOverLowerKey (int key, int lower,
