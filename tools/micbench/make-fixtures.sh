@@ -187,6 +187,11 @@ strikes_midi "$out/learned-twelfth.mid" 0.1:50:80:0.4 0.6:57:80:0.4 1.1:69:80:0.
 # grand-a2 and learned-twelfth: A3 was taken for A2's shadow (learned-octave-pedal); -18 dBFS,
 # dithered.
 "$python" "$here/real-piano.py" cut "$midi/song-beethoven-ode-a-la-joie-pedal.mid" 16.9 18.9 "$out/learned-octave-pedal.mid"
+# Two seconds of the repeats from 3.2 s (A3 eight times from 0.5 s, an eighth of a second apart,
+# velocities 70, 80 and 90 in turn), where the tests learn A3 and A4 from learned-octave: A4 was
+# heard over A3 though A3's even partials stood at its own levels (learned-octave-repeats); -18
+# dBFS, dithered.
+"$python" "$here/real-piano.py" cut "$midi/repeats.mid" 3.2 5.2 "$out/learned-octave-repeats.mid"
 # G2 and B4 at 0.3 s, held 0.48 s (a bar of a piece), where the lesson's tests wait for G2 and B5:
 # B4 raises peaks of its own apart from B5's, but the key judgement refuses it (stand-in-dyad);
 # D#1 alone at 0.3 s (velocity 68, held 0.5 s, as the set's single keys), where they wait for D#2
@@ -200,7 +205,7 @@ strikes_midi "$out/stand-in-bass.mid" 0.3:27:68:0.5
 cp "$midi/fixture-tenor.mid" "$out/wrong-tenor.mid"
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
     bass-under-bands wrong-crowded octave-high-dyad learned-octave octave-below-with-third \
-    stand-in-dyad stand-in-bass wrong-tenor learned-octave-pedal; do
+    stand-in-dyad stand-in-bass wrong-tenor learned-octave-pedal learned-octave-repeats; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

@@ -1167,6 +1167,38 @@ TEST (MicDetector, ALearnedKeysOwnEvenPartialsAreNotItsOctaveStruck)
     EXPECT_EQ (noteOnsChecked (events, fs), (std::vector<int>{ 57, 69, 57 })) << describe (events, fs);
 }
 
+// Fast repeated A3s on a real grand (fixtures/CREDITS.md), eight of them from 0.5 s an eighth of a
+// second apart (velocities 70, 80 and 90 in turn), with the learner's own spectra of A3 and A4
+// measured from the single strikes of learned-octave.wav. The wrong-note lesson lists A4 beside A3:
+// under the louder strikes A4 explained more than 0.08 of the sound on its own, so no rule took it
+// for A3's shadow, though A3's even partials stood no higher than A3's own spectrum gives them, and
+// A4 was heard at the third strike.
+TEST (MicDetector, AnOctaveThatLiftsNoneOfALearnedKeysEvenPartialsIsItsShadow)
+{
+    const double fs = 48000.0;
+    const auto sound = fixture ("learned-octave-repeats.wav");
+    ASSERT_EQ (sound.size(), (size_t) (2 * fs));
+    const auto singles = fixture ("learned-octave.wav");
+    mic::KeySpectra learned;
+
+    for (const auto& [key, at] : { std::pair{ 57, 0.1 }, std::pair{ 69, 0.6 } })
+    {
+        mic::KeySpectrum spectrum;
+        ASSERT_TRUE (mic::measureKeySpectrum (singles.data() + (int) (at * fs), (int) (0.45 * fs), fs, key,
+                                              mic::Result(), spectrum));
+        mic::keepKeySpectrum (learned, spectrum);
+    }
+
+    mic::NoteDetector detector (fs, mic::Result(), learned);
+    const auto events = runDetector (detector, sound,
+                                     [&] (double time)
+                                     {
+                                         if (time >= 0.3)
+                                             detector.setExpected (withNeighbours ({ 57 }));
+                                     });
+    EXPECT_EQ (noteOnsChecked (events, fs), std::vector<int> (8, 57)) << describe (events, fs);
+}
+
 // Two seconds of a pedalled piece on a real grand (fixtures/CREDITS.md): E3 and D4 at 0.1 s, E4 at
 // 0.475 s, A2 and A3 at 0.85 s, D3 and F#4 at 1.6 s, with the learner's own spectra of A2, A3 and
 // A4 measured from single strikes of the same grand as the calibration window measures a key. In
