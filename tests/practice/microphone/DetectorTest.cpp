@@ -1177,7 +1177,7 @@ TEST (MicDetector, AnOctaveThatLiftsNoneOfALearnedKeysEvenPartialsIsItsShadow)
 {
     const double fs = 48000.0;
     const auto sound = fixture ("learned-octave-repeats.wav");
-    ASSERT_EQ (sound.size(), (size_t) (2 * fs));
+    ASSERT_EQ (sound.size(), (size_t) (1.975 * fs));
     const auto singles = fixture ("learned-octave.wav");
     mic::KeySpectra learned;
 
