@@ -187,7 +187,7 @@ strikes_midi "$out/learned-twelfth.mid" 0.1:50:80:0.4 0.6:57:80:0.4 1.1:69:80:0.
 # grand-a2 and learned-twelfth: A3 was taken for A2's shadow (learned-octave-pedal); -18 dBFS,
 # dithered.
 "$python" "$here/real-piano.py" cut "$midi/song-beethoven-ode-a-la-joie-pedal.mid" 16.9 18.9 "$out/learned-octave-pedal.mid"
-# Two seconds of the repeats from 3.2 s (A3 eight times from 0.5 s, an eighth of a second apart,
+# The repeats from 3.2 s to 5.2 s (A3 eight times from 0.5 s, an eighth of a second apart,
 # velocities 70, 80 and 90 in turn), where the tests learn A3 and A4 from learned-octave: A4 was
 # heard over A3 though A3's even partials stood at its own levels (learned-octave-repeats); -18
 # dBFS, dithered.

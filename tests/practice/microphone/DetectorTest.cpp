@@ -1170,9 +1170,8 @@ TEST (MicDetector, ALearnedKeysOwnEvenPartialsAreNotItsOctaveStruck)
 // Fast repeated A3s on a real grand (fixtures/CREDITS.md), eight of them from 0.5 s an eighth of a
 // second apart (velocities 70, 80 and 90 in turn), with the learner's own spectra of A3 and A4
 // measured from the single strikes of learned-octave.wav. The wrong-note lesson lists A4 beside A3:
-// under the louder strikes A4 explained more than 0.08 of the sound on its own, so no rule took it
-// for A3's shadow, though A3's even partials stood no higher than A3's own spectrum gives them, and
-// A4 was heard at the third strike.
+// A4 explained much of the sound on its own, so no rule took it for A3's shadow, though A3's even
+// partials stood no higher than A3's own spectrum gives them, and A4 was heard at the second strike.
 TEST (MicDetector, AnOctaveThatLiftsNoneOfALearnedKeysEvenPartialsIsItsShadow)
 {
     const double fs = 48000.0;
