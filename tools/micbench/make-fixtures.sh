@@ -86,6 +86,12 @@ render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/octave-above.mid" "$out/octave
 # twelfth under A3 (phantom-bass-chord).
 "$python" "$here/real-piano.py" cut "$midi/chords-voiced.mid" 141.2 144.0 "$out/phantom-bass-chord.mid"
 render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/phantom-bass-chord.mid" "$out/phantom-bass-chord.wav" trim 0 2.8
+# Two seconds of the Entertainer from 3.358 s (C6 at 0.1 s; C2 C3 at 0.3 s; E3 G3 C4 at 0.695 s;
+# G1 G2 at 1.09 s; E3 G3 C4 C6 at 1.484 s; D6 at 1.681 s; G1 G2 D#6 at 1.879 s) with the FluidR3
+# soundfont, where the lesson's test waits for C#3 in C3's place: the free fit lends C#3 a sliver of
+# C3's sound (semitone-bass-dyad).
+"$python" "$here/real-piano.py" cut "$midi/song-joplin-the-entertainer.mid" 3.358 5.358 "$out/semitone-bass-dyad.mid"
+render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/semitone-bass-dyad.mid" "$out/semitone-bass-dyad.wav" trim 0 2
 # A loud clean phrase on a real grand (make-real-set.sh's recordings, CC-BY 3.0: see the
 # fixtures' CREDITS.md): the piece's opening, its peak at -3 dBFS over digital silence, as a line
 # input gives it; 2.6 s from 1.2 s in (the first strike at 0.133 s), 16-bit without dither.

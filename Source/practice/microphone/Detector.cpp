@@ -1316,6 +1316,11 @@ bool NoteDetector::neighbourFitsBetter (OnsetAnalysis& look, int key, float cost
     const float swapped = look.costWith (keep.data(), false);
     keep[(size_t) key] = true;
     keep[(size_t) rival] = false;
+#ifdef QP_MIC_TRACE
+    std::printf ("RIVAL %.4f %d %d %d gain %.4f share %.3f/%.3f with %.3f agreed %d\n",
+                 onsetHop * hop / sampleRate, margin == rivalFitsBetterLong ? 1 : 0, key, rival,
+                 cost - swapped, look.share (rival), look.share (key), look.shareWith (key), agreed);
+#endif
     return swapped < cost - margin || (rival == agreed && swapped < cost - rivalFitsBetter);
 }
 
@@ -1384,8 +1389,12 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
 bool NoteDetector::playedInItsPlace (const OnsetAnalysis& look, int key) const
 {
     const auto& templates = look.templates();
+    const float share = look.share (key);
+    // Heard by the free fit, but with next to nothing of its own: the sliver of a neighbour's
+    // sound that the fit lends a bass key's template beside it.
+    const bool faint = share >= expectedShare && look.uniquePart (key) < inPlaceFaintUnique;
 
-    if (look.share (key) >= expectedShare)
+    if (share >= expectedShare && !faint)
         return false;
 
     for (int d : missedBy)
@@ -1395,8 +1404,17 @@ bool NoteDetector::playedInItsPlace (const OnsetAnalysis& look, int key) const
         // Not the octave above: a key struck lends it its even partials, which the free fit gives
         // that octave's template (G1 struck gives G2 a share of 0.18 to 0.23 on the real grand)
         // while G1 itself, all of whose partials lie on keys above it, may get nothing.
-        if (d == 12 || !templates.contains (other) || isExpected (other) || isAppSounding (other)
-            || look.share (other) < inPlaceShare)
+        if (d == 12 || !templates.contains (other) || isExpected (other) || isAppSounding (other))
+            continue;
+
+        // Beside such a sliver, a key the free fit heard as it hears keys in free playing, with
+        // a part of its own and far more than the sliver, was struck; the phantom neighbours of
+        // keys struck had no such part of their own.
+        const bool struckThere = faint ? look.share (other) >= std::max (freeShare, inPlaceFaintRatio * share)
+                                             && look.uniquePart (other) >= freeUnique
+                                       : look.share (other) >= inPlaceShare;
+
+        if (!struckThere)
             continue;
 
         // Beside another expected key the free fit did not hear either (a cluster), the key

@@ -676,6 +676,44 @@ TEST (MicDetector, ABassKeyStruckBesideTheExpectedOneDoesNotPassIt)
         EXPECT_GE (std::count (heard.begin(), heard.end(), key), 1) << key << " " << describe (events, fs);
 }
 
+// A bar of a piece (FluidR3): the lesson waits for C2 and C#3, and the learner strikes C2 and C3.
+// The free fit gives C#3 a sliver of C3's sound, with next to nothing of its own, and C3 over
+// twice as much with a part of its own: C3 was struck in C#3's place, which must not pass. The
+// bar's other keys, struck as the lesson asks, are heard.
+TEST (MicDetector, AFaintBassKeyBesideTheKeyStruckInItsPlaceDoesNotPass)
+{
+    const double fs = 48000.0;
+    mic::NoteDetector detector (fs, mic::Result());
+    const std::vector<std::pair<double, std::vector<int>>> lesson = {
+        { 0.102, { 84 } },         { 0.3, { 36, 49 } },           { 0.695, { 52, 55, 60 } },
+        { 1.09, { 31, 43 } },      { 1.484, { 52, 55, 60, 84 } }, { 1.681, { 86 } },
+        { 1.879, { 31, 43, 87 } },
+    };
+    const auto lessonAt = [&] (double time)
+    {
+        std::vector<int> keys;
+
+        for (const auto& [at, due] : lesson)
+            if (at >= time - 0.2 && at <= time + 0.1)
+                keys.insert (keys.end(), due.begin(), due.end());
+
+        detector.setExpected (keys);
+    };
+    auto events = runDetector (detector, fixture ("semitone-bass-dyad.wav"), lessonAt);
+    std::vector<MicNote> endings;
+    detector.releaseAll (endings);
+
+    for (const auto& note : endings)
+        events.push_back ({ note, 2 * 48000 });
+
+    const auto heard = noteOnsChecked (events, fs);
+
+    EXPECT_EQ (std::count (heard.begin(), heard.end(), 49), 0) << describe (events, fs);
+
+    for (int key : { 36, 52, 55, 60, 31, 43, 84, 86, 87 })
+        EXPECT_GE (std::count (heard.begin(), heard.end(), key), 1) << key << " " << describe (events, fs);
+}
+
 // C8 at 0.3 s on a real grand (fixtures/CREDITS.md), which sounds 90 cents sharp: the lesson
 // waiting for the keyboard's top key hears it.
 TEST (MicDetector, TheTopKeyOfAStretchedPianoIsHeard)
