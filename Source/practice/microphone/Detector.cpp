@@ -93,7 +93,7 @@ constexpr float compressionAboveRoomDb = 5.0f;
 // input turned down to -40 dBFS, dithered at 16 bits: its dither near -100 dB, some 50 dB under
 // its loudest hop) is counted from just above that floor, as a louder input is from its room.
 // Held here, the knee lay 10 dB over the dither, the partials of soft keys under the pedal
-// flattened against it: the real grand dithered at -40 dBFS lost 48 of the lesson's keys that it
+// flattened against it: the real grand dithered at -40 dBFS lost 49 of the lesson's keys that it
 // finds at -18 dBFS, and read 112, 226 and 218 notes otherwise than there in the lesson, the
 // wrong-note and the free runs. The range keeps the limit wherever the loudest sound lies at -35
 // dB or above: FluidR3's own renders, peaks near -24 dBFS, reach down to -34 dB; at 50 dB its free
