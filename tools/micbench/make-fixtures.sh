@@ -110,6 +110,12 @@ sox -q "$keys/loud.wav" "$out/loud-phrase.wav" trim 1.2 2.6
 "$python" "$here/real-piano.py" cut "$midi/song-beethoven-lettre-a-elise-pedal.mid" 3.9 5.9 "$out/grand-pedalled.mid"
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/grand-pedalled.mid" "$keys/grand-pedalled.wav"
 sox -q "$keys/grand-pedalled.wav" -D -b 16 "$out/grand-pedalled.wav" gain -n -3 trim 0 2
+# The Entertainer under the pedal on the real grand, 2 s from 7.4 s (E5 struck alone at 1.586 s
+# over the ring of the chords before), its peak at -3 dBFS over digital silence, 16-bit without
+# dither: the test turns it down to -40 dBFS and dithers it to 16 bits (grand-rag).
+"$python" "$here/real-piano.py" cut "$midi/song-joplin-the-entertainer-pedal.mid" 7.4 9.4 "$out/grand-rag.mid"
+"$python" "$here/real-piano.py" play "$keys/keys" "$out/grand-rag.mid" "$keys/grand-rag.wav"
+sox -q "$keys/grand-rag.wav" -D -b 16 "$out/grand-rag.wav" gain -n -3 trim 0 2
 # F7 at 0.3 s and A7 at 1.1 s, each held 0.6 s: the top octave, tuned sharp; -12 dBFS, dithered.
 strikes_midi "$out/top-octave.mid" 0.3:101:100:0.6 1.1:105:100:0.6
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/top-octave.mid" "$keys/top.wav"

@@ -88,8 +88,18 @@ constexpr float compressionAboveFloorDb = 10.0f;
 // is never taken for a rise.
 constexpr float compressionAboveRoomDb = 5.0f;
 // The room's sound lowers the knee no further than this: a room quieter than that is silent
-// for the microphone, and the level floor's knee holds in it as before.
+// for the microphone, and the level floor's knee holds in it as before. Only where the loudest
+// sound heard lies within quietRoomRangeDb of it: a quiet input with a floor of its own (a line
+// input turned down to -40 dBFS, dithered at 16 bits: its dither near -100 dB, some 50 dB under
+// its loudest hop) is counted from just above that floor, as a louder input is from its room.
+// Held here, the knee lay 10 dB over the dither, the partials of soft keys under the pedal
+// flattened against it: the real grand dithered at -40 dBFS lost 49 of the lesson's keys that it
+// finds at -18 dBFS, and read 112, 226 and 218 notes otherwise than there in the lesson, the
+// wrong-note and the free runs. The range keeps the limit wherever the loudest sound lies at -35
+// dB or above: FluidR3's own renders, peaks near -24 dBFS, reach down to -34 dB; at 50 dB its free
+// playing gained two false notes.
 constexpr float lowestCompressionDb = -80.0f;
+constexpr float quietRoomRangeDb = 45.0f;
 constexpr float compressionChangePerHop = 0.1f;
 // The room's steady sound, bin by bin, is its quietest over a few seconds (spans of a quarter
 // of a second); the onsets look at what rises above this many times that floor, which lies
@@ -394,7 +404,7 @@ bool NoteDetector::findOnset (float level)
     if (roomFloor.medianPower() > 0.0f)
         knee = std::min (knee,
                          std::max (decibels (roomFloor.medianPower() / binsPerLevel) + compressionAboveRoomDb,
-                                   lowestCompressionDb));
+                                   std::min (lowestCompressionDb, loudestDb - quietRoomRangeDb)));
 
     kneeDb = hopCounter <= 1
                  ? knee
