@@ -86,6 +86,12 @@ render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/octave-above.mid" "$out/octave
 # twelfth under A3 (phantom-bass-chord).
 "$python" "$here/real-piano.py" cut "$midi/chords-voiced.mid" 141.2 144.0 "$out/phantom-bass-chord.mid"
 render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/phantom-bass-chord.mid" "$out/phantom-bass-chord.wav" trim 0 2.8
+# Two seconds of the Entertainer from 3.358 s (C6 at 0.1 s; C2 C3 at 0.3 s; E3 G3 C4 at 0.695 s;
+# G1 G2 at 1.09 s; E3 G3 C4 C6 at 1.484 s; D6 at 1.681 s; G1 G2 D#6 at 1.879 s) with the FluidR3
+# soundfont, where the lesson's test waits for C#3 in C3's place: the free fit lends C#3 a sliver of
+# C3's sound (semitone-bass-dyad).
+"$python" "$here/real-piano.py" cut "$midi/song-joplin-the-entertainer.mid" 3.358 5.358 "$out/semitone-bass-dyad.mid"
+render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/semitone-bass-dyad.mid" "$out/semitone-bass-dyad.wav" trim 0 2
 # A loud clean phrase on a real grand (make-real-set.sh's recordings, CC-BY 3.0: see the
 # fixtures' CREDITS.md): the piece's opening, its peak at -3 dBFS over digital silence, as a line
 # input gives it; 2.6 s from 1.2 s in (the first strike at 0.133 s), 16-bit without dither.
@@ -104,6 +110,12 @@ sox -q "$keys/loud.wav" "$out/loud-phrase.wav" trim 1.2 2.6
 "$python" "$here/real-piano.py" cut "$midi/song-beethoven-lettre-a-elise-pedal.mid" 3.9 5.9 "$out/grand-pedalled.mid"
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/grand-pedalled.mid" "$keys/grand-pedalled.wav"
 sox -q "$keys/grand-pedalled.wav" -D -b 16 "$out/grand-pedalled.wav" gain -n -3 trim 0 2
+# The Entertainer under the pedal on the real grand, 2 s from 7.4 s (E5 struck alone at 1.586 s
+# over the ring of the chords before), its peak at -3 dBFS over digital silence, 16-bit without
+# dither: the test turns it down to -40 dBFS and dithers it to 16 bits (grand-rag).
+"$python" "$here/real-piano.py" cut "$midi/song-joplin-the-entertainer-pedal.mid" 7.4 9.4 "$out/grand-rag.mid"
+"$python" "$here/real-piano.py" play "$keys/keys" "$out/grand-rag.mid" "$keys/grand-rag.wav"
+sox -q "$keys/grand-rag.wav" -D -b 16 "$out/grand-rag.wav" gain -n -3 trim 0 2
 # F7 at 0.3 s and A7 at 1.1 s, each held 0.6 s: the top octave, tuned sharp; -12 dBFS, dithered.
 strikes_midi "$out/top-octave.mid" 0.3:101:100:0.6 1.1:105:100:0.6
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/top-octave.mid" "$keys/top.wav"

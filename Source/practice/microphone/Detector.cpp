@@ -88,8 +88,18 @@ constexpr float compressionAboveFloorDb = 10.0f;
 // is never taken for a rise.
 constexpr float compressionAboveRoomDb = 5.0f;
 // The room's sound lowers the knee no further than this: a room quieter than that is silent
-// for the microphone, and the level floor's knee holds in it as before.
+// for the microphone, and the level floor's knee holds in it as before. Only where the loudest
+// sound heard lies within quietRoomRangeDb of it: a quiet input with a floor of its own (a line
+// input turned down to -40 dBFS, dithered at 16 bits: its dither near -100 dB, some 50 dB under
+// its loudest hop) is counted from just above that floor, as a louder input is from its room.
+// Held here, the knee lay 10 dB over the dither, the partials of soft keys under the pedal
+// flattened against it: the real grand dithered at -40 dBFS lost 49 of the lesson's keys that it
+// finds at -18 dBFS, and read 112, 226 and 218 notes otherwise than there in the lesson, the
+// wrong-note and the free runs. The range keeps the limit wherever the loudest sound lies at -35
+// dB or above: FluidR3's own renders, peaks near -24 dBFS, reach down to -34 dB; at 50 dB its free
+// playing gained two false notes.
 constexpr float lowestCompressionDb = -80.0f;
+constexpr float quietRoomRangeDb = 45.0f;
 constexpr float compressionChangePerHop = 0.1f;
 // The room's steady sound, bin by bin, is its quietest over a few seconds (spans of a quarter
 // of a second); the onsets look at what rises above this many times that floor, which lies
@@ -394,7 +404,7 @@ bool NoteDetector::findOnset (float level)
     if (roomFloor.medianPower() > 0.0f)
         knee = std::min (knee,
                          std::max (decibels (roomFloor.medianPower() / binsPerLevel) + compressionAboveRoomDb,
-                                   lowestCompressionDb));
+                                   std::min (lowestCompressionDb, loudestDb - quietRoomRangeDb)));
 
     kneeDb = hopCounter <= 1
                  ? knee
@@ -1317,6 +1327,11 @@ bool NoteDetector::neighbourFitsBetter (OnsetAnalysis& look, int key, float cost
     const float swapped = look.costWith (keep.data(), false);
     keep[(size_t) key] = true;
     keep[(size_t) rival] = false;
+#ifdef QP_MIC_TRACE
+    std::printf ("RIVAL %.4f %d %d %d gain %.4f share %.3f/%.3f with %.3f agreed %d\n",
+                 onsetHop * hop / sampleRate, margin == rivalFitsBetterLong ? 1 : 0, key, rival,
+                 cost - swapped, look.share (rival), look.share (key), look.shareWith (key), agreed);
+#endif
     return swapped < cost - margin || (rival == agreed && swapped < cost - rivalFitsBetter);
 }
 
@@ -1385,8 +1400,12 @@ void NoteDetector::describeKey (const OnsetAnalysis& look, int key, bool lowKeys
 bool NoteDetector::playedInItsPlace (const OnsetAnalysis& look, int key) const
 {
     const auto& templates = look.templates();
+    const float share = look.share (key);
+    // Heard by the free fit, but with next to nothing of its own: the sliver of a neighbour's
+    // sound that the fit lends a bass key's template beside it.
+    const bool faint = share >= expectedShare && look.uniquePart (key) < inPlaceFaintUnique;
 
-    if (look.share (key) >= expectedShare)
+    if (share >= expectedShare && !faint)
         return false;
 
     for (int d : missedBy)
@@ -1396,8 +1415,17 @@ bool NoteDetector::playedInItsPlace (const OnsetAnalysis& look, int key) const
         // Not the octave above: a key struck lends it its even partials, which the free fit gives
         // that octave's template (G1 struck gives G2 a share of 0.18 to 0.23 on the real grand)
         // while G1 itself, all of whose partials lie on keys above it, may get nothing.
-        if (d == 12 || !templates.contains (other) || isExpected (other) || isAppSounding (other)
-            || look.share (other) < inPlaceShare)
+        if (d == 12 || !templates.contains (other) || isExpected (other) || isAppSounding (other))
+            continue;
+
+        // Beside such a sliver, a key the free fit heard as it hears keys in free playing, with
+        // a part of its own and far more than the sliver, was struck; the phantom neighbours of
+        // keys struck had no such part of their own.
+        const bool struckThere = faint ? look.share (other) >= std::max (freeShare, inPlaceFaintRatio * share)
+                                             && look.uniquePart (other) >= freeUnique
+                                       : look.share (other) >= inPlaceShare;
+
+        if (!struckThere)
             continue;
 
         // Beside another expected key the free fit did not hear either (a cluster), the key

@@ -181,6 +181,14 @@ public:
         keys struck took up to 0.175 (F1 beside a struck F♯1 on the real grand), the keys struck in
         an expected key's place up to 0.36. */
     static constexpr float inPlaceShare = 0.2f;
+    /** ...or, where the free fit gave the expected key expectedShare or more but a unique part
+        below inPlaceFaintUnique, a key that has at least freeShare, inPlaceFaintRatio times the
+        expected key's share and freeUnique of its own. On the tuning rows the expected keys so
+        passed had unique parts of 0.001 to 0.006 and their struck neighbours 2.2 to 4.5 times their
+        share with unique parts of 0.014 to 0.019; the neighbours of keys struck in the lesson runs
+        that held 1.5 to 2.9 times the key's share had unique parts of 0.010 at most. */
+    static constexpr float inPlaceFaintUnique = 0.01f;
+    static constexpr float inPlaceFaintRatio = 2.0f;
     /** When the keys the lesson expects explain the new sound alone with at most this much
         more of its energy left over than a free explanation, their shares in that reading
         count. The reading has no broadband bands, so whatever of a chord the free fit gave them
@@ -384,7 +392,8 @@ private:
                             const std::array<bool, 128>& present) const;
     /** Whether a key the lesson does not expect, a semitone or a tone from the expected key or an
         octave below it, has at least inPlaceShare of the free fit while the expected key has
-        less than expectedShare, and stands beside no other expected key the free fit did not
+        less than expectedShare (or far more than the expected key's faint share, with a part of
+        its own: inPlaceFaintUnique), and stands beside no other expected key the free fit did not
         hear: that key was struck in the expected one's place. */
     bool playedInItsPlace (const OnsetAnalysis& look, int key) const;
     /** The voice-check score from which the trees may take a key the rules did not hear. */

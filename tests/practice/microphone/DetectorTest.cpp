@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <tuple>
 
@@ -566,6 +567,76 @@ TEST (MicDetector, APedalledPhraseIsHeardTheSameAtAQuietInput)
         }
 }
 
+// Two seconds of a ragtime under the pedal on a real grand (fixtures/CREDITS.md), turned down to
+// a -40 dBFS peak and dithered to 16 bits after two seconds of the dither alone, as a quiet line
+// input with a converter's own floor. D#5 at 0.797 s and E5 at 1.586 s, each struck alone over
+// the ring of the chord before, are heard at -3 dBFS; at -40 dBFS whether each is heard turns on
+// the dither's draw, so the test counts over eight draws. With the spectrum counted from 10 dB
+// over the dither, half of them were lost (its rise flattened); counted from just above the
+// dither, as from any room's steady sound, three in four at the least are heard.
+TEST (MicDetector, KeysStruckAloneUnderThePedalAreHeardOverDitherAtAQuietInput)
+{
+    const double strikes[][2] = { { 0.205, 31 }, { 0.205, 43 }, { 0.600, 74 }, { 0.600, 52 }, { 0.600, 55 },
+                                  { 0.600, 60 }, { 0.797, 75 }, { 0.995, 76 }, { 0.995, 36 }, { 0.995, 48 },
+                                  { 1.192, 84 }, { 1.390, 52 }, { 1.390, 55 }, { 1.390, 60 }, { 1.586, 76 },
+                                  { 1.784, 31 }, { 1.784, 43 }, { 1.784, 84 } };
+    const size_t alone[] = { 6, 14 };
+    const double fs = 48000.0;
+    int heardQuiet = 0;
+
+    for (const unsigned draw : { 0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u })
+    {
+        // Draw 0: the fixture as it is, at -3 dBFS.
+        const double lead = draw == 0 ? 0.0 : 2.0;
+        auto samples = fixture ("grand-rag.wav", draw == 0 ? 1.0f : 0.0141f);
+
+        if (draw > 0)
+        {
+            // Digital silence before the phrase, then triangular dither of one step either way
+            // and 16-bit steps over all of it.
+            samples.insert (samples.begin(), (size_t) (lead * fs), 0.0f);
+            std::mt19937 random (draw);
+            std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
+
+            for (auto& s : samples)
+                s = std::round (s * 32767.0f + uniform (random) - uniform (random)) / 32767.0f;
+        }
+
+        mic::NoteDetector detector (fs, mic::Result());
+        const auto lessonAt = [&] (double time)
+        {
+            std::vector<int> keys;
+
+            for (const auto& s : strikes)
+                if (s[0] + lead >= time - 0.2 && s[0] + lead <= time + 0.1)
+                    keys.push_back ((int) s[1]);
+
+            detector.setExpected (keys);
+        };
+
+        const auto events = runDetector (detector, samples, lessonAt);
+
+        for (const size_t i : alone)
+        {
+            const bool heard = std::any_of (events.begin(), events.end(),
+                                            [&] (const TimedNote& e)
+                                            {
+                                                return e.note.on && e.note.pitch == (int) strikes[i][1]
+                                                       && e.sample / fs >= strikes[i][0] + lead
+                                                       && e.sample / fs <= strikes[i][0] + lead + 0.1;
+                                            });
+
+            if (draw == 0)
+                EXPECT_TRUE (heard) << strikes[i][1] << ": " << describe (events, fs);
+            else
+                heardQuiet += heard ? 1 : 0;
+        }
+    }
+
+    // Of sixteen chances at -40 dBFS (two keys, eight draws): 6 before, 12 now.
+    EXPECT_GE (heardQuiet, 12) << heardQuiet;
+}
+
 // F7 at 0.3 s and A7 at 1.1 s on a real grand (fixtures/CREDITS.md), whose top octave is
 // tuned 27 and 38 cents sharp: the lesson waiting for each hears it.
 TEST (MicDetector, TopOctaveKeysOfAStretchedPianoAreHeard)
@@ -673,6 +744,44 @@ TEST (MicDetector, ABassKeyStruckBesideTheExpectedOneDoesNotPassIt)
     EXPECT_EQ (std::count (heard.begin(), heard.end(), 28), 0) << describe (events, fs);
 
     for (int key : { 34, 37, 41, 46, 50, 53 })
+        EXPECT_GE (std::count (heard.begin(), heard.end(), key), 1) << key << " " << describe (events, fs);
+}
+
+// A bar of a piece (FluidR3): the lesson waits for C2 and C#3, and the learner strikes C2 and C3.
+// The free fit gives C#3 a sliver of C3's sound, with next to nothing of its own, and C3 over
+// twice as much with a part of its own: C3 was struck in C#3's place, which must not pass. The
+// bar's other keys, struck as the lesson asks, are heard.
+TEST (MicDetector, AFaintBassKeyBesideTheKeyStruckInItsPlaceDoesNotPass)
+{
+    const double fs = 48000.0;
+    mic::NoteDetector detector (fs, mic::Result());
+    const std::vector<std::pair<double, std::vector<int>>> lesson = {
+        { 0.102, { 84 } },         { 0.3, { 36, 49 } },           { 0.695, { 52, 55, 60 } },
+        { 1.09, { 31, 43 } },      { 1.484, { 52, 55, 60, 84 } }, { 1.681, { 86 } },
+        { 1.879, { 31, 43, 87 } },
+    };
+    const auto lessonAt = [&] (double time)
+    {
+        std::vector<int> keys;
+
+        for (const auto& [at, due] : lesson)
+            if (at >= time - 0.2 && at <= time + 0.1)
+                keys.insert (keys.end(), due.begin(), due.end());
+
+        detector.setExpected (keys);
+    };
+    auto events = runDetector (detector, fixture ("semitone-bass-dyad.wav"), lessonAt);
+    std::vector<MicNote> endings;
+    detector.releaseAll (endings);
+
+    for (const auto& note : endings)
+        events.push_back ({ note, 2 * 48000 });
+
+    const auto heard = noteOnsChecked (events, fs);
+
+    EXPECT_EQ (std::count (heard.begin(), heard.end(), 49), 0) << describe (events, fs);
+
+    for (int key : { 36, 52, 55, 60, 31, 43, 84, 86, 87 })
         EXPECT_GE (std::count (heard.begin(), heard.end(), key), 1) << key << " " << describe (events, fs);
 }
 
