@@ -99,6 +99,9 @@ struct SoundingNote
 class NoteDetector
 {
 public:
+    /** The keys a learner strikes in the place of the one meant: beside it, or an octave off. */
+    static constexpr int missedBy[] = { -12, -2, -1, 1, 2, 12 };
+
     /** What a key needs to be heard: its share of the new sound and the part only it explains.
         Expected keys; keys the lesson does not expect while it expects others; any key when
         the lesson expects none (free playing). */
