@@ -167,6 +167,36 @@ std::vector<int> withNeighbours (std::vector<int> keys)
     return keys;
 }
 
+// The learner's own spectra of keys struck alone in fixtures, each measured over `seconds` from
+// its strike as the calibration window measures a key.
+struct SingleStrike
+{
+    const char* file;
+    int key;
+    double at;
+};
+
+mic::KeySpectra learnedFrom (std::initializer_list<SingleStrike> strikes, double seconds)
+{
+    const double fs = 48000.0;
+    mic::KeySpectra learned;
+
+    for (const auto& strike : strikes)
+    {
+        const auto sound = fixture (strike.file);
+        mic::KeySpectrum spectrum;
+        const bool measured =
+            mic::measureKeySpectrum (sound.data() + (int) (strike.at * fs), (int) (seconds * fs), fs,
+                                     strike.key, mic::Result(), spectrum);
+        EXPECT_TRUE (measured) << strike.file << ", key " << strike.key;
+
+        if (measured)
+            mic::keepKeySpectrum (learned, spectrum);
+    }
+
+    return learned;
+}
+
 // A lesson waiting, all through the speech fixture, for the keys the voice sounds like.
 std::vector<LessonStep> keysTheVoiceSoundsLike()
 {
@@ -1254,15 +1284,8 @@ TEST (MicDetector, ALearnedKeysOwnEvenPartialsAreNotItsOctaveStruck)
     const double fs = 48000.0;
     const auto sound = fixture ("learned-octave.wav");
     ASSERT_EQ (sound.size(), (size_t) (2 * fs));
-    mic::KeySpectra learned;
-
-    for (const auto& [key, at] : { std::pair{ 57, 0.1 }, std::pair{ 69, 0.6 } })
-    {
-        mic::KeySpectrum spectrum;
-        ASSERT_TRUE (mic::measureKeySpectrum (sound.data() + (int) (at * fs), (int) (0.45 * fs), fs, key,
-                                              mic::Result(), spectrum));
-        mic::keepKeySpectrum (learned, spectrum);
-    }
+    const auto learned =
+        learnedFrom ({ { "learned-octave.wav", 57, 0.1 }, { "learned-octave.wav", 69, 0.6 } }, 0.45);
 
     mic::NoteDetector detector (fs, mic::Result(), learned);
     const auto events = runDetector (detector, sound,
@@ -1286,16 +1309,8 @@ TEST (MicDetector, AnOctaveThatLiftsNoneOfALearnedKeysEvenPartialsIsItsShadow)
     const double fs = 48000.0;
     const auto sound = fixture ("learned-octave-repeats.wav");
     ASSERT_EQ (sound.size(), (size_t) (1.975 * fs));
-    const auto singles = fixture ("learned-octave.wav");
-    mic::KeySpectra learned;
-
-    for (const auto& [key, at] : { std::pair{ 57, 0.1 }, std::pair{ 69, 0.6 } })
-    {
-        mic::KeySpectrum spectrum;
-        ASSERT_TRUE (mic::measureKeySpectrum (singles.data() + (int) (at * fs), (int) (0.45 * fs), fs, key,
-                                              mic::Result(), spectrum));
-        mic::keepKeySpectrum (learned, spectrum);
-    }
+    const auto learned =
+        learnedFrom ({ { "learned-octave.wav", 57, 0.1 }, { "learned-octave.wav", 69, 0.6 } }, 0.45);
 
     mic::NoteDetector detector (fs, mic::Result(), learned);
     const auto events = runDetector (detector, sound,
@@ -1318,18 +1333,10 @@ TEST (MicDetector, AnOctaveOverALearnedKeyIsHeardWhereItLiftsThatKeysOwnEvenPart
     const double fs = 48000.0;
     const auto sound = fixture ("learned-octave-pedal.wav");
     ASSERT_EQ (sound.size(), (size_t) (2 * fs));
-    mic::KeySpectra learned;
-
-    for (const auto& [file, key, at] :
-         { std::tuple{ "grand-a2.wav", 45, 0.3 }, std::tuple{ "learned-twelfth.wav", 57, 0.6 },
-           std::tuple{ "learned-twelfth.wav", 69, 1.1 } })
-    {
-        const auto single = fixture (file);
-        mic::KeySpectrum spectrum;
-        ASSERT_TRUE (mic::measureKeySpectrum (single.data() + (int) (at * fs), (int) (0.4 * fs), fs, key,
-                                              mic::Result(), spectrum));
-        mic::keepKeySpectrum (learned, spectrum);
-    }
+    const auto learned = learnedFrom ({ { "grand-a2.wav", 45, 0.3 },
+                                        { "learned-twelfth.wav", 57, 0.6 },
+                                        { "learned-twelfth.wav", 69, 1.1 } },
+                                      0.4);
 
     mic::NoteDetector detector (fs, mic::Result(), learned);
     const auto events =
@@ -1362,16 +1369,11 @@ TEST (MicDetector, AKeyATwelfthOverALearnedKeyIsHeardWhereItLiftsThatKeysOwnLeve
     const double fs = 48000.0;
     const auto sound = fixture ("learned-twelfth.wav");
     ASSERT_EQ (sound.size(), (size_t) (2.9 * fs));
-    mic::KeySpectra learned;
-
-    for (const auto& [key, at] :
-         { std::pair{ 50, 0.1 }, std::pair{ 57, 0.6 }, std::pair{ 69, 1.1 }, std::pair{ 81, 1.6 } })
-    {
-        mic::KeySpectrum spectrum;
-        ASSERT_TRUE (mic::measureKeySpectrum (sound.data() + (int) (at * fs), (int) (0.4 * fs), fs, key,
-                                              mic::Result(), spectrum));
-        mic::keepKeySpectrum (learned, spectrum);
-    }
+    const auto learned = learnedFrom ({ { "learned-twelfth.wav", 50, 0.1 },
+                                        { "learned-twelfth.wav", 57, 0.6 },
+                                        { "learned-twelfth.wav", 69, 1.1 },
+                                        { "learned-twelfth.wav", 81, 1.6 } },
+                                      0.4);
 
     mic::NoteDetector detector (fs, mic::Result(), learned);
     const auto events =
