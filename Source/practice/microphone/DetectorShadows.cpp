@@ -1,11 +1,4 @@
 #include "Detector.h"
-#include "LessonCheck.h"
-
-#include <algorithm>
-#include <cmath>
-#ifdef QP_MIC_TRACE
-#include <cstdio>
-#endif
 
 // The note detector's tests of a key whose partials lie on a lower key's: its octave, twelfth or
 // double octave, a harmonic of an unheard sound, a stronger key it may be the shadow of.
