@@ -80,6 +80,33 @@ float strongestBeside (int key, const std::array<float, 128>& shares,
 }
 } // namespace
 
+// What one onset's decision carries from step to step: a plain record on the stack, so that a
+// decision allocates nothing.
+struct NoteDetector::Decision
+{
+    // The keys the frame's templates hold.
+    int first = 0, last = -1;
+    // Whether the lesson expects any key: without one the free-playing bars judge.
+    bool anyExpected = false;
+    // The keys the rules heard (the program's own included), and those heard as struck in the
+    // place of an expected key.
+    std::array<bool, 128> present{}, standsIn{};
+    // Each key's share and unique part: the free fit's, or the lesson's reading's where it was
+    // taken and gives more.
+    std::array<float, 128> shares{}, uniques{};
+    // What the key judgement reads of the whole onset.
+    ReadingFacts facts;
+    // The lesson's own test of each key it expects, and the keys it counts as sounding.
+    std::array<LessonCheck::Verdict, 128> lessonVerdicts{};
+    std::array<bool, 128> soundingHere{};
+    // Keys struck in an expected key's place, and the expected keys they replaced.
+    std::array<bool, 128> struckInPlace{}, replaced{};
+    // The free fit's shares and unique parts, as the tests of a key struck in place read them.
+    std::array<float, 128> freeShares{}, freeUniques{};
+    // The level reported with each key struck.
+    float level = 0.0f;
+};
+
 void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::vector<MicNote>& out)
 {
     (lowKeys ? longPending : shortPending) = false;
@@ -95,155 +122,24 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     // heard: how far the sound jumped is one of the measures its trees read.
     strikes.measure (frameEnding (span, hopsAgo), span, sinceOnset, lowKeys);
 
+    Decision state;
     const auto& templates = look.templates();
-    const int first = templates.firstKey();
-    const int last = first + templates.keyCount() - 1;
-    bool anyExpected = false;
+    state.first = templates.firstKey();
+    state.last = state.first + templates.keyCount() - 1;
+    markPresent (look, state);
 
-    for (int key = 0; key < 128 && !anyExpected; ++key)
-        anyExpected = isExpected (key);
+    if (state.anyExpected)
+        markStandIns (look, lowKeys, state);
 
-    // Every key the sound holds, the program's own included (their shadows are shadows too).
-    std::array<bool, 128> present{};
-    float largestShare = 0.0f;
-
-    for (int key = first; key <= last; ++key)
-        largestShare = std::max (largestShare, look.share (key));
-
-    for (int key = first; key <= last; ++key)
-    {
-        const float share = look.share (key);
-        const float unique = look.uniquePart (key);
-        const bool known = isExpected (key) || isAppSounding (key);
-        present[(size_t) key] = known         ? share >= expectedShare && unique >= expectedUnique
-                                : anyExpected ? share >= unexpectedShare && unique >= unexpectedUnique
-                                              : (share >= freeShare && unique >= freeUnique)
-                                                    || (share >= expectedShare && unique >= freeOwnPart
-                                                        && share >= shadowRatio * largestShare);
-    }
-
-    // A key the lesson does not expect, beside or an octave from one it expects that the free
-    // fit would not hear, is most likely the key struck in its place: it is judged by the free
-    // playing share. The stricter bar for unexpected keys is there to keep the partials and
-    // shadows of the expected keys out, and here the expected key did not sound. It must still
-    // explain as much on its own as a key that is no louder key's shadow: a low key whose
-    // higher partials lie on a key struck far above it (further than the shadow rules look)
-    // explains less. Nor may it be a harmonic of a lower, stronger sound that is no key heard
-    // here, unless the attack is clearly struck: a voice's fundamental glides between two keys,
-    // neither of which explains it alone, while its formants lift harmonics octaves above it
-    // far higher than a string's partials; one of them beside an expected key would pass.
-    std::array<bool, 128> standsIn{};
-
-    if (anyExpected)
-        for (int key = first; key <= last; ++key)
-        {
-            standsIn[(size_t) key] = !present[(size_t) key] && !isExpected (key) && !isAppSounding (key)
-                                     && look.share (key) >= freeShare && look.uniquePart (key) >= shadowUnique
-                                     && standsInFor (look, key)
-                                     && (strikes.measures().score >= takeBackScoreFor (key, lowKeys)
-                                         || !onHarmonicOfUnheardSound (look, key, present));
-            present[(size_t) key] = present[(size_t) key] || standsIn[(size_t) key];
-#ifdef QP_MIC_TRACE
-            if (standsIn[(size_t) key])
-                std::printf ("STANDIN %.4f %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key);
-#endif
-        }
-
-    // The lesson's reading of the sound: the same new sound explained by the keys it expects
-    // (and the program's) alone. When that reading fits nearly as well as the free one, the
-    // keys the free fit gave to their octaves and neighbours belong to the expected keys.
-    std::array<float, 128> shares{}, uniques{};
-
-    for (int key = first; key <= last; ++key)
-    {
-        shares[(size_t) key] = look.share (key);
-        uniques[(size_t) key] = look.uniquePart (key);
-    }
-
-    bool readingTaken = false;
-    float readingCost = 1.0f, readingKeys = 0.0f;
-
-    if (anyExpected)
-    {
-        std::array<bool, 128> keep{};
-
-        for (int key = 0; key < 128; ++key)
-            keep[(size_t) key] = isExpected (key) || isAppSounding (key);
-
-        // Without the broadband bands, on both frames: the partials of a chord lie so densely
-        // that a band fits them about as well as the keys do, and took the quieter keys' shares.
-        const float cost = look.explainWith (keep.data(), false);
-        float keysShare = 0.0f;
-
-        for (int key = first; key <= last; ++key)
-            keysShare += look.shareWith (key);
-
-        // The reading must be of keys: a clap or a cough is mostly broadband sound, which the
-        // expected keys explain little of, and only at a cost the free fit's bands do not pay.
-        readingCost = cost;
-        readingKeys = keysShare;
-        readingTaken =
-            cost <= (lowKeys ? lessonReadingCostLong : lessonReadingCost) && keysShare >= lessonReadingKeys;
-
-        // The short frame does not decide the low keys, but it reads them over a shorter span,
-        // whose partials blur otherwise: it notes the neighbour that fits better in a low key's
-        // place by its own margin, and where the long frame finds the same one, that margin is
-        // enough there too.
-        if (readingTaken && !lowKeys)
-            for (int key = first; key < lowestShortKey; ++key)
-            {
-                int rival = -1;
-
-                if (keep[(size_t) key] && look.shareWith (key) >= expectedShare
-                    && neighbourFitsBetter (look, key, cost, keep, rivalFitsBetter, -1, rival))
-                    shortRival[(size_t) key] = rival;
-            }
-
-        // Without the bands a chord with one key the learner did not play (a minor third for a
-        // major one) costs little, and the lesson's key would take the played one's partials.
-        // When a key the lesson does not expect beside one of its keys fits better in that
-        // key's place, the reading is not of the sound played: none of it is taken. That holds
-        // for a key the free fit heard only on the partials of the key struck in its place too,
-        // and on the long frame for the keys it decides, whose dense partials let a neighbour
-        // fit a little better by chance: there it must fit much better. The short frame's low
-        // keys were fitted just above, with the same reading and margin.
-        for (int key = first; readingTaken && key <= last; ++key)
-        {
-            if (!keep[(size_t) key] || (present[(size_t) key] && !besideStandIn (standsIn, key))
-                || look.shareWith (key) < expectedShare || (lowKeys && key >= lowestShortKey))
-                continue;
-
-            int rival = -1;
-            const bool fittedAbove = !lowKeys && key < lowestShortKey;
-
-            if (fittedAbove ? shortRival[(size_t) key] >= 0
-                            : neighbourFitsBetter (look, key, cost, keep,
-                                                   lowKeys ? rivalFitsBetterLong : rivalFitsBetter,
-                                                   lowKeys ? shortRival[(size_t) key] : -1, rival))
-                readingTaken = false;
-        }
-
-        if (readingTaken)
-        {
-            for (int key = first; key <= last; ++key)
-            {
-                if (!keep[(size_t) key])
-                    continue;
-
-                shares[(size_t) key] = std::max (shares[(size_t) key], look.shareWith (key));
-                uniques[(size_t) key] = std::max (uniques[(size_t) key], look.uniqueWith (key));
-                present[(size_t) key] = present[(size_t) key] || shares[(size_t) key] >= expectedShare;
-            }
-        }
-    }
+    takeLessonReading (look, lowKeys, state);
 
 #ifdef QP_MIC_TRACE
     std::printf ("TRACE %.3f %s onset %.3f:", hopCounter * hop / sampleRate, lowKeys ? "long" : "short",
                  onsetHop * hop / sampleRate);
-    for (int key = first; key <= last; ++key)
-        if (shares[(size_t) key] >= 0.02f)
-            std::printf (" %d%s%.2f/%.3f%s", key, isExpected (key) ? "e" : "u", shares[(size_t) key],
-                         look.uniquePart (key), present[(size_t) key] ? "*" : "");
+    for (int key = state.first; key <= state.last; ++key)
+        if (state.shares[(size_t) key] >= 0.02f)
+            std::printf (" %d%s%.2f/%.3f%s", key, isExpected (key) ? "e" : "u", state.shares[(size_t) key],
+                         look.uniquePart (key), state.present[(size_t) key] ? "*" : "");
     std::printf ("\n");
 #endif
 
@@ -260,25 +156,180 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                      m.leanScore);
         // Whether the lesson expected any key: without one the free-playing threshold judges,
         // whatever the mode (tools/micbench/fit-key-judge.py reads it).
-        std::printf ("EXPECTING %d\n", anyExpected ? 1 : 0);
+        std::printf ("EXPECTING %d\n", state.anyExpected ? 1 : 0);
     }
 #endif
 
-    const float level = std::clamp ((peakLevel - calibration.thresholdDb) / 45.0f, 0.15f, 1.0f);
-    ReadingFacts facts;
-    facts.anyExpected = anyExpected;
-    facts.taken = readingTaken;
-    facts.cost = readingCost;
-    facts.keys = readingKeys;
+    state.level = std::clamp ((peakLevel - calibration.thresholdDb) / 45.0f, 0.15f, 1.0f);
+    state.facts.anyExpected = state.anyExpected;
 
-    for (int key = first; key <= last; ++key)
+    for (int key = state.first; key <= state.last; ++key)
     {
-        if (present[(size_t) key])
-            ++facts.heardCount;
+        if (state.present[(size_t) key])
+            ++state.facts.heardCount;
 
-        facts.strongest = std::max (facts.strongest, shares[(size_t) key]);
+        state.facts.strongest = std::max (state.facts.strongest, state.shares[(size_t) key]);
     }
 
+    if (state.anyExpected)
+    {
+        checkExpectedKeys (look, lowKeys, state);
+        findKeysStruckInPlace (look, lowKeys, state);
+
+        if (lowKeys)
+            findBassPlayedInPlace (look, state);
+    }
+
+    for (int key = state.first; key <= state.last; ++key)
+        judgeKey (look, lowKeys, key, state, out);
+
+    if (!state.anyExpected && lowKeys && state.facts.heardCount == 0
+        && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; }))
+        hearBassUnderBands (look, state.level, state.shares, out);
+}
+
+void NoteDetector::markPresent (const OnsetAnalysis& look, Decision& state) const
+{
+    for (int key = 0; key < 128 && !state.anyExpected; ++key)
+        state.anyExpected = isExpected (key);
+
+    // Every key the sound holds, the program's own included (their shadows are shadows too).
+    float largestShare = 0.0f;
+
+    for (int key = state.first; key <= state.last; ++key)
+        largestShare = std::max (largestShare, look.share (key));
+
+    for (int key = state.first; key <= state.last; ++key)
+    {
+        const float share = look.share (key);
+        const float unique = look.uniquePart (key);
+        const bool known = isExpected (key) || isAppSounding (key);
+        state.present[(size_t) key] = known ? share >= expectedShare && unique >= expectedUnique
+                                      : state.anyExpected
+                                          ? share >= unexpectedShare && unique >= unexpectedUnique
+                                          : (share >= freeShare && unique >= freeUnique)
+                                                || (share >= expectedShare && unique >= freeOwnPart
+                                                    && share >= shadowRatio * largestShare);
+    }
+}
+
+void NoteDetector::markStandIns (const OnsetAnalysis& look, bool lowKeys, Decision& state) const
+{
+    // A key the lesson does not expect, beside or an octave from one it expects that the free
+    // fit would not hear, is most likely the key struck in its place: it is judged by the free
+    // playing share. The stricter bar for unexpected keys is there to keep the partials and
+    // shadows of the expected keys out, and here the expected key did not sound. It must still
+    // explain as much on its own as a key that is no louder key's shadow: a low key whose
+    // higher partials lie on a key struck far above it (further than the shadow rules look)
+    // explains less. Nor may it be a harmonic of a lower, stronger sound that is no key heard
+    // here, unless the attack is clearly struck: a voice's fundamental glides between two keys,
+    // neither of which explains it alone, while its formants lift harmonics octaves above it
+    // far higher than a string's partials; one of them beside an expected key would pass.
+    for (int key = state.first; key <= state.last; ++key)
+    {
+        state.standsIn[(size_t) key] = !state.present[(size_t) key] && !isExpected (key)
+                                       && !isAppSounding (key) && look.share (key) >= freeShare
+                                       && look.uniquePart (key) >= shadowUnique && standsInFor (look, key)
+                                       && (strikes.measures().score >= takeBackScoreFor (key, lowKeys)
+                                           || !onHarmonicOfUnheardSound (look, key, state.present));
+        state.present[(size_t) key] = state.present[(size_t) key] || state.standsIn[(size_t) key];
+#ifdef QP_MIC_TRACE
+        if (state.standsIn[(size_t) key])
+            std::printf ("STANDIN %.4f %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key);
+#endif
+    }
+}
+
+void NoteDetector::takeLessonReading (OnsetAnalysis& look, bool lowKeys, Decision& state)
+{
+    // The lesson's reading of the sound: the same new sound explained by the keys it expects
+    // (and the program's) alone. When that reading fits nearly as well as the free one, the
+    // keys the free fit gave to their octaves and neighbours belong to the expected keys.
+
+    for (int key = state.first; key <= state.last; ++key)
+    {
+        state.shares[(size_t) key] = look.share (key);
+        state.uniques[(size_t) key] = look.uniquePart (key);
+    }
+
+    if (state.anyExpected)
+    {
+        std::array<bool, 128> keep{};
+
+        for (int key = 0; key < 128; ++key)
+            keep[(size_t) key] = isExpected (key) || isAppSounding (key);
+
+        // Without the broadband bands, on both frames: the partials of a chord lie so densely
+        // that a band fits them about as well as the keys do, and took the quieter keys' shares.
+        const float cost = look.explainWith (keep.data(), false);
+        float keysShare = 0.0f;
+
+        for (int key = state.first; key <= state.last; ++key)
+            keysShare += look.shareWith (key);
+
+        // The reading must be of keys: a clap or a cough is mostly broadband sound, which the
+        // expected keys explain little of, and only at a cost the free fit's bands do not pay.
+        state.facts.cost = cost;
+        state.facts.keys = keysShare;
+        state.facts.taken =
+            cost <= (lowKeys ? lessonReadingCostLong : lessonReadingCost) && keysShare >= lessonReadingKeys;
+
+        // The short frame does not decide the low keys, but it reads them over a shorter span,
+        // whose partials blur otherwise: it notes the neighbour that fits better in a low key's
+        // place by its own margin, and where the long frame finds the same one, that margin is
+        // enough there too.
+        if (state.facts.taken && !lowKeys)
+            for (int key = state.first; key < lowestShortKey; ++key)
+            {
+                int rival = -1;
+
+                if (keep[(size_t) key] && look.shareWith (key) >= expectedShare
+                    && neighbourFitsBetter (look, key, cost, keep, rivalFitsBetter, -1, rival))
+                    shortRival[(size_t) key] = rival;
+            }
+
+        // Without the bands a chord with one key the learner did not play (a minor third for a
+        // major one) costs little, and the lesson's key would take the played one's partials.
+        // When a key the lesson does not expect beside one of its keys fits better in that
+        // key's place, the reading is not of the sound played: none of it is taken. That holds
+        // for a key the free fit heard only on the partials of the key struck in its place too,
+        // and on the long frame for the keys it decides, whose dense partials let a neighbour
+        // fit a little better by chance: there it must fit much better. The short frame's low
+        // keys were fitted just above, with the same reading and margin.
+        for (int key = state.first; state.facts.taken && key <= state.last; ++key)
+        {
+            if (!keep[(size_t) key] || (state.present[(size_t) key] && !besideStandIn (state.standsIn, key))
+                || look.shareWith (key) < expectedShare || (lowKeys && key >= lowestShortKey))
+                continue;
+
+            int rival = -1;
+            const bool fittedAbove = !lowKeys && key < lowestShortKey;
+
+            if (fittedAbove ? shortRival[(size_t) key] >= 0
+                            : neighbourFitsBetter (look, key, cost, keep,
+                                                   lowKeys ? rivalFitsBetterLong : rivalFitsBetter,
+                                                   lowKeys ? shortRival[(size_t) key] : -1, rival))
+                state.facts.taken = false;
+        }
+
+        if (state.facts.taken)
+        {
+            for (int key = state.first; key <= state.last; ++key)
+            {
+                if (!keep[(size_t) key])
+                    continue;
+
+                state.shares[(size_t) key] = std::max (state.shares[(size_t) key], look.shareWith (key));
+                state.uniques[(size_t) key] = std::max (state.uniques[(size_t) key], look.uniqueWith (key));
+                state.present[(size_t) key] =
+                    state.present[(size_t) key] || state.shares[(size_t) key] >= expectedShare;
+            }
+        }
+    }
+}
+
+void NoteDetector::checkExpectedKeys (const OnsetAnalysis& look, bool lowKeys, Decision& state) const
+{
     // The lesson's own test of the keys it expects, on their partials apart from those of the
     // other keys heard (LessonCheck). When an expected key's own partials hold no new peak, a key
     // beside it or an octave off that raises clear peaks at all of its own is the key struck in
@@ -286,30 +337,30 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     // the fit often lends that key's share to the expected key's template, and the rules and
     // the trees then drop it. A key found not struck lends its partials to no other: the test
     // is taken again without it.
-    std::array<LessonCheck::Verdict, 128> lessonVerdicts{};
-    std::array<bool, 128> soundingHere{};
+    for (int key = state.first; key <= state.last; ++key)
+        state.soundingHere[(size_t) key] = state.present[(size_t) key] || isAppSounding (key);
 
-    if (anyExpected)
+    for (int pass = 0; pass < 2; ++pass)
     {
-        for (int key = first; key <= last; ++key)
-            soundingHere[(size_t) key] = present[(size_t) key] || isAppSounding (key);
+        for (int key = state.first; key <= state.last; ++key)
+            if (isExpected (key) && !isAppSounding (key))
+                state.lessonVerdicts[(size_t) key] =
+                    LessonCheck::read (look, key, state.soundingHere.data()).verdict;
 
-        for (int pass = 0; pass < 2; ++pass)
-        {
-            for (int key = first; key <= last; ++key)
-                if (isExpected (key) && !isAppSounding (key))
-                    lessonVerdicts[(size_t) key] = LessonCheck::read (look, key, soundingHere.data()).verdict;
-
-            for (int key = first; key <= last && pass == 0; ++key)
-                if (lessonVerdicts[(size_t) key] == LessonCheck::Verdict::notPlayed)
-                    soundingHere[(size_t) key] = false;
-        }
-
-        // Only the keys this frame decides: the other frame reads the rest.
-        for (int key = first; key <= last; ++key)
-            if ((key < lowestShortKey) != lowKeys && !(lowKeys && deferred[(size_t) key]))
-                lessonVerdicts[(size_t) key] = LessonCheck::Verdict::untold;
+        for (int key = state.first; key <= state.last && pass == 0; ++key)
+            if (state.lessonVerdicts[(size_t) key] == LessonCheck::Verdict::notPlayed)
+                state.soundingHere[(size_t) key] = false;
     }
+
+    // Only the keys this frame decides: the other frame reads the rest.
+    for (int key = state.first; key <= state.last; ++key)
+        if ((key < lowestShortKey) != lowKeys && !(lowKeys && deferred[(size_t) key]))
+            state.lessonVerdicts[(size_t) key] = LessonCheck::Verdict::untold;
+}
+
+void NoteDetector::findKeysStruckInPlace (const OnsetAnalysis& look, bool lowKeys, Decision& state) const
+{
+    const auto& templates = look.templates();
 
     // A key beside an expected one or an octave off, struck in its place, read against it
     // (LessonCheck::struckInPlace): read against the keys heard alone, the struck key's partials
@@ -321,16 +372,13 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     // upper key's partials all lie on the lower one's: the even partials tell, as for the octave's
     // shadow (the expected key above is dropped only as the struck key's shadow; a key above the
     // expected one is struck only where the expected key's even partials stand out).
-    std::array<bool, 128> struckInPlace{}, replaced{};
-    std::array<float, 128> freeShares{}, freeUniques{};
-
-    for (int key = first; anyExpected && key <= last; ++key)
+    for (int key = state.first; key <= state.last; ++key)
     {
-        freeShares[(size_t) key] = look.share (key);
-        freeUniques[(size_t) key] = look.uniquePart (key);
+        state.freeShares[(size_t) key] = look.share (key);
+        state.freeUniques[(size_t) key] = look.uniquePart (key);
     }
 
-    for (int key = first; anyExpected && key <= last; ++key)
+    for (int key = state.first; key <= state.last; ++key)
     {
         // The short frame cannot tell how much of the sound a low key explains.
         if (!isExpected (key) || isAppSounding (key) || (!lowKeys && key < lowestShortKey))
@@ -346,44 +394,46 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                     "oct%d even %.3f\n",
                     onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other, look.share (other),
                     look.uniquePart (other), look.share (key), look.uniquePart (key),
-                    LessonCheck::read (look, key, soundingHere.data(), other).ownPart,
-                    LessonCheck::read (look, key, soundingHere.data(), other).apart,
-                    LessonCheck::read (look, other, soundingHere.data(), key).ownPart,
-                    LessonCheck::read (look, other, soundingHere.data(), key).apart,
-                    LessonCheck::struckInPlace (look, key, other, soundingHere.data()) ? 1 : 0,
+                    LessonCheck::read (look, key, state.soundingHere.data(), other).ownPart,
+                    LessonCheck::read (look, key, state.soundingHere.data(), other).apart,
+                    LessonCheck::read (look, other, state.soundingHere.data(), key).ownPart,
+                    LessonCheck::read (look, other, state.soundingHere.data(), key).apart,
+                    LessonCheck::struckInPlace (look, key, other, state.soundingHere.data()) ? 1 : 0,
                     (strikes.measures().score < takeBackScoreFor (other, lowKeys)
-                     && onHarmonicOfUnheardSound (look, other, present))
+                     && onHarmonicOfUnheardSound (look, other, state.present))
                         ? 1
                         : 0,
-                    onStrongerKeysPartials (look, other, present) ? 1 : 0,
+                    onStrongerKeysPartials (look, other, state.present) ? 1 : 0,
                     key == other + 12
-                        ? (octaveShadow (look, key, other, freeShares, freeUniques, present) ? 1 : 0)
+                        ? (octaveShadow (look, key, other, state.freeShares, state.freeUniques, state.present)
+                               ? 1
+                               : 0)
                         : -1,
-                    key == other + 12   ? octaveEvenExcess (look, key, other, present)
-                    : other == key + 12 ? octaveEvenExcess (look, other, key, present)
+                    key == other + 12   ? octaveEvenExcess (look, key, other, state.present)
+                    : other == key + 12 ? octaveEvenExcess (look, other, key, state.present)
                                         : -1.0f);
             // What the lesson's test reads of the pair, and of the other keys beside the expected
             // one (the measures that part a neighbour struck from one whose partials the chord lent).
             if (templates.contains (other) && !isExpected (other) && !isAppSounding (other))
             {
-                const auto ex = LessonCheck::read (look, key, soundingHere.data(), other);
-                const auto nb = LessonCheck::read (look, other, soundingHere.data(), key);
-                const auto exAlone = LessonCheck::read (look, key, soundingHere.data());
+                const auto ex = LessonCheck::read (look, key, state.soundingHere.data(), other);
+                const auto nb = LessonCheck::read (look, other, state.soundingHere.data(), key);
+                const auto exAlone = LessonCheck::read (look, key, state.soundingHere.data());
                 float rivalPart = 0.0f, rivalOwn = 0.0f;
                 int rivalHeard = 0, octHeard = 0;
                 for (int k = key - 2; k <= key + 2; ++k)
                     if (k != key && k != other && templates.contains (k))
                     {
                         rivalPart = std::max (rivalPart, look.partialsPart (k));
-                        rivalHeard += soundingHere[(size_t) k] ? 1 : 0;
-                        rivalOwn = std::max (rivalOwn,
-                                             LessonCheck::read (look, k, soundingHere.data(), other).ownPart);
+                        rivalHeard += state.soundingHere[(size_t) k] ? 1 : 0;
+                        rivalOwn = std::max (
+                            rivalOwn, LessonCheck::read (look, k, state.soundingHere.data(), other).ownPart);
                     }
                 for (int k : { key - 12, key + 12 })
-                    octHeard += templates.contains (k) && soundingHere[(size_t) k] ? 1 : 0;
+                    octHeard += templates.contains (k) && state.soundingHere[(size_t) k] ? 1 : 0;
                 int heard = 0;
-                for (int k = first; k <= last; ++k)
-                    heard += soundingHere[(size_t) k] ? 1 : 0;
+                for (int k = state.first; k <= state.last; ++k)
+                    heard += state.soundingHere[(size_t) k] ? 1 : 0;
                 std::printf (
                     "NBR %.4f %d %d %d share %.3f/%.3f uniq %.4f/%.4f own %.3f/%d/%d %.3f/%d/%d "
                     "alone %.3f/%d/%d part %.3f/%.3f rival %.3f/%d oct %d score %.2f att %.1f heard %d "
@@ -393,7 +443,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                     (int) ex.verdict, nb.ownPart, nb.apart, (int) nb.verdict, exAlone.ownPart, exAlone.apart,
                     (int) exAlone.verdict, look.partialsPart (other), look.partialsPart (key), rivalPart,
                     rivalHeard, octHeard, strikes.measures().score, strikes.measures().attackDb, heard,
-                    present[(size_t) key] ? 1 : 0, rivalOwn);
+                    state.present[(size_t) key] ? 1 : 0, rivalOwn);
             }
 #endif
 
@@ -402,9 +452,9 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 
             // The octave below the expected key may pass the pair's test but for its unique part
             // in the free fit, which the expected key's template takes: not reported on that word.
-            const bool inPlace = LessonCheck::struckInPlace (look, key, other, soundingHere.data());
+            const bool inPlace = LessonCheck::struckInPlace (look, key, other, state.soundingHere.data());
             const bool faintlyBelow =
-                !inPlace && octaveBelowFaintlyStruck (look, key, other, soundingHere.data());
+                !inPlace && octaveBelowFaintlyStruck (look, key, other, state.soundingHere.data());
             // Among a chord's keys only after an attack that sounds struck: the test takes a key
             // with little of its own, and a sung vowel's harmonic beside an expected key is one.
             // With less than the free-playing share, only where the rules did not hear the expected
@@ -415,65 +465,72 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             // as a vowel's harmonics do.
             const bool struckAttack = strikes.measures().score >= takeBackScoreFor (other, lowKeys);
             const bool amongChordKeys =
-                struckAttack && LessonCheck::struckAmongChordKeys (look, key, other, soundingHere.data());
+                struckAttack
+                && LessonCheck::struckAmongChordKeys (look, key, other, state.soundingHere.data());
             const bool faintAmongChordKeys =
-                !inPlace && !faintlyBelow && !amongChordKeys && struckAttack && !present[(size_t) key]
+                !inPlace && !faintlyBelow && !amongChordKeys && struckAttack && !state.present[(size_t) key]
                 && look.partialsPart (other) < standInPartialsPart
                 && std::none_of (sounding.begin(), sounding.end(),
                                  [other] (const SoundingNote& note) { return note.key == other; })
-                && LessonCheck::faintlyStruckAmongChordKeys (look, key, other, soundingHere.data());
+                && LessonCheck::faintlyStruckAmongChordKeys (look, key, other, state.soundingHere.data());
             const bool byPeaks = inPlace || faintlyBelow || amongChordKeys || faintAmongChordKeys;
 #ifdef QP_MIC_TRACE
-            if (LessonCheck::faintlyStruckAmongChordKeys (look, key, other, soundingHere.data()))
+            if (LessonCheck::faintlyStruckAmongChordKeys (look, key, other, state.soundingHere.data()))
                 std::printf ("FAINT %.4f %d %d %d att%d heard%d sounding%d strong%d harm%d\n",
                              onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other, struckAttack ? 1 : 0,
-                             present[(size_t) key] ? 1 : 0,
+                             state.present[(size_t) key] ? 1 : 0,
                              std::any_of (sounding.begin(), sounding.end(),
                                           [other] (const SoundingNote& note) { return note.key == other; })
                                  ? 1
                                  : 0,
-                             onStrongerKeysPartials (look, other, present) ? 1 : 0,
-                             onHarmonicOfUnheardSound (look, other, present) ? 1 : 0);
+                             onStrongerKeysPartials (look, other, state.present) ? 1 : 0,
+                             onHarmonicOfUnheardSound (look, other, state.present) ? 1 : 0);
 #endif
 
             // An octave above a key heard, the pair's peaks cannot tell (every partial of the key
             // struck lies on the lower key's): the lower key's even partials do. The expected key
             // is not dropped for it: the free fit can miss a chord's key struck there too.
-            if (!(byPeaks || octaveAboveStruck (look, key, other, lowKeys, present))
+            if (!(byPeaks || octaveAboveStruck (look, key, other, lowKeys, state.present))
                 || (strikes.measures().score < takeBackScoreFor (other, lowKeys)
-                    && onHarmonicOfUnheardSound (look, other, present))
-                || (faintlyBelow && !lowKeys ? onStrongerJudgedKeysPartials (look, other, present)
-                                             : onStrongerKeysPartials (look, other, present))
+                    && onHarmonicOfUnheardSound (look, other, state.present))
+                || (faintlyBelow && !lowKeys ? onStrongerJudgedKeysPartials (look, other, state.present)
+                                             : onStrongerKeysPartials (look, other, state.present))
                 || (key == other + 12
-                    && !octaveOfKeyInPlace (look, key, other, freeShares, freeUniques, present))
-                || (other == key + 12 && octaveEvenExcess (look, other, key, present) < octaveExcess))
+                    && !octaveOfKeyInPlace (look, key, other, state.freeShares, state.freeUniques,
+                                            state.present))
+                || (other == key + 12 && octaveEvenExcess (look, other, key, state.present) < octaveExcess))
                 continue;
 
             // The expected key above that only the wider bar finds to be the lower key's even
             // partials is not heard; the lower key is reported there only where it sounds as a key
             // struck alone (octaveBelowStruck): a sung vowel's fundamental raises peaks of its own
             // as a key does, but its even harmonics stand out of their odd neighbours little.
-            struckInPlace[(size_t) other] =
-                struckInPlace[(size_t) other]
+            state.struckInPlace[(size_t) other] =
+                state.struckInPlace[(size_t) other]
                 || (!faintlyBelow
-                    && (key != other + 12 || octaveShadow (look, key, other, freeShares, freeUniques, present)
-                        || octaveBelowStruck (look, key, other, lowKeys, present)));
+                    && (key != other + 12
+                        || octaveShadow (look, key, other, state.freeShares, state.freeUniques, state.present)
+                        || octaveBelowStruck (look, key, other, lowKeys, state.present)));
 #ifdef QP_MIC_TRACE
             if (key == other + 12)
                 std::printf (
                     "OCTLOW %.4f %d %d %d score %.2f part %.3f/%.3f own %.3f share %.3f/%.3f even %.3f\n",
                     onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other, strikes.measures().score,
                     look.partialsPart (other), look.partialsPart (key),
-                    LessonCheck::read (look, other, soundingHere.data(), key).ownPart, look.share (other),
-                    look.uniquePart (other), octaveEvenExcess (look, key, other, present));
+                    LessonCheck::read (look, other, state.soundingHere.data(), key).ownPart,
+                    look.share (other), look.uniquePart (other),
+                    octaveEvenExcess (look, key, other, state.present));
 #endif
-            replaced[(size_t) key] = replaced[(size_t) key] || byPeaks;
+            state.replaced[(size_t) key] = state.replaced[(size_t) key] || byPeaks;
 #ifdef QP_MIC_TRACE
             std::printf ("INPLACE %.4f %d %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other);
 #endif
         }
     }
+}
 
+void NoteDetector::findBassPlayedInPlace (const OnsetAnalysis& look, Decision& state) const
+{
     // On the long frame a bass key's partials lie so close to its neighbours' that the lesson's
     // reading, which holds the expected keys alone, gives an expected key the sound of the key
     // struck beside it, and its check for a neighbour fitting better needs a wide margin there
@@ -482,281 +539,282 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
     // phantom neighbours of keys struck get, that key was struck in the expected one's place,
     // whatever the reading and the trees said. The short frame reads its low keys' neighbours
     // too blurred for this (two lesson chords lost on the real grand).
-    for (int key = first; lowKeys && anyExpected && key <= last && key < lowestShortKey; ++key)
+    for (int key = state.first; key <= state.last && key < lowestShortKey; ++key)
         if (isExpected (key) && !isAppSounding (key) && playedInItsPlace (look, key))
         {
-            replaced[(size_t) key] = true;
+            state.replaced[(size_t) key] = true;
 #ifdef QP_MIC_TRACE
             std::printf ("PLAYEDINPLACE %.4f %d\n", onsetHop * hop / sampleRate, key);
 #endif
         }
+}
 
-    for (int key = first; key <= last; ++key)
+void NoteDetector::judgeKey (OnsetAnalysis& look, bool lowKeys, int key, Decision& state,
+                             std::vector<MicNote>& out)
+{
+    const bool lowKey = key < lowestShortKey;
+
+    // A top key the short frame passed over, which the long frame hears alone in free playing.
+    const bool loneTopKey = lowKeys && !state.anyExpected && key >= lowestLoneTopKey
+                            && state.present[(size_t) key]
+                            && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; })
+                            && strikes.measures().attackDb >= loneKeyAttackDb;
+
+    if (isAppSounding (key) || reported[(size_t) key]
+        || (lowKey != lowKeys && !(lowKeys && (deferred[(size_t) key] || loneTopKey))))
+        return;
+
+    const bool candidate = state.present[(size_t) key] || isExpected (key)
+                           || state.shares[(size_t) key] >= OnsetAnalysis::candidateShare;
+
+    if (!candidate)
+        return;
+
+    bool shadow = false, shadowOfLowKey = false;
+
+    // A key below a stronger one holds all of its partials, and so, in the bass, does a key
+    // a semitone from a stronger one (the long frame still blurs their partials together):
+    // unless it sounds partials of its own it is that key's shadow, however strong.
+    for (int other = std::max (state.first, key - 24);
+         state.present[(size_t) key] && other <= std::min (state.last, key + 24) && !shadow; ++other)
     {
-        const bool lowKey = key < lowestShortKey;
-
-        // A top key the short frame passed over, which the long frame hears alone in free playing.
-        const bool loneTopKey = lowKeys && !anyExpected && key >= lowestLoneTopKey && present[(size_t) key]
-                                && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; })
-                                && strikes.measures().attackDb >= loneKeyAttackDb;
-
-        if (isAppSounding (key) || reported[(size_t) key]
-            || (lowKey != lowKeys && !(lowKeys && (deferred[(size_t) key] || loneTopKey))))
-            continue;
-
-        const bool candidate = present[(size_t) key] || isExpected (key)
-                               || shares[(size_t) key] >= OnsetAnalysis::candidateShare;
-
-        if (!candidate)
-            continue;
-
-        bool shadow = false, shadowOfLowKey = false;
-
-        // A key below a stronger one holds all of its partials, and so, in the bass, does a key
-        // a semitone from a stronger one (the long frame still blurs their partials together):
-        // unless it sounds partials of its own it is that key's shadow, however strong.
-        for (int other = std::max (first, key - 24);
-             present[(size_t) key] && other <= std::min (last, key + 24) && !shadow; ++other)
-        {
-            const bool whenWeaker = other > key + 2 || (lowKey && (other == key + 1 || other == key - 1));
+        const bool whenWeaker = other > key + 2 || (lowKey && (other == key + 1 || other == key - 1));
 #ifdef QP_MIC_TRACE
-            if (present[(size_t) other] && key == other + 19)
-                std::printf ("TWELFTH %.4f %d %d lk%d share %.3f/%.3f uniq %.4f excess %.3f\n",
-                             onsetHop * hop / sampleRate, key, other, lowKeys ? 1 : 0, shares[(size_t) key],
-                             shares[(size_t) other], uniques[(size_t) key],
-                             twelfthOwnExcess (look, key, other, present));
-            if (present[(size_t) other] && key == other + 12 && look.templates().isLearned (other))
-                std::printf ("OCTOWN %.4f %d %d lk%d share %.3f/%.3f uniq %.4f excess %.3f lift%d\n",
-                             onsetHop * hop / sampleRate, key, other, lowKeys ? 1 : 0, shares[(size_t) key],
-                             shares[(size_t) other], uniques[(size_t) key],
-                             octaveEvenExcess (look, key, other, present),
-                             octaveOverOwnLevels (look, key, other, uniques, present) ? 1 : 0);
+        if (state.present[(size_t) other] && key == other + 19)
+            std::printf ("TWELFTH %.4f %d %d lk%d share %.3f/%.3f uniq %.4f excess %.3f\n",
+                         onsetHop * hop / sampleRate, key, other, lowKeys ? 1 : 0, state.shares[(size_t) key],
+                         state.shares[(size_t) other], state.uniques[(size_t) key],
+                         twelfthOwnExcess (look, key, other, state.present));
+        if (state.present[(size_t) other] && key == other + 12 && look.templates().isLearned (other))
+            std::printf ("OCTOWN %.4f %d %d lk%d share %.3f/%.3f uniq %.4f excess %.3f lift%d\n",
+                         onsetHop * hop / sampleRate, key, other, lowKeys ? 1 : 0, state.shares[(size_t) key],
+                         state.shares[(size_t) other], state.uniques[(size_t) key],
+                         octaveEvenExcess (look, key, other, state.present),
+                         octaveOverOwnLevels (look, key, other, state.uniques, state.present) ? 1 : 0);
 #endif
-            const bool shadows =
-                present[(size_t) other] && related (key, other)
-                && ((uniques[(size_t) key] < shadowUnique
-                     && shares[(size_t) key] < (whenWeaker ? 1.0f : shadowRatio) * shares[(size_t) other]
-                     && !twelfthOverOwnLevels (look, key, other, present)
-                     && !octaveOverOwnLevels (look, key, other, uniques, present))
-                    || octaveShadow (look, key, other, shares, uniques, present)
-                    || octaveOnOwnLevels (look, key, other, uniques, present));
+        const bool shadows =
+            state.present[(size_t) other] && related (key, other)
+            && ((state.uniques[(size_t) key] < shadowUnique
+                 && state.shares[(size_t) key]
+                        < (whenWeaker ? 1.0f : shadowRatio) * state.shares[(size_t) other]
+                 && !twelfthOverOwnLevels (look, key, other, state.present)
+                 && !octaveOverOwnLevels (look, key, other, state.uniques, state.present))
+                || octaveShadow (look, key, other, state.shares, state.uniques, state.present)
+                || octaveOnOwnLevels (look, key, other, state.uniques, state.present));
 
-            // The short frame cannot tell how much of the sound a low key explains: whether a
-            // higher key is only a low key's shadow is left to the long frame.
-            if (shadows && !lowKeys && other < lowestMiddleKey)
-                shadowOfLowKey = true;
-            else
-                shadow = shadows;
-        }
-
-        // In free playing, the only key the short frame hears, by less of its own than a shadow's
-        // bar, while a key of the top octaves that it does not hear explains more on its own, is
-        // left to the long frame too: over its 40 ms the hammer's knock of a top key, which the
-        // fit spreads over the low keys' dense combs, lends a key from D3 up a share and a sliver
-        // of its own, and the long frame, reaching past the knock, tells whether it rings.
-        bool sliver = !lowKeys && !anyExpected && present[(size_t) key] && facts.heardCount == 1
-                      && uniques[(size_t) key] < shadowUnique;
-
-        if (sliver)
-        {
-            bool topKeyOwnsMore = false;
-
-            for (int top = std::max (first, lowestLoneTopKey); top <= last && !topKeyOwnsMore; ++top)
-                topKeyOwnsMore = !present[(size_t) top] && uniques[(size_t) top] > uniques[(size_t) key];
-
-            sliver = topKeyOwnsMore;
-        }
-
-        if (present[(size_t) key] && !shadow && (shadowOfLowKey || sliver))
-        {
-#ifdef QP_MIC_TRACE
-            if (sliver && !shadowOfLowKey)
-                std::printf ("SLIVER %.4f %d %.3f %.4f\n", onsetHop * hop / sampleRate, key,
-                             shares[(size_t) key], uniques[(size_t) key]);
-#endif
-            deferred[(size_t) key] = true;
-            continue;
-        }
-
-        const int verdict = !present[(size_t) key] ? 0 : shadow ? 1 : 3;
-        bool heard = verdict == 3;
-        // A bass key of a chord that the rules and the trees both hear where the lesson expects
-        // it: the voice check weighs the whole chord's attack, which a low chord's dense
-        // partials blur like a voice's, and hardly any voice speaks that low.
-        bool clearBassKey = false;
-#ifdef QP_MIC_TRACE
-        float tracedOdds = -99.0f;
-#endif
-
-        if (KeyModel::treeCount > 0 || traceKeys)
-        {
-            std::array<float, KeyModel::featureCount> features{};
-            describeKey (look, key, lowKeys, verdict, facts, shares, uniques, present, features);
-            const float odds = KeyModel::score (features.data());
-#ifdef QP_MIC_TRACE
-            tracedOdds = odds;
-#endif
-            clearBassKey = lowKeys && key < lowestBassVoiceKey && verdict == 3 && isExpected (key)
-                           && odds >= KeyModel::expectedThreshold;
-#ifdef QP_MIC_TRACE
-            std::printf ("KEYROW %.4f %.4f %d %.4f", hopCounter * hop / sampleRate,
-                         onsetHop * hop / sampleRate, key, odds);
-            for (float value : features)
-                std::printf (" %.5g", value);
-            std::printf ("\n");
-#endif
-            // The trees heard only a few synthetic voices: a key the rules did not hear they take
-            // only where a voice cannot be, in the bass, or after an attack the voice check finds
-            // clearly struck. A low key of a chord shares nearly every partial with the keys above
-            // it, so the rules rarely hear it; on the long frame, where a voice's partials would
-            // have to hold still for 85 ms, an attack that leans to struck is enough there. In
-            // free playing nothing tells a soft twelfth from the shadow of the key below it, so
-            // there they only drop keys. A key of the short frame that the rules found present but
-            // left to the long frame as a low key's shadow (an octave, a twelfth or two octaves
-            // above a bass key of the chord), and that the long frame still reads as its shadow, is
-            // the trees' to judge whatever the attack when the lesson expects it: the voice check
-            // still judges the attack after them.
-            const bool surelyStruck =
-                anyExpected
-                && (key < StrikeCheck::lowestVoiceKey
-                    || strikes.measures().score >= takeBackScoreFor (key, lowKeys)
-                    || (lowKeys && deferred[(size_t) key] && verdict == 1 && isExpected (key)));
-
-            // A sound that leapt out of a silent room is as often a voice's first syllable, to
-            // the trees, as a key (their training voices begin out of digital silence): there
-            // they may add keys but not drop one the rules heard, and the voice check judges it.
-            // Not a key beside, or an octave, a twelfth or two octaves from, another key the
-            // rules heard: whether it is that key's shadow is what the trees were fitted to
-            // tell, out of silence as anywhere, and the rules cannot (the lesson's reading gives
-            // the neighbours and octaves it lists a share of the keys struck beside them).
-            const bool outOfSilence = strikes.measures().attackDb >= StrikeModel::silentRoomAttackDb
-                                      && !besideHeardKey (key, present);
-
-            // A key struck again straight after its damper fell, in free playing: its new sound
-            // is measured over its own falling release, which the trees never saw, and they drop
-            // a softer strike after a louder one that the rules hear. Only when it is the key
-            // that brought most of the new sound and no key beside it or an octave or a twelfth
-            // from it was heard: a key still ringing whose partials fell as fast just after its
-            // own attack, under another key's partials, is what the trees drop there. A voice
-            // over a released key lifts its partials again too: above the bass the attack must
-            // lean to struck.
-            const bool restruck =
-                !anyExpected && look.damped (key) && verdict == 3 && !besideHeardKey (key, present)
-                && shares[(size_t) key] >= facts.strongest
-                && (key < StrikeCheck::lowestVoiceKey || strikes.measures().leanScore >= 0.0f);
-
-            // A key struck alone in free playing: the rules heard it, it holds the onset's largest
-            // share, and every other key heard is weaker than half of it, so it is no stronger
-            // key's shadow. The trees were fitted on the tuning soundfont, whose keys always lift
-            // some even partials above their odd neighbours (ownExcess): they read a key that
-            // lifts none as doubtful, and on pianos whose keys often do not they dropped lone keys
-            // struck plainly, which the lesson, expecting them, heard. It must explain on its own
-            // as much as the octave rule asks of a key that is no shadow, and its attack lean to
-            // struck: a sung vowel, its pitch wavering over two keys' partials, explains far less
-            // on its own. In the bass too: on the long frame a voice's harmonics fall on a low
-            // key's partials, and a voice talking over a piece gave lone bass keys. And the sound
-            // must have risen at the onset: on a real grand a chord's dampers falling, or a bass
-            // key's own ring, gave onsets that brought nothing louder, where a key still sounding
-            // read as alone.
-            const bool alone = !anyExpected && verdict == 3 && shares[(size_t) key] >= facts.strongest
-                               && strongestBeside (key, shares, &present) < shadowRatio * shares[(size_t) key]
-                               && strikes.measures().attackDb > 0.0f && uniques[(size_t) key] >= octaveUnique
-                               && strikes.measures().leanScore >= struckAttackScore;
-
-            // A bass key struck alone in free playing. All of its partials lie on keys above it,
-            // which take the fit's share wherever they are near, so the part it explains on its own
-            // stays far under the rules' bar (0.001 to 0.03 on the tuning soundfont and the real
-            // grand), and the trees, fitted on keys that explain more, drop it. Struck alone it is no
-            // key's shadow, it holds twice the share of any other key, heard or not, and no other
-            // key is heard at the onset: a key of a chord whose upper keys lie on its partials gives
-            // them their own shares, and the short frame hears them. The sound must have risen at
-            // the onset, or a bass key still ringing reads as alone at the next onset another sound
-            // makes; and its new sound lie on the key's own first partials, where a voice's
-            // harmonics falling on a few of them leave most of the new sound elsewhere. No voice
-            // speaks this low, and the voice check still judges the attack.
-            const bool loneBassKey =
-                !anyExpected && lowKeys && key < StrikeCheck::lowestVoiceKey && verdict != 1
-                && shares[(size_t) key] >= freeShare
-                && strongestBeside (key, shares) < shadowRatio * shares[(size_t) key]
-                && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; })
-                && strikes.measures().attackDb >= loneKeyAttackDb
-                && look.partialsPart (key) >= loneBassPartialsPart;
-
-            // A key struck in the place of an expected one needs the trees' word as any other
-            // key the lesson does not expect: not out of a silent room on the rules' alone,
-            // where a voice's syllable beside an expected key would pass.
-#ifdef QP_MIC_TRACE
-            if (standsIn[(size_t) key] && verdict == 3)
-            {
-                int asked = -1;
-                for (int d : missedBy)
-                    if (asked < 0 && look.templates().contains (key + d) && isExpected (key + d))
-                        asked = key + d;
-                const int lower = key - 12;
-                const bool hasLower = look.templates().contains (lower);
-                std::printf (
-                    "SIREF %.4f %d %d %d odds %.3f low %d %.3f even %.3f score %.2f lean %.2f part %.3f/%.3f "
-                    "own %.3f/%d mine %.3f share %.3f/%.4f askedsh %.3f attack %.1f\n",
-                    onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, asked, odds,
-                    hasLower && present[(size_t) lower] ? 1 : 0, hasLower ? look.share (lower) : -1.0f,
-                    hasLower ? octaveEvenExcess (look, key, lower, present) : -1.0f, strikes.measures().score,
-                    strikes.measures().leanScore, look.partialsPart (key),
-                    asked >= 0 ? look.partialsPart (asked) : -1.0f,
-                    asked >= 0 ? LessonCheck::read (look, asked, soundingHere.data(), key).ownPart : -1.0f,
-                    asked >= 0 ? LessonCheck::read (look, asked, soundingHere.data(), key).apart : -1,
-                    asked >= 0 ? LessonCheck::read (look, key, soundingHere.data(), asked).ownPart : -1.0f,
-                    look.share (key), look.uniquePart (key), asked >= 0 ? look.share (asked) : -1.0f,
-                    strikes.measures().attackDb);
-            }
-#endif
-            if (KeyModel::treeCount > 0 && standsIn[(size_t) key] && verdict == 3)
-                heard = odds >= KeyModel::unexpectedThreshold
-                        || standsInOnOwnPeaks (look, key, soundingHere.data());
-            else if (KeyModel::treeCount > 0)
-                heard = (odds >= (isExpected (key) ? KeyModel::expectedThreshold
-                                  : anyExpected    ? KeyModel::unexpectedThreshold
-                                                   : KeyModel::freeThreshold)
-                         && (verdict == 3 || surelyStruck))
-                        || (outOfSilence && verdict == 3) || restruck || alone || loneBassKey || loneTopKey;
-        }
-
-        if (!heard && anyExpected && !isExpected (key) && standsInForUnstruck (key, lessonVerdicts)
-            && LessonCheck::read (look, key, soundingHere.data()).verdict == LessonCheck::Verdict::played)
-            heard = true;
-
-#ifdef QP_MIC_TRACE
-        if (isExpected (key))
-            std::printf (
-                "EXPDEC %.4f %d %d v%d taken%d share %.3f uniq %.3f with %.3f/%.3f kept %.3f/%.3f odds %.3f "
-                "heard%d inplace%d replaced%d lv%d score %.2f\n",
-                onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, verdict, readingTaken ? 1 : 0,
-                look.share (key), look.uniquePart (key), look.shareWith (key), look.uniqueWith (key),
-                shares[(size_t) key], uniques[(size_t) key], tracedOdds, heard ? 1 : 0,
-                struckInPlace[(size_t) key] ? 1 : 0, replaced[(size_t) key] ? 1 : 0,
-                (int) lessonVerdicts[(size_t) key], strikes.measures().score);
-#endif
-        heard = (heard || struckInPlace[(size_t) key]) && !replaced[(size_t) key];
-
-        if (!heard)
-            continue;
-
-        const auto found = std::find_if (sounding.begin(), sounding.end(),
-                                         [key] (const SoundingNote& note) { return note.key == key; });
-
-        const bool struck =
-            clearBassKey || strikes.looksStruck (key, found != sounding.end(), isExpected (key));
-#ifdef QP_MIC_TRACE
-        std::printf ("CAND %d %d %d\n", key, found != sounding.end() ? 1 : 0, struck ? 1 : 0);
-#endif
-        if (!struck)
-            continue;
-
-        reportStrike (key, level, found, out);
+        // The short frame cannot tell how much of the sound a low key explains: whether a
+        // higher key is only a low key's shadow is left to the long frame.
+        if (shadows && !lowKeys && other < lowestMiddleKey)
+            shadowOfLowKey = true;
+        else
+            shadow = shadows;
     }
 
-    if (!anyExpected && lowKeys && facts.heardCount == 0
-        && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; }))
-        hearBassUnderBands (look, level, shares, out);
+    // In free playing, the only key the short frame hears, by less of its own than a shadow's
+    // bar, while a key of the top octaves that it does not hear explains more on its own, is
+    // left to the long frame too: over its 40 ms the hammer's knock of a top key, which the
+    // fit spreads over the low keys' dense combs, lends a key from D3 up a share and a sliver
+    // of its own, and the long frame, reaching past the knock, tells whether it rings.
+    bool sliver = !lowKeys && !state.anyExpected && state.present[(size_t) key] && state.facts.heardCount == 1
+                  && state.uniques[(size_t) key] < shadowUnique;
+
+    if (sliver)
+    {
+        bool topKeyOwnsMore = false;
+
+        for (int top = std::max (state.first, lowestLoneTopKey); top <= state.last && !topKeyOwnsMore; ++top)
+            topKeyOwnsMore =
+                !state.present[(size_t) top] && state.uniques[(size_t) top] > state.uniques[(size_t) key];
+
+        sliver = topKeyOwnsMore;
+    }
+
+    if (state.present[(size_t) key] && !shadow && (shadowOfLowKey || sliver))
+    {
+#ifdef QP_MIC_TRACE
+        if (sliver && !shadowOfLowKey)
+            std::printf ("SLIVER %.4f %d %.3f %.4f\n", onsetHop * hop / sampleRate, key,
+                         state.shares[(size_t) key], state.uniques[(size_t) key]);
+#endif
+        deferred[(size_t) key] = true;
+        return;
+    }
+
+    const int verdict = !state.present[(size_t) key] ? 0 : shadow ? 1 : 3;
+    bool heard = verdict == 3;
+    // A bass key of a chord that the rules and the trees both hear where the lesson expects
+    // it: the voice check weighs the whole chord's attack, which a low chord's dense
+    // partials blur like a voice's, and hardly any voice speaks that low.
+    bool clearBassKey = false;
+#ifdef QP_MIC_TRACE
+    float tracedOdds = -99.0f;
+#endif
+
+    if (KeyModel::treeCount > 0 || traceKeys)
+    {
+        std::array<float, KeyModel::featureCount> features{};
+        describeKey (look, key, lowKeys, verdict, state.facts, state.shares, state.uniques, state.present,
+                     features);
+        const float odds = KeyModel::score (features.data());
+#ifdef QP_MIC_TRACE
+        tracedOdds = odds;
+#endif
+        clearBassKey = lowKeys && key < lowestBassVoiceKey && verdict == 3 && isExpected (key)
+                       && odds >= KeyModel::expectedThreshold;
+#ifdef QP_MIC_TRACE
+        std::printf ("KEYROW %.4f %.4f %d %.4f", hopCounter * hop / sampleRate, onsetHop * hop / sampleRate,
+                     key, odds);
+        for (float value : features)
+            std::printf (" %.5g", value);
+        std::printf ("\n");
+#endif
+        // The trees heard only a few synthetic voices: a key the rules did not hear they take
+        // only where a voice cannot be, in the bass, or after an attack the voice check finds
+        // clearly struck. A low key of a chord shares nearly every partial with the keys above
+        // it, so the rules rarely hear it; on the long frame, where a voice's partials would
+        // have to hold still for 85 ms, an attack that leans to struck is enough there. In
+        // free playing nothing tells a soft twelfth from the shadow of the key below it, so
+        // there they only drop keys. A key of the short frame that the rules found present but
+        // left to the long frame as a low key's shadow (an octave, a twelfth or two octaves
+        // above a bass key of the chord), and that the long frame still reads as its shadow, is
+        // the trees' to judge whatever the attack when the lesson expects it: the voice check
+        // still judges the attack after them.
+        const bool surelyStruck =
+            state.anyExpected
+            && (key < StrikeCheck::lowestVoiceKey
+                || strikes.measures().score >= takeBackScoreFor (key, lowKeys)
+                || (lowKeys && deferred[(size_t) key] && verdict == 1 && isExpected (key)));
+
+        // A sound that leapt out of a silent room is as often a voice's first syllable, to
+        // the trees, as a key (their training voices begin out of digital silence): there
+        // they may add keys but not drop one the rules heard, and the voice check judges it.
+        // Not a key beside, or an octave, a twelfth or two octaves from, another key the
+        // rules heard: whether it is that key's shadow is what the trees were fitted to
+        // tell, out of silence as anywhere, and the rules cannot (the lesson's reading gives
+        // the neighbours and octaves it lists a share of the keys struck beside them).
+        const bool outOfSilence = strikes.measures().attackDb >= StrikeModel::silentRoomAttackDb
+                                  && !besideHeardKey (key, state.present);
+
+        // A key struck again straight after its damper fell, in free playing: its new sound
+        // is measured over its own falling release, which the trees never saw, and they drop
+        // a softer strike after a louder one that the rules hear. Only when it is the key
+        // that brought most of the new sound and no key beside it or an octave or a twelfth
+        // from it was heard: a key still ringing whose partials fell as fast just after its
+        // own attack, under another key's partials, is what the trees drop there. A voice
+        // over a released key lifts its partials again too: above the bass the attack must
+        // lean to struck.
+        const bool restruck = !state.anyExpected && look.damped (key) && verdict == 3
+                              && !besideHeardKey (key, state.present)
+                              && state.shares[(size_t) key] >= state.facts.strongest
+                              && (key < StrikeCheck::lowestVoiceKey || strikes.measures().leanScore >= 0.0f);
+
+        // A key struck alone in free playing: the rules heard it, it holds the onset's largest
+        // share, and every other key heard is weaker than half of it, so it is no stronger
+        // key's shadow. The trees were fitted on the tuning soundfont, whose keys always lift
+        // some even partials above their odd neighbours (ownExcess): they read a key that
+        // lifts none as doubtful, and on pianos whose keys often do not they dropped lone keys
+        // struck plainly, which the lesson, expecting them, heard. It must explain on its own
+        // as much as the octave rule asks of a key that is no shadow, and its attack lean to
+        // struck: a sung vowel, its pitch wavering over two keys' partials, explains far less
+        // on its own. In the bass too: on the long frame a voice's harmonics fall on a low
+        // key's partials, and a voice talking over a piece gave lone bass keys. And the sound
+        // must have risen at the onset: on a real grand a chord's dampers falling, or a bass
+        // key's own ring, gave onsets that brought nothing louder, where a key still sounding
+        // read as alone.
+        const bool alone =
+            !state.anyExpected && verdict == 3 && state.shares[(size_t) key] >= state.facts.strongest
+            && strongestBeside (key, state.shares, &state.present) < shadowRatio * state.shares[(size_t) key]
+            && strikes.measures().attackDb > 0.0f && state.uniques[(size_t) key] >= octaveUnique
+            && strikes.measures().leanScore >= struckAttackScore;
+
+        // A bass key struck alone in free playing. All of its partials lie on keys above it,
+        // which take the fit's share wherever they are near, so the part it explains on its own
+        // stays far under the rules' bar (0.001 to 0.03 on the tuning soundfont and the real
+        // grand), and the trees, fitted on keys that explain more, drop it. Struck alone it is no
+        // key's shadow, it holds twice the share of any other key, heard or not, and no other
+        // key is heard at the onset: a key of a chord whose upper keys lie on its partials gives
+        // them their own shares, and the short frame hears them. The sound must have risen at
+        // the onset, or a bass key still ringing reads as alone at the next onset another sound
+        // makes; and its new sound lie on the key's own first partials, where a voice's
+        // harmonics falling on a few of them leave most of the new sound elsewhere. No voice
+        // speaks this low, and the voice check still judges the attack.
+        const bool loneBassKey =
+            !state.anyExpected && lowKeys && key < StrikeCheck::lowestVoiceKey && verdict != 1
+            && state.shares[(size_t) key] >= freeShare
+            && strongestBeside (key, state.shares) < shadowRatio * state.shares[(size_t) key]
+            && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; })
+            && strikes.measures().attackDb >= loneKeyAttackDb
+            && look.partialsPart (key) >= loneBassPartialsPart;
+
+        // A key struck in the place of an expected one needs the trees' word as any other
+        // key the lesson does not expect: not out of a silent room on the rules' alone,
+        // where a voice's syllable beside an expected key would pass.
+#ifdef QP_MIC_TRACE
+        if (state.standsIn[(size_t) key] && verdict == 3)
+        {
+            int asked = -1;
+            for (int d : missedBy)
+                if (asked < 0 && look.templates().contains (key + d) && isExpected (key + d))
+                    asked = key + d;
+            const int lower = key - 12;
+            const bool hasLower = look.templates().contains (lower);
+            std::printf (
+                "SIREF %.4f %d %d %d odds %.3f low %d %.3f even %.3f score %.2f lean %.2f part %.3f/%.3f "
+                "own %.3f/%d mine %.3f share %.3f/%.4f askedsh %.3f attack %.1f\n",
+                onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, asked, odds,
+                hasLower && state.present[(size_t) lower] ? 1 : 0, hasLower ? look.share (lower) : -1.0f,
+                hasLower ? octaveEvenExcess (look, key, lower, state.present) : -1.0f,
+                strikes.measures().score, strikes.measures().leanScore, look.partialsPart (key),
+                asked >= 0 ? look.partialsPart (asked) : -1.0f,
+                asked >= 0 ? LessonCheck::read (look, asked, state.soundingHere.data(), key).ownPart : -1.0f,
+                asked >= 0 ? LessonCheck::read (look, asked, state.soundingHere.data(), key).apart : -1,
+                asked >= 0 ? LessonCheck::read (look, key, state.soundingHere.data(), asked).ownPart : -1.0f,
+                look.share (key), look.uniquePart (key), asked >= 0 ? look.share (asked) : -1.0f,
+                strikes.measures().attackDb);
+        }
+#endif
+        if (KeyModel::treeCount > 0 && state.standsIn[(size_t) key] && verdict == 3)
+            heard = odds >= KeyModel::unexpectedThreshold
+                    || standsInOnOwnPeaks (look, key, state.soundingHere.data());
+        else if (KeyModel::treeCount > 0)
+            heard = (odds >= (isExpected (key)    ? KeyModel::expectedThreshold
+                              : state.anyExpected ? KeyModel::unexpectedThreshold
+                                                  : KeyModel::freeThreshold)
+                     && (verdict == 3 || surelyStruck))
+                    || (outOfSilence && verdict == 3) || restruck || alone || loneBassKey || loneTopKey;
+    }
+
+    if (!heard && state.anyExpected && !isExpected (key) && standsInForUnstruck (key, state.lessonVerdicts)
+        && LessonCheck::read (look, key, state.soundingHere.data()).verdict == LessonCheck::Verdict::played)
+        heard = true;
+
+#ifdef QP_MIC_TRACE
+    if (isExpected (key))
+        std::printf (
+            "EXPDEC %.4f %d %d v%d taken%d share %.3f uniq %.3f with %.3f/%.3f kept %.3f/%.3f odds %.3f "
+            "heard%d inplace%d replaced%d lv%d score %.2f\n",
+            onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, verdict, state.facts.taken ? 1 : 0,
+            look.share (key), look.uniquePart (key), look.shareWith (key), look.uniqueWith (key),
+            state.shares[(size_t) key], state.uniques[(size_t) key], tracedOdds, heard ? 1 : 0,
+            state.struckInPlace[(size_t) key] ? 1 : 0, state.replaced[(size_t) key] ? 1 : 0,
+            (int) state.lessonVerdicts[(size_t) key], strikes.measures().score);
+#endif
+    heard = (heard || state.struckInPlace[(size_t) key]) && !state.replaced[(size_t) key];
+
+    if (!heard)
+        return;
+
+    const auto found = std::find_if (sounding.begin(), sounding.end(),
+                                     [key] (const SoundingNote& note) { return note.key == key; });
+
+    const bool struck = clearBassKey || strikes.looksStruck (key, found != sounding.end(), isExpected (key));
+#ifdef QP_MIC_TRACE
+    std::printf ("CAND %d %d %d\n", key, found != sounding.end() ? 1 : 0, struck ? 1 : 0);
+#endif
+    if (!struck)
+        return;
+
+    reportStrike (key, state.level, found, out);
 }
 
 void NoteDetector::hearBassUnderBands (OnsetAnalysis& look, float level, const std::array<float, 128>& shares,
