@@ -322,6 +322,18 @@ private:
     /** Judges one key (rules, trees, voice check) and reports it where it was struck; a key the
         long frame should judge is left to it (deferred). */
     void judgeKey (OnsetAnalysis& look, bool lowKeys, int key, Decision& state, std::vector<MicNote>& out);
+    /** Whether the rules hear key, present, as the shadow of a stronger key heard; shadowOfLowKey
+        is set where the short frame leaves that to the long frame (a low key's shadow). */
+    bool isShadow (const OnsetAnalysis& look, bool lowKeys, int key, const Decision& state,
+                   bool& shadowOfLowKey) const;
+    /** Whether key, the only one the short frame hears in free playing, may be a sliver of a top
+        key's hammer knock, left to the long frame. */
+    bool isKnockSliver (bool lowKeys, int key, const Decision& state) const;
+    /** The key judgement's trees and the rules that take or overrule them: whether key is heard
+        (heard: the rules' word so far); clearBassKey is set for a bass key both hear where the
+        lesson expects it, odds to the trees' odds. */
+    bool heardByTrees (OnsetAnalysis& look, bool lowKeys, int key, int verdict, bool loneTopKey,
+                       const Decision& state, bool heard, bool& clearBassKey, float& odds);
     /** In free playing, on the long frame, at an onset where no key was heard: the bass key whose
         partials the broadband bands took, read again without them. */
     void hearBassUnderBands (OnsetAnalysis& look, float level, const std::array<float, 128>& shares,

@@ -570,7 +570,71 @@ void NoteDetector::judgeKey (OnsetAnalysis& look, bool lowKeys, int key, Decisio
     if (!candidate)
         return;
 
-    bool shadow = false, shadowOfLowKey = false;
+    bool shadowOfLowKey = false;
+    const bool shadow = isShadow (look, lowKeys, key, state, shadowOfLowKey);
+    const bool sliver = isKnockSliver (lowKeys, key, state);
+
+    if (state.present[(size_t) key] && !shadow && (shadowOfLowKey || sliver))
+    {
+#ifdef QP_MIC_TRACE
+        if (sliver && !shadowOfLowKey)
+            std::printf ("SLIVER %.4f %d %.3f %.4f\n", onsetHop * hop / sampleRate, key,
+                         state.shares[(size_t) key], state.uniques[(size_t) key]);
+#endif
+        deferred[(size_t) key] = true;
+        return;
+    }
+
+    const int verdict = !state.present[(size_t) key] ? 0 : shadow ? 1 : 3;
+    bool heard = verdict == 3;
+    // A bass key of a chord that the rules and the trees both hear where the lesson expects
+    // it: the voice check weighs the whole chord's attack, which a low chord's dense
+    // partials blur like a voice's, and hardly any voice speaks that low.
+    bool clearBassKey = false;
+    // The trees' odds where they were asked (the trace prints them).
+    float odds = -99.0f;
+
+    if (KeyModel::treeCount > 0 || traceKeys)
+        heard = heardByTrees (look, lowKeys, key, verdict, loneTopKey, state, heard, clearBassKey, odds);
+
+    if (!heard && state.anyExpected && !isExpected (key) && standsInForUnstruck (key, state.lessonVerdicts)
+        && LessonCheck::read (look, key, state.soundingHere.data()).verdict == LessonCheck::Verdict::played)
+        heard = true;
+
+#ifdef QP_MIC_TRACE
+    if (isExpected (key))
+        std::printf (
+            "EXPDEC %.4f %d %d v%d taken%d share %.3f uniq %.3f with %.3f/%.3f kept %.3f/%.3f odds %.3f "
+            "heard%d inplace%d replaced%d lv%d score %.2f\n",
+            onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, verdict, state.facts.taken ? 1 : 0,
+            look.share (key), look.uniquePart (key), look.shareWith (key), look.uniqueWith (key),
+            state.shares[(size_t) key], state.uniques[(size_t) key], odds, heard ? 1 : 0,
+            state.struckInPlace[(size_t) key] ? 1 : 0, state.replaced[(size_t) key] ? 1 : 0,
+            (int) state.lessonVerdicts[(size_t) key], strikes.measures().score);
+#endif
+    heard = (heard || state.struckInPlace[(size_t) key]) && !state.replaced[(size_t) key];
+
+    if (!heard)
+        return;
+
+    const auto found = std::find_if (sounding.begin(), sounding.end(),
+                                     [key] (const SoundingNote& note) { return note.key == key; });
+
+    const bool struck = clearBassKey || strikes.looksStruck (key, found != sounding.end(), isExpected (key));
+#ifdef QP_MIC_TRACE
+    std::printf ("CAND %d %d %d\n", key, found != sounding.end() ? 1 : 0, struck ? 1 : 0);
+#endif
+    if (!struck)
+        return;
+
+    reportStrike (key, state.level, found, out);
+}
+
+bool NoteDetector::isShadow (const OnsetAnalysis& look, bool lowKeys, int key, const Decision& state,
+                             bool& shadowOfLowKey) const
+{
+    const bool lowKey = key < lowestShortKey;
+    bool shadow = false;
 
     // A key below a stronger one holds all of its partials, and so, in the bass, does a key
     // a semitone from a stronger one (the long frame still blurs their partials together):
@@ -610,6 +674,11 @@ void NoteDetector::judgeKey (OnsetAnalysis& look, bool lowKeys, int key, Decisio
             shadow = shadows;
     }
 
+    return shadow;
+}
+
+bool NoteDetector::isKnockSliver (bool lowKeys, int key, const Decision& state) const
+{
     // In free playing, the only key the short frame hears, by less of its own than a shadow's
     // bar, while a key of the top octaves that it does not hear explains more on its own, is
     // left to the long frame too: over its 40 ms the hammer's knock of a top key, which the
@@ -629,192 +698,139 @@ void NoteDetector::judgeKey (OnsetAnalysis& look, bool lowKeys, int key, Decisio
         sliver = topKeyOwnsMore;
     }
 
-    if (state.present[(size_t) key] && !shadow && (shadowOfLowKey || sliver))
+    return sliver;
+}
+
+bool NoteDetector::heardByTrees (OnsetAnalysis& look, bool lowKeys, int key, int verdict, bool loneTopKey,
+                                 const Decision& state, bool heard, bool& clearBassKey, float& odds)
+{
+    std::array<float, KeyModel::featureCount> features{};
+    describeKey (look, key, lowKeys, verdict, state.facts, state.shares, state.uniques, state.present,
+                 features);
+    odds = KeyModel::score (features.data());
+    clearBassKey = lowKeys && key < lowestBassVoiceKey && verdict == 3 && isExpected (key)
+                   && odds >= KeyModel::expectedThreshold;
+#ifdef QP_MIC_TRACE
+    std::printf ("KEYROW %.4f %.4f %d %.4f", hopCounter * hop / sampleRate, onsetHop * hop / sampleRate, key,
+                 odds);
+    for (float value : features)
+        std::printf (" %.5g", value);
+    std::printf ("\n");
+#endif
+    // The trees heard only a few synthetic voices: a key the rules did not hear they take
+    // only where a voice cannot be, in the bass, or after an attack the voice check finds
+    // clearly struck. A low key of a chord shares nearly every partial with the keys above
+    // it, so the rules rarely hear it; on the long frame, where a voice's partials would
+    // have to hold still for 85 ms, an attack that leans to struck is enough there. In
+    // free playing nothing tells a soft twelfth from the shadow of the key below it, so
+    // there they only drop keys. A key of the short frame that the rules found present but
+    // left to the long frame as a low key's shadow (an octave, a twelfth or two octaves
+    // above a bass key of the chord), and that the long frame still reads as its shadow, is
+    // the trees' to judge whatever the attack when the lesson expects it: the voice check
+    // still judges the attack after them.
+    const bool surelyStruck =
+        state.anyExpected
+        && (key < StrikeCheck::lowestVoiceKey || strikes.measures().score >= takeBackScoreFor (key, lowKeys)
+            || (lowKeys && deferred[(size_t) key] && verdict == 1 && isExpected (key)));
+
+    // A sound that leapt out of a silent room is as often a voice's first syllable, to
+    // the trees, as a key (their training voices begin out of digital silence): there
+    // they may add keys but not drop one the rules heard, and the voice check judges it.
+    // Not a key beside, or an octave, a twelfth or two octaves from, another key the
+    // rules heard: whether it is that key's shadow is what the trees were fitted to
+    // tell, out of silence as anywhere, and the rules cannot (the lesson's reading gives
+    // the neighbours and octaves it lists a share of the keys struck beside them).
+    const bool outOfSilence = strikes.measures().attackDb >= StrikeModel::silentRoomAttackDb
+                              && !besideHeardKey (key, state.present);
+
+    // A key struck again straight after its damper fell, in free playing: its new sound
+    // is measured over its own falling release, which the trees never saw, and they drop
+    // a softer strike after a louder one that the rules hear. Only when it is the key
+    // that brought most of the new sound and no key beside it or an octave or a twelfth
+    // from it was heard: a key still ringing whose partials fell as fast just after its
+    // own attack, under another key's partials, is what the trees drop there. A voice
+    // over a released key lifts its partials again too: above the bass the attack must
+    // lean to struck.
+    const bool restruck = !state.anyExpected && look.damped (key) && verdict == 3
+                          && !besideHeardKey (key, state.present)
+                          && state.shares[(size_t) key] >= state.facts.strongest
+                          && (key < StrikeCheck::lowestVoiceKey || strikes.measures().leanScore >= 0.0f);
+
+    // A key struck alone in free playing: the rules heard it, it holds the onset's largest
+    // share, and every other key heard is weaker than half of it, so it is no stronger
+    // key's shadow. The trees were fitted on the tuning soundfont, whose keys always lift
+    // some even partials above their odd neighbours (ownExcess): they read a key that
+    // lifts none as doubtful, and on pianos whose keys often do not they dropped lone keys
+    // struck plainly, which the lesson, expecting them, heard. It must explain on its own
+    // as much as the octave rule asks of a key that is no shadow, and its attack lean to
+    // struck: a sung vowel, its pitch wavering over two keys' partials, explains far less
+    // on its own. In the bass too: on the long frame a voice's harmonics fall on a low
+    // key's partials, and a voice talking over a piece gave lone bass keys. And the sound
+    // must have risen at the onset: on a real grand a chord's dampers falling, or a bass
+    // key's own ring, gave onsets that brought nothing louder, where a key still sounding
+    // read as alone.
+    const bool alone =
+        !state.anyExpected && verdict == 3 && state.shares[(size_t) key] >= state.facts.strongest
+        && strongestBeside (key, state.shares, &state.present) < shadowRatio * state.shares[(size_t) key]
+        && strikes.measures().attackDb > 0.0f && state.uniques[(size_t) key] >= octaveUnique
+        && strikes.measures().leanScore >= struckAttackScore;
+
+    // A bass key struck alone in free playing. All of its partials lie on keys above it,
+    // which take the fit's share wherever they are near, so the part it explains on its own
+    // stays far under the rules' bar (0.001 to 0.03 on the tuning soundfont and the real
+    // grand), and the trees, fitted on keys that explain more, drop it. Struck alone it is no
+    // key's shadow, it holds twice the share of any other key, heard or not, and no other
+    // key is heard at the onset: a key of a chord whose upper keys lie on its partials gives
+    // them their own shares, and the short frame hears them. The sound must have risen at
+    // the onset, or a bass key still ringing reads as alone at the next onset another sound
+    // makes; and its new sound lie on the key's own first partials, where a voice's
+    // harmonics falling on a few of them leave most of the new sound elsewhere. No voice
+    // speaks this low, and the voice check still judges the attack.
+    const bool loneBassKey = !state.anyExpected && lowKeys && key < StrikeCheck::lowestVoiceKey
+                             && verdict != 1 && state.shares[(size_t) key] >= freeShare
+                             && strongestBeside (key, state.shares) < shadowRatio * state.shares[(size_t) key]
+                             && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; })
+                             && strikes.measures().attackDb >= loneKeyAttackDb
+                             && look.partialsPart (key) >= loneBassPartialsPart;
+
+    // A key struck in the place of an expected one needs the trees' word as any other
+    // key the lesson does not expect: not out of a silent room on the rules' alone,
+    // where a voice's syllable beside an expected key would pass.
+#ifdef QP_MIC_TRACE
+    if (state.standsIn[(size_t) key] && verdict == 3)
     {
-#ifdef QP_MIC_TRACE
-        if (sliver && !shadowOfLowKey)
-            std::printf ("SLIVER %.4f %d %.3f %.4f\n", onsetHop * hop / sampleRate, key,
-                         state.shares[(size_t) key], state.uniques[(size_t) key]);
-#endif
-        deferred[(size_t) key] = true;
-        return;
-    }
-
-    const int verdict = !state.present[(size_t) key] ? 0 : shadow ? 1 : 3;
-    bool heard = verdict == 3;
-    // A bass key of a chord that the rules and the trees both hear where the lesson expects
-    // it: the voice check weighs the whole chord's attack, which a low chord's dense
-    // partials blur like a voice's, and hardly any voice speaks that low.
-    bool clearBassKey = false;
-#ifdef QP_MIC_TRACE
-    float tracedOdds = -99.0f;
-#endif
-
-    if (KeyModel::treeCount > 0 || traceKeys)
-    {
-        std::array<float, KeyModel::featureCount> features{};
-        describeKey (look, key, lowKeys, verdict, state.facts, state.shares, state.uniques, state.present,
-                     features);
-        const float odds = KeyModel::score (features.data());
-#ifdef QP_MIC_TRACE
-        tracedOdds = odds;
-#endif
-        clearBassKey = lowKeys && key < lowestBassVoiceKey && verdict == 3 && isExpected (key)
-                       && odds >= KeyModel::expectedThreshold;
-#ifdef QP_MIC_TRACE
-        std::printf ("KEYROW %.4f %.4f %d %.4f", hopCounter * hop / sampleRate, onsetHop * hop / sampleRate,
-                     key, odds);
-        for (float value : features)
-            std::printf (" %.5g", value);
-        std::printf ("\n");
-#endif
-        // The trees heard only a few synthetic voices: a key the rules did not hear they take
-        // only where a voice cannot be, in the bass, or after an attack the voice check finds
-        // clearly struck. A low key of a chord shares nearly every partial with the keys above
-        // it, so the rules rarely hear it; on the long frame, where a voice's partials would
-        // have to hold still for 85 ms, an attack that leans to struck is enough there. In
-        // free playing nothing tells a soft twelfth from the shadow of the key below it, so
-        // there they only drop keys. A key of the short frame that the rules found present but
-        // left to the long frame as a low key's shadow (an octave, a twelfth or two octaves
-        // above a bass key of the chord), and that the long frame still reads as its shadow, is
-        // the trees' to judge whatever the attack when the lesson expects it: the voice check
-        // still judges the attack after them.
-        const bool surelyStruck =
-            state.anyExpected
-            && (key < StrikeCheck::lowestVoiceKey
-                || strikes.measures().score >= takeBackScoreFor (key, lowKeys)
-                || (lowKeys && deferred[(size_t) key] && verdict == 1 && isExpected (key)));
-
-        // A sound that leapt out of a silent room is as often a voice's first syllable, to
-        // the trees, as a key (their training voices begin out of digital silence): there
-        // they may add keys but not drop one the rules heard, and the voice check judges it.
-        // Not a key beside, or an octave, a twelfth or two octaves from, another key the
-        // rules heard: whether it is that key's shadow is what the trees were fitted to
-        // tell, out of silence as anywhere, and the rules cannot (the lesson's reading gives
-        // the neighbours and octaves it lists a share of the keys struck beside them).
-        const bool outOfSilence = strikes.measures().attackDb >= StrikeModel::silentRoomAttackDb
-                                  && !besideHeardKey (key, state.present);
-
-        // A key struck again straight after its damper fell, in free playing: its new sound
-        // is measured over its own falling release, which the trees never saw, and they drop
-        // a softer strike after a louder one that the rules hear. Only when it is the key
-        // that brought most of the new sound and no key beside it or an octave or a twelfth
-        // from it was heard: a key still ringing whose partials fell as fast just after its
-        // own attack, under another key's partials, is what the trees drop there. A voice
-        // over a released key lifts its partials again too: above the bass the attack must
-        // lean to struck.
-        const bool restruck = !state.anyExpected && look.damped (key) && verdict == 3
-                              && !besideHeardKey (key, state.present)
-                              && state.shares[(size_t) key] >= state.facts.strongest
-                              && (key < StrikeCheck::lowestVoiceKey || strikes.measures().leanScore >= 0.0f);
-
-        // A key struck alone in free playing: the rules heard it, it holds the onset's largest
-        // share, and every other key heard is weaker than half of it, so it is no stronger
-        // key's shadow. The trees were fitted on the tuning soundfont, whose keys always lift
-        // some even partials above their odd neighbours (ownExcess): they read a key that
-        // lifts none as doubtful, and on pianos whose keys often do not they dropped lone keys
-        // struck plainly, which the lesson, expecting them, heard. It must explain on its own
-        // as much as the octave rule asks of a key that is no shadow, and its attack lean to
-        // struck: a sung vowel, its pitch wavering over two keys' partials, explains far less
-        // on its own. In the bass too: on the long frame a voice's harmonics fall on a low
-        // key's partials, and a voice talking over a piece gave lone bass keys. And the sound
-        // must have risen at the onset: on a real grand a chord's dampers falling, or a bass
-        // key's own ring, gave onsets that brought nothing louder, where a key still sounding
-        // read as alone.
-        const bool alone =
-            !state.anyExpected && verdict == 3 && state.shares[(size_t) key] >= state.facts.strongest
-            && strongestBeside (key, state.shares, &state.present) < shadowRatio * state.shares[(size_t) key]
-            && strikes.measures().attackDb > 0.0f && state.uniques[(size_t) key] >= octaveUnique
-            && strikes.measures().leanScore >= struckAttackScore;
-
-        // A bass key struck alone in free playing. All of its partials lie on keys above it,
-        // which take the fit's share wherever they are near, so the part it explains on its own
-        // stays far under the rules' bar (0.001 to 0.03 on the tuning soundfont and the real
-        // grand), and the trees, fitted on keys that explain more, drop it. Struck alone it is no
-        // key's shadow, it holds twice the share of any other key, heard or not, and no other
-        // key is heard at the onset: a key of a chord whose upper keys lie on its partials gives
-        // them their own shares, and the short frame hears them. The sound must have risen at
-        // the onset, or a bass key still ringing reads as alone at the next onset another sound
-        // makes; and its new sound lie on the key's own first partials, where a voice's
-        // harmonics falling on a few of them leave most of the new sound elsewhere. No voice
-        // speaks this low, and the voice check still judges the attack.
-        const bool loneBassKey =
-            !state.anyExpected && lowKeys && key < StrikeCheck::lowestVoiceKey && verdict != 1
-            && state.shares[(size_t) key] >= freeShare
-            && strongestBeside (key, state.shares) < shadowRatio * state.shares[(size_t) key]
-            && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; })
-            && strikes.measures().attackDb >= loneKeyAttackDb
-            && look.partialsPart (key) >= loneBassPartialsPart;
-
-        // A key struck in the place of an expected one needs the trees' word as any other
-        // key the lesson does not expect: not out of a silent room on the rules' alone,
-        // where a voice's syllable beside an expected key would pass.
-#ifdef QP_MIC_TRACE
-        if (state.standsIn[(size_t) key] && verdict == 3)
-        {
-            int asked = -1;
-            for (int d : missedBy)
-                if (asked < 0 && look.templates().contains (key + d) && isExpected (key + d))
-                    asked = key + d;
-            const int lower = key - 12;
-            const bool hasLower = look.templates().contains (lower);
-            std::printf (
-                "SIREF %.4f %d %d %d odds %.3f low %d %.3f even %.3f score %.2f lean %.2f part %.3f/%.3f "
-                "own %.3f/%d mine %.3f share %.3f/%.4f askedsh %.3f attack %.1f\n",
-                onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, asked, odds,
-                hasLower && state.present[(size_t) lower] ? 1 : 0, hasLower ? look.share (lower) : -1.0f,
-                hasLower ? octaveEvenExcess (look, key, lower, state.present) : -1.0f,
-                strikes.measures().score, strikes.measures().leanScore, look.partialsPart (key),
-                asked >= 0 ? look.partialsPart (asked) : -1.0f,
-                asked >= 0 ? LessonCheck::read (look, asked, state.soundingHere.data(), key).ownPart : -1.0f,
-                asked >= 0 ? LessonCheck::read (look, asked, state.soundingHere.data(), key).apart : -1,
-                asked >= 0 ? LessonCheck::read (look, key, state.soundingHere.data(), asked).ownPart : -1.0f,
-                look.share (key), look.uniquePart (key), asked >= 0 ? look.share (asked) : -1.0f,
-                strikes.measures().attackDb);
-        }
-#endif
-        if (KeyModel::treeCount > 0 && state.standsIn[(size_t) key] && verdict == 3)
-            heard = odds >= KeyModel::unexpectedThreshold
-                    || standsInOnOwnPeaks (look, key, state.soundingHere.data());
-        else if (KeyModel::treeCount > 0)
-            heard = (odds >= (isExpected (key)    ? KeyModel::expectedThreshold
-                              : state.anyExpected ? KeyModel::unexpectedThreshold
-                                                  : KeyModel::freeThreshold)
-                     && (verdict == 3 || surelyStruck))
-                    || (outOfSilence && verdict == 3) || restruck || alone || loneBassKey || loneTopKey;
-    }
-
-    if (!heard && state.anyExpected && !isExpected (key) && standsInForUnstruck (key, state.lessonVerdicts)
-        && LessonCheck::read (look, key, state.soundingHere.data()).verdict == LessonCheck::Verdict::played)
-        heard = true;
-
-#ifdef QP_MIC_TRACE
-    if (isExpected (key))
+        int asked = -1;
+        for (int d : missedBy)
+            if (asked < 0 && look.templates().contains (key + d) && isExpected (key + d))
+                asked = key + d;
+        const int lower = key - 12;
+        const bool hasLower = look.templates().contains (lower);
         std::printf (
-            "EXPDEC %.4f %d %d v%d taken%d share %.3f uniq %.3f with %.3f/%.3f kept %.3f/%.3f odds %.3f "
-            "heard%d inplace%d replaced%d lv%d score %.2f\n",
-            onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, verdict, state.facts.taken ? 1 : 0,
-            look.share (key), look.uniquePart (key), look.shareWith (key), look.uniqueWith (key),
-            state.shares[(size_t) key], state.uniques[(size_t) key], tracedOdds, heard ? 1 : 0,
-            state.struckInPlace[(size_t) key] ? 1 : 0, state.replaced[(size_t) key] ? 1 : 0,
-            (int) state.lessonVerdicts[(size_t) key], strikes.measures().score);
+            "SIREF %.4f %d %d %d odds %.3f low %d %.3f even %.3f score %.2f lean %.2f part %.3f/%.3f "
+            "own %.3f/%d mine %.3f share %.3f/%.4f askedsh %.3f attack %.1f\n",
+            onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, asked, odds,
+            hasLower && state.present[(size_t) lower] ? 1 : 0, hasLower ? look.share (lower) : -1.0f,
+            hasLower ? octaveEvenExcess (look, key, lower, state.present) : -1.0f, strikes.measures().score,
+            strikes.measures().leanScore, look.partialsPart (key),
+            asked >= 0 ? look.partialsPart (asked) : -1.0f,
+            asked >= 0 ? LessonCheck::read (look, asked, state.soundingHere.data(), key).ownPart : -1.0f,
+            asked >= 0 ? LessonCheck::read (look, asked, state.soundingHere.data(), key).apart : -1,
+            asked >= 0 ? LessonCheck::read (look, key, state.soundingHere.data(), asked).ownPart : -1.0f,
+            look.share (key), look.uniquePart (key), asked >= 0 ? look.share (asked) : -1.0f,
+            strikes.measures().attackDb);
+    }
 #endif
-    heard = (heard || state.struckInPlace[(size_t) key]) && !state.replaced[(size_t) key];
+    if (KeyModel::treeCount > 0 && state.standsIn[(size_t) key] && verdict == 3)
+        heard = odds >= KeyModel::unexpectedThreshold
+                || standsInOnOwnPeaks (look, key, state.soundingHere.data());
+    else if (KeyModel::treeCount > 0)
+        heard = (odds >= (isExpected (key)    ? KeyModel::expectedThreshold
+                          : state.anyExpected ? KeyModel::unexpectedThreshold
+                                              : KeyModel::freeThreshold)
+                 && (verdict == 3 || surelyStruck))
+                || (outOfSilence && verdict == 3) || restruck || alone || loneBassKey || loneTopKey;
 
-    if (!heard)
-        return;
-
-    const auto found = std::find_if (sounding.begin(), sounding.end(),
-                                     [key] (const SoundingNote& note) { return note.key == key; });
-
-    const bool struck = clearBassKey || strikes.looksStruck (key, found != sounding.end(), isExpected (key));
-#ifdef QP_MIC_TRACE
-    std::printf ("CAND %d %d %d\n", key, found != sounding.end() ? 1 : 0, struck ? 1 : 0);
-#endif
-    if (!struck)
-        return;
-
-    reportStrike (key, state.level, found, out);
+    return heard;
 }
 
 void NoteDetector::hearBassUnderBands (OnsetAnalysis& look, float level, const std::array<float, 128>& shares,
