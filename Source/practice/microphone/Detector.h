@@ -317,6 +317,10 @@ private:
     /** The keys beside an expected key or an octave off that were struck in its place, and the
         expected keys they replaced. */
     void findKeysStruckInPlace (const OnsetAnalysis& look, bool lowKeys, Decision& state) const;
+#ifdef QP_MIC_TRACE
+    /** Prints what the tests of a key struck in place read of key, expected, and other beside it. */
+    void tracePair (const OnsetAnalysis& look, bool lowKeys, int key, int other, const Decision& state) const;
+#endif
     /** On the long frame, the expected bass keys that the free fit finds played in their place. */
     void findBassPlayedInPlace (const OnsetAnalysis& look, Decision& state) const;
     /** Judges one key (rules, trees, voice check) and reports it where it was struck; a key the

@@ -388,63 +388,7 @@ void NoteDetector::findKeysStruckInPlace (const OnsetAnalysis& look, bool lowKey
         {
             const int other = key + d;
 #ifdef QP_MIC_TRACE
-            if (templates.contains (other) && !isExpected (other) && !isAppSounding (other))
-                std::printf (
-                    "PAIR %.4f %d %d %d nb %.3f/%.3f exp %.3f/%.3f own %.3f/%d %.3f/%d sip%d harm%d strong%d "
-                    "oct%d even %.3f\n",
-                    onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other, look.share (other),
-                    look.uniquePart (other), look.share (key), look.uniquePart (key),
-                    LessonCheck::read (look, key, state.soundingHere.data(), other).ownPart,
-                    LessonCheck::read (look, key, state.soundingHere.data(), other).apart,
-                    LessonCheck::read (look, other, state.soundingHere.data(), key).ownPart,
-                    LessonCheck::read (look, other, state.soundingHere.data(), key).apart,
-                    LessonCheck::struckInPlace (look, key, other, state.soundingHere.data()) ? 1 : 0,
-                    (strikes.measures().score < takeBackScoreFor (other, lowKeys)
-                     && onHarmonicOfUnheardSound (look, other, state.present))
-                        ? 1
-                        : 0,
-                    onStrongerKeysPartials (look, other, state.present) ? 1 : 0,
-                    key == other + 12
-                        ? (octaveShadow (look, key, other, state.freeShares, state.freeUniques, state.present)
-                               ? 1
-                               : 0)
-                        : -1,
-                    key == other + 12   ? octaveEvenExcess (look, key, other, state.present)
-                    : other == key + 12 ? octaveEvenExcess (look, other, key, state.present)
-                                        : -1.0f);
-            // What the lesson's test reads of the pair, and of the other keys beside the expected
-            // one (the measures that part a neighbour struck from one whose partials the chord lent).
-            if (templates.contains (other) && !isExpected (other) && !isAppSounding (other))
-            {
-                const auto ex = LessonCheck::read (look, key, state.soundingHere.data(), other);
-                const auto nb = LessonCheck::read (look, other, state.soundingHere.data(), key);
-                const auto exAlone = LessonCheck::read (look, key, state.soundingHere.data());
-                float rivalPart = 0.0f, rivalOwn = 0.0f;
-                int rivalHeard = 0, octHeard = 0;
-                for (int k = key - 2; k <= key + 2; ++k)
-                    if (k != key && k != other && templates.contains (k))
-                    {
-                        rivalPart = std::max (rivalPart, look.partialsPart (k));
-                        rivalHeard += state.soundingHere[(size_t) k] ? 1 : 0;
-                        rivalOwn = std::max (
-                            rivalOwn, LessonCheck::read (look, k, state.soundingHere.data(), other).ownPart);
-                    }
-                for (int k : { key - 12, key + 12 })
-                    octHeard += templates.contains (k) && state.soundingHere[(size_t) k] ? 1 : 0;
-                int heard = 0;
-                for (int k = state.first; k <= state.last; ++k)
-                    heard += state.soundingHere[(size_t) k] ? 1 : 0;
-                std::printf (
-                    "NBR %.4f %d %d %d share %.3f/%.3f uniq %.4f/%.4f own %.3f/%d/%d %.3f/%d/%d "
-                    "alone %.3f/%d/%d part %.3f/%.3f rival %.3f/%d oct %d score %.2f att %.1f heard %d "
-                    "exp %d rown %.3f\n",
-                    onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other, look.share (other),
-                    look.share (key), look.uniquePart (other), look.uniquePart (key), ex.ownPart, ex.apart,
-                    (int) ex.verdict, nb.ownPart, nb.apart, (int) nb.verdict, exAlone.ownPart, exAlone.apart,
-                    (int) exAlone.verdict, look.partialsPart (other), look.partialsPart (key), rivalPart,
-                    rivalHeard, octHeard, strikes.measures().score, strikes.measures().attackDb, heard,
-                    state.present[(size_t) key] ? 1 : 0, rivalOwn);
-            }
+            tracePair (look, lowKeys, key, other, state);
 #endif
 
             if (!templates.contains (other) || isExpected (other) || isAppSounding (other))
@@ -528,6 +472,69 @@ void NoteDetector::findKeysStruckInPlace (const OnsetAnalysis& look, bool lowKey
         }
     }
 }
+
+#ifdef QP_MIC_TRACE
+void NoteDetector::tracePair (const OnsetAnalysis& look, bool lowKeys, int key, int other,
+                              const Decision& state) const
+{
+    const auto& templates = look.templates();
+
+    if (templates.contains (other) && !isExpected (other) && !isAppSounding (other))
+        std::printf (
+            "PAIR %.4f %d %d %d nb %.3f/%.3f exp %.3f/%.3f own %.3f/%d %.3f/%d sip%d harm%d strong%d "
+            "oct%d even %.3f\n",
+            onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other, look.share (other),
+            look.uniquePart (other), look.share (key), look.uniquePart (key),
+            LessonCheck::read (look, key, state.soundingHere.data(), other).ownPart,
+            LessonCheck::read (look, key, state.soundingHere.data(), other).apart,
+            LessonCheck::read (look, other, state.soundingHere.data(), key).ownPart,
+            LessonCheck::read (look, other, state.soundingHere.data(), key).apart,
+            LessonCheck::struckInPlace (look, key, other, state.soundingHere.data()) ? 1 : 0,
+            (strikes.measures().score < takeBackScoreFor (other, lowKeys)
+             && onHarmonicOfUnheardSound (look, other, state.present))
+                ? 1
+                : 0,
+            onStrongerKeysPartials (look, other, state.present) ? 1 : 0,
+            key == other + 12 ? (
+                octaveShadow (look, key, other, state.freeShares, state.freeUniques, state.present) ? 1 : 0)
+                              : -1,
+            key == other + 12   ? octaveEvenExcess (look, key, other, state.present)
+            : other == key + 12 ? octaveEvenExcess (look, other, key, state.present)
+                                : -1.0f);
+    // What the lesson's test reads of the pair, and of the other keys beside the expected
+    // one (the measures that part a neighbour struck from one whose partials the chord lent).
+    if (templates.contains (other) && !isExpected (other) && !isAppSounding (other))
+    {
+        const auto ex = LessonCheck::read (look, key, state.soundingHere.data(), other);
+        const auto nb = LessonCheck::read (look, other, state.soundingHere.data(), key);
+        const auto exAlone = LessonCheck::read (look, key, state.soundingHere.data());
+        float rivalPart = 0.0f, rivalOwn = 0.0f;
+        int rivalHeard = 0, octHeard = 0;
+        for (int k = key - 2; k <= key + 2; ++k)
+            if (k != key && k != other && templates.contains (k))
+            {
+                rivalPart = std::max (rivalPart, look.partialsPart (k));
+                rivalHeard += state.soundingHere[(size_t) k] ? 1 : 0;
+                rivalOwn = std::max (rivalOwn,
+                                     LessonCheck::read (look, k, state.soundingHere.data(), other).ownPart);
+            }
+        for (int k : { key - 12, key + 12 })
+            octHeard += templates.contains (k) && state.soundingHere[(size_t) k] ? 1 : 0;
+        int heard = 0;
+        for (int k = state.first; k <= state.last; ++k)
+            heard += state.soundingHere[(size_t) k] ? 1 : 0;
+        std::printf ("NBR %.4f %d %d %d share %.3f/%.3f uniq %.4f/%.4f own %.3f/%d/%d %.3f/%d/%d "
+                     "alone %.3f/%d/%d part %.3f/%.3f rival %.3f/%d oct %d score %.2f att %.1f heard %d "
+                     "exp %d rown %.3f\n",
+                     onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, other, look.share (other),
+                     look.share (key), look.uniquePart (other), look.uniquePart (key), ex.ownPart, ex.apart,
+                     (int) ex.verdict, nb.ownPart, nb.apart, (int) nb.verdict, exAlone.ownPart, exAlone.apart,
+                     (int) exAlone.verdict, look.partialsPart (other), look.partialsPart (key), rivalPart,
+                     rivalHeard, octHeard, strikes.measures().score, strikes.measures().attackDb, heard,
+                     state.present[(size_t) key] ? 1 : 0, rivalOwn);
+    }
+}
+#endif
 
 void NoteDetector::findBassPlayedInPlace (const OnsetAnalysis& look, Decision& state) const
 {
