@@ -338,6 +338,11 @@ private:
         lesson expects it, odds to the trees' odds. */
     bool heardByTrees (OnsetAnalysis& look, bool lowKeys, int key, int verdict, bool loneTopKey,
                        const Decision& state, bool heard, bool& clearBassKey, float& odds);
+#ifdef QP_MIC_TRACE
+    /** Prints what the tests of a key struck in an expected key's place read of key, heard so. */
+    void traceStandIn (const OnsetAnalysis& look, bool lowKeys, int key, float odds,
+                       const Decision& state) const;
+#endif
     /** In free playing, on the long frame, at an onset where no key was heard: the bass key whose
         partials the broadband bands took, read again without them. */
     void hearBassUnderBands (OnsetAnalysis& look, float level, const std::array<float, 128>& shares,

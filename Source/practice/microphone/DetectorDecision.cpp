@@ -805,27 +805,7 @@ bool NoteDetector::heardByTrees (OnsetAnalysis& look, bool lowKeys, int key, int
     // where a voice's syllable beside an expected key would pass.
 #ifdef QP_MIC_TRACE
     if (state.standsIn[(size_t) key] && verdict == 3)
-    {
-        int asked = -1;
-        for (int d : missedBy)
-            if (asked < 0 && look.templates().contains (key + d) && isExpected (key + d))
-                asked = key + d;
-        const int lower = key - 12;
-        const bool hasLower = look.templates().contains (lower);
-        std::printf (
-            "SIREF %.4f %d %d %d odds %.3f low %d %.3f even %.3f score %.2f lean %.2f part %.3f/%.3f "
-            "own %.3f/%d mine %.3f share %.3f/%.4f askedsh %.3f attack %.1f\n",
-            onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, asked, odds,
-            hasLower && state.present[(size_t) lower] ? 1 : 0, hasLower ? look.share (lower) : -1.0f,
-            hasLower ? octaveEvenExcess (look, key, lower, state.present) : -1.0f, strikes.measures().score,
-            strikes.measures().leanScore, look.partialsPart (key),
-            asked >= 0 ? look.partialsPart (asked) : -1.0f,
-            asked >= 0 ? LessonCheck::read (look, asked, state.soundingHere.data(), key).ownPart : -1.0f,
-            asked >= 0 ? LessonCheck::read (look, asked, state.soundingHere.data(), key).apart : -1,
-            asked >= 0 ? LessonCheck::read (look, key, state.soundingHere.data(), asked).ownPart : -1.0f,
-            look.share (key), look.uniquePart (key), asked >= 0 ? look.share (asked) : -1.0f,
-            strikes.measures().attackDb);
-    }
+        traceStandIn (look, lowKeys, key, odds, state);
 #endif
     if (KeyModel::treeCount > 0 && state.standsIn[(size_t) key] && verdict == 3)
         heard = odds >= KeyModel::unexpectedThreshold
@@ -839,6 +819,31 @@ bool NoteDetector::heardByTrees (OnsetAnalysis& look, bool lowKeys, int key, int
 
     return heard;
 }
+
+#ifdef QP_MIC_TRACE
+void NoteDetector::traceStandIn (const OnsetAnalysis& look, bool lowKeys, int key, float odds,
+                                 const Decision& state) const
+{
+    int asked = -1;
+    for (int d : missedBy)
+        if (asked < 0 && look.templates().contains (key + d) && isExpected (key + d))
+            asked = key + d;
+    const int lower = key - 12;
+    const bool hasLower = look.templates().contains (lower);
+    std::printf ("SIREF %.4f %d %d %d odds %.3f low %d %.3f even %.3f score %.2f lean %.2f part %.3f/%.3f "
+                 "own %.3f/%d mine %.3f share %.3f/%.4f askedsh %.3f attack %.1f\n",
+                 onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, asked, odds,
+                 hasLower && state.present[(size_t) lower] ? 1 : 0, hasLower ? look.share (lower) : -1.0f,
+                 hasLower ? octaveEvenExcess (look, key, lower, state.present) : -1.0f,
+                 strikes.measures().score, strikes.measures().leanScore, look.partialsPart (key),
+                 asked >= 0 ? look.partialsPart (asked) : -1.0f,
+                 asked >= 0 ? LessonCheck::read (look, asked, state.soundingHere.data(), key).ownPart : -1.0f,
+                 asked >= 0 ? LessonCheck::read (look, asked, state.soundingHere.data(), key).apart : -1,
+                 asked >= 0 ? LessonCheck::read (look, key, state.soundingHere.data(), asked).ownPart : -1.0f,
+                 look.share (key), look.uniquePart (key), asked >= 0 ? look.share (asked) : -1.0f,
+                 strikes.measures().attackDb);
+}
+#endif
 
 void NoteDetector::hearBassUnderBands (OnsetAnalysis& look, float level, const std::array<float, 128>& shares,
                                        std::vector<MicNote>& out)
