@@ -299,7 +299,50 @@ private:
     void onHop (std::vector<MicNote>& out);
     bool findOnset (float level);
     void startOnset (float level);
+    /** Decides which keys were struck at the onset, on the frame that look reads (the long one
+        for the low keys), and reports them: in the steps below, in their order. */
     void decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::vector<MicNote>& out);
+    /** What one onset's decision carries from step to step (DetectorDecision.cpp). */
+    struct Decision;
+    /** Whether the lesson expects any key, and every key the free fit hears by the bars of the
+        keys expected, unexpected or played freely. */
+    void markPresent (const OnsetAnalysis& look, Decision& state) const;
+    /** The keys the lesson does not expect, heard as struck in the place of an expected one. */
+    void markStandIns (const OnsetAnalysis& look, bool lowKeys, Decision& state) const;
+    /** The keys' shares, and the lesson's reading of the sound by its keys alone where it is
+        taken. */
+    void takeLessonReading (OnsetAnalysis& look, bool lowKeys, Decision& state);
+    /** The lesson's own test of the keys it expects (LessonCheck), for the keys this frame decides. */
+    void checkExpectedKeys (const OnsetAnalysis& look, bool lowKeys, Decision& state) const;
+    /** The keys beside an expected key or an octave off that were struck in its place, and the
+        expected keys they replaced. */
+    void findKeysStruckInPlace (const OnsetAnalysis& look, bool lowKeys, Decision& state) const;
+#ifdef QP_MIC_TRACE
+    /** Prints what the tests of a key struck in place read of key, expected, and other beside it. */
+    void tracePair (const OnsetAnalysis& look, bool lowKeys, int key, int other, const Decision& state) const;
+#endif
+    /** On the long frame, the expected bass keys that the free fit finds played in their place. */
+    void findBassPlayedInPlace (const OnsetAnalysis& look, Decision& state) const;
+    /** Judges one key (rules, trees, voice check) and reports it where it was struck; a key the
+        long frame should judge is left to it (deferred). */
+    void judgeKey (OnsetAnalysis& look, bool lowKeys, int key, Decision& state, std::vector<MicNote>& out);
+    /** Whether the rules hear key, present, as the shadow of a stronger key heard; shadowOfLowKey
+        is set where the short frame leaves that to the long frame (a low key's shadow). */
+    bool isShadow (const OnsetAnalysis& look, bool lowKeys, int key, const Decision& state,
+                   bool& shadowOfLowKey) const;
+    /** Whether key, the only one the short frame hears in free playing, may be a sliver of a top
+        key's hammer knock, left to the long frame. */
+    bool isKnockSliver (bool lowKeys, int key, const Decision& state) const;
+    /** The key judgement's trees and the rules that take or overrule them: whether key is heard
+        (heard: the rules' word so far); clearBassKey is set for a bass key both hear where the
+        lesson expects it, odds to the trees' odds. */
+    bool heardByTrees (OnsetAnalysis& look, bool lowKeys, int key, int verdict, bool loneTopKey,
+                       const Decision& state, bool heard, bool& clearBassKey, float& odds);
+#ifdef QP_MIC_TRACE
+    /** Prints what the tests of a key struck in an expected key's place read of key, heard so. */
+    void traceStandIn (const OnsetAnalysis& look, bool lowKeys, int key, float odds,
+                       const Decision& state) const;
+#endif
     /** In free playing, on the long frame, at an onset where no key was heard: the bass key whose
         partials the broadband bands took, read again without them. */
     void hearBassUnderBands (OnsetAnalysis& look, float level, const std::array<float, 128>& shares,
