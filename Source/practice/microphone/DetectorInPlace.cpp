@@ -180,6 +180,20 @@ bool NoteDetector::standsInOnOwnPeaks (const OnsetAnalysis& look, int key, const
     return false;
 }
 
+bool NoteDetector::besideLowExpectedKey (int key) const
+{
+    if (key < lowestShortKey || isExpected (key) || isAppSounding (key))
+        return false;
+
+    // Not the octave above: that is the expected key's even partials, which the long frame, not
+    // parting them from a key struck there, heard as a key where the expected key was played.
+    for (int asked = key - 2; asked < key; ++asked)
+        if (asked < lowestShortKey && isExpected (asked) && !isAppSounding (asked))
+            return true;
+
+    return false;
+}
+
 bool NoteDetector::standsInFor (const OnsetAnalysis& look, int key) const
 {
     for (int d : missedBy)
