@@ -1172,7 +1172,7 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
 #endif
         heard = (heard || struckInPlace[(size_t) key]) && !replaced[(size_t) key];
 
-        if (!heard && !lowKeys && anyExpected && besideLowExpectedKey (key))
+        if (!heard && !lowKeys && anyExpected && leftToLongFrame (key))
         {
 #ifdef QP_MIC_TRACE
             std::printf ("LEFTLOW %.4f %d\n", onsetHop * hop / sampleRate, key);

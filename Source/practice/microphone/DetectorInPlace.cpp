@@ -180,9 +180,13 @@ bool NoteDetector::standsInOnOwnPeaks (const OnsetAnalysis& look, int key, const
     return false;
 }
 
-bool NoteDetector::besideLowExpectedKey (int key) const
+bool NoteDetector::leftToLongFrame (int key) const
 {
-    if (key < lowestShortKey || isExpected (key) || isAppSounding (key))
+    // Only after an attack that sounds struck: the long frame takes a key whose own partials hold
+    // the peaks the expected key's lack without asking how the sound began, and a sung vowel's
+    // harmonic beside an expected key is one.
+    if (key < lowestShortKey || isExpected (key) || isAppSounding (key)
+        || strikes.measures().score < takeBackScoreFor (key, false))
         return false;
 
     // Not the octave above: that is the expected key's even partials, which the long frame, not
