@@ -92,6 +92,12 @@ render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/phantom-bass-chord.mid" "$out/
 # C3's sound (semitone-bass-dyad).
 "$python" "$here/real-piano.py" cut "$midi/song-joplin-the-entertainer.mid" 3.358 5.358 "$out/semitone-bass-dyad.mid"
 render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/semitone-bass-dyad.mid" "$out/semitone-bass-dyad.wav" trim 0 2
+# Two seconds of Nos Galan from 14.932 s (A4 at 0.3 s; D3 G4 at 0.568 s; F#4 at 1.104 s; G2 G4 at
+# 1.64 s) with the FluidR3 soundfont, where the lesson's test waits for C3 in D3's place: D3, which
+# the short frame decides, beside an expected key below D3, which only the long frame reads
+# (wrong-low-neighbour).
+"$python" "$here/real-piano.py" cut "$midi/song-anonyme-nos-galan.mid" 14.932 16.932 "$out/wrong-low-neighbour.mid"
+render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/wrong-low-neighbour.mid" "$out/wrong-low-neighbour.wav" trim 0 2
 # A loud clean phrase on a real grand (make-real-set.sh's recordings, CC-BY 3.0: see the
 # fixtures' CREDITS.md): the piece's opening, its peak at -3 dBFS over digital silence, as a line
 # input gives it; 2.6 s from 1.2 s in (the first strike at 0.133 s), 16-bit without dither.

@@ -373,6 +373,12 @@ private:
         sounds, nor one already heard and still sounding for the same expectation) that the free
         fit would not hear, or would hear only as key's shadow. */
     bool standsInFor (const OnsetAnalysis& look, int key) const;
+    /** Whether key, which the short frame decides (lowestShortKey and up) and did not hear, is left
+        to the long frame: the lesson does not expect it, it lies a semitone or a tone above an
+        expected key below lowestShortKey, and the attack sounds struck (takeBackScoreFor). The
+        short frame cannot tell how much of the sound that key explains, so it asks neither
+        whether key stands in for it nor the pair's test of the two; the long frame reads both. */
+    bool leftToLongFrame (int key) const;
     /** Whether key, heard standing in for an expected key, raised new peaks of its own apart from
         that key's partials after an attack that rose clearly, in a sound that is not one harmonic
         tone (standInOwnPeaks, standInAttackDb, standInPartialsPart). */

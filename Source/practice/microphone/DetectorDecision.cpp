@@ -408,11 +408,15 @@ void NoteDetector::findKeysStruckInPlace (const OnsetAnalysis& look, bool lowKey
             // for a stand-in the trees refused, not where the new sound lies all on its partials,
             // as a vowel's harmonics do.
             const bool struckAttack = strikes.measures().score >= takeBackScoreFor (other, lowKeys);
+            // On the long frame a key from D3 up is read only by what it explains on its own: the
+            // chord tests take a key with next to nothing of its own, and that frame, which judges
+            // such a key only where the short frame left it there, lends it the partials of the
+            // keys above it that it does not hear (D#3 a twelfth under an A#4 struck in a chord).
+            const bool chordTests = struckAttack && !(lowKeys && other >= lowestShortKey);
             const bool amongChordKeys =
-                struckAttack
-                && LessonCheck::struckAmongChordKeys (look, key, other, state.soundingHere.data());
+                chordTests && LessonCheck::struckAmongChordKeys (look, key, other, state.soundingHere.data());
             const bool faintAmongChordKeys =
-                !inPlace && !faintlyBelow && !amongChordKeys && struckAttack && !state.present[(size_t) key]
+                !inPlace && !faintlyBelow && !amongChordKeys && chordTests && !state.present[(size_t) key]
                 && look.partialsPart (other) < standInPartialsPart
                 && std::none_of (sounding.begin(), sounding.end(),
                                  [other] (const SoundingNote& note) { return note.key == other; })
@@ -620,6 +624,14 @@ void NoteDetector::judgeKey (OnsetAnalysis& look, bool lowKeys, int key, Decisio
             (int) state.lessonVerdicts[(size_t) key], strikes.measures().score);
 #endif
     heard = (heard || state.struckInPlace[(size_t) key]) && !state.replaced[(size_t) key];
+
+    if (!heard && !lowKeys && state.anyExpected && leftToLongFrame (key))
+    {
+#ifdef QP_MIC_TRACE
+        std::printf ("LEFTLOW %.4f %d\n", onsetHop * hop / sampleRate, key);
+#endif
+        deferred[(size_t) key] = true;
+    }
 
     if (!heard)
         return;

@@ -180,6 +180,24 @@ bool NoteDetector::standsInOnOwnPeaks (const OnsetAnalysis& look, int key, const
     return false;
 }
 
+bool NoteDetector::leftToLongFrame (int key) const
+{
+    // Only after an attack that sounds struck: the long frame takes a key whose own partials hold
+    // the peaks the expected key's lack without asking how the sound began, and a sung vowel's
+    // harmonic beside an expected key is one.
+    if (key < lowestShortKey || isExpected (key) || isAppSounding (key)
+        || strikes.measures().score < takeBackScoreFor (key, false))
+        return false;
+
+    // Not the octave above: that is the expected key's even partials, which the long frame, not
+    // parting them from a key struck there, heard as a key where the expected key was played.
+    for (int asked = key - 2; asked < key; ++asked)
+        if (asked < lowestShortKey && isExpected (asked) && !isAppSounding (asked))
+            return true;
+
+    return false;
+}
+
 bool NoteDetector::standsInFor (const OnsetAnalysis& look, int key) const
 {
     for (int d : missedBy)

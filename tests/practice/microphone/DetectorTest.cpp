@@ -331,6 +331,11 @@ const FixtureCase fixtureCases[] = {
     // judgement reads it as E2's octave; E2's even partials, standing out far above their odd
     // neighbours, tell it was struck (before, E3 was lost).
     { "OctaveAboveStruckInPlace", "octave-above.wav", 1.0f, { { 0.05, { 72 } }, { 0.3, { 40, 53, 71 } }, { 1.05, { 72 } }, { 1.3, { 74 } }, { 1.8, { 76 } } }, {}, { 72, 52, 71, 40, 72, 74, 76 } },
+    // A bar of a piece (FluidR3): the lesson waits for A4, then for C3 and G4, and the learner
+    // strikes D3 in C3's place; then F#4, and G2 with G4, as asked. The short frame, which decides
+    // D3, cannot tell how much of the sound C3 explains, so it never asked whether D3 stood in for
+    // it; the long frame, which reads both, hears D3 (before, D3 was lost).
+    { "WrongKeyAboveAnExpectedLowKey", "wrong-low-neighbour.wav", 1.0f, { { 0.3, { 69 } }, { 0.568, { 48, 67 } }, { 1.104, { 66 } }, { 1.64, { 43, 67 } } }, {}, { 69, 67, 50, 66, 67, 43 } },
     // The lesson waits for E4, then for D3 and E4 again; the learner strikes D3 and F#4, while the
     // first E4 still rings. That E4 was heard for the first wait, not the second: F#4 stands in
     // for the E4 due anew, which must not pass.
@@ -411,6 +416,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
         : c.file == std::string ("lone-keys.wav") || c.file == std::string ("lone-bass.wav") ? 0.6
         : c.file == std::string ("octave.wav")                                               ? 0.3
         : c.file == std::string ("repeat.wav")                                               ? 0.1
+        : c.file == std::string ("wrong-low-neighbour.wav")                                  ? 0.268
                                                                                              : 0.25;
 
     for (const auto& e : events)
