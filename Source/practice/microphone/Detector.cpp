@@ -876,7 +876,8 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
                                              : onStrongerKeysPartials (look, other, present))
                 || (key == other + 12
                     && !octaveOfKeyInPlace (look, key, other, freeShares, freeUniques, present))
-                || (other == key + 12 && octaveEvenExcess (look, other, key, present) < octaveExcess))
+                || (other == key + 12
+                    && octaveEvenExcess (look, other, key, present) < octaveOverExpectedExcess))
                 continue;
 
             // The expected key above that only the wider bar finds to be the lower key's even
