@@ -161,6 +161,10 @@ chord_midi "$out/wrong-chord-keys.mid" 35:67,47:87 46:77,54:86,64:65,73:74,74:98
 # A3 alone at 0.3 s, where the lesson's tests wait for A4, which A3 lends its even partials;
 # then A2 A3 at 1.1 s, where they wait for A#2 and A3: A3 is struck there (octave-low).
 chord_midi "$out/octave-low.mid" 57:80 45:80,57:80
+# G3 A#3 D4 at 0.3 s (a chord of the voiced chords file): A#3, struck, holds little new on its odd
+# partials beside G3 and D4, and the lesson's test took A#4, never struck, for the key struck in
+# its place (octave-in-chord).
+chord_midi "$out/octave-in-chord.mid" 55:68,58:62,62:63
 # C8 alone at 0.3 s, held 0.6 s: the keyboard's top key, which the real grand tunes 90 cents sharp;
 # -18 dBFS, dithered (top-key).
 strikes_midi "$out/top-key.mid" 0.3:108:100:0.6
@@ -223,7 +227,7 @@ strikes_midi "$out/stand-in-bass.mid" 0.3:27:68:0.5
 cp "$midi/fixture-tenor.mid" "$out/wrong-tenor.mid"
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
     bass-under-bands wrong-crowded octave-high-dyad learned-octave octave-below-with-third \
-    stand-in-dyad stand-in-bass wrong-tenor learned-octave-pedal learned-octave-repeats; do
+    stand-in-dyad stand-in-bass wrong-tenor learned-octave-pedal learned-octave-repeats octave-in-chord; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

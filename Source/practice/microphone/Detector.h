@@ -160,6 +160,15 @@ public:
         it a lower key struck alone lent its octave above's neighbours a share (0.46 and 0.53 on
         the tuning rows' lesson runs) as often as the keys struck there stood out. */
     static constexpr float octaveInPlaceExcess = 0.6f;
+    /** The octave above an expected key, struck in its place (LessonCheck::struckInPlace), is
+        taken for the key struck only where the expected key's even partials stand out of its odd
+        ones by at least this much: every partial of the octave lies on the expected key's, whose
+        odd partials, read among a chord's keys, can hold under LessonCheck::expectedPartAtMost
+        though it was struck, and a key struck alone lifts its even partials by up to 0.7 itself.
+        On the tuning rows the expected keys so replaced though struck (A3 under F#2 F#3, A#3
+        among G3 D4 on the real grand) stood at 0.25 to 0.66, the octaves struck in the swapped
+        runs at 0.74 and up but for one of 0.59 (G6 for G5 in a chord). */
+    static constexpr float octaveOverExpectedExcess = 0.7f;
     /** A key heard standing in for an expected one that the trees refused is heard all the same
         where its own partials apart from that key's hold new peaks of at least this part of the
         new sound (standsInOnOwnPeaks): on the real grand's dry rooms the keys struck there and

@@ -446,7 +446,8 @@ void NoteDetector::findKeysStruckInPlace (const OnsetAnalysis& look, bool lowKey
                 || (key == other + 12
                     && !octaveOfKeyInPlace (look, key, other, state.freeShares, state.freeUniques,
                                             state.present))
-                || (other == key + 12 && octaveEvenExcess (look, other, key, state.present) < octaveExcess))
+                || (other == key + 12
+                    && octaveEvenExcess (look, other, key, state.present) < octaveOverExpectedExcess))
                 continue;
 
             // The expected key above that only the wider bar finds to be the lower key's even

@@ -753,6 +753,10 @@ const RealChordCase realChordCases[] = {
     // F#1 A#1 C#2 F2, then A#1 D2 F2 A#2 D3 (its A#1 still missed) with F3 an octave above F2.
     { "BassKeysInAChord", "bass-chord.wav", { 30, 34, 37, 41 }, { 34, 41, 46, 50, 53 },
       { 30, 34, 37, 41 }, { 41, 46, 50, 53 } },
+    // G3 A#3 D4 alone: A#3, struck, holds little new on its odd partials beside G3 and D4, while
+    // A#4, never struck, takes a share of its even ones, which a key struck alone lifts as much.
+    // The lesson's test took A#4 for the key struck in A#3's place and reported it.
+    { "OctaveAboveAStruckChordKey", "octave-in-chord.wav", { 55, 58, 62 }, {}, { 55, 62 }, {} },
 };
 // clang-format on
 
