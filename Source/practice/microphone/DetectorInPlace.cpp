@@ -108,16 +108,24 @@ bool NoteDetector::octaveOfKeyInPlace (const OnsetAnalysis& look, int key, int l
                                        const std::array<float, 128>& uniques,
                                        const std::array<bool, 128>& present) const
 {
-    // Where the lesson also expects a key beside the lower one (or its octave below), the lower
-    // key may stand in for that one instead, and the key above may be a key of the chord struck
-    // with it: only the octave rule's own bar tells then.
+    // Where the lesson also expects a key beside the lower one (or its octave below) that was not
+    // heard here, the lower key may stand in for that one instead, and the key above may be a key
+    // of the chord struck with it: only the octave rule's own bar tells then. An expected key
+    // beside it that was heard needs no key struck in its place.
     for (int d : missedBy)
-        if (d != 12 && look.templates().contains (lower + d) && isExpected (lower + d))
+        if (d != 12 && look.templates().contains (lower + d) && isExpected (lower + d)
+            && !present[(size_t) (lower + d)])
             return octaveShadow (look, key, lower, shares, uniques, present);
 
-    return key >= lowestMiddleKey && shares[(size_t) key] < shares[(size_t) lower]
-           && uniques[(size_t) key] < octaveUnique
-           && octaveEvenExcess (look, key, lower, present) < octaveInPlaceExcess;
+    // A larger share than the lower key's tells the key above was struck too only where the lower
+    // key's even partials stand out: the fit hands them to the template above, and on a piano whose
+    // even partials are stronger than the model's it hands it more than it gives the lower key.
+    // Where they stand no higher than their odd neighbours, nothing sounded at the key above but
+    // the lower key's own partials: a key struck there would have lifted them.
+    const float excess = octaveEvenExcess (look, key, lower, present);
+    return key >= lowestMiddleKey
+           && (shares[(size_t) key] < shares[(size_t) lower] || excess < octaveInPlaceFlatExcess)
+           && uniques[(size_t) key] < octaveUnique && excess < octaveInPlaceExcess;
 }
 
 bool NoteDetector::octaveBelowFaintlyStruck (const OnsetAnalysis& look, int key, int lower,
