@@ -166,7 +166,8 @@ public:
         stronger than the model's, more than it gives the lower key. The expected keys so passed
         on the tuning rows' short frame stood at 0.000 and 0.003 (D4 alone for D5, C4 beside B3
         and A♯4 for C5); the lowest under a key struck in the lesson runs whose octave below passed
-        the pair's test, 0.07 (F♯5 over an unplayed F♯4 on the real grand's long frame). */
+        the pair's test, 0.07 (F♯5 over an unplayed F♯4 on the real grand's long frame, which does
+        not decide F♯5). */
     static constexpr float octaveInPlaceFlatExcess = 0.05f;
     /** A key heard standing in for an expected one that the trees refused is heard all the same
         where its own partials apart from that key's hold new peaks of at least this part of the
@@ -373,8 +374,8 @@ private:
         key's even partials: a smaller share (or any share, where lower's even partials stand out
         by less than octaveInPlaceFlatExcess) and unique part, and lower's even partials standing
         out of their odd neighbours by less than octaveInPlaceExcess (by less than octaveExcess
-        where the lesson also expects a key beside lower that was not heard, which lower may stand
-        in for instead: the key above may then be a key of the chord struck with it). */
+        where the lesson also expects a key lower may stand in for instead: the key above may
+        then be a key of the chord struck with it). */
     bool octaveOfKeyInPlace (const OnsetAnalysis& look, int key, int lower,
                              const std::array<float, 128>& shares, const std::array<float, 128>& uniques,
                              const std::array<bool, 128>& present) const;

@@ -108,13 +108,11 @@ bool NoteDetector::octaveOfKeyInPlace (const OnsetAnalysis& look, int key, int l
                                        const std::array<float, 128>& uniques,
                                        const std::array<bool, 128>& present) const
 {
-    // Where the lesson also expects a key beside the lower one (or its octave below) that was not
-    // heard here, the lower key may stand in for that one instead, and the key above may be a key
-    // of the chord struck with it: only the octave rule's own bar tells then. An expected key
-    // beside it that was heard needs no key struck in its place.
+    // Where the lesson also expects a key beside the lower one (or its octave below), the lower
+    // key may stand in for that one instead, and the key above may be a key of the chord struck
+    // with it: only the octave rule's own bar tells then.
     for (int d : missedBy)
-        if (d != 12 && look.templates().contains (lower + d) && isExpected (lower + d)
-            && !present[(size_t) (lower + d)])
+        if (d != 12 && look.templates().contains (lower + d) && isExpected (lower + d))
             return octaveShadow (look, key, lower, shares, uniques, present);
 
     // A larger share than the lower key's tells the key above was struck too only where the lower
