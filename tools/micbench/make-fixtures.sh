@@ -211,7 +211,7 @@ strikes_midi "$out/learned-twelfth.mid" 0.1:50:80:0.4 0.6:57:80:0.4 1.1:69:80:0.
 strikes_midi "$out/stand-in-dyad.mid" 0.3:43:80:0.48 0.3:71:80:0.48
 strikes_midi "$out/stand-in-bass.mid" 0.3:27:68:0.5
 # B3, C4 and A#4 at 0.3 s, held 0.6 s (a chord of the chords set, velocities 93, 88 and 78), where the
-# lesson's test waits for B3, A#4 and C5: C4 lends C5 its even partials, which stand no higher than
+# lesson's test waits for A#4 and C5: C4 lends C5 its even partials, which stand no higher than
 # their odd neighbours, and the fit gives C5 the larger share (octave-flat); -18 dBFS, dithered,
 # padded with digital silence to 2 s.
 strikes_midi "$out/octave-flat.mid" 0.3:59:93:0.6 0.3:60:88:0.6 0.3:70:78:0.6
