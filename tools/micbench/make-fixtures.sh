@@ -220,6 +220,11 @@ strikes_midi "$out/learned-twelfth.mid" 0.1:50:80:0.4 0.6:57:80:0.4 1.1:69:80:0.
 # (stand-in-bass); -18 dBFS, dithered.
 strikes_midi "$out/stand-in-dyad.mid" 0.3:43:80:0.48 0.3:71:80:0.48
 strikes_midi "$out/stand-in-bass.mid" 0.3:27:68:0.5
+# B3, C4 and A#4 at 0.3 s, held 0.6 s (a chord of the chords set, velocities 93, 88 and 78), where the
+# lesson's test waits for A#4 and C5: C4 lends C5 its even partials, which stand no higher than
+# their odd neighbours, and the fit gives C5 the larger share (octave-flat); -18 dBFS, dithered,
+# padded with digital silence to 2 s.
+strikes_midi "$out/octave-flat.mid" 0.3:59:93:0.6 0.3:60:88:0.6 0.3:70:78:0.6
 # The tenor fixture's two chords (E2 C#3 C4 D#4 at 0.3 s, then E2 C#3 D4 G4 A#4 at 1.1 s, each held
 # 0.6 s), where the lesson's test waits for F#4 in G4's place: the free fit gives G4 little of the
 # chord, F#4's template and the chord's other keys taking its partials (wrong-tenor); -18 dBFS,
@@ -233,6 +238,8 @@ for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low
 done
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/learned-twelfth.mid" "$keys/learned-twelfth.wav"
 sox -q "$keys/learned-twelfth.wav" -b 16 "$out/learned-twelfth.wav" gain -n -18 trim 0 2.9
+"$python" "$here/real-piano.py" play "$keys/keys" "$out/octave-flat.mid" "$keys/octave-flat.wav"
+sox -q "$keys/octave-flat.wav" -b 16 "$out/octave-flat.wav" gain -n -18 pad 0 1 trim 0 2
 rm -rf "$keys"
 rm -rf "$midi"
 # Two seconds from the middle of a sentence of a synthetic voice (espeak-ng): speech, no keys.

@@ -169,6 +169,15 @@ public:
         among G3 D4 on the real grand) stood at 0.25 to 0.66, the octaves struck in the swapped
         runs at 0.74 and up but for one of 0.59 (G6 for G5 in a chord). */
     static constexpr float octaveOverExpectedExcess = 0.7f;
+    /** Below this even-partial excess the expected key above a key struck in its place is that
+        key's even partials even with a larger share than it (octaveOfKeyInPlace): the fit hands
+        the template above the lower key's even partials, and on a piano whose even partials are
+        stronger than the model's, more than it gives the lower key. The expected keys so passed
+        on the tuning rows' short frame stood at 0.000 and 0.003 (D4 alone for D5, C4 beside B3
+        and A♯4 for C5); the lowest under a key struck in the lesson runs whose octave below passed
+        the pair's test, 0.07 (F♯5 over an unplayed F♯4 on the real grand's long frame, which does
+        not decide F♯5). */
+    static constexpr float octaveInPlaceFlatExcess = 0.05f;
     /** A key heard standing in for an expected one that the trees refused is heard all the same
         where its own partials apart from that key's hold new peaks of at least this part of the
         new sound (standsInOnOwnPeaks): on the real grand's dry rooms the keys struck there and
@@ -420,7 +429,8 @@ private:
         octaves above lower: lower's share is then that key's partials read down. */
     static bool underKeyHeard (int lower, int key, const std::array<bool, 128>& present);
     /** Whether the expected key, an octave above lower, a key struck in its place, is only that
-        key's even partials: a smaller share and unique part, and lower's even partials standing
+        key's even partials: a smaller share (or any share, where lower's even partials stand out
+        by less than octaveInPlaceFlatExcess) and unique part, and lower's even partials standing
         out of their odd neighbours by less than octaveInPlaceExcess (by less than octaveExcess
         where the lesson also expects a key lower may stand in for instead: the key above may
         then be a key of the chord struck with it). */

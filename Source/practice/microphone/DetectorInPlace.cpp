@@ -115,9 +115,15 @@ bool NoteDetector::octaveOfKeyInPlace (const OnsetAnalysis& look, int key, int l
         if (d != 12 && look.templates().contains (lower + d) && isExpected (lower + d))
             return octaveShadow (look, key, lower, shares, uniques, present);
 
-    return key >= lowestMiddleKey && shares[(size_t) key] < shares[(size_t) lower]
-           && uniques[(size_t) key] < octaveUnique
-           && octaveEvenExcess (look, key, lower, present) < octaveInPlaceExcess;
+    // A larger share than the lower key's tells the key above was struck too only where the lower
+    // key's even partials stand out: the fit hands them to the template above, and on a piano whose
+    // even partials are stronger than the model's it hands it more than it gives the lower key.
+    // Where they stand no higher than their odd neighbours, nothing sounded at the key above but
+    // the lower key's own partials: a key struck there would have lifted them.
+    const float excess = octaveEvenExcess (look, key, lower, present);
+    return key >= lowestMiddleKey
+           && (shares[(size_t) key] < shares[(size_t) lower] || excess < octaveInPlaceFlatExcess)
+           && uniques[(size_t) key] < octaveUnique && excess < octaveInPlaceExcess;
 }
 
 bool NoteDetector::octaveBelowFaintlyStruck (const OnsetAnalysis& look, int key, int lower,

@@ -311,6 +311,12 @@ const FixtureCase fixtureCases[] = {
     // for the pair's test, while its odd partials hold new peaks that F4 cannot have. F4 was
     // passed. Then the lesson waits for G2 and F3, struck as asked.
     { "OctaveAboveTheKeyStruckOnARealGrand", "octave-high-dyad.wav", 1.0f, { { 0.3, { 43, 65 } }, { 1.1, { 43, 53 } } }, {}, { 43, 53, 43 } },
+    // On a real grand, the lesson waits for A#4 and C5, and the learner strikes B3, C4 and A#4.
+    // C4's odd partials hold new peaks that C5 cannot have, but the fit hands C5's template more of
+    // C4's even partials than it gives C4, while those partials stand no higher than their odd
+    // neighbours: nothing sounded at C5 but C4. C5 was passed; B3 and C4 are not reported, before
+    // or now (neither explains enough on its own for a key the lesson does not expect).
+    { "OctaveAboveAKeyWhoseEvenPartialsLieFlat", "octave-flat.wav", 1.0f, { { 0.3, { 70, 72 } } }, {}, { 70 } },
     // A bar of a piece on a real grand: the lesson waits for F4 and A4, and the learner strikes F3
     // and A4. The short frame lends F3's partials to an F2 nothing struck (a share of 0.32 where
     // the long frame gave 0.09): read as the stronger key F3 lies on, it let F4 pass. F3 itself is
