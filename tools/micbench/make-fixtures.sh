@@ -214,6 +214,13 @@ strikes_midi "$out/learned-twelfth.mid" 0.1:50:80:0.4 0.6:57:80:0.4 1.1:69:80:0.
 # heard over A3 though A3's even partials stood at its own levels (learned-octave-repeats); -18
 # dBFS, dithered.
 "$python" "$here/real-piano.py" cut "$midi/repeats.mid" 3.2 5.2 "$out/learned-octave-repeats.mid"
+# A1 at 0.1 s and B1 at 1.0 s (velocities 89 and 93, as the set's single keys; held 0.5 s): the
+# tests learn both keys' spectra from them (learned-beside); the repeats' first two seconds (A1
+# eight times from 0.5 s, an eighth of a second apart, velocities 70, 80 and 90 in turn), where
+# the lesson's reading lent B1 what A1's learned spectrum left of its sound
+# (learned-beside-repeats); -18 dBFS, dithered.
+strikes_midi "$out/learned-beside.mid" 0.1:33:89:0.5 1.0:35:93:0.5
+"$python" "$here/real-piano.py" cut "$midi/repeats.mid" 0 2 "$out/learned-beside-repeats.mid"
 # G2 and B4 at 0.3 s, held 0.48 s (a bar of a piece), where the lesson's tests wait for G2 and B5:
 # B4 raises peaks of its own apart from B5's, but the key judgement refuses it (stand-in-dyad);
 # D#1 alone at 0.3 s (velocity 68, held 0.5 s, as the set's single keys), where they wait for D#2
@@ -232,7 +239,8 @@ strikes_midi "$out/octave-flat.mid" 0.3:59:93:0.6 0.3:60:88:0.6 0.3:70:78:0.6
 cp "$midi/fixture-tenor.mid" "$out/wrong-tenor.mid"
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
     bass-under-bands wrong-crowded octave-high-dyad learned-octave octave-below-with-third \
-    stand-in-dyad stand-in-bass wrong-tenor learned-octave-pedal learned-octave-repeats octave-in-chord; do
+    stand-in-dyad stand-in-bass wrong-tenor learned-octave-pedal learned-octave-repeats octave-in-chord \
+    learned-beside learned-beside-repeats; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

@@ -141,6 +141,15 @@ public:
         more lifted them by 0.19 or more, but for two (0.08 and 0.09) that the trees keep. */
     static constexpr float octaveFlatUnique = 0.07f;
     static constexpr float octaveFlatExcess = 0.1f;
+    /** A key a tone or a semitone beside a stronger learned key heard with it, explaining less
+        than shadowUnique on its own in the free fit, and in the lesson's reading at least
+        besideLessonUnique and besideLessonRatio times what it explains in the free fit, is that
+        key's shadow: the lesson's reading, with no bands and only the expected keys, hands the
+        neighbour what the louder key's learned spectrum leaves of its sound. On the real grand the
+        neighbours so lifted and not struck read 0.020 to 0.083 there, 4.2 times their free part
+        or more; the struck ones lifted as far above their free part read 0.010 or less. */
+    static constexpr float besideLessonRatio = 4.0f;
+    static constexpr float besideLessonUnique = 0.015f;
     /** A key from lowestMiddleKey up, an octave above a stronger one heard with it and
         explaining less than octaveUnique on its own, is that key's shadow while the lower
         key's even partials stand out of their odd neighbours by less than octaveExcess
@@ -499,6 +508,12 @@ private:
     static bool octaveOnOwnLevels (const OnsetAnalysis& look, int key, int lower,
                                    const std::array<float, 128>& uniques,
                                    const std::array<bool, 128>& present);
+    /** Whether key, a tone or a semitone beside other, a stronger learned key, explains less than
+        shadowUnique on its own in the free fit and, in the lesson's reading (lessonTaken), at
+        least besideLessonUnique and besideLessonRatio times that: the rest of that key's sound
+        lent to it, not a key struck. */
+    static bool besideOnLessonMisfit (const OnsetAnalysis& look, int key, int other, bool lessonTaken,
+                                      const std::array<float, 128>& shares);
     /** The keys heard (present) but key, above lower, and the keys whose partials lie on the
         lower key's own or blur into them. */
     static std::array<bool, 128> othersOverLowerKey (int key, int lower,

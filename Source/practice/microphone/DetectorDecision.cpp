@@ -684,7 +684,8 @@ bool NoteDetector::isShadow (const OnsetAnalysis& look, bool lowKeys, int key, c
                  && !twelfthOverOwnLevels (look, key, other, state.present)
                  && !octaveOverOwnLevels (look, key, other, state.uniques, state.present))
                 || octaveShadow (look, key, other, state.shares, state.uniques, state.present)
-                || octaveOnOwnLevels (look, key, other, state.uniques, state.present));
+                || octaveOnOwnLevels (look, key, other, state.uniques, state.present)
+                || besideOnLessonMisfit (look, key, other, state.facts.taken, state.shares));
 
         // The short frame cannot tell how much of the sound a low key explains: whether a
         // higher key is only a low key's shadow is left to the long frame.

@@ -136,6 +136,21 @@ bool NoteDetector::octaveOnOwnLevels (const OnsetAnalysis& look, int key, int lo
            && octaveEvenExcess (look, key, lower, present) < octaveFlatExcess;
 }
 
+bool NoteDetector::besideOnLessonMisfit (const OnsetAnalysis& look, int key, int other, bool lessonTaken,
+                                         const std::array<float, 128>& shares)
+{
+    // A learned spectrum is one strike's, trusted only part of the way: the louder key's sound
+    // at another strike leaves some of its partials over its template. The free fit, with its
+    // broadband bands and every key, leaves the neighbour next to nothing of that rest; the
+    // lesson's reading has no bands and hands it to the expected neighbour, whose partials lie
+    // close by. A neighbour struck explains about as much on its own in both readings.
+    const int d = key - other;
+    const float ownFree = look.uniquePart (key);
+    return lessonTaken && (d == 1 || d == -1 || d == 2 || d == -2) && look.templates().isLearned (other)
+           && shares[(size_t) other] > shares[(size_t) key] && ownFree < shadowUnique
+           && look.uniqueWith (key) >= std::max (besideLessonRatio * ownFree, besideLessonUnique);
+}
+
 float NoteDetector::twelfthOwnExcess (const OnsetAnalysis& look, int key, int lower,
                                       const std::array<bool, 128>& present)
 {

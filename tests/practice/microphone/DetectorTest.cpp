@@ -1407,3 +1407,33 @@ TEST (MicDetector, AKeyATwelfthOverALearnedKeyIsHeardWhereItLiftsThatKeysOwnLeve
     std::sort (ons.begin() + 4, ons.end());
     EXPECT_EQ (ons, (std::vector<int>{ 50, 57, 69, 81, 50, 69 })) << describe (events, fs);
 }
+
+// Fast repeated A1s on a real grand (fixtures/CREDITS.md), eight of them from 0.5 s an eighth of a
+// second apart (velocities 70, 80 and 90 in turn), with the learner's own spectra of A1 and B1
+// measured from single strikes of the same grand. The wrong-note lesson lists B1 beside A1: the
+// free fit gives B1 next to nothing of its own, but the lesson's reading, with no broadband bands
+// and only the expected keys, handed it what A1's learned spectrum left of A1's sound, and B1 was
+// heard at three of the strikes. Taken for A1's shadow, it is still the key judgement's to judge
+// after a bass attack, which keeps one of them (its odds a hair over the expected keys' bar).
+TEST (MicDetector, AKeyBesideALearnedKeyIsNotHeardOnWhatTheLessonsReadingLendsIt)
+{
+    const double fs = 48000.0;
+    const auto sound = fixture ("learned-beside-repeats.wav");
+    ASSERT_EQ (sound.size(), (size_t) (1.975 * fs));
+    const auto learned =
+        learnedFrom ({ { "learned-beside.wav", 33, 0.1 }, { "learned-beside.wav", 35, 1.0 } }, 0.45);
+
+    mic::NoteDetector detector (fs, mic::Result(), learned);
+    const auto events = runDetector (detector, sound,
+                                     [&] (double time)
+                                     {
+                                         if (time >= 0.3)
+                                             detector.setExpected (withNeighbours ({ 33 }));
+                                     });
+    const auto ons = noteOnsChecked (events, fs);
+    EXPECT_EQ (std::count (ons.begin(), ons.end(), 33), 8) << describe (events, fs);
+    EXPECT_LE (std::count (ons.begin(), ons.end(), 35), 1) << describe (events, fs);
+    EXPECT_EQ (std::count (ons.begin(), ons.end(), 33) + std::count (ons.begin(), ons.end(), 35),
+               (long) ons.size())
+        << describe (events, fs);
+}
