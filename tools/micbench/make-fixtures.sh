@@ -237,10 +237,15 @@ strikes_midi "$out/octave-flat.mid" 0.3:59:93:0.6 0.3:60:88:0.6 0.3:70:78:0.6
 # chord, F#4's template and the chord's other keys taking its partials (wrong-tenor); -18 dBFS,
 # dithered.
 cp "$midi/fixture-tenor.mid" "$out/wrong-tenor.mid"
+# Two seconds of the Gymnopedie from 17.473 s (B3 D4 F#4 C#5 at 0.3 s, D5 at 1.208 s), where the
+# lesson's tests wait for F#5 in F#4's place: the fit hands F#4's even partials to F#5's template
+# and leaves it a unique part of 0.008, while its odd partials hold new peaks of their own
+# (octave-below-own); -18 dBFS, dithered.
+"$python" "$here/real-piano.py" cut "$midi/song-satie-gymnopedie-1.mid" 17.473 19.473 "$out/octave-below-own.mid"
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
     bass-under-bands wrong-crowded octave-high-dyad learned-octave octave-below-with-third \
     stand-in-dyad stand-in-bass wrong-tenor learned-octave-pedal learned-octave-repeats octave-in-chord \
-    learned-beside learned-beside-repeats; do
+    learned-beside learned-beside-repeats octave-below-own; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done

@@ -205,6 +205,12 @@ public:
         there on the tuning rows lifted them by 0.15 to 0.59 (median 0.30 to 0.35); the sung
         syllables that passed the rest of the test, by 0.15 and 0.24. */
     static constexpr float octaveBelowStruckExcess = 0.25f;
+    /** ...and on the short frame, where it explains less than shadowUnique on its own, its odd
+        partials apart from the key above hold new peaks of at least this part of the new sound
+        (octaveBelowStruck): the fit hands the lower key's even partials to the template above,
+        and on the real grand, whose second partial is strong, the keys struck there and lost kept
+        a unique part of 0.008 to 0.019 while their own peaks held 0.25 to 0.47 of the new sound. */
+    static constexpr float octaveBelowOwnPeaks = 0.2f;
     /** A key the lesson does not expect, beside an expected bass key that the free fit gave
         less than expectedShare, with at least this much of the free fit, was struck in the
         expected key's place (playedInItsPlace). On the tuning rows the neighbours of expected bass
@@ -460,10 +466,12 @@ private:
     bool octaveBelowFaintlyStruck (const OnsetAnalysis& look, int key, int lower, const bool* others) const;
     /** Whether lower, found struck in the place of the expected key an octave above it by the
         pair's test, is reported as that wrong key: the key above not heard at this onset's short
-        frame, lower explaining shadowUnique on its own, its even partials standing out by
+        frame, lower explaining shadowUnique on its own (or, on the short frame and with the key
+        above not ringing from an earlier onset, its own peaks apart from that key holding
+        octaveBelowOwnPeaks), its even partials standing out by
         octaveBelowStruckExcess or more, and an attack that sounds struck. */
     bool octaveBelowStruck (const OnsetAnalysis& look, int key, int lower, bool lowKeys,
-                            const std::array<bool, 128>& present) const;
+                            const std::array<bool, 128>& present, const bool* others) const;
     /** Whether other, a semitone or a tone from the expected key and an octave above a key heard
         at this onset, was struck in the expected key's place: the expected key below
         expectedShare of the free fit, other at least freeShare, the lower key's even partials

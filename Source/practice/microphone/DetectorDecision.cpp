@@ -458,8 +458,11 @@ void NoteDetector::findKeysStruckInPlace (const OnsetAnalysis& look, bool lowKey
                 state.struckInPlace[(size_t) other]
                 || (!faintlyBelow
                     && (key != other + 12
-                        || octaveShadow (look, key, other, state.freeShares, state.freeUniques, state.present)
-                        || octaveBelowStruck (look, key, other, lowKeys, state.present)));
+                        || octaveShadow (look, key, other, state.freeShares, state.freeUniques,
+                                         state.present)))
+                || (key == other + 12
+                    && octaveBelowStruck (look, key, other, lowKeys, state.present,
+                                          state.soundingHere.data()));
 #ifdef QP_MIC_TRACE
             if (key == other + 12)
                 std::printf (

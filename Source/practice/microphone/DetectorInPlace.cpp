@@ -138,7 +138,7 @@ bool NoteDetector::octaveBelowFaintlyStruck (const OnsetAnalysis& look, int key,
 }
 
 bool NoteDetector::octaveBelowStruck (const OnsetAnalysis& look, int key, int lower, bool lowKeys,
-                                      const std::array<bool, 128>& present) const
+                                      const std::array<bool, 128>& present, const bool* others) const
 {
     // Its odd partials hold new peaks that neither the expected key above (not heard: its
     // partials lie on the lower key's even ones) nor any key heard explains. Not where this
@@ -146,7 +146,19 @@ bool NoteDetector::octaveBelowStruck (const OnsetAnalysis& look, int key, int lo
     // attack, and a key struck there is no key missing. It must explain as much on its own as a
     // key that is no louder key's shadow, lift its even partials as a key struck alone does (a
     // voice's harmonics stand out of their odd neighbours far less), and its attack sound struck.
-    return !reported[(size_t) key] && look.uniquePart (lower) >= shadowUnique
+    // On the short frame the fit hands the lower key's even partials to the template above and
+    // leaves it little unique part where the piano's second partial is strong: its odd partials
+    // holding clear new peaks of their own tell it as well. Not where the key above still rings
+    // from an earlier onset: under the pedal it and the chord's lower keys raise peaks at the
+    // lower key's partials (E4 between E3 and a ringing E5). The long frame blurs a bass key's odd
+    // partials into its neighbours', and under the pedal finds a lower key beside a key struck.
+    const bool ownEnough =
+        look.uniquePart (lower) >= shadowUnique
+        || (!lowKeys
+            && std::none_of (sounding.begin(), sounding.end(),
+                             [key] (const SoundingNote& note) { return note.key == key; })
+            && LessonCheck::read (look, lower, others, key).ownPart >= octaveBelowOwnPeaks);
+    return !reported[(size_t) key] && ownEnough
            && strikes.measures().score >= takeBackScoreFor (lower, lowKeys)
            && octaveEvenExcess (look, key, lower, present) >= octaveBelowStruckExcess;
 }

@@ -331,6 +331,12 @@ const FixtureCase fixtureCases[] = {
     // learner strikes B2 in B3's place: B2's odd partials ring where no key heard has any, and
     // its even partials, on which B3 lies, stand out as a key's struck alone do. B3 is not heard,
     // and B2 is, as the wrong key struck (before, it was dropped with B3).
+    // A chord of a piece on a real grand: the lesson waits for B3, D4, F#5 and C#5, and the learner
+    // strikes F#4 in F#5's place. The fit hands F#4's even partials to F#5's template and leaves
+    // F#4 too small a unique part for a key the lesson does not expect, but its odd partials hold
+    // new peaks F#5 cannot have, and its even partials stand out as a key's struck alone do. F#4
+    // is heard (before, it was dropped with F#5). Then D5, as asked.
+    { "OctaveBelowWithLittleUniquePart", "octave-below-own.wav", 1.0f, { { 0.3, { 59, 62, 73, 78 } }, { 1.208, { 74 } } }, {}, { 59, 62, 66, 73, 74 } },
     { "OctaveBelowStruckInPlace", "octave-below.wav", 1.0f, { { 0.3, { 48, 69 } }, { 1.09, { 59, 71 } }, { 1.879, { 71 } } }, {}, { 69, 48, 71, 47, 71 } },
     // A bar of a piece (FluidR3): the lesson waits for E2, F3 and B4, and the learner strikes E3
     // in F3's place. Every partial of E3 lies on E2's, so it has no peak of its own and the key
@@ -423,6 +429,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
         : c.file == std::string ("octave.wav")                                               ? 0.3
         : c.file == std::string ("repeat.wav")                                               ? 0.1
         : c.file == std::string ("wrong-low-neighbour.wav")                                  ? 0.268
+        : c.file == std::string ("octave-below-own.wav")                                     ? 0.908
                                                                                              : 0.25;
 
     for (const auto& e : events)
