@@ -422,7 +422,8 @@ void NoteDetector::findKeysStruckInPlace (const OnsetAnalysis& look, bool lowKey
                                  [other] (const SoundingNote& note) { return note.key == other; })
                 && LessonCheck::faintlyStruckAmongChordKeys (look, key, other, state.soundingHere.data());
             // A bass key beside an expected bass key on the long frame, where the expected key holds
-            // no peak of its own: the free fit may have left the key struck no share at all.
+            // no peak of its own: the free fit leaves the key struck too little of its own for the
+            // pair's test there, its neighbours and the keys above taking its partials.
             const bool besideSilentBass =
                 !inPlace && !faintlyBelow && !amongChordKeys && !faintAmongChordKeys && lowKeys
                 && key < lowestShortKey && other < lowestShortKey
