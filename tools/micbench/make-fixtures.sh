@@ -98,6 +98,11 @@ render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/semitone-bass-dyad.mid" "$out/
 # (wrong-low-neighbour).
 "$python" "$here/real-piano.py" cut "$midi/song-anonyme-nos-galan.mid" 14.932 16.932 "$out/wrong-low-neighbour.mid"
 render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/wrong-low-neighbour.mid" "$out/wrong-low-neighbour.wav" trim 0 2
+# Two seconds of the chords file from 66.2 s (A1 B1 G2 at 0.3 s, G2 D3 B3 at 1.8 s) with the FluidR3
+# soundfont, where the lesson's test waits for C#2 in B1's place and G#2 in G2's: C#2 holds no peak
+# of its own beside B1's (bass-beside-silent).
+"$python" "$here/real-piano.py" cut "$midi/chords.mid" 66.2 68.2 "$out/bass-beside-silent.mid"
+render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/bass-beside-silent.mid" "$out/bass-beside-silent.wav" trim 0 2
 # A loud clean phrase on a real grand (make-real-set.sh's recordings, CC-BY 3.0: see the
 # fixtures' CREDITS.md): the piece's opening, its peak at -3 dBFS over digital silence, as a line
 # input gives it; 2.6 s from 1.2 s in (the first strike at 0.133 s), 16-bit without dither.

@@ -421,7 +421,15 @@ void NoteDetector::findKeysStruckInPlace (const OnsetAnalysis& look, bool lowKey
                 && std::none_of (sounding.begin(), sounding.end(),
                                  [other] (const SoundingNote& note) { return note.key == other; })
                 && LessonCheck::faintlyStruckAmongChordKeys (look, key, other, state.soundingHere.data());
-            const bool byPeaks = inPlace || faintlyBelow || amongChordKeys || faintAmongChordKeys;
+            // A bass key beside an expected bass key on the long frame, where the expected key holds
+            // no peak of its own: the free fit leaves the key struck too little of its own for the
+            // pair's test there, its neighbours and the keys above taking its partials.
+            const bool besideSilentBass =
+                !inPlace && !faintlyBelow && !amongChordKeys && !faintAmongChordKeys && lowKeys
+                && key < lowestShortKey && other < lowestShortKey
+                && LessonCheck::struckBesideSilentBassKey (look, key, other, state.soundingHere.data());
+            const bool byPeaks =
+                inPlace || faintlyBelow || amongChordKeys || faintAmongChordKeys || besideSilentBass;
 #ifdef QP_MIC_TRACE
             if (LessonCheck::faintlyStruckAmongChordKeys (look, key, other, state.soundingHere.data()))
                 std::printf ("FAINT %.4f %d %d %d att%d heard%d sounding%d strong%d harm%d\n",

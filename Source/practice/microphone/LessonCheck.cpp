@@ -129,6 +129,39 @@ bool LessonCheck::struckInPlace (const OnsetAnalysis& look, int expectedKey, int
     return expectedSilent && neighbourSounds;
 }
 
+bool LessonCheck::struckBesideSilentBassKey (const OnsetAnalysis& look, int expectedKey, int neighbour,
+                                             const bool* others)
+{
+    if (!look.templates().contains (expectedKey) || !look.templates().contains (neighbour)
+        || std::abs (neighbour - expectedKey) > 2 || look.share (expectedKey) >= crowdedExpectedShare
+        || look.share (neighbour) < bassNeighbourShare)
+        return false;
+
+    const auto expected = read (look, expectedKey, others, neighbour);
+    const auto struck = read (look, neighbour, others, expectedKey);
+
+    if (expected.apart == 0 || expected.ownPart >= notPlayedPart || struck.apart < fewestApart
+        || struck.ownPart < bassNeighbourPart
+        || look.partialsPart (neighbour) < look.partialsPart (expectedKey))
+        return false;
+
+    // With a key heard an octave from the expected one, most of the expected key's partials lie on
+    // that key's and the few left apart say little; with a key heard beside it, that key may stand
+    // in for it; and where another key beside it raises such peaks too, neither is the likelier.
+    for (int key : { expectedKey - 12, expectedKey + 12 })
+        if (look.templates().contains (key) && others[key])
+            return false;
+
+    for (int key = expectedKey - 2; key <= expectedKey + 2; ++key)
+        if (key != expectedKey && key != neighbour && look.templates().contains (key)
+            && (others[key]
+                || (look.share (key) >= bassNeighbourShare
+                    && read (look, key, others, expectedKey).ownPart >= bassNeighbourPart)))
+            return false;
+
+    return true;
+}
+
 bool LessonCheck::struckAmongChordKeys (const OnsetAnalysis& look, int expectedKey, int neighbour,
                                         const bool* others)
 {

@@ -93,6 +93,22 @@ struct LessonCheck
     static bool faintlyStruckAmongChordKeys (const OnsetAnalysis& look, int expectedKey, int neighbour,
                                              const bool* others);
 
+    /** The same for a bass key a semitone or a tone from an expected bass key, read on the long
+        frame, to which the free fit left too little of its own for struckInPlace (a bass key's
+        partials lie so close to its neighbours' that the fit shares them out among the keys beside
+        and above it): the expected key has next to no share in the free fit and no new peak of its
+        own (below notPlayedPart) while the neighbour, with at least bassNeighbourShare, raises
+        peaks of bassNeighbourPart at fewestApart of its partials and its first partials hold at
+        least as much of the new sound as the expected key's. Not with a key heard an octave from
+        the expected one or beside it, nor where another key beside it raises such peaks too. On
+        the tuning rows the keys struck so read 0.156 to 0.308; the phantom neighbours of expected
+        bass keys struck, up to 0.07 where the expected key read silent and no key was heard an
+        octave from it. */
+    static bool struckBesideSilentBassKey (const OnsetAnalysis& look, int expectedKey, int neighbour,
+                                           const bool* others);
+    static constexpr float bassNeighbourShare = 0.04f;
+    static constexpr float bassNeighbourPart = 0.12f;
+
     /** What struckInPlace asks (chosen on the real grand's dry room): the neighbour's share and
         unique part in the free fit, its own peaks as a part of the new sound, and below what
         the expected key's own peaks must stay. The expected key's share in the free fit must

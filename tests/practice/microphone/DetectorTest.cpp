@@ -348,6 +348,11 @@ const FixtureCase fixtureCases[] = {
     // D3, cannot tell how much of the sound C3 explains, so it never asked whether D3 stood in for
     // it; the long frame, which reads both, hears D3 (before, D3 was lost).
     { "WrongKeyAboveAnExpectedLowKey", "wrong-low-neighbour.wav", 1.0f, { { 0.3, { 69 } }, { 0.568, { 48, 67 } }, { 1.104, { 66 } }, { 1.64, { 43, 67 } } }, {}, { 69, 67, 50, 66, 67, 43 } },
+    // A chord of the chords file (FluidR3): the lesson waits for A1, C#2 and G2, and the learner
+    // strikes A1, B1 and G2. The free fit gives B1 too little of its own for the pair's test, and
+    // C#2 none at all, but C#2 raises no peak of its own where B1 raises clear ones: B1 is the key
+    // struck, and C#2 is not heard (before, C#2 passed and B1 was lost). Then G2, D3 and B3, as asked.
+    { "BassKeyBesideASilentExpectedOne", "bass-beside-silent.wav", 1.0f, { { 0.3, { 33, 37, 43 } }, { 1.8, { 43, 50, 59 } } }, {}, { 33, 35, 43, 50, 59, 43 } },
     // The lesson waits for E4, then for D3 and E4 again; the learner strikes D3 and F#4, while the
     // first E4 still rings. That E4 was heard for the first wait, not the second: F#4 stands in
     // for the E4 due anew, which must not pass.
