@@ -47,6 +47,12 @@ render() {
     sox -q "$stereo" -b 16 -c 1 "$to" remix 1,2 gain -3 "$@"
     rm -f "$stereo"
 }
+# Cuts FROM to TO seconds of SOURCE.mid into OUT/NAME.mid and renders it with the FluidR3 soundfont,
+# LENGTH seconds long: cut_fluidr3 SOURCE.mid FROM TO NAME LENGTH
+cut_fluidr3() {
+    "$python" "$here/real-piano.py" cut "$1" "$2" "$3" "$out/$4.mid"
+    render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/$4.mid" "$out/$4.wav" trim 0 "$5"
+}
 for name in triad pedalled neighbour octave octaves bass cluster chords voiced tenor repeat calibration; do
     render "$font" "$midi/fixture-$name.mid" "$out/$name.wav" trim 0 2
     cp "$midi/fixture-$name.mid" "$out/$name.mid"
@@ -73,36 +79,30 @@ render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/drifting-bass.mid" "$out/drift
 # Two seconds of God Save the King from 4.147 s (C3 A4 at 0.3 s, B2 B4 at 1.09 s, B4 again at
 # 1.879 s) with the FluidR3 soundfont, where the lesson's tests wait for B3 in B2's place
 # (octave-below).
-"$python" "$here/real-piano.py" cut "$midi/song-anonyme-god-save-the-king.mid" 4.147 6.147 "$out/octave-below.mid"
-render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/octave-below.mid" "$out/octave-below.wav" trim 0 2
+cut_fluidr3 "$midi/song-anonyme-god-save-the-king.mid" 4.147 6.147 octave-below 2
 # Two seconds of Korobeiniki from 4.2 s (C5 at 0.05 s; E2 E3 B4 at 0.3 s; C5, D5, E5 at 1.05, 1.3
 # and 1.8 s) with the FluidR3 soundfont, where the lesson's test waits for F3 in E3's place, an
 # octave above the E2 struck with it (octave-above).
-"$python" "$here/real-piano.py" cut "$midi/song-anonyme-korobeiniki.mid" 4.2 6.2 "$out/octave-above.mid"
-render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/octave-above.mid" "$out/octave-above.wav" trim 0 2
+cut_fluidr3 "$midi/song-anonyme-korobeiniki.mid" 4.2 6.2 octave-above 2
 # Two chords of the voiced chords file from 141.2 s (B2 F#3 B3 D4 F#4 at 0.3 s, then D3 A3 C5 D5
 # F5 at 1.8 s), 2.8 s with the FluidR3 soundfont, where the lesson's tests wait for D#3, C#5 and
 # D#5 in D3's, C5's and F5's places: the short frame lends D3 to a D2 that nothing struck, a
 # twelfth under A3 (phantom-bass-chord).
-"$python" "$here/real-piano.py" cut "$midi/chords-voiced.mid" 141.2 144.0 "$out/phantom-bass-chord.mid"
-render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/phantom-bass-chord.mid" "$out/phantom-bass-chord.wav" trim 0 2.8
+cut_fluidr3 "$midi/chords-voiced.mid" 141.2 144.0 phantom-bass-chord 2.8
 # Two seconds of the Entertainer from 3.358 s (C6 at 0.1 s; C2 C3 at 0.3 s; E3 G3 C4 at 0.695 s;
 # G1 G2 at 1.09 s; E3 G3 C4 C6 at 1.484 s; D6 at 1.681 s; G1 G2 D#6 at 1.879 s) with the FluidR3
 # soundfont, where the lesson's test waits for C#3 in C3's place: the free fit lends C#3 a sliver of
 # C3's sound (semitone-bass-dyad).
-"$python" "$here/real-piano.py" cut "$midi/song-joplin-the-entertainer.mid" 3.358 5.358 "$out/semitone-bass-dyad.mid"
-render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/semitone-bass-dyad.mid" "$out/semitone-bass-dyad.wav" trim 0 2
+cut_fluidr3 "$midi/song-joplin-the-entertainer.mid" 3.358 5.358 semitone-bass-dyad 2
 # Two seconds of Nos Galan from 14.932 s (A4 at 0.3 s; D3 G4 at 0.568 s; F#4 at 1.104 s; G2 G4 at
 # 1.64 s) with the FluidR3 soundfont, where the lesson's test waits for C3 in D3's place: D3, which
 # the short frame decides, beside an expected key below D3, which only the long frame reads
 # (wrong-low-neighbour).
-"$python" "$here/real-piano.py" cut "$midi/song-anonyme-nos-galan.mid" 14.932 16.932 "$out/wrong-low-neighbour.mid"
-render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/wrong-low-neighbour.mid" "$out/wrong-low-neighbour.wav" trim 0 2
+cut_fluidr3 "$midi/song-anonyme-nos-galan.mid" 14.932 16.932 wrong-low-neighbour 2
 # Two seconds of the chords file from 66.2 s (A1 B1 G2 at 0.3 s, G2 D3 B3 at 1.8 s) with the FluidR3
 # soundfont, where the lesson's test waits for C#2 in B1's place and G#2 in G2's: C#2 holds no peak
 # of its own beside B1's (bass-beside-silent).
-"$python" "$here/real-piano.py" cut "$midi/chords.mid" 66.2 68.2 "$out/bass-beside-silent.mid"
-render /usr/share/sounds/sf2/FluidR3_GM.sf2 "$out/bass-beside-silent.mid" "$out/bass-beside-silent.wav" trim 0 2
+cut_fluidr3 "$midi/chords.mid" 66.2 68.2 bass-beside-silent 2
 # A loud clean phrase on a real grand (make-real-set.sh's recordings, CC-BY 3.0: see the
 # fixtures' CREDITS.md): the piece's opening, its peak at -3 dBFS over digital silence, as a line
 # input gives it; 2.6 s from 1.2 s in (the first strike at 0.133 s), 16-bit without dither.
