@@ -149,7 +149,7 @@ public:
         neighbours so lifted and not struck read 0.020 to 0.083 there, 4.2 times their free part
         or more; the struck ones lifted as far above their free part read 0.010 or less. A key an
         octave below a stronger learned key is held to the same bars: at -18 dBFS those so lifted, not
-        struck, read 0.030 to 0.037 there, 4.3 to 9.2 times their free part, while the bass keys
+        struck, read 0.030 to 0.037 there, four to nine times their free part, while the bass keys
         struck under their octave that were lifted as far held the larger share. */
     static constexpr float besideLessonRatio = 4.0f;
     static constexpr float besideLessonUnique = 0.015f;
