@@ -247,15 +247,25 @@ cp "$midi/fixture-tenor.mid" "$out/wrong-tenor.mid"
 # and leaves it a unique part of 0.008, while its odd partials hold new peaks of their own
 # (octave-below-own); -18 dBFS, dithered.
 "$python" "$here/real-piano.py" cut "$midi/song-satie-gymnopedie-1.mid" 17.473 19.473 "$out/octave-below-own.mid"
+# G1, C#2, D2, G2, D3 and B3 struck alone at 0.1 s and every 0.45 s after, held 0.4 s, at the set's
+# single keys' velocities (67, 89, 108, 65, 107 and 78): the tests learn their spectra from them
+# (learned-below); two seconds of Jingle Bells from 2.8 s (B4 at 0.2 s, D3 and B4 at 0.7 s, G2 and
+# B4 at 1.7 s), where the lesson's reading lent G1, listed an octave below G2, what G2's learned
+# spectrum left of its sound (learned-below-bars); -18 dBFS, dithered.
+strikes_midi "$out/learned-below.mid" 0.1:31:67:0.4 0.55:37:89:0.4 1.0:38:108:0.4 1.45:43:65:0.4 1.9:50:107:0.4 \
+    2.35:59:78:0.4
+"$python" "$here/real-piano.py" cut "$midi/song-pierpont-jingle-bells.mid" 2.8 4.8 "$out/learned-below-bars.mid"
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
     bass-under-bands wrong-crowded octave-high-dyad learned-octave octave-below-with-third \
     stand-in-dyad stand-in-bass wrong-tenor learned-octave-pedal learned-octave-repeats octave-in-chord \
-    learned-beside learned-beside-repeats octave-below-own; do
+    learned-beside learned-beside-repeats octave-below-own learned-below-bars; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/learned-twelfth.mid" "$keys/learned-twelfth.wav"
 sox -q "$keys/learned-twelfth.wav" -b 16 "$out/learned-twelfth.wav" gain -n -18 trim 0 2.9
+"$python" "$here/real-piano.py" play "$keys/keys" "$out/learned-below.mid" "$keys/learned-below.wav"
+sox -q "$keys/learned-below.wav" -b 16 "$out/learned-below.wav" gain -n -18 trim 0 2.9
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/octave-flat.mid" "$keys/octave-flat.wav"
 sox -q "$keys/octave-flat.wav" -b 16 "$out/octave-flat.wav" gain -n -18 pad 0 1 trim 0 2
 rm -rf "$keys"

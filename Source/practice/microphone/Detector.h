@@ -147,7 +147,10 @@ public:
         key's shadow: the lesson's reading, with no bands and only the expected keys, hands the
         neighbour what the louder key's learned spectrum leaves of its sound. On the real grand the
         neighbours so lifted and not struck read 0.020 to 0.083 there, 4.2 times their free part
-        or more; the struck ones lifted as far above their free part read 0.010 or less. */
+        or more; the struck ones lifted as far above their free part read 0.010 or less. A key an
+        octave below a stronger learned key is held to the same bars: at -18 dBFS those so lifted, not
+        struck, read 0.030 to 0.037 there, four to nine times their free part, while the bass keys
+        struck under their octave that were lifted as far held the larger share. */
     static constexpr float besideLessonRatio = 4.0f;
     static constexpr float besideLessonUnique = 0.015f;
     /** A key from lowestMiddleKey up, an octave above a stronger one heard with it and
@@ -522,6 +525,12 @@ private:
         lent to it, not a key struck. */
     static bool besideOnLessonMisfit (const OnsetAnalysis& look, int key, int other, bool lessonTaken,
                                       const std::array<float, 128>& shares);
+    /** Whether key, an octave below other, a stronger learned key, explains less than
+        shadowUnique on its own in the free fit and, in the lesson's reading (lessonTaken), at
+        least besideLessonUnique and besideLessonRatio times that: the rest of the key above lent
+        to its even partials, not a key struck. */
+    static bool octaveBelowOnLessonMisfit (const OnsetAnalysis& look, int key, int other, bool lessonTaken,
+                                           const std::array<float, 128>& shares);
     /** The keys heard (present) but key, above lower, and the keys whose partials lie on the
         lower key's own or blur into them. */
     static std::array<bool, 128> othersOverLowerKey (int key, int lower,

@@ -696,7 +696,8 @@ bool NoteDetector::isShadow (const OnsetAnalysis& look, bool lowKeys, int key, c
                  && !octaveOverOwnLevels (look, key, other, state.uniques, state.present))
                 || octaveShadow (look, key, other, state.shares, state.uniques, state.present)
                 || octaveOnOwnLevels (look, key, other, state.uniques, state.present)
-                || besideOnLessonMisfit (look, key, other, state.facts.taken, state.shares));
+                || besideOnLessonMisfit (look, key, other, state.facts.taken, state.shares)
+                || octaveBelowOnLessonMisfit (look, key, other, state.facts.taken, state.shares));
 
         // The short frame cannot tell how much of the sound a low key explains: whether a
         // higher key is only a low key's shadow is left to the long frame.

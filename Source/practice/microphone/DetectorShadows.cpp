@@ -151,6 +151,20 @@ bool NoteDetector::besideOnLessonMisfit (const OnsetAnalysis& look, int key, int
            && look.uniqueWith (key) >= std::max (besideLessonRatio * ownFree, besideLessonUnique);
 }
 
+bool NoteDetector::octaveBelowOnLessonMisfit (const OnsetAnalysis& look, int key, int other, bool lessonTaken,
+                                              const std::array<float, 128>& shares)
+{
+    // The lesson's reading lends an expected key an octave below a louder learned key what that
+    // key's spectrum, one strike's, leaves of its sound at another strike, as it lends a
+    // neighbour: every partial of the key above lies on an even partial of the key below. A key
+    // struck there sounds its odd partials too, which the free fit already gives it, and it
+    // mostly holds the larger share.
+    const float ownFree = look.uniquePart (key);
+    return lessonTaken && key == other - 12 && look.templates().isLearned (other)
+           && shares[(size_t) other] > shares[(size_t) key] && ownFree < shadowUnique
+           && look.uniqueWith (key) >= std::max (besideLessonRatio * ownFree, besideLessonUnique);
+}
+
 float NoteDetector::twelfthOwnExcess (const OnsetAnalysis& look, int key, int lower,
                                       const std::array<bool, 128>& present)
 {

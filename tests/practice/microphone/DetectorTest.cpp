@@ -1420,6 +1420,51 @@ TEST (MicDetector, AKeyATwelfthOverALearnedKeyIsHeardWhereItLiftsThatKeysOwnLeve
     EXPECT_EQ (ons, (std::vector<int>{ 50, 57, 69, 81, 50, 69 })) << describe (events, fs);
 }
 
+// Two bars of a piece on a real grand (fixtures/CREDITS.md): B4 at 0.2 s, D3 and B4 at 0.7 s, G2 and
+// B4 at 1.7 s, with the learner's own spectra of G1, C#2, D2, G2, D3 and B3 measured from single
+// strikes of the same grand. The wrong-note lesson lists G1 an octave below G2: the free fit gives
+// G1 next to nothing of its own, but the lesson's reading, with no broadband bands and only the
+// expected keys, handed it what G2's learned spectrum left of G2's sound on G1's even partials,
+// and G1 was heard with G2.
+TEST (MicDetector, AnOctaveBelowALearnedKeyIsNotHeardOnWhatTheLessonsReadingLendsIt)
+{
+    const double fs = 48000.0;
+    const auto sound = fixture ("learned-below-bars.wav");
+    ASSERT_EQ (sound.size(), (size_t) (2.0 * fs));
+    const auto learned = learnedFrom ({ { "learned-below.wav", 31, 0.1 },
+                                        { "learned-below.wav", 37, 0.55 },
+                                        { "learned-below.wav", 38, 1.0 },
+                                        { "learned-below.wav", 43, 1.45 },
+                                        { "learned-below.wav", 50, 1.9 },
+                                        { "learned-below.wav", 59, 2.35 } },
+                                      0.4);
+
+    // As the wrong-note lesson asks: each bar's keys and their neighbours, from 0.2 s before a
+    // strike to 0.1 s after it.
+    const std::vector<LessonStep> bars{ { 0.2, { 71 } }, { 0.7, { 50, 71 } }, { 1.7, { 43, 71 } } };
+    mic::NoteDetector detector (fs, mic::Result(), learned);
+    auto events = runDetector (detector, sound,
+                               [&] (double time)
+                               {
+                                   std::vector<int> keys;
+
+                                   for (const auto& bar : bars)
+                                       if (bar.time >= time - 0.2 && bar.time <= time + 0.1)
+                                           keys.insert (keys.end(), bar.keys.begin(), bar.keys.end());
+
+                                   detector.setExpected (withNeighbours (keys));
+                               });
+    std::vector<MicNote> endings;
+    detector.releaseAll (endings);
+
+    for (const auto& note : endings)
+        events.push_back ({ note, (int) sound.size() });
+
+    auto ons = noteOnsChecked (events, fs);
+    std::sort (ons.begin(), ons.end());
+    EXPECT_EQ (ons, (std::vector<int>{ 43, 50, 71, 71, 71 })) << describe (events, fs);
+}
+
 // Fast repeated A1s on a real grand (fixtures/CREDITS.md), eight of them from 0.5 s an eighth of a
 // second apart (velocities 70, 80 and 90 in turn), with the learner's own spectra of A1 and B1
 // measured from single strikes of the same grand. The wrong-note lesson lists B1 beside A1: the
