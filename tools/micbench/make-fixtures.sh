@@ -103,6 +103,10 @@ cut_fluidr3 "$midi/song-anonyme-nos-galan.mid" 14.932 16.932 wrong-low-neighbour
 # soundfont, where the lesson's test waits for C#2 in B1's place and G#2 in G2's: C#2 holds no peak
 # of its own beside B1's (bass-beside-silent).
 cut_fluidr3 "$midi/chords.mid" 66.2 68.2 bass-beside-silent 2
+# Two seconds of the single keys from 0.2 s (A0 at 0.3 s, A#0 at 1.1 s, B0 at 1.9 s, each struck
+# alone) with the FluidR3 soundfont: 50 ms after A0's onset its partials have not yet rung up over
+# the hammer's knock, which lends the keys above it more of the sound (lowest-keys).
+cut_fluidr3 "$midi/singles.mid" 0.2 2.2 lowest-keys 2
 # A loud clean phrase on a real grand (make-real-set.sh's recordings, CC-BY 3.0: see the
 # fixtures' CREDITS.md): the piece's opening, its peak at -3 dBFS over digital silence, as a line
 # input gives it; 2.6 s from 1.2 s in (the first strike at 0.133 s), 16-bit without dither.

@@ -416,6 +416,7 @@ void NoteDetector::startOnset (float level)
     onsetHop = hopCounter;
     shortHop = hopCounter + shortDelayHops;
     longHop = hopCounter + longDelayHops;
+    lookAgainAtBass = false;
     peakLevel = level;
     reported.fill (false);
     deferred.fill (false);

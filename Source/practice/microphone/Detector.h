@@ -286,6 +286,11 @@ public:
         knock, which the fit spreads over the low keys' dense combs; the long frame reaches past
         the knock to the partials ringing. */
     static constexpr int lowestLoneTopKey = 84;
+    /** Where the long frame heard nothing at an onset in free playing after a rise of
+        loneKeyAttackDb, it reads the sound again a hop later: a key below
+        StrikeCheck::lowestVoiceKey is heard there when it passes the lone bass key's tests and its
+        share rose at least bassRingUp times over the first reading (hearBassRungUp). */
+    static constexpr float bassRingUp = 1.5f;
     /** A bass key whose comb the broadband bands took (hearBassUnderBands): in free playing, on
         the long frame, with no key heard at the onset, the free fit's keys explaining at most
         bandsBassKeysPart of the new sound, and the keys alone explaining it within
@@ -383,6 +388,9 @@ private:
         partials the broadband bands took, read again without them. */
     void hearBassUnderBands (OnsetAnalysis& look, float level, const std::array<float, 128>& shares,
                              std::vector<MicNote>& out);
+    /** The long frame read again a hop after an onset where it heard nothing in free playing: a
+        bass key struck alone whose partials rang up since (lookAgainAtBass). */
+    void hearBassRungUp (const OnsetAnalysis& look, const Decision& state, std::vector<MicNote>& out);
     /** Reports key struck at this onset: marks it reported, ends its earlier note where it still
         sounds (found, in sounding), and starts a new one. */
     void reportStrike (int key, float level, std::vector<SoundingNote>::iterator found,
@@ -609,6 +617,10 @@ private:
     int64_t onsetHop = 0;
     int64_t shortHop = 0;
     int64_t longHop = 0;
+    // Whether this onset's long frame is read again a hop later for a bass key struck alone, and
+    // the bass keys' shares on its first reading.
+    bool lookAgainAtBass = false;
+    std::array<float, StrikeCheck::lowestVoiceKey> firstLookShares{};
     float peakLevel = -120.0f;
     std::array<bool, 128> reported{};
     // Keys of the short frame that only a low key shadows, decided on the long frame.

@@ -180,12 +180,75 @@ void NoteDetector::decide (OnsetAnalysis& look, int hopsAgo, bool lowKeys, std::
             findBassPlayedInPlace (look, state);
     }
 
+    if (lowKeys && lookAgainAtBass)
+    {
+        lookAgainAtBass = false;
+        hearBassRungUp (look, state, out);
+        return;
+    }
+
     for (int key = state.first; key <= state.last; ++key)
         judgeKey (look, lowKeys, key, state, out);
 
-    if (!state.anyExpected && lowKeys && state.facts.heardCount == 0
-        && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; }))
+    const bool nothingHeard = !state.anyExpected && lowKeys && state.facts.heardCount == 0
+                              && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; });
+
+    if (nothingHeard)
         hearBassUnderBands (look, state.level, state.shares, out);
+
+    // A bass key's partials ring up over the first tens of milliseconds after its hammer's knock,
+    // which the fit spreads over the keys above it; where the onset is found early, the long frame
+    // read 50 ms after it still holds mostly the knock, and a key struck alone can hold less than
+    // the keys the knock lends a share (the tuning soundfont's A0: 0.12 against C2's 0.15, and 0.44
+    // alone a hop later). Where nothing was heard, the frame is read once more a hop later.
+    if (nothingHeard && hopsAgo == 0 && strikes.measures().attackDb >= loneKeyAttackDb
+        && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; }))
+    {
+        for (int key = 0; key < StrikeCheck::lowestVoiceKey; ++key)
+            firstLookShares[(size_t) key] = state.shares[(size_t) key];
+
+        lookAgainAtBass = true;
+        longPending = true;
+        longHop = hopCounter + 1;
+    }
+}
+
+void NoteDetector::hearBassRungUp (const OnsetAnalysis& look, const Decision& state,
+                                   std::vector<MicNote>& out)
+{
+    // Only a lone bass key is judged on this reading: the keys of a chord nobody heard were the
+    // first reading's to judge (judged by every rule a hop later, one such chord gave its bass
+    // key's octave). A
+    // key struck alone rang up since the first reading, from 2.2 to 3.7 times its share there on
+    // the tuning soundfont, while a bass key that a chord nobody heard lends its partials (A#0
+    // under G#1 A1 F2 G2) kept nearly the share it had (1.3 times), and led its rivals as far.
+    if (state.anyExpected || state.first >= StrikeCheck::lowestVoiceKey)
+        return;
+
+    int key = state.first;
+
+    for (int other = state.first; other < StrikeCheck::lowestVoiceKey && other <= state.last; ++other)
+        if (state.shares[(size_t) other] > state.shares[(size_t) key])
+            key = other;
+
+    const float share = state.shares[(size_t) key];
+    const bool heard =
+        !isAppSounding (key) && share >= freeShare && share >= bassRingUp * firstLookShares[(size_t) key]
+        && strongestBeside (key, state.shares) < shadowRatio * share
+        && strikes.measures().attackDb >= loneKeyAttackDb && look.partialsPart (key) >= loneBassPartialsPart;
+#ifdef QP_MIC_TRACE
+    std::printf ("RUNGUP %.4f %d share %.3f first %.3f next %.3f part %.3f heard %d\n",
+                 onsetHop * hop / sampleRate, key, share, firstLookShares[(size_t) key],
+                 strongestBeside (key, state.shares), look.partialsPart (key), heard ? 1 : 0);
+#endif
+    if (!heard)
+        return;
+
+    const auto found = std::find_if (sounding.begin(), sounding.end(),
+                                     [key] (const SoundingNote& note) { return note.key == key; });
+
+    if (strikes.looksStruck (key, found != sounding.end(), false))
+        reportStrike (key, state.level, found, out);
 }
 
 void NoteDetector::markPresent (const OnsetAnalysis& look, Decision& state) const

@@ -279,6 +279,9 @@ const FixtureCase fixtureCases[] = {
     // combs of partials some 27 Hz apart read as broadband sound, and the fit's broadband bands
     // took most of it, leaving either key no share.
     { "BassKeysUnderTheBands",   "bass-under-bands.wav", 1.0f, {},                   {}, { 21, 22 } },
+    // A0, A#0 and B0 each struck alone in free playing (FluidR3): 50 ms after A0's onset its
+    // partials have not rung up yet, and the hammer's knock lends C2 more of the sound than A0.
+    { "LowestKeysRingingUp",     "lowest-keys.wav", 1.0f, {},                        {}, { 21, 22, 23 } },
     // F7 and A7 on a real grand, each struck alone in free playing: on the short frame, which
     // decides them, F7's few partials lie under the hammer's knock; the long frame hears them ring.
     { "TopOctaveFreePlaying",    "top-octave.wav", 1.0f, {},                         {}, { 101, 105 } },
@@ -425,7 +428,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                 || c.file == std::string ("tenor.wav") || c.file == std::string ("wrong-keys.wav")
                 || c.file == std::string ("wrong-chord-keys.wav") || c.file == std::string ("octave-low.wav")
                 || c.file == std::string ("top-octave.wav") || c.file == std::string ("repeated-wrong.wav")
-                || c.file == std::string ("bass-under-bands.wav")
+                || c.file == std::string ("bass-under-bands.wav") || c.file == std::string ("lowest-keys.wav")
                 || c.file == std::string ("octave-below.wav")
                 || c.file == std::string ("octave-high-dyad.wav")
             ? 0.8
