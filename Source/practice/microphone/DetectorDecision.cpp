@@ -218,10 +218,10 @@ void NoteDetector::hearBassRungUp (const OnsetAnalysis& look, const Decision& st
 {
     // Only a lone bass key is judged on this reading: the keys of a chord nobody heard were the
     // first reading's to judge (judged by every rule a hop later, one such chord gave its bass
-    // key's octave). A
-    // key struck alone rang up since the first reading, from 2.2 to 3.7 times its share there on
-    // the tuning soundfont, while a bass key that a chord nobody heard lends its partials (A#0
-    // under G#1 A1 F2 G2) kept nearly the share it had (1.3 times), and led its rivals as far.
+    // key's octave). A key struck alone rang up since the first reading, from 2.2 to 3.7 times
+    // its share there on the tuning soundfont, while a bass key that a chord nobody heard lends
+    // its partials (A#0 under G#1 A1 F2 G2) kept nearly the share it had (1.3 times), and led its
+    // rivals as far.
     if (state.anyExpected || state.first >= StrikeCheck::lowestVoiceKey)
         return;
 
