@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mv::mic
 {
@@ -391,7 +392,16 @@ bool NoteDetector::findOnset (float level)
         value = std::abs (value - median);
 
     std::nth_element (sortedFlux.begin(), sortedFlux.begin() + fluxHistoryLength / 2, sortedFlux.end());
-    const float threshold = median + onsetFluxSpread * sortedFlux[fluxHistoryLength / 2] + onsetFluxRise;
+    // Over a noisy room a key whose partials are few rises out of it in few bins, and its rise
+    // averaged over every bin no longer clears the fixed one (onsetRise).
+    const float roomUnderLoudestDb = roomFloor.medianPower() > 0.0f
+                                         ? loudestDb - decibels (roomFloor.medianPower() / binsPerLevel)
+                                         : std::numeric_limits<float>::infinity();
+    const float threshold =
+        median + onsetFluxSpread * sortedFlux[fluxHistoryLength / 2]
+        + onsetRise (now, logFrames.data() + thenAt,
+                     std::pow (10.0f, countedKnee / 20.0f) * std::sqrt (binsPerLevel) / roomFloorAbove,
+                     roomUnderLoudestDb);
     // The voice check's measures were weighed on the spectrum as heard.
     const float* heardThen = heardFrames.data() + thenAt;
     // The hop levels stay as heard, not raised to the floor the loudest sound sets: the voice

@@ -306,6 +306,15 @@ public:
         times its recent spread (the median distance from that median). */
     static constexpr float onsetFluxRise = 0.05f;
     static constexpr float onsetFluxSpread = 3.0f;
+    /** In a noisy room (its steady sound, as taken out of the bins, over the spectrum's knee in
+        noisyRoomShare of the bins or more, and within noisyRoomRangeDb of the loudest sound
+        heard), the fixed rise is narrowRiseScale of onsetFluxRise at a hop where narrowRiseBins
+        bins or more rose by narrowRiseNepers (the spectrum's logarithm) over the frame before. */
+    static constexpr float noisyRoomShare = 0.75f;
+    static constexpr float noisyRoomRangeDb = 35.0f;
+    static constexpr int narrowRiseBins = 12;
+    static constexpr float narrowRiseNepers = 1.0f;
+    static constexpr float narrowRiseScale = 0.6f;
     static constexpr float releaseDropDb = 30.0f;
 
     NoteDetector (double sampleRate, const Result& calibration, const KeySpectra& learned = {});
@@ -339,6 +348,11 @@ public:
 private:
     void onHop (std::vector<MicNote>& out);
     bool findOnset (float level);
+    /** The fixed part of the onset's threshold at this hop (onsetFluxRise, or less in a noisy
+        room where many bins rose far); kneeFloor is the room floor's magnitude that stands at
+        the spectrum's knee once taken out of the bins, roomUnderLoudestDb how far the room's
+        steady sound lies under the loudest sound heard. */
+    float onsetRise (const float* now, const float* then, float kneeFloor, float roomUnderLoudestDb) const;
     void startOnset (float level);
     /** Decides which keys were struck at the onset, on the frame that look reads (the long one
         for the low keys), and reports them: in the steps below, in their order. */
