@@ -282,6 +282,11 @@ const FixtureCase fixtureCases[] = {
     // A0, A#0 and B0 each struck alone in free playing (FluidR3): 50 ms after A0's onset its
     // partials have not rung up yet, and the hammer's knock lends C2 more of the sound than A0.
     { "LowestKeysRingingUp",     "lowest-keys.wav", 1.0f, {},                        {}, { 21, 22, 23 } },
+    // B2 C#3 D3 E3 F#3 D3 F#3 under the pedal (FluidR3) in a loud room, pink noise 8 dB under the
+    // playing: F#3 at 1.3 s rises out of the noise in too few bins for the flux averaged over the
+    // spectrum to clear the threshold, though those bins rose far. (The second F#3 rises in fewer
+    // bins than the room's flicker may lift, and is still lost.)
+    { "PhraseInALoudRoom",       "loud-room.wav", 1.0f, { { 0.3, { 47 } }, { 0.55, { 49 } }, { 0.8, { 50 } }, { 1.05, { 52 } }, { 1.3, { 54 } }, { 1.55, { 50 } }, { 1.8, { 54 } } }, {}, { 47, 49, 50, 52, 54, 50 } },
     // F7 and A7 on a real grand, each struck alone in free playing: on the short frame, which
     // decides them, F7's few partials lie under the hammer's knock; the long frame hears them ring.
     { "TopOctaveFreePlaying",    "top-octave.wav", 1.0f, {},                         {}, { 101, 105 } },
