@@ -13,8 +13,8 @@ namespace mv::mic
 // key's partials stand out of the noise, not its flicker, which lifts a few bins by a neper at a
 // time (four at the median of the hops nearest the threshold with no key struck, eight at nine
 // in ten of them). Only in a room loud against the playing: over digital silence or dither the
-// room floor a pedalled piece's sustain leaves stands 38 dB or more under the loudest sound,
-// and there the lower rise took that sustain's swell for a key.
+// room floor a pedalled piece's sustain leaves stood over the knee too, some 37 dB under the
+// loudest sound where the lower rise took that sustain's swell for a key.
 float NoteDetector::onsetRise (const float* now, const float* then, float kneeFloor,
                                float roomUnderLoudestDb) const
 {
