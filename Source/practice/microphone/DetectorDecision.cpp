@@ -865,8 +865,14 @@ bool NoteDetector::heardByTrees (OnsetAnalysis& look, bool lowKeys, int key, int
     // must have risen at the onset: on a real grand a chord's dampers falling, or a bass
     // key's own ring, gave onsets that brought nothing louder, where a key still sounding
     // read as alone.
+    // In the lesson the same holds for a key struck alone in the place of an expected one
+    // beside it or an octave from it that sounded nothing (standsInFor): the trees, fitted on
+    // lessons that expect every key struck, refuse a key the lesson does not expect however
+    // plainly it sounds (D#3 struck alone for F3 on the real grand, a share of 0.99 and odds
+    // of -2.0), and the lesson then told the learner nothing was played.
     const bool alone =
-        !state.anyExpected && verdict == 3 && state.shares[(size_t) key] >= state.facts.strongest
+        (!state.anyExpected || (!isExpected (key) && standsInFor (look, key))) && verdict == 3
+        && state.shares[(size_t) key] >= state.facts.strongest
         && strongestBeside (key, state.shares, &state.present) < shadowRatio * state.shares[(size_t) key]
         && strikes.measures().attackDb > 0.0f && state.uniques[(size_t) key] >= octaveUnique
         && strikes.measures().leanScore >= struckAttackScore;
