@@ -248,6 +248,10 @@ strikes_midi "$out/learned-beside.mid" 0.1:33:89:0.5 1.0:35:93:0.5
 # (stand-in-bass); -18 dBFS, dithered.
 strikes_midi "$out/stand-in-dyad.mid" 0.3:43:80:0.48 0.3:71:80:0.48
 strikes_midi "$out/stand-in-bass.mid" 0.3:27:68:0.5
+# D#3 alone at 0.3 s and E3 at 1.1 s (the set's single keys from 24.2 s, velocities 88 and 76, each
+# held 0.5 s), where the lesson's tests wait for F3, then E3: D#3 holds nearly all of the sound, but
+# the key judgement refuses it (alone-in-place); played below, at the set's level.
+"$python" "$here/real-piano.py" cut "$midi/singles.mid" 24.2 26.0 "$out/alone-in-place.mid"
 # B3, C4 and A#4 at 0.3 s, held 0.6 s (a chord of the chords set, velocities 93, 88 and 78), where the
 # lesson's test waits for A#4 and C5: C4 lends C5 its even partials, which stand no higher than
 # their odd neighbours, and the fit gives C5 the larger share (octave-flat); -18 dBFS, dithered,
@@ -282,6 +286,10 @@ done
 sox -q "$keys/learned-twelfth.wav" -b 16 "$out/learned-twelfth.wav" gain -n -18 trim 0 2.9
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/learned-below.mid" "$keys/learned-below.wav"
 sox -q "$keys/learned-below.wav" -b 16 "$out/learned-below.wav" gain -n -18 trim 0 2.9
+# The set's single keys at its level (make-real-set.sh: the whole file's peak at -18 dBFS, D#3's
+# some 4.5 dB lower), dithered, 2 s from 24.2 s (alone-in-place): cut to its own peak, D#3 was heard.
+"$python" "$here/real-piano.py" play "$keys/keys" "$midi/singles.mid" "$keys/singles.wav"
+sox -q "$keys/singles.wav" -b 16 "$out/alone-in-place.wav" gain -n -18 trim 24.2 1.8 pad 0 0.2
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/octave-flat.mid" "$keys/octave-flat.wav"
 sox -q "$keys/octave-flat.wav" -b 16 "$out/octave-flat.wav" gain -n -18 pad 0 1 trim 0 2
 rm -rf "$keys"

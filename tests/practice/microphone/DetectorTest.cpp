@@ -297,6 +297,11 @@ const FixtureCase fixtureCases[] = {
     // strikes E3, then F4: the fit gives each key's share to F3's template, but F3's own partials
     // hold nothing new while the struck key's stand out.
     { "WrongKeysOnARealGrand",   "wrong-keys.wav", 1.0f, { { 0.3, { 53 } }, { 1.1, { 53 } } }, {}, { 52, 65 } },
+    // On a real grand, the lesson waits for F3 and the learner strikes D#3 alone, a tone below;
+    // then it waits for E3, struck as asked. D#3 holds nearly all of the sound and a large part of
+    // its own, and F3 sounded nothing, but the key judgement refuses a key the lesson does not
+    // expect however plainly it sounds (before, D#3 was lost).
+    { "KeyStruckAloneInPlaceOnARealGrand", "alone-in-place.wav", 1.0f, { { 0.3, { 53 } }, { 1.1, { 52 } } }, {}, { 51, 52 } },
     // The same inside chords: the lesson waits for C2 under B2, the learner strikes B1; then for E3
     // in A#2 F#3 E3 C#5 D5, and the learner strikes E4. The chord's other keys explain much of the
     // struck key's sound, so the rules and the trees do not hear it, while the fit lends the
@@ -436,6 +441,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                 || c.file == std::string ("bass-under-bands.wav") || c.file == std::string ("lowest-keys.wav")
                 || c.file == std::string ("octave-below.wav")
                 || c.file == std::string ("octave-high-dyad.wav")
+                || c.file == std::string ("alone-in-place.wav")
             ? 0.8
         : c.file == std::string ("octave-below-with-third.wav")                              ? 0.6
         : c.file == std::string ("lone-keys.wav") || c.file == std::string ("lone-bass.wav") ? 0.6
