@@ -553,6 +553,11 @@ private:
         to its even partials, not a key struck. */
     static bool octaveBelowOnLessonMisfit (const OnsetAnalysis& look, int key, int other, bool lessonTaken,
                                            const std::array<float, 128>& shares);
+    /** What the two tests above share: other is learned and holds the larger share, key explains
+        less than shadowUnique on its own in the free fit and, in the lesson's reading
+        (lessonTaken), at least besideLessonUnique and besideLessonRatio times that. */
+    static bool lentByLessonReading (const OnsetAnalysis& look, int key, int other, bool lessonTaken,
+                                     const std::array<float, 128>& shares);
     /** The keys heard (present) but key, above lower, and the keys whose partials lie on the
         lower key's own or blur into them. */
     static std::array<bool, 128> othersOverLowerKey (int key, int lower,

@@ -871,7 +871,7 @@ bool NoteDetector::heardByTrees (OnsetAnalysis& look, bool lowKeys, int key, int
     // plainly it sounds (D#3 struck alone for F3 on the real grand, a share of 0.99 and odds
     // of -2.0), and the lesson then told the learner nothing was played.
     const bool alone =
-        (!state.anyExpected || (!isExpected (key) && standsInFor (look, key))) && verdict == 3
+        verdict == 3 && (!state.anyExpected || (!isExpected (key) && standsInFor (look, key)))
         && state.shares[(size_t) key] >= state.facts.strongest
         && strongestBeside (key, state.shares, &state.present) < shadowRatio * state.shares[(size_t) key]
         && strikes.measures().attackDb > 0.0f && state.uniques[(size_t) key] >= octaveUnique

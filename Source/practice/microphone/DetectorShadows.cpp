@@ -145,10 +145,8 @@ bool NoteDetector::besideOnLessonMisfit (const OnsetAnalysis& look, int key, int
     // lesson's reading has no bands and hands it to the expected neighbour, whose partials lie
     // close by. A neighbour struck explains about as much on its own in both readings.
     const int d = key - other;
-    const float ownFree = look.uniquePart (key);
-    return lessonTaken && (d == 1 || d == -1 || d == 2 || d == -2) && look.templates().isLearned (other)
-           && shares[(size_t) other] > shares[(size_t) key] && ownFree < shadowUnique
-           && look.uniqueWith (key) >= std::max (besideLessonRatio * ownFree, besideLessonUnique);
+    return (d == 1 || d == -1 || d == 2 || d == -2)
+           && lentByLessonReading (look, key, other, lessonTaken, shares);
 }
 
 bool NoteDetector::octaveBelowOnLessonMisfit (const OnsetAnalysis& look, int key, int other, bool lessonTaken,
@@ -159,9 +157,15 @@ bool NoteDetector::octaveBelowOnLessonMisfit (const OnsetAnalysis& look, int key
     // neighbour: every partial of the key above lies on an even partial of the key below. A key
     // struck there sounds its odd partials too, which the free fit already gives it, and it
     // mostly holds the larger share.
+    return key == other - 12 && lentByLessonReading (look, key, other, lessonTaken, shares);
+}
+
+bool NoteDetector::lentByLessonReading (const OnsetAnalysis& look, int key, int other, bool lessonTaken,
+                                        const std::array<float, 128>& shares)
+{
     const float ownFree = look.uniquePart (key);
-    return lessonTaken && key == other - 12 && look.templates().isLearned (other)
-           && shares[(size_t) other] > shares[(size_t) key] && ownFree < shadowUnique
+    return lessonTaken && look.templates().isLearned (other) && shares[(size_t) other] > shares[(size_t) key]
+           && ownFree < shadowUnique
            && look.uniqueWith (key) >= std::max (besideLessonRatio * ownFree, besideLessonUnique);
 }
 
