@@ -80,9 +80,9 @@ float strongestBeside (int key, const std::array<float, 128>& shares,
 }
 
 // An expected key the rules heard through the lesson's reading alone, to which the free fit gave
-// next to nothing: keys the learner did not strike took its partials (C3 under E3 G3 C4 on the
-// real grand, a key whose partials hold the whole chord's; A4, F#4 and C5 over F#3 A3 C4), and the
-// key judgement, reading those shares, refused it at odds of -0.8 to -2.5 while its own partials,
+// next to nothing: keys not struck there took its partials (C3 under E3 G3 C4 on the real grand,
+// whose partials hold C4's and G3's even ones; A4, F#4 and C5 over F#3 A3 C4), and the key
+// judgement, reading those shares, refused it at odds of -0.8 to -2.5 while its own partials,
 // apart from every other key heard, held peaks of a quarter of the new sound and were nearly all
 // new. An expected key not struck there (still ringing, or listed beside the key struck) holds
 // peaks as large only where its partials were already sounding, or where the free fit gave it a
@@ -713,8 +713,9 @@ void NoteDetector::judgeKey (OnsetAnalysis& look, bool lowKeys, int key, Decisio
         heard = true;
 
     // Not with an expected key a semitone or a tone beside it: on the short frame the lower
-    // partials of two neighbours share its cells, and which of the two the learner struck is the
-    // tests of a key struck in place to tell.
+    // partials of two neighbours share its cells, and which of the two the learner struck is for
+    // the tests of a key struck in place to tell (E3, listed beside the F3 struck in the wrong-note
+    // lesson, read a quarter of the new sound on F3's peaks).
     const bool expectedBeside =
         isExpected (key - 2) || isExpected (key - 1) || isExpected (key + 1) || isExpected (key + 2);
 
@@ -723,7 +724,7 @@ void NoteDetector::judgeKey (OnsetAnalysis& look, bool lowKeys, int key, Decisio
     {
         heard = true;
 #ifdef QP_MIC_TRACE
-        std::printf ("PHANTOM %.4f %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key);
+        std::printf ("OWNPEAKS %.4f %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key);
 #endif
     }
 
