@@ -303,6 +303,13 @@ sox -q "$keys/learned-below.wav" -b 16 "$out/learned-below.wav" gain -n -18 trim
 sox -q "$keys/singles.wav" -b 16 "$out/alone-in-place.wav" gain -n -18 trim 24.2 1.8 pad 0 0.2
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/octave-flat.mid" "$keys/octave-flat.wav"
 sox -q "$keys/octave-flat.wav" -b 16 "$out/octave-flat.wav" gain -n -18 pad 0 1 trim 0 2
+# The Entertainer on the real grand from 1.779 s (D#5 at 0.103 s; C2 C3 E5 at 0.3 s; C6 at
+# 0.498 s; E3 G3 C4 at 0.695 s), where the free fit gives G3 nothing, C3 under the chord and the
+# octaves above taking its partials, while its own partials hold new peaks apart from E3's and C4's
+# (rag-chord); -18 dBFS, dithered.
+"$python" "$here/real-piano.py" cut "$midi/song-joplin-the-entertainer.mid" 1.779 2.65 "$out/rag-chord.mid"
+"$python" "$here/real-piano.py" play "$keys/keys" "$out/rag-chord.mid" "$keys/rag-chord.wav"
+sox -q "$keys/rag-chord.wav" -b 16 "$out/rag-chord.wav" gain -n -18 pad 0 1 trim 0 2
 rm -rf "$keys"
 rm -rf "$midi"
 # Two seconds from the middle of a sentence of a synthetic voice (espeak-ng): speech, no keys.

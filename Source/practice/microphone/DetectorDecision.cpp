@@ -78,6 +78,31 @@ float strongestBeside (int key, const std::array<float, 128>& shares,
 
     return strongest;
 }
+
+// An expected key the rules heard through the lesson's reading alone, to which the free fit gave
+// next to nothing: keys not struck there took its partials (C3 under E3 G3 C4 on the real grand,
+// whose partials hold C4's and G3's even ones; A4, F#4 and C5 over F#3 A3 C4), and the key
+// judgement, reading those shares, refused it at odds of -0.8 to -2.5 while its own partials,
+// apart from every other key heard, held peaks of a quarter of the new sound and were nearly all
+// new. An expected key not struck there (still ringing, or listed beside the key struck) holds
+// peaks as large only where its partials were already sounding, or where the free fit gave it a
+// share of its own, and the key judgement refuses those far more surely. Only on the short frame:
+// on the long frame a bass key struck beside the expected one lends it peaks apart from the keys
+// heard (B1 struck for C#2 in the loud room, the free fit giving C#2 nothing).
+bool playedOnOwnNewPeaks (const OnsetAnalysis& look, int key, const bool* soundingHere, float odds)
+{
+    constexpr float oddsAtLeast = -2.5f;
+    constexpr float freeShareBelow = 0.02f;
+    constexpr float ownPartAtLeast = 0.22f;
+    constexpr int apartAtLeast = 4;
+    constexpr float newAtLeast = 0.7f;
+
+    if (odds < oddsAtLeast || look.share (key) >= freeShareBelow || look.partialsNew (key) < newAtLeast)
+        return false;
+
+    const auto own = LessonCheck::read (look, key, soundingHere);
+    return own.apart >= apartAtLeast && own.ownPart >= ownPartAtLeast;
+}
 } // namespace
 
 // What one onset's decision carries from step to step: a plain record on the stack, so that a
@@ -687,16 +712,34 @@ void NoteDetector::judgeKey (OnsetAnalysis& look, bool lowKeys, int key, Decisio
         && LessonCheck::read (look, key, state.soundingHere.data()).verdict == LessonCheck::Verdict::played)
         heard = true;
 
+    // Not with an expected key a semitone or a tone beside it: on the short frame the lower
+    // partials of two neighbours share its cells, and which of the two the learner struck is for
+    // the tests of a key struck in place to tell (E3, listed beside the F3 struck in the wrong-note
+    // lesson, read a quarter of the new sound on F3's peaks).
+    const bool expectedBeside =
+        isExpected (key - 2) || isExpected (key - 1) || isExpected (key + 1) || isExpected (key + 2);
+
+    if (!heard && !lowKeys && verdict == 3 && isExpected (key) && !expectedBeside
+        && playedOnOwnNewPeaks (look, key, state.soundingHere.data(), odds))
+    {
+        heard = true;
+#ifdef QP_MIC_TRACE
+        std::printf ("OWNPEAKS %.4f %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key);
+#endif
+    }
+
 #ifdef QP_MIC_TRACE
     if (isExpected (key))
         std::printf (
             "EXPDEC %.4f %d %d v%d taken%d share %.3f uniq %.3f with %.3f/%.3f kept %.3f/%.3f odds %.3f "
-            "heard%d inplace%d replaced%d lv%d score %.2f\n",
+            "heard%d inplace%d replaced%d lv%d score %.2f own %.3f/%d\n",
             onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, verdict, state.facts.taken ? 1 : 0,
             look.share (key), look.uniquePart (key), look.shareWith (key), look.uniqueWith (key),
             state.shares[(size_t) key], state.uniques[(size_t) key], odds, heard ? 1 : 0,
             state.struckInPlace[(size_t) key] ? 1 : 0, state.replaced[(size_t) key] ? 1 : 0,
-            (int) state.lessonVerdicts[(size_t) key], strikes.measures().score);
+            (int) state.lessonVerdicts[(size_t) key], strikes.measures().score,
+            LessonCheck::read (look, key, state.soundingHere.data()).ownPart,
+            LessonCheck::read (look, key, state.soundingHere.data()).apart);
 #endif
     heard = (heard || state.struckInPlace[(size_t) key]) && !state.replaced[(size_t) key];
 

@@ -353,6 +353,11 @@ const FixtureCase fixtureCases[] = {
     // new peaks F#5 cannot have, and its even partials stand out as a key's struck alone do. F#4
     // is heard (before, it was dropped with F#5). Then D5, as asked.
     { "OctaveBelowWithLittleUniquePart", "octave-below-own.wav", 1.0f, { { 0.3, { 59, 62, 73, 78 } }, { 1.208, { 74 } } }, {}, { 59, 62, 66, 73, 74 } },
+    // A bar of a piece on a real grand: D#5; C2, C3 and E5; C6; then E3, G3 and C4, as asked. The
+    // free fit gives G3 nothing, C3 (whose partials hold the whole chord's) and the octaves above
+    // taking its partials, and the key judgement refused it, though its own partials, apart from
+    // E3's and C4's, hold new peaks (before, G3 was lost).
+    { "ChordKeyTheFreeFitGivesNothing", "rag-chord.wav", 1.0f, { { 0.103, { 75 } }, { 0.3, { 36, 48, 76 } }, { 0.498, { 84 } }, { 0.695, { 52, 55, 60 } } }, {}, { 75, 76, 36, 48, 84, 52, 55, 60 } },
     { "OctaveBelowStruckInPlace", "octave-below.wav", 1.0f, { { 0.3, { 48, 69 } }, { 1.09, { 59, 71 } }, { 1.879, { 71 } } }, {}, { 69, 48, 71, 47, 71 } },
     // A bar of a piece (FluidR3): the lesson waits for E2, F3 and B4, and the learner strikes E3
     // in F3's place. Every partial of E3 lies on E2's, so it has no peak of its own and the key
@@ -452,6 +457,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
         : c.file == std::string ("repeat.wav")                                               ? 0.1
         : c.file == std::string ("wrong-low-neighbour.wav")                                  ? 0.268
         : c.file == std::string ("octave-below-own.wav")                                     ? 0.908
+        : c.file == std::string ("rag-chord.wav")                                            ? 0.1975
         : c.file == std::string ("loud-room-lone-key.wav")                                   ? 0.625 / 3
                                                                                              : 0.25;
     const double first = c.file == std::string ("loud-room-lone-key.wav") ? 0.175 : 0.3;
