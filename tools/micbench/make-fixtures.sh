@@ -107,18 +107,29 @@ cut_fluidr3 "$midi/chords.mid" 66.2 68.2 bass-beside-silent 2
 # alone) with the FluidR3 soundfont: 50 ms after A0's onset its partials have not yet rung up over
 # the hammer's knock, which lends the keys above it more of the sound (lowest-keys).
 cut_fluidr3 "$midi/singles.mid" 0.2 2.2 lowest-keys 2
+# Mixes OUT/NAME.wav over pink noise 8 dB under its RMS: in_loud_room NAME
+in_loud_room() {
+    local room level
+    room="$(mktemp --suffix .wav)"
+    sox -R -q -n -r 48000 -c 1 -b 16 "$room" synth "$(soxi -D "$out/$1.wav")" pinknoise vol 0.5
+    level="$(awk -v s="$(sox "$out/$1.wav" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')" \
+        -v n="$(sox "$room" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')" 'BEGIN { print s / 10 ^ (8 / 20) / n }')"
+    sox -R -q -m -v 1 "$out/$1.wav" -v "$level" "$room" "$room.mix.wav"
+    mv "$room.mix.wav" "$out/$1.wav"
+    rm -f "$room"
+}
 # Two seconds of the Hall of the Mountain King under the pedal from 0.2 s (B2, C#3, D3, E3, F#3, D3,
 # F#3 every quarter of a second from 0.3 s) with the FluidR3 soundfont, over pink noise 8 dB under
 # its RMS (make-loud-room.sh's room; sox in its repeatable mode): F#3 at 1.3 s rises out of the
 # room in too few bins for the flux's mean over the spectrum (loud-room).
 cut_fluidr3 "$midi/song-grieg-antre-du-roi-de-la-montagne-pedal.mid" 0.2 2.2 loud-room 2
-room="$(mktemp --suffix .wav)"
-sox -R -q -n -r 48000 -c 1 -b 16 "$room" synth "$(soxi -D "$out/loud-room.wav")" pinknoise vol 0.5
-level="$(awk -v s="$(sox "$out/loud-room.wav" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')" \
-    -v n="$(sox "$room" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')" 'BEGIN { print s / 10 ^ (8 / 20) / n }')"
-sox -R -q -m -v 1 "$out/loud-room.wav" -v "$level" "$room" "$room.mix.wav"
-mv "$room.mix.wav" "$out/loud-room.wav"
-rm -f "$room"
+in_loud_room loud-room
+# Two seconds of Für Elise from 12.2 s (B4 at 0.175 s, then D5, C5, A2 with A4, E3, A3, C4, E4,
+# A4 every 0.208 s) with the FluidR3 soundfont in the same room: E3 at 1.008 s, struck alone,
+# rises out of the noise over two hops, and its first hop lifted the bar of its second
+# (loud-room-lone-key).
+cut_fluidr3 "$midi/song-beethoven-lettre-a-elise.mid" 12.2 14.2 loud-room-lone-key 2
+in_loud_room loud-room-lone-key
 # A loud clean phrase on a real grand (make-real-set.sh's recordings, CC-BY 3.0: see the
 # fixtures' CREDITS.md): the piece's opening, its peak at -3 dBFS over digital silence, as a line
 # input gives it; 2.6 s from 1.2 s in (the first strike at 0.133 s), 16-bit without dither.

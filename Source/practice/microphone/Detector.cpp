@@ -383,25 +383,20 @@ bool NoteDetector::findOnset (float level)
     // its usual ups and downs (the median distance from its median). Noise in the room lifts
     // that flux (its bins flicker around the room floor) but hardly spreads it, so a soft note
     // still rises out of it; speech and quick playing spread it, and an onset must then stand
-    // out of their ups and downs.
-    sortedFlux = fluxHistory;
-    std::nth_element (sortedFlux.begin(), sortedFlux.begin() + fluxHistoryLength / 2, sortedFlux.end());
-    const float median = sortedFlux[fluxHistoryLength / 2];
-
-    for (auto& value : sortedFlux)
-        value = std::abs (value - median);
-
-    std::nth_element (sortedFlux.begin(), sortedFlux.begin() + fluxHistoryLength / 2, sortedFlux.end());
-    // Over a noisy room a key whose partials are few rises out of it in few bins, and its rise
-    // averaged over every bin no longer clears the fixed one (onsetRise).
+    // out of their ups and downs. Over a noisy room a key whose partials are few rises out of it
+    // in few bins, and its rise averaged over every bin no longer clears the fixed one
+    // (onsetRise), nor the bar its own first hop lifted (recentFlux).
     const float roomUnderLoudestDb = roomFloor.medianPower() > 0.0f
                                          ? loudestDb - decibels (roomFloor.medianPower() / binsPerLevel)
                                          : std::numeric_limits<float>::infinity();
+    const bool noisy =
+        noisyRoom (std::pow (10.0f, countedKnee / 20.0f) * std::sqrt (binsPerLevel) / roomFloorAbove,
+                   roomUnderLoudestDb);
+    float median = 0.0f;
+    float spread = 0.0f;
+    recentFlux (noisy, median, spread);
     const float threshold =
-        median + onsetFluxSpread * sortedFlux[fluxHistoryLength / 2]
-        + onsetRise (now, logFrames.data() + thenAt,
-                     std::pow (10.0f, countedKnee / 20.0f) * std::sqrt (binsPerLevel) / roomFloorAbove,
-                     roomUnderLoudestDb);
+        median + onsetFluxSpread * spread + onsetRise (now, logFrames.data() + thenAt, noisy);
     // The voice check's measures were weighed on the spectrum as heard.
     const float* heardThen = heardFrames.data() + thenAt;
     // The hop levels stay as heard, not raised to the floor the loudest sound sets: the voice

@@ -315,6 +315,8 @@ public:
     static constexpr int narrowRiseBins = 12;
     static constexpr float narrowRiseNepers = 1.0f;
     static constexpr float narrowRiseScale = 0.6f;
+    /** See recentFlux(). */
+    static constexpr float firstRiseSpreads = 1.5f;
     static constexpr float releaseDropDb = 30.0f;
 
     NoteDetector (double sampleRate, const Result& calibration, const KeySpectra& learned = {});
@@ -348,11 +350,19 @@ public:
 private:
     void onHop (std::vector<MicNote>& out);
     bool findOnset (float level);
+    /** Whether the room is noisy against the playing at this hop: its steady sound, as taken
+        out of the bins, stands over the spectrum's knee (kneeFloor, the room floor's magnitude
+        there) in noisyRoomShare of the bins or more, and lies within noisyRoomRangeDb of the
+        loudest sound heard (roomUnderLoudestDb under it). */
+    bool noisyRoom (float kneeFloor, float roomUnderLoudestDb) const;
     /** The fixed part of the onset's threshold at this hop (onsetFluxRise, or less in a noisy
-        room where many bins rose far); kneeFloor is the room floor's magnitude that stands at
-        the spectrum's knee once taken out of the bins, roomUnderLoudestDb how far the room's
-        steady sound lies under the loudest sound heard. */
-    float onsetRise (const float* now, const float* then, float kneeFloor, float roomUnderLoudestDb) const;
+        room where many bins rose far). */
+    float onsetRise (const float* now, const float* then, bool noisy) const;
+    /** The median of the flux of the fluxHistoryLength hops before this one, and the median
+        distance from it (the spread); in a noisy room, when the hop just before rose
+        firstRiseSpreads of that spread or more over that median, of the fluxHistoryLength hops
+        before that one instead. */
+    void recentFlux (bool noisy, float& median, float& spread);
     void startOnset (float level);
     /** Decides which keys were struck at the onset, on the frame that look reads (the long one
         for the low keys), and reports them: in the steps below, in their order. */
@@ -619,7 +629,8 @@ private:
     // The hop level of each of those frames (dB).
     std::array<float, fluxLag + 1> frameLevels{};
     int newestFrame = 0;
-    std::array<float, fluxHistoryLength> fluxHistory{};
+    // The flux of the last fluxHistoryLength + 1 hops, the newest last.
+    std::array<float, fluxHistoryLength + 1> fluxHistory{};
     std::array<float, fluxHistoryLength> sortedFlux{};
     float previousThreshold = 0.0f;
 

@@ -287,6 +287,9 @@ const FixtureCase fixtureCases[] = {
     // spectrum to clear the threshold, though those bins rose far. (The second F#3 rises in fewer
     // bins than the room's flicker may lift, and is still lost.)
     { "PhraseInALoudRoom",       "loud-room.wav", 1.0f, { { 0.3, { 47 } }, { 0.55, { 49 } }, { 0.8, { 50 } }, { 1.05, { 52 } }, { 1.3, { 54 } }, { 1.55, { 50 } }, { 1.8, { 54 } } }, {}, { 47, 49, 50, 52, 54, 50 } },
+    // Für Elise (FluidR3) in the same loud room: E3 at 1.008 s, struck alone, rises out of the
+    // noise over two hops, and the first, under the bar, lifted the spread of the second's.
+    { "LoneKeyInALoudRoom",      "loud-room-lone-key.wav", 1.0f, { { 0.175, { 71 } }, { 0.383, { 74 } }, { 0.592, { 72 } }, { 0.8, { 45, 69 } }, { 1.008, { 52 } }, { 1.217, { 57 } }, { 1.425, { 60 } }, { 1.633, { 64 } }, { 1.842, { 69 } } }, {}, { 71, 74, 72, 69, 45, 52, 57, 60, 64, 69 } },
     // F7 and A7 on a real grand, each struck alone in free playing: on the short frame, which
     // decides them, F7's few partials lie under the hammer's knock; the long frame hears them ring.
     { "TopOctaveFreePlaying",    "top-octave.wav", 1.0f, {},                         {}, { 101, 105 } },
@@ -435,7 +438,7 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
     EXPECT_EQ (noteOnsChecked (events, fs), c.heard) << describe (events, fs);
 
     // Every note-on within 90 ms of a strike (the fixtures strike at 0.3 s, then every 0.1, 0.25,
-    // 0.3 or 0.8 s).
+    // 0.3 or 0.8 s; the cut of Für Elise from 0.175 s, every 0.208 s).
     const double period =
         c.file == std::string ("neighbour.wav") || c.file == std::string ("octaves.wav")
                 || c.file == std::string ("bass.wav") || c.file == std::string ("cluster.wav")
@@ -455,14 +458,16 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
         : c.file == std::string ("wrong-low-neighbour.wav")                                  ? 0.268
         : c.file == std::string ("octave-below-own.wav")                                     ? 0.908
         : c.file == std::string ("rag-chord.wav")                                            ? 0.1975
+        : c.file == std::string ("loud-room-lone-key.wav")                                   ? 0.625 / 3
                                                                                              : 0.25;
+    const double first = c.file == std::string ("loud-room-lone-key.wav") ? 0.175 : 0.3;
 
     for (const auto& e : events)
     {
         if (!e.note.on)
             continue;
 
-        EXPECT_LE (std::fmod (e.sample / fs - 0.3, period), 0.09)
+        EXPECT_LE (std::fmod (e.sample / fs - first, period), 0.09)
             << e.note.pitch << " " << describe (events, fs);
     }
 }
