@@ -153,12 +153,11 @@ public:
         struck under their octave that were lifted as far held the larger share. */
     static constexpr float besideLessonRatio = 4.0f;
     static constexpr float besideLessonUnique = 0.015f;
-    /** An expected key the free fit gives less than this share, heard only on the share the
-        lesson's reading hands it beside a louder learned key, is not heard by the rules: the
+    /** An expected learned key the free fit gives less than this share, present only on the share
+        the lesson's reading hands it beside a louder learned key, is not heard by the rules: the
         reading, with no bands and only the expected keys, lends one of them what the louder key's
-        learned spectrum (one strike's) leaves of its sound. On the real grand's dry rows 13 such
-        keys were reported a row, none of them struck; the struck keys the free fit gives as
-        little and the rules hear were none. */
+        learned spectrum (one strike's) leaves of its sound. With every key learned on the real
+        grand's dry rows, 13 and 12 keys so heard were reported, none of them struck. */
     static constexpr float lessonAloneShare = 0.02f;
     /** A key from lowestMiddleKey up, an octave above a stronger one heard with it and
         explaining less than octaveUnique on its own, is that key's shadow while the lower
