@@ -286,10 +286,19 @@ cp "$midi/fixture-tenor.mid" "$out/wrong-tenor.mid"
 strikes_midi "$out/learned-below.mid" 0.1:31:67:0.4 0.55:37:89:0.4 1.0:38:108:0.4 1.45:43:65:0.4 1.9:50:107:0.4 \
     2.35:59:78:0.4
 "$python" "$here/real-piano.py" cut "$midi/song-pierpont-jingle-bells.mid" 2.8 4.8 "$out/learned-below-bars.mid"
+# D2, E2, G2, A#2, E3 and G3 struck alone at 0.1 s and every 0.45 s after, held 0.4 s, at the set's
+# single keys' velocities (108, 76, 65, 67, 76 and 100): the tests learn their spectra from them
+# (learned-lent); the bass fixture's two chords (D2 E2 G2 A#2 at 0.3 s out of a silent room, then
+# G2 B2 D3 G3 at 1.1 s) on the real grand, where the free fit gave E3 and G3, listed an octave over
+# E2 and G2, next to nothing of the first chord and the lesson's reading a share enough for the
+# rules (learned-lent-chord); -18 dBFS, dithered.
+strikes_midi "$out/learned-lent.mid" 0.1:38:108:0.4 0.55:40:76:0.4 1.0:43:65:0.4 1.45:46:67:0.4 1.9:52:76:0.4 \
+    2.35:55:100:0.4
+cp "$midi/fixture-bass.mid" "$out/learned-lent-chord.mid"
 for name in octave-chord bass-chord wrong-chord-keys top-key grand-a2 octave-low lone-bass repeated-wrong \
     bass-under-bands wrong-crowded octave-high-dyad learned-octave octave-below-with-third \
     stand-in-dyad stand-in-bass wrong-tenor learned-octave-pedal learned-octave-repeats octave-in-chord \
-    learned-beside learned-beside-repeats octave-below-own learned-below-bars; do
+    learned-beside learned-beside-repeats octave-below-own learned-below-bars learned-lent-chord; do
     "$python" "$here/real-piano.py" play "$keys/keys" "$out/$name.mid" "$keys/$name.wav"
     sox -q "$keys/$name.wav" -b 16 "$out/$name.wav" gain -n -18 trim 0 2
 done
@@ -297,6 +306,8 @@ done
 sox -q "$keys/learned-twelfth.wav" -b 16 "$out/learned-twelfth.wav" gain -n -18 trim 0 2.9
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/learned-below.mid" "$keys/learned-below.wav"
 sox -q "$keys/learned-below.wav" -b 16 "$out/learned-below.wav" gain -n -18 trim 0 2.9
+"$python" "$here/real-piano.py" play "$keys/keys" "$out/learned-lent.mid" "$keys/learned-lent.wav"
+sox -q "$keys/learned-lent.wav" -b 16 "$out/learned-lent.wav" gain -n -18 trim 0 2.9
 # The set's single keys at its level (make-real-set.sh: the whole file's peak at -18 dBFS, D#3's
 # some 4.5 dB lower), dithered, 2 s from 24.2 s (alone-in-place): cut to its own peak, D#3 was heard.
 "$python" "$here/real-piano.py" play "$keys/keys" "$midi/singles.mid" "$keys/singles.wav"

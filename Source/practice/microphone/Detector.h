@@ -153,6 +153,12 @@ public:
         struck under their octave that were lifted as far held the larger share. */
     static constexpr float besideLessonRatio = 4.0f;
     static constexpr float besideLessonUnique = 0.015f;
+    /** An expected learned key the free fit gives less than this share, present only on the share
+        the lesson's reading hands it beside a louder learned key, is not heard by the rules: the
+        reading, with no bands and only the expected keys, lends one of them what the louder key's
+        learned spectrum (one strike's) leaves of its sound. With every key learned on the real
+        grand's dry rows, 13 and 12 keys so heard were reported, none of them struck. */
+    static constexpr float lessonAloneShare = 0.02f;
     /** A key from lowestMiddleKey up, an octave above a stronger one heard with it and
         explaining less than octaveUnique on its own, is that key's shadow while the lower
         key's even partials stand out of their odd neighbours by less than octaveExcess
@@ -398,6 +404,9 @@ private:
     /** Whether key, the only one the short frame hears in free playing, may be a sliver of a top
         key's hammer knock, left to the long frame. */
     bool isKnockSliver (bool lowKeys, int key, const Decision& state) const;
+    /** Whether key, expected, holds less than lessonAloneShare of the free fit and is present
+        only on the lesson's reading, with a louder learned key heard beside it. */
+    bool heardOnLessonReadingAlone (const OnsetAnalysis& look, int key, const Decision& state) const;
     /** The key judgement's trees and the rules that take or overrule them: whether key is heard
         (heard: the rules' word so far); clearBassKey is set for a bass key both hear where the
         lesson expects it, odds to the trees' odds. */

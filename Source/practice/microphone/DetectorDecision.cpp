@@ -696,7 +696,9 @@ void NoteDetector::judgeKey (OnsetAnalysis& look, bool lowKeys, int key, Decisio
         return;
     }
 
-    const int verdict = !state.present[(size_t) key] ? 0 : shadow ? 1 : 3;
+    // A key present only on the share the lesson's reading lent it is not the rules' to hear.
+    const bool present = state.present[(size_t) key] && !heardOnLessonReadingAlone (look, key, state);
+    const int verdict = !present ? 0 : shadow ? 1 : 3;
     bool heard = verdict == 3;
     // A bass key of a chord that the rules and the trees both hear where the lesson expects
     // it: the voice check weighs the whole chord's attack, which a low chord's dense
@@ -814,6 +816,31 @@ bool NoteDetector::isShadow (const OnsetAnalysis& look, bool lowKeys, int key, c
     }
 
     return shadow;
+}
+
+bool NoteDetector::heardOnLessonReadingAlone (const OnsetAnalysis& look, int key, const Decision& state) const
+{
+    // The lesson's reading marks every expected key it gives expectedShare as present. Where the
+    // free fit, with every key and the bands, gave the key next to nothing, that share is what a
+    // louder learned key's spectrum, one strike's, leaves of its sound at this strike, handed to an
+    // expected key whose partials lie near the rest: a key the wrong-note lesson lists beside or an
+    // octave from a key struck, or one due a moment later (A#3 beside the A3 that follows C5 in the
+    // Marche turque). A key struck, its own spectrum learned, takes a share in the free fit too; a
+    // key on the default model may not, where its partials lie off the model's and the bands take
+    // them (with 13 keys learned, D2, G2 and D3 struck in chords held under 0.01 there). Without a
+    // learned key louder than it the reading is left as it was.
+    const auto& templates = look.templates();
+
+    if (!state.facts.taken || !isExpected (key) || !templates.isLearned (key)
+        || look.share (key) >= lessonAloneShare)
+        return false;
+
+    for (int other = state.first; other <= state.last; ++other)
+        if (other != key && state.present[(size_t) other] && templates.isLearned (other)
+            && state.shares[(size_t) other] > state.shares[(size_t) key])
+            return true;
+
+    return false;
 }
 
 bool NoteDetector::isKnockSliver (bool lowKeys, int key, const Decision& state) const

@@ -1490,6 +1490,53 @@ TEST (MicDetector, AnOctaveBelowALearnedKeyIsNotHeardOnWhatTheLessonsReadingLend
     EXPECT_EQ (ons, (std::vector<int>{ 43, 50, 71, 71, 71 })) << describe (events, fs);
 }
 
+// Two chords deep in the bass on a real grand (fixtures/CREDITS.md): D2 E2 G2 A#2 at 0.3 s out of a
+// silent room, then G2 B2 D3 G3 at 1.1 s, with the learner's own spectra of D2, E2, G2, A#2, E3 and
+// G3 measured from single strikes of the same grand. The wrong-note lesson lists E3 and G3 an
+// octave over E2 and G2: the free fit gives them next to nothing of the first chord (E3 none, G3
+// 0.009), but the lesson's reading, with no broadband bands and only the expected keys, handed
+// each a share of what the chord's learned keys left of its sound, and both were heard with it.
+TEST (MicDetector, AKeyTheFreeFitGivesNothingIsNotHeardOnTheLessonsReadingAlone)
+{
+    const double fs = 48000.0;
+    const auto sound = fixture ("learned-lent-chord.wav");
+    ASSERT_EQ (sound.size(), (size_t) (2.0 * fs));
+    const auto learned = learnedFrom ({ { "learned-lent.wav", 38, 0.1 },
+                                        { "learned-lent.wav", 40, 0.55 },
+                                        { "learned-lent.wav", 43, 1.0 },
+                                        { "learned-lent.wav", 46, 1.45 },
+                                        { "learned-lent.wav", 52, 1.9 },
+                                        { "learned-lent.wav", 55, 2.35 } },
+                                      0.4);
+
+    const std::vector<LessonStep> chords{ { 0.3, { 38, 40, 43, 46 } }, { 1.1, { 43, 47, 50, 55 } } };
+    mic::NoteDetector detector (fs, mic::Result(), learned);
+    const auto events =
+        runDetector (detector, sound,
+                     [&] (double time)
+                     {
+                         std::vector<int> keys;
+
+                         for (const auto& chord : chords)
+                             if (chord.time >= time - 0.2 && chord.time <= time + 0.1)
+                                 keys.insert (keys.end(), chord.keys.begin(), chord.keys.end());
+
+                         detector.setExpected (withNeighbours (keys));
+                     });
+    std::vector<int> first, second;
+
+    for (const auto& e : events)
+        if (e.note.on)
+            (e.sample < 1.0 * fs ? first : second).push_back (e.note.pitch);
+
+    // E2, under D2 and G2 a tone and a third away, is lost to the rules' bars with or without it.
+    std::sort (first.begin(), first.end());
+    EXPECT_EQ (first, (std::vector<int>{ 38, 43, 46 })) << describe (events, fs);
+    std::sort (second.begin(), second.end());
+    EXPECT_EQ (second, (std::vector<int>{ 43, 47, 50, 55 })) << describe (events, fs);
+    noteOnsChecked (events, fs);
+}
+
 // Fast repeated A1s on a real grand (fixtures/CREDITS.md), eight of them from 0.5 s an eighth of a
 // second apart (velocities 70, 80 and 90 in turn), with the learner's own spectra of A1 and B1
 // measured from single strikes of the same grand. The wrong-note lesson lists B1 beside A1: the
