@@ -84,6 +84,11 @@ cut_fluidr3 "$midi/song-anonyme-god-save-the-king.mid" 4.147 6.147 octave-below 
 # and 1.8 s) with the FluidR3 soundfont, where the lesson's test waits for F3 in E3's place, an
 # octave above the E2 struck with it (octave-above).
 cut_fluidr3 "$midi/song-anonyme-korobeiniki.mid" 4.2 6.2 octave-above 2
+# Two seconds of Korobeiniki from 9.7 s (G5 alone out of silence at 0.3 s, F5 at 0.55 s; C2 C3
+# E5 at 0.8 s; C5 and E5 at 1.55 and 1.8 s) with the FluidR3 soundfont, where the wrong-note
+# lesson lists G4 an octave under G5: its reading, with only the keys it lists, lent G4 what
+# G5's template left of G5's sound (octave-below-lent).
+cut_fluidr3 "$midi/song-anonyme-korobeiniki.mid" 9.7 11.7 octave-below-lent 2
 # Two chords of the voiced chords file from 141.2 s (B2 F#3 B3 D4 F#4 at 0.3 s, then D3 A3 C5 D5
 # F5 at 1.8 s), 2.8 s with the FluidR3 soundfont, where the lesson's tests wait for D#3, C#5 and
 # D#5 in D3's, C5's and F5's places: the short frame lends D3 to a D2 that nothing struck, a

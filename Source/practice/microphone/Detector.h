@@ -566,15 +566,15 @@ private:
         lent to it, not a key struck. */
     static bool besideOnLessonMisfit (const OnsetAnalysis& look, int key, int other, bool lessonTaken,
                                       const std::array<float, 128>& shares);
-    /** Whether key, an octave below other, a stronger learned key, explains less than
-        shadowUnique on its own in the free fit and, in the lesson's reading (lessonTaken), at
-        least besideLessonUnique and besideLessonRatio times that: the rest of the key above lent
-        to its even partials, not a key struck. */
+    /** Whether key, an octave below other, a stronger key (learned, or any where key is from
+        lowestShortKey up), explains less than shadowUnique on its own in the free fit and, in the
+        lesson's reading (lessonTaken), at least besideLessonUnique and besideLessonRatio times
+        that: the rest of the key above lent to its even partials, not a key struck. */
     static bool octaveBelowOnLessonMisfit (const OnsetAnalysis& look, int key, int other, bool lessonTaken,
                                            const std::array<float, 128>& shares);
-    /** What the two tests above share: other is learned and holds the larger share, key explains
-        less than shadowUnique on its own in the free fit and, in the lesson's reading
-        (lessonTaken), at least besideLessonUnique and besideLessonRatio times that. */
+    /** What the two tests above share: other holds the larger share, key explains less than
+        shadowUnique on its own in the free fit and, in the lesson's reading (lessonTaken), at
+        least besideLessonUnique and besideLessonRatio times that. */
     static bool lentByLessonReading (const OnsetAnalysis& look, int key, int other, bool lessonTaken,
                                      const std::array<float, 128>& shares);
     /** The keys heard (present) but key, above lower, and the keys whose partials lie on the

@@ -143,29 +143,35 @@ bool NoteDetector::besideOnLessonMisfit (const OnsetAnalysis& look, int key, int
     // at another strike leaves some of its partials over its template. The free fit, with its
     // broadband bands and every key, leaves the neighbour next to nothing of that rest; the
     // lesson's reading has no bands and hands it to the expected neighbour, whose partials lie
-    // close by. A neighbour struck explains about as much on its own in both readings.
+    // close by. A neighbour struck explains about as much on its own in both readings. Only
+    // beside a learned key: beside a key read on the model's spectrum the same bars refused
+    // neighbours the lesson expected and a learner struck.
     const int d = key - other;
-    return (d == 1 || d == -1 || d == 2 || d == -2)
+    return (d == 1 || d == -1 || d == 2 || d == -2) && look.templates().isLearned (other)
            && lentByLessonReading (look, key, other, lessonTaken, shares);
 }
 
 bool NoteDetector::octaveBelowOnLessonMisfit (const OnsetAnalysis& look, int key, int other, bool lessonTaken,
                                               const std::array<float, 128>& shares)
 {
-    // The lesson's reading lends an expected key an octave below a louder learned key what that
-    // key's spectrum, one strike's, leaves of its sound at another strike, as it lends a
-    // neighbour: every partial of the key above lies on an even partial of the key below. A key
-    // struck there sounds its odd partials too, which the free fit already gives it, and it
-    // mostly holds the larger share.
-    return key == other - 12 && lentByLessonReading (look, key, other, lessonTaken, shares);
+    // The lesson's reading lends an expected key an octave below a louder key what that key's
+    // spectrum leaves of its sound, as it lends a neighbour: every partial of the key above lies
+    // on an even partial of the key below. A learned spectrum is one strike's; the model's leaves
+    // more, on a real piano most (a wrong-note lesson, listing the octave below each key, heard
+    // B3 under B4 and E3 under E4 there). A key struck there sounds its odd partials too, which
+    // the free fit already gives it, and it mostly holds the larger share. Below the keys the
+    // short frame decides, only under a learned key: there the free fit's broadband bands take a
+    // bass key's odd partials as readily as the key does, and its part of its own tells nothing
+    // (A1 struck under A2 in a loud room explained 0.005 on its own, as little as G1 lent G2's).
+    return key == other - 12 && (key >= lowestShortKey || look.templates().isLearned (other))
+           && lentByLessonReading (look, key, other, lessonTaken, shares);
 }
 
 bool NoteDetector::lentByLessonReading (const OnsetAnalysis& look, int key, int other, bool lessonTaken,
                                         const std::array<float, 128>& shares)
 {
     const float ownFree = look.uniquePart (key);
-    return lessonTaken && look.templates().isLearned (other) && shares[(size_t) other] > shares[(size_t) key]
-           && ownFree < shadowUnique
+    return lessonTaken && shares[(size_t) other] > shares[(size_t) key] && ownFree < shadowUnique
            && look.uniqueWith (key) >= std::max (besideLessonRatio * ownFree, besideLessonUnique);
 }
 

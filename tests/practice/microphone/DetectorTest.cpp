@@ -374,6 +374,12 @@ const FixtureCase fixtureCases[] = {
     // C#2 none at all, but C#2 raises no peak of its own where B1 raises clear ones: B1 is the key
     // struck, and C#2 is not heard (before, C#2 passed and B1 was lost). Then G2, D3 and B3, as asked.
     { "BassKeyBesideASilentExpectedOne", "bass-beside-silent.wav", 1.0f, { { 0.3, { 33, 37, 43 } }, { 1.8, { 43, 50, 59 } } }, {}, { 33, 35, 43, 50, 59, 43 } },
+    // A bar of a piece (FluidR3), the wrong-note lesson listing each key's neighbours and octaves:
+    // G5 struck alone out of a silent room, then F5, C2 C3 E5, C5 and E5. The lesson's reading,
+    // with only the keys it lists, lends G4 what G5's template leaves of G5's sound, all of it on
+    // G4's even partials; the free fit gives G4 next to nothing of its own. Only the keys struck
+    // are heard (before, G4 came out with G5).
+    { "OctaveBelowLentByTheLessonsReading", "octave-below-lent.wav", 1.0f, { { 0.3, withNeighbours ({ 79 }) }, { 0.55, withNeighbours ({ 77 }) }, { 0.8, withNeighbours ({ 36, 48, 76 }) }, { 1.55, withNeighbours ({ 72 }) }, { 1.8, withNeighbours ({ 76 }) } }, {}, { 79, 77, 76, 36, 48, 72, 76 } },
     // The lesson waits for E4, then for D3 and E4 again; the learner strikes D3 and F#4, while the
     // first E4 still rings. That E4 was heard for the first wait, not the second: F#4 stands in
     // for the E4 due anew, which must not pass.
