@@ -412,6 +412,10 @@ private:
         lesson expects it, odds to the trees' odds. */
     bool heardByTrees (OnsetAnalysis& look, bool lowKeys, int key, int verdict, bool loneTopKey,
                        const Decision& state, bool heard, bool& clearBassKey, float& odds);
+    /** Whether key, from lowestLoneTopKey up, is heard on the long frame alone though the short
+        frame decides it: in free playing, or in a lesson that expects it where no other key was
+        heard and none at 1, 2 or 12 semitones holds half its share. */
+    bool isLoneTopKey (bool lowKeys, int key, const Decision& state) const;
 #ifdef QP_MIC_TRACE
     /** Prints what the tests of a key struck in an expected key's place read of key, heard so. */
     void traceStandIn (const OnsetAnalysis& look, bool lowKeys, int key, float odds,

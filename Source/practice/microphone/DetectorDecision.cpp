@@ -665,11 +665,8 @@ void NoteDetector::judgeKey (OnsetAnalysis& look, bool lowKeys, int key, Decisio
 {
     const bool lowKey = key < lowestShortKey;
 
-    // A top key the short frame passed over, which the long frame hears alone in free playing.
-    const bool loneTopKey = lowKeys && !state.anyExpected && key >= lowestLoneTopKey
-                            && state.present[(size_t) key]
-                            && std::none_of (reported.begin(), reported.end(), [] (bool r) { return r; })
-                            && strikes.measures().attackDb >= loneKeyAttackDb;
+    // A top key the short frame passed over, which the long frame hears alone.
+    const bool loneTopKey = isLoneTopKey (lowKeys, key, state);
 
     if (isAppSounding (key) || reported[(size_t) key]
         || (lowKey != lowKeys && !(lowKeys && (deferred[(size_t) key] || loneTopKey))))
@@ -865,6 +862,34 @@ bool NoteDetector::isKnockSliver (bool lowKeys, int key, const Decision& state) 
     }
 
     return sliver;
+}
+
+bool NoteDetector::isLoneTopKey (bool lowKeys, int key, const Decision& state) const
+{
+    if (!lowKeys || key < lowestLoneTopKey || !state.present[(size_t) key]
+        || std::any_of (reported.begin(), reported.end(), [] (bool r) { return r; })
+        || strikes.measures().attackDb < loneKeyAttackDb)
+        return false;
+
+    if (!state.anyExpected)
+        return true;
+
+    // A lesson hears it only where it expects that key and the long frame heard no other key:
+    // the short frame's knock hides it as much there (G7 alone on the real grand, a share of
+    // 0.024 on the short frame, 0.07 and 0.12 of its own on the long one). The wrong-note lesson
+    // lists the keys at 1, 2 and 12 semitones from the one struck, and a top key's partials,
+    // stretched sharp, fall near its upper neighbour's: the key must hold the onset's largest
+    // share and twice that of each of those keys, so a listed neighbour never passes for it.
+    if (!isExpected (key) || state.shares[(size_t) key] < state.facts.strongest
+        || strongestBeside (key, state.shares, &state.present) > 0.0f)
+        return false;
+
+    for (int d : { -12, -2, -1, 1, 2, 12 })
+        if (key + d >= state.first && key + d <= state.last
+            && state.shares[(size_t) (key + d)] >= shadowRatio * state.shares[(size_t) key])
+            return false;
+
+    return true;
 }
 
 bool NoteDetector::heardByTrees (OnsetAnalysis& look, bool lowKeys, int key, int verdict, bool loneTopKey,
