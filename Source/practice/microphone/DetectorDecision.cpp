@@ -110,9 +110,12 @@ bool playedOnOwnNewPeaks (const OnsetAnalysis& look, int key, const bool* soundi
 // share, and the lesson's reading and the key judgement, reading shares, heard the listed key with
 // the one struck (C#3 beside C3 under E4 on the tuning soundfont, its own peaks 0.005 over six
 // partials apart, a share of 0.065). A key struck there raises peaks at its partials apart. Only
-// where the free fit gave the key a share: a bass key struck beside another, which the free fit
-// barely hears and the lesson's reading rescues, may leave its upper partials as quiet (B1 beside
-// A1 on the real grand, a share of 0.014 and peaks of 0.018 over four).
+// where the free fit gave the key a share but not a part of its own: a bass key struck beside
+// another, which the free fit barely hears and the lesson's reading rescues, may leave its upper
+// partials as quiet (B1 beside A1 on the real grand, a share of 0.014 and peaks of 0.018 over
+// four), and so did a treble key struck alone while its neighbour rang under the pedal, which the
+// free fit gave a part of its own (A5 beside G#5 in the Marche turque on the real grand: peaks of
+// 0.008 over four partials apart, a part of its own of 0.13).
 bool silentBesideHeardKey (const OnsetAnalysis& look, int key, const bool* soundingHere)
 {
     constexpr float freeShareAtLeast = 0.04f;
@@ -124,7 +127,8 @@ bool silentBesideHeardKey (const OnsetAnalysis& look, int key, const bool* sound
     for (int d : { -2, -1, 1, 2 })
         besideHeard = besideHeard || (key + d >= 0 && key + d < 128 && soundingHere[key + d]);
 
-    if (!besideHeard || look.share (key) < freeShareAtLeast)
+    if (!besideHeard || look.share (key) < freeShareAtLeast
+        || look.uniquePart (key) >= NoteDetector::shadowUnique)
         return false;
 
     const auto own = LessonCheck::read (look, key, soundingHere);
