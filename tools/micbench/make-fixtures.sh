@@ -89,6 +89,11 @@ cut_fluidr3 "$midi/song-anonyme-korobeiniki.mid" 4.2 6.2 octave-above 2
 # lesson lists G4 an octave under G5: its reading, with only the keys it lists, lent G4 what
 # G5's template left of G5's sound (octave-below-lent).
 cut_fluidr3 "$midi/song-anonyme-korobeiniki.mid" 9.7 11.7 octave-below-lent 2
+# Two seconds of Ah vous dirai-je, maman from 6.2 s (C3 E4 at 0.3 s, E4 at 0.9 s, G2 D4 at 1.5 s)
+# with the FluidR3 soundfont, where the wrong-note lesson lists C#3 beside C3: the free fit and the
+# lesson's reading lend C#3 a share of C3's sound, though its own partials hold nothing new
+# (silent-neighbour).
+cut_fluidr3 "$midi/song-anonyme-ah-vous-dirai-je-maman.mid" 6.2 8.2 silent-neighbour 2
 # Two chords of the voiced chords file from 141.2 s (B2 F#3 B3 D4 F#4 at 0.3 s, then D3 A3 C5 D5
 # F5 at 1.8 s), 2.8 s with the FluidR3 soundfont, where the lesson's tests wait for D#3, C#5 and
 # D#5 in D3's, C5's and F5's places: the short frame lends D3 to a D2 that nothing struck, a

@@ -103,6 +103,37 @@ bool playedOnOwnNewPeaks (const OnsetAnalysis& look, int key, const bool* soundi
     const auto own = LessonCheck::read (look, key, soundingHere);
     return own.apart >= apartAtLeast && own.ownPart >= ownPartAtLeast;
 }
+
+// An expected key beside a key heard (a semitone or a tone off, as the wrong-note lesson lists
+// them) that the free fit gives a share while four or more of its own partials, apart from every
+// key heard, hold nothing new: that share is the heard key's sound on partials the two keys nearly
+// share, and the lesson's reading and the key judgement, reading shares, heard the listed key with
+// the one struck (C#3 beside C3 under E4 on the tuning soundfont, its own peaks 0.005 over six
+// partials apart, a share of 0.065). A key struck there raises peaks at its partials apart. Only
+// where the free fit gave the key a share but not a part of its own: a bass key struck beside
+// another, which the free fit barely hears and the lesson's reading rescues, may leave its upper
+// partials as quiet (B1 beside A1 on the real grand, a share of 0.014 and peaks of 0.018 over
+// four), and so did a treble key struck alone while its neighbour rang under the pedal, which the
+// free fit gave a part of its own (A5 beside G#5 in the Marche turque on the real grand: peaks of
+// 0.008 over four partials apart, a part of its own of 0.13).
+bool silentBesideHeardKey (const OnsetAnalysis& look, int key, const bool* soundingHere)
+{
+    constexpr float freeShareAtLeast = 0.04f;
+    constexpr float ownPartBelow = 0.025f;
+    constexpr int apartAtLeast = 4;
+
+    bool besideHeard = false;
+
+    for (int d : { -2, -1, 1, 2 })
+        besideHeard = besideHeard || (key + d >= 0 && key + d < 128 && soundingHere[key + d]);
+
+    if (!besideHeard || look.share (key) < freeShareAtLeast
+        || look.uniquePart (key) >= NoteDetector::shadowUnique)
+        return false;
+
+    const auto own = LessonCheck::read (look, key, soundingHere);
+    return own.apart >= apartAtLeast && own.ownPart < ownPartBelow;
+}
 } // namespace
 
 // What one onset's decision carries from step to step: a plain record on the stack, so that a
@@ -742,6 +773,14 @@ void NoteDetector::judgeKey (OnsetAnalysis& look, bool lowKeys, int key, Decisio
 #endif
     heard = (heard || state.struckInPlace[(size_t) key]) && !state.replaced[(size_t) key];
 
+    if (heard && isExpected (key) && silentBesideHeardKey (look, key, state.soundingHere.data()))
+    {
+        heard = false;
+#ifdef QP_MIC_TRACE
+        std::printf ("SILENTBESIDE %.4f %d %d\n", onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key);
+#endif
+    }
+
     if (!heard && !lowKeys && state.anyExpected && leftToLongFrame (key))
     {
 #ifdef QP_MIC_TRACE
@@ -762,6 +801,20 @@ void NoteDetector::judgeKey (OnsetAnalysis& look, bool lowKeys, int key, Decisio
 #endif
     if (!struck)
         return;
+#ifdef QP_MIC_TRACE
+    if (isExpected (key))
+    {
+        int beside = 0;
+        for (int d : { -2, -1, 1, 2 })
+            beside = beside * 10 + (state.soundingHere[(size_t) (key + d)] ? 1 : 0);
+        const auto own = LessonCheck::read (look, key, state.soundingHere.data());
+        std::printf (
+            "NBPK %.4f %d %d beside %04d own %.3f/%d share %.3f uniq %.4f with %.3f/%.4f odds %.3f v%d\n",
+            onsetHop * hop / sampleRate, lowKeys ? 1 : 0, key, beside, own.ownPart, own.apart,
+            look.share (key), look.uniquePart (key), look.shareWith (key), look.uniqueWith (key), odds,
+            verdict);
+    }
+#endif
 
     reportStrike (key, state.level, found, out);
 }

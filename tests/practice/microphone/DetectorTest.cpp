@@ -380,6 +380,12 @@ const FixtureCase fixtureCases[] = {
     // G4's even partials; the free fit gives G4 next to nothing of its own. Only the keys struck
     // are heard (before, G4 came out with G5).
     { "OctaveBelowLentByTheLessonsReading", "octave-below-lent.wav", 1.0f, { { 0.3, withNeighbours ({ 79 }) }, { 0.55, withNeighbours ({ 77 }) }, { 0.8, withNeighbours ({ 36, 48, 76 }) }, { 1.55, withNeighbours ({ 72 }) }, { 1.8, withNeighbours ({ 76 }) } }, {}, { 79, 77, 76, 36, 48, 72, 76 } },
+    // A bar of a piece (FluidR3), the wrong-note lesson listing each key's neighbours and octaves:
+    // C3 with E4, E4, then G2 with D4. The free fit and the lesson's reading lend C#3, listed a
+    // semitone over C3, a share of C3's sound, and the key judgement took it, though its own
+    // partials apart from C3's and E4's hold nothing new. Only the keys struck are heard (before,
+    // C#3 came out with C3).
+    { "NeighbourWithSilentPartials", "silent-neighbour.wav", 1.0f, { { 0.3, withNeighbours ({ 48, 64 }) }, { 0.9, withNeighbours ({ 64 }) }, { 1.5, withNeighbours ({ 43, 62 }) } }, {}, { 64, 48, 64, 62, 43 } },
     // The lesson waits for E4, then for D3 and E4 again; the learner strikes D3 and F#4, while the
     // first E4 still rings. That E4 was heard for the first wait, not the second: F#4 stands in
     // for the E4 due anew, which must not pass.
@@ -457,7 +463,9 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
                 || c.file == std::string ("octave-high-dyad.wav")
                 || c.file == std::string ("alone-in-place.wav")
             ? 0.8
-        : c.file == std::string ("octave-below-with-third.wav")                              ? 0.6
+        : c.file == std::string ("octave-below-with-third.wav")
+                || c.file == std::string ("silent-neighbour.wav")
+            ? 0.6
         : c.file == std::string ("lone-keys.wav") || c.file == std::string ("lone-bass.wav") ? 0.6
         : c.file == std::string ("octave.wav")                                               ? 0.3
         : c.file == std::string ("repeat.wav")                                               ? 0.1
