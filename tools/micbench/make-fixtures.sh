@@ -331,6 +331,12 @@ sox -q "$keys/octave-flat.wav" -b 16 "$out/octave-flat.wav" gain -n -18 pad 0 1 
 "$python" "$here/real-piano.py" cut "$midi/song-joplin-the-entertainer.mid" 1.779 2.65 "$out/rag-chord.mid"
 "$python" "$here/real-piano.py" play "$keys/keys" "$out/rag-chord.mid" "$keys/rag-chord.wav"
 sox -q "$keys/rag-chord.wav" -b 16 "$out/rag-chord.wav" gain -n -18 pad 0 1 trim 0 2
+# The pedalled Yankee Doodle on the real grand, its first 2 s (G2 G4 at 0.5 s, G4 again at 0.8 s
+# while it still rings, D3 A4, B4, G2 G4), rendered whole at -18 dBFS as the measuring set's dry
+# row is, dithered: the free fit reads the repeated G4 as G5 (restruck-under-pedal).
+"$python" "$here/real-piano.py" cut "$midi/song-anonyme-yankee-doodle-pedal.mid" 0 2 "$out/restruck-under-pedal.mid"
+"$python" "$here/real-piano.py" play "$keys/keys" "$midi/song-anonyme-yankee-doodle-pedal.mid" "$keys/yankee-pedal.wav"
+sox -q "$keys/yankee-pedal.wav" -b 16 "$out/restruck-under-pedal.wav" gain -n -18 trim 0 2
 rm -rf "$keys"
 rm -rf "$midi"
 # Two seconds from the middle of a sentence of a synthetic voice (espeak-ng): speech, no keys.

@@ -134,6 +134,27 @@ bool silentBesideHeardKey (const OnsetAnalysis& look, int key, const bool* sound
     const auto own = LessonCheck::read (look, key, soundingHere);
     return own.apart >= apartAtLeast && own.ownPart < ownPartBelow;
 }
+
+// A key struck again while it still rings under the pedal: its fundamental, already sounding, hardly
+// rises, and the free fit gives the octave above, struck by nobody, more of the new sound than the
+// key itself (G4 repeated in the pedalled Yankee Doodle on the real grand: G5 0.34 to 0.38 against
+// G4's 0.21 to 0.27, G4's part of its own 0.02), which would make the key that octave's shadow. Its
+// peaks apart from every key heard tell the two apart (0.21 to 0.23 of the new sound over four
+// partials): an octave struck alone over a ringing key leaves the key's odd partials with nothing
+// new. Only where the lesson expects the key, hears it ringing and does not expect the octave (which
+// may itself ring: the octave reported on an earlier repeat, under the same pedal, hid the next).
+bool restruckUnderOwnOctave (const OnsetAnalysis& look, int key, bool keyRinging, bool octaveExpected,
+                             const bool* soundingHere)
+{
+    constexpr float ownPartAtLeast = 0.2f;
+    constexpr int apartAtLeast = 4;
+
+    if (!keyRinging || octaveExpected)
+        return false;
+
+    const auto own = LessonCheck::read (look, key, soundingHere);
+    return own.apart >= apartAtLeast && own.ownPart >= ownPartAtLeast;
+}
 } // namespace
 
 // What one onset's decision carries from step to step: a plain record on the stack, so that a
@@ -824,6 +845,11 @@ bool NoteDetector::isShadow (const OnsetAnalysis& look, bool lowKeys, int key, c
 {
     const bool lowKey = key < lowestShortKey;
     bool shadow = false;
+    const auto isRinging = [this] (int k)
+    {
+        return std::any_of (sounding.begin(), sounding.end(),
+                            [k] (const SoundingNote& note) { return note.key == k; });
+    };
 
     // A key below a stronger one holds all of its partials, and so, in the bass, does a key
     // a semitone from a stronger one (the long frame still blurs their partials together):
@@ -856,6 +882,11 @@ bool NoteDetector::isShadow (const OnsetAnalysis& look, bool lowKeys, int key, c
                 || octaveOnOwnLevels (look, key, other, state.uniques, state.present)
                 || besideOnLessonMisfit (look, key, other, state.facts.taken, state.shares)
                 || octaveBelowOnLessonMisfit (look, key, other, state.facts.taken, state.shares));
+
+        if (shadows && other == key + 12 && isExpected (key)
+            && restruckUnderOwnOctave (look, key, isRinging (key), isExpected (other),
+                                       state.soundingHere.data()))
+            continue;
 
         // The short frame cannot tell how much of the sound a low key explains: whether a
         // higher key is only a low key's shadow is left to the long frame.

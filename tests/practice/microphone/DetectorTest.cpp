@@ -358,6 +358,12 @@ const FixtureCase fixtureCases[] = {
     // taking its partials, and the key judgement refused it, though its own partials, apart from
     // E3's and C4's, hold new peaks (before, G3 was lost).
     { "ChordKeyTheFreeFitGivesNothing", "rag-chord.wav", 1.0f, { { 0.103, { 75 } }, { 0.3, { 36, 48, 76 } }, { 0.498, { 84 } }, { 0.695, { 52, 55, 60 } } }, {}, { 75, 76, 36, 48, 84, 52, 55, 60 } },
+    // The opening of a piece under the pedal on a real grand: G2 and G4, then G4 again while it
+    // still rings, then D3 and A4, B4, G2 and G4, as asked. The repeated G4's fundamental hardly
+    // rises, and the free fit gives G5, struck by nobody, more of its new sound than G4: G4 was
+    // taken for G5's shadow, though its odd partials hold new peaks G5 cannot have (before, the
+    // repeat was lost). G5 itself is still reported there, as it was before.
+    { "KeyStruckAgainUnderThePedal", "restruck-under-pedal.wav", 1.0f, { { 0.5, { 43, 67 } }, { 0.8, { 67 } }, { 1.1, { 50, 69 } }, { 1.4, { 71 } }, { 1.7, { 43, 67 } } }, {}, { 67, 43, 67, 79, 50, 69, 71, 67, 43 } },
     { "OctaveBelowStruckInPlace", "octave-below.wav", 1.0f, { { 0.3, { 48, 69 } }, { 1.09, { 59, 71 } }, { 1.879, { 71 } } }, {}, { 69, 48, 71, 47, 71 } },
     // A bar of a piece (FluidR3): the lesson waits for E2, F3 and B4, and the learner strikes E3
     // in F3's place. Every partial of E3 lies on E2's, so it has no peak of its own and the key
@@ -466,15 +472,17 @@ TEST_P (MicDetectorFixtures, ReportsThePlayedKeysOnlyAndInTime)
         : c.file == std::string ("octave-below-with-third.wav")
                 || c.file == std::string ("silent-neighbour.wav")
             ? 0.6
-        : c.file == std::string ("lone-keys.wav") || c.file == std::string ("lone-bass.wav") ? 0.6
-        : c.file == std::string ("octave.wav")                                               ? 0.3
-        : c.file == std::string ("repeat.wav")                                               ? 0.1
-        : c.file == std::string ("wrong-low-neighbour.wav")                                  ? 0.268
-        : c.file == std::string ("octave-below-own.wav")                                     ? 0.908
-        : c.file == std::string ("rag-chord.wav")                                            ? 0.1975
-        : c.file == std::string ("loud-room-lone-key.wav")                                   ? 0.625 / 3
-                                                                                             : 0.25;
-    const double first = c.file == std::string ("loud-room-lone-key.wav") ? 0.175 : 0.3;
+        : c.file == std::string ("lone-keys.wav") || c.file == std::string ("lone-bass.wav")         ? 0.6
+        : c.file == std::string ("octave.wav") || c.file == std::string ("restruck-under-pedal.wav") ? 0.3
+        : c.file == std::string ("repeat.wav")                                                       ? 0.1
+        : c.file == std::string ("wrong-low-neighbour.wav")                                          ? 0.268
+        : c.file == std::string ("octave-below-own.wav")                                             ? 0.908
+        : c.file == std::string ("rag-chord.wav")                                                    ? 0.1975
+        : c.file == std::string ("loud-room-lone-key.wav") ? 0.625 / 3
+                                                           : 0.25;
+    const double first = c.file == std::string ("loud-room-lone-key.wav")     ? 0.175
+                         : c.file == std::string ("restruck-under-pedal.wav") ? 0.5
+                                                                              : 0.3;
 
     for (const auto& e : events)
     {
