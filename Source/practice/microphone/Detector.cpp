@@ -89,28 +89,6 @@ constexpr float roomFloorAbove = 3.0f;
 constexpr float roomClimbPerSecond = 20.0f;
 constexpr double highestFluxFrequency = 8000.0;
 
-// The summed rise of each bin over the loudest of itself and its neighbours in an earlier
-// frame: a partial that wavers a little in pitch does not rise.
-double risingSum (const float* now, const float* then, int bins)
-{
-    double rise = 0.0;
-
-    for (int b = 0; b < bins; ++b)
-    {
-        float reference = then[b];
-
-        if (b > 0)
-            reference = std::max (reference, then[b - 1]);
-
-        if (b + 1 < bins)
-            reference = std::max (reference, then[b + 1]);
-
-        rise += std::max (0.0f, now[b] - reference);
-    }
-
-    return rise;
-}
-
 } // namespace
 
 NoteDetector::NoteDetector (double rate, const Result& cal, const KeySpectra& learned)

@@ -364,6 +364,10 @@ private:
     /** The fixed part of the onset's threshold at this hop (onsetFluxRise, or less in a noisy
         room where many bins rose far). */
     float onsetRise (const float* now, const float* then, bool noisy) const;
+    /** The summed rise of each of the first bins bins over the loudest of itself and its
+        neighbours in the earlier frame then: a partial that wavers a little in pitch does not
+        rise. */
+    static double risingSum (const float* now, const float* then, int bins);
     /** The median of the flux of the fluxHistoryLength hops before this one, and the median
         distance from it (the spread); in a noisy room, when the hop just before rose
         firstRiseSpreads of that spread or more over that median, of the fluxHistoryLength hops

@@ -5,6 +5,34 @@
 
 namespace mv::mic
 {
+namespace
+{
+// The loudest of bin b and its neighbours in the earlier frame then: what a bin's rise is read
+// against.
+float fluxReference (const float* then, int b, int bins)
+{
+    float reference = then[b];
+
+    if (b > 0)
+        reference = std::max (reference, then[b - 1]);
+
+    if (b + 1 < bins)
+        reference = std::max (reference, then[b + 1]);
+
+    return reference;
+}
+} // namespace
+
+double NoteDetector::risingSum (const float* now, const float* then, int bins)
+{
+    double rise = 0.0;
+
+    for (int b = 0; b < bins; ++b)
+        rise += std::max (0.0f, now[b] - fluxReference (then, b, bins));
+
+    return rise;
+}
+
 // Only in a room loud against the playing: over digital silence or dither the room floor a
 // pedalled piece's sustain leaves stood over the knee too, some 37 dB under the loudest sound,
 // where a lower bar took that sustain's swell for a key.
@@ -40,15 +68,7 @@ float NoteDetector::onsetRise (const float* now, const float* then, bool noisy) 
     for (int b = 0; b < fluxBins; ++b)
     {
         // Against the loudest of the bin and its neighbours before, as the flux reads it.
-        float reference = then[b];
-
-        if (b > 0)
-            reference = std::max (reference, then[b - 1]);
-
-        if (b + 1 < fluxBins)
-            reference = std::max (reference, then[b + 1]);
-
-        if (now[b] - reference >= narrowRiseNepers)
+        if (now[b] - fluxReference (then, b, fluxBins) >= narrowRiseNepers)
             ++rising;
     }
 
